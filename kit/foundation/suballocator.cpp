@@ -27,6 +27,20 @@ suballocator::~suballocator() {
 }
 
 void suballocator::allocate_new_block(unsigned long size) {
+    add_block(size);
+    s_block_size = size;
+}
+
+void suballocator::clear() noexcept {
+    for (char** b = s_memory.begin(); b != s_memory.end(); ++b)
+        delete[] *b;
+    s_memory.clear();
+    s_current = nullptr;
+    s_end = nullptr;
+    s_bytes_allocated = 0;
+}
+
+void suballocator::add_block(unsigned long size) {
     // Room in the block list first, so that a block once obtained is
     // always recorded (and released with the arena).
     if (s_memory.size() == s_memory.capacity())
@@ -66,7 +80,7 @@ void* suballocator::allocate(unsigned long n) {
     if (n > static_cast<unsigned long>(-1) - 15)
         throw std::bad_alloc();
     s_block_size = next_block_size(n);
-    allocate_new_block(s_block_size);
+    add_block(s_block_size);
     p = aligned_ptr(s_current, n);
     if (!fits(p, n))
         throw std::bad_alloc();  // cannot happen: the block holds the aligned request

@@ -21,6 +21,14 @@ suballocator::suballocator(memory_allocator_interface&, const char*, unsigned lo
                            float incr_factor)
     : suballocator(block_size, incr_factor) {}
 
+suballocator::suballocator(char* first_block, unsigned long first_block_size, unsigned long block_size,
+                           float incr_factor) noexcept
+    : s_current(first_block),
+      s_end(first_block ? first_block + first_block_size : nullptr),
+      s_block_size(block_size),
+      s_incr_factor(incr_factor),
+      s_bytes_allocated(0) {}
+
 suballocator::~suballocator() {
     for (char** b = s_memory.begin(); b != s_memory.end(); ++b)
         delete[] *b;

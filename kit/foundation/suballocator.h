@@ -35,6 +35,11 @@ public:
     // always come from the global array allocation.
     suballocator(memory_allocator_interface& allocator, const char* name, unsigned long block_size,
                  float incr_factor);
+    // Starts in a block that the caller owns (a buffer inside the owner,
+    // a reused scratch block); it is used first and never freed or counted.
+    // Later blocks follow the growth rule from block_size.
+    suballocator(char* first_block, unsigned long first_block_size, unsigned long block_size,
+                 float incr_factor) noexcept;
     ~suballocator();
 
     suballocator(const suballocator&) = delete;

@@ -193,6 +193,22 @@ TEST(Suballocator, ClearFreesEveryBlockAndStartsAgain) {
     EXPECT_EQ(a.get_bytes_allocated(), 20480u);
 }
 
+TEST(Suballocator, BorrowedFirstBlockIsUsedFirstAndNeverFreed) {
+    alignas(16) char buffer[512];
+    {
+        suballocator a(buffer, sizeof buffer, 1024, 2.0f);
+        EXPECT_EQ(a.get_bytes_allocated(), 0u);
+        char* p = static_cast<char*>(a.allocate(500));
+        EXPECT_GE(p, buffer);
+        EXPECT_LE(p + 500, buffer + sizeof buffer);
+        a.allocate(100);  // past the buffer: 2 x 1024
+        EXPECT_EQ(a.get_bytes_allocated(), 2048u);
+    }  // the sanitizer would report freeing the buffer
+    suballocator b(buffer, sizeof buffer, 1024, 2.0f);
+    b.clear();
+    EXPECT_NE(b.allocate(1), nullptr);
+}
+
 TEST(Suballocator, ConstructsAndDestroysInPlace) {
     velnor::new_delete_memory_allocator heap(true);
     suballocator a(heap, "strings", 1024, 2.0f);

@@ -64,7 +64,9 @@ void hs_fail_allocs_from_size(size_t size);
 long hs_memmgr_live(void);          /* blocks of the memory manager */
 long hs_pool_live(const cl_pool *pool);
 long hs_pools_alive(void);          /* pools created and not deleted */
-long hs_bad_frees(void);            /* frees of unknown blocks or with a wrong size */
+long hs_bad_frees(void);
+long hs_alloc_calls(void);          /* allocation requests, refused ones included */
+int hs_last_alloc_flags(void);      /* flags of the last block request */            /* frees of unknown blocks or with a wrong size */
 cl_pool *hs_walk_pool(void);
 
 /* ---- trees ---- */

@@ -36,6 +36,8 @@ static long pools_alive;
 static long bad_frees;
 static long fail_after = -1;
 static size_t fail_size;
+static long alloc_calls;
+static int last_flags;
 
 void *hs_raw_alloc(size_t size)
 {
@@ -61,6 +63,7 @@ void hs_fail_allocs_from_size(size_t size) { fail_size = size; }
 /* Whether the next allocation is refused. */
 static int refuse(size_t size)
 {
+    alloc_calls++;
     if (fail_size && size >= fail_size)
         return 1;
     if (fail_after < 0)
@@ -116,7 +119,7 @@ static void drain(block *head)
 
 static void *mm_alloc(cl_memmgr *self, size_t size, int flags)
 {
-    (void)flags;
+    last_flags = flags;
     if (refuse(size))
         return NULL;
     void *p = take(&((hs_mm *)self)->head, size, self);
@@ -145,7 +148,7 @@ long hs_memmgr_live(void) { return mm.live; }
 
 static void *pool_alloc(cl_pool *self, size_t size, int flags)
 {
-    (void)flags;
+    last_flags = flags;
     if (refuse(size))
         return NULL;
     hs_pool *pool = (hs_pool *)self;
@@ -199,6 +202,8 @@ static void pool_delete(hs_pool *pool)
 
 long hs_pool_live(const cl_pool *pool) { return pool ? ((const hs_pool *)pool)->live : 0; }
 long hs_pools_alive(void) { return pools_alive - (walkpool ? 1 : 0); }
+long hs_alloc_calls(void) { return alloc_calls; }
+int hs_last_alloc_flags(void) { return last_flags; }
 long hs_bad_frees(void) { return bad_frees; }
 cl_pool *hs_walk_pool(void) { return walkpool ? &walkpool->base : NULL; }
 
@@ -233,6 +238,8 @@ void hs_memory_init(void)
     bad_frees = 0;
     fail_after = -1;
     fail_size = 0;
+    alloc_calls = 0;
+    last_flags = 0;
     walkpool = pool_new(8192, 8192, 8196);
 }
 

@@ -293,6 +293,23 @@ TEST_F(LineTest, DeclarationModeSavesPiecesInPassOneOnly)
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(d->text, "double arr[3];");
     ztreofx(&st->decls);
+
+    // A long declaration wraps at LINESIZE - 6 and each piece is saved alone.
+    st->pass1 = 1;
+    st->pass2 = 0;
+    set_line("   double big[3] = {" + std::string(60, '1') + ", " + std::string(60, '2') + "};");
+    pbuf(1);
+    std::vector<std::string> texts;
+    while (cl_decl *p = static_cast<cl_decl *>(ztreord(&st->decls)))
+        texts.emplace_back(p->text);
+    ASSERT_EQ(texts.size(), 3u);
+    for (size_t i = 1; i < texts.size(); i++) {
+        EXPECT_LE(texts[i].size(), 76u);
+        EXPECT_NE(texts[i][0], ' ');
+    }
+    // No blank after column 20 within the width: a hard cut at 74.
+    EXPECT_EQ(texts[1], "double big[3] = {" + std::string(55, '1') + "\\");
+    EXPECT_EQ(texts[2], "11111, " + std::string(60, '2') + "};");
 }
 
 // ---- lower-casing -------------------------------------------------------------

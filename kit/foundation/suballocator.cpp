@@ -50,9 +50,10 @@ unsigned long suballocator::next_block_size(unsigned long n) const {
         throw std::bad_alloc();
     size = align(size, 16);
     // A factor below 2 can give a block too small for the request; the
-    // block then holds the request itself (new blocks are 16-aligned).
-    if (size < n)
-        size = align(n, 16);
+    // block then holds the request with room for its alignment.
+    unsigned long needed = n + alignment_for(n) - 1;
+    if (size < needed)
+        size = align(needed, 16);
     return size;
 }
 
@@ -67,6 +68,8 @@ void* suballocator::allocate(unsigned long n) {
     s_block_size = next_block_size(n);
     allocate_new_block(s_block_size);
     p = aligned_ptr(s_current, n);
+    if (!fits(p, n))
+        throw std::bad_alloc();  // cannot happen: the block holds the aligned request
     s_current = p + n;
     return p;
 }

@@ -169,7 +169,7 @@ TEST(Suballocator, SmallFactorStillHoldsTheRequest) {
     suballocator a(16, 1.0f);
     char* p = static_cast<char*>(a.allocate(100));
     std::memset(p, 1, 100);  // the sanitizer checks the bounds
-    EXPECT_EQ(a.get_bytes_allocated(), 16u + 112u);
+    EXPECT_EQ(a.get_bytes_allocated(), 16u + 128u);  // 100 + 15 of alignment, rounded
 }
 
 TEST(Suballocator, ConstructsAndDestroysInPlace) {

@@ -133,7 +133,8 @@ void legacy_to_unicode::set_normalization_mode(const char* mode) {
 void legacy_to_unicode::set_language(const char* language) {
     if (!language || s_chunk_length != -1) return;
     for (const char* l : table_languages) {
-        if (same(language, l)) {
+        // The CJK encodings stay with ICU: their text is always NFKC.
+        if (same(language, l) && !force_compatibility()) {
             s_icu_normalization = false;
             s_chunk_length = 1;
             return;
@@ -179,6 +180,10 @@ void legacy_to_unicode::honour_byte_order_mark(const unsigned char*& bytes, unsi
             refined = "UTF32_BigEndian";
         if (refined) mark = 4;
     }
+    // Without a mark the Unicode forms are big-endian. Naming that order
+    // explicitly keeps ICU from looking for a mark of its own later on.
+    if (!refined && (same(name, "utf_16") || same(name, "ucs_2"))) refined = "UTF16_BigEndian";
+    if (!refined && (same(name, "ucs_4") || same(name, "utf_32"))) refined = "UTF32_BigEndian";
     if (refined) {
         s_name = char_ptr(refined);
         open_or_refuse(refined);

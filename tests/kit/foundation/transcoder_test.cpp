@@ -117,6 +117,8 @@ TEST(LegacyToUnicode, NormalisationForms) {
         {"utf_8", nullptr, "japanese", {0xEF, 0xBC, 0xA1, 0xC3, 0xA9}, {0x41, 0xE9}, {0, 3}},
         {"utf_8", nullptr, "thai", {0xEF, 0xBC, 0xA1, 0x65, 0xCC, 0x81}, {0xFF21, 0xE9}, {0, 3}},
         {"utf_8", nullptr, "english", {0xC3, 0xA9}, {0x65, 0x301}, {0, 0}},
+        // A European language does not take the CJK encodings off NFKC.
+        {"shift_jis", nullptr, "english", {0xB6, 0xDE, 0x82, 0x60}, {0x30AC, 0x41}, {0, 2}},
         // Table path: the modes do not change it.
         {"cp_1252", "NFC", nullptr, {0xE9}, {0x65, 0x301}, {0, 0}},
     };

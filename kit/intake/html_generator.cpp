@@ -490,6 +490,72 @@ void html_generator_implementation::set_default_encoding(const char* encoding) {
 }
 
 // ---------------------------------------------------------------------------
+// Reading
+
+character html_generator_implementation::read_character() {
+    s_previous_char = s_last_char;
+    character c = s_buffer->peek_character();
+    ++s_buffer->position;
+    s_last_char = c;
+    ++s_offset;
+    if (c.code() == '\r' || (c.code() == '\n' && s_previous_char.code() != '\r'))
+        ++s_line;
+    return c;
+}
+
+namespace {
+
+bool is_reference_character(unsigned int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool html_generator_implementation::read_reference(extensible_array<character>& text) {
+    for (;;) {
+        const character next = s_buffer->peek_character();
+        if (next.code() == '#' || is_reference_character(next.code())) {
+            text.append(read_character());
+            if (s_html_config != nullptr && s_offset >= s_hard_limit)
+                return true;
+            continue;
+        }
+        if (next.code() == ';') {
+            text.append(read_character());
+            return false;
+        }
+        if (s_strict) {
+            message m(4096);
+            m << s_message_prefix.c_str() << "EOF detected, reference missing ';' as delimiter at line "
+              << s_line << ".";
+            throw html_wrong_syntax(static_cast<char*>(m), s_line);
+        }
+        return false;
+    }
+}
+
+unsigned long html_generator_implementation::find_reference_end_in_tag(
+    const extensible_array<character>& tag, unsigned long ref_start, unsigned long n) {
+    if (ref_start + 1 >= n)
+        return ref_start + 1;
+    for (unsigned long i = ref_start + 1; i < n; ++i) {
+        const unsigned int c = tag[i].code();
+        if ((c == '#' && i == ref_start + 1) || is_reference_character(c))
+            continue;
+        if (c == ';')
+            return i + 1;
+        if (s_strict) {
+            message m(4096);
+            m << s_message_prefix.c_str() << "Reference missing ';' as delimiter at line " << s_line
+              << ".";
+            throw html_wrong_syntax(static_cast<char*>(m), s_line);
+        }
+        return i;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
 // References
 
 unsigned long html_generator_implementation::code_point_characters(unsigned int code_point,

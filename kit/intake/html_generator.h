@@ -132,6 +132,23 @@ public:
     // The first position >= from where `pattern` occurs in s, or s's length.
     static unsigned long find_substring(const std::string& s, const char* pattern, unsigned long from);
 
+    // Takes the next input character: counts it in the document offset and,
+    // for CR and for LF not preceded by CR, in the line number. Throws
+    // end_of_file at the end of the input.
+    character read_character();
+
+    // Reads the rest of a reference whose '&' ends `text`: letters, digits
+    // and '#', then a ';' (taken too). Anything else stays in the input and,
+    // in strict mode, is a syntax error. True when the segment's size limit
+    // stopped the reading.
+    bool read_reference(extensible_array<character>& text);
+
+    // The end of the reference at tag[ref_start] ('&') inside a tag of n
+    // characters: the index after its ';', or of the character that ended
+    // it (a syntax error in strict mode).
+    unsigned long find_reference_end_in_tag(const extensible_array<character>& tag,
+                                            unsigned long ref_start, unsigned long n);
+
     // Replaces the reference buffer[ref_start, ref_end) at replace_offset and
     // returns how many characters the buffer lost.
     unsigned long map_reference(extensible_array<character>& buffer, unsigned long ref_start_index,

@@ -81,6 +81,8 @@ public:
     };
 
     static const unsigned long preview_size = 4096;
+    // Room before the preview for a byte-order mark the document lacks.
+    static const unsigned long mark_room = 4;
 
     // The strict resource-file form: no configuration, the platform's
     // built-in language map, the encoding found in the document's first
@@ -132,6 +134,10 @@ public:
     // The first position >= from where `pattern` occurs in s, or s's length.
     static unsigned long find_substring(const std::string& s, const char* pattern, unsigned long from);
 
+    // The input byte offsets of the next n characters and, after them, the
+    // offset just past the last one; segment building takes them from here.
+    void get_offsets(vector<unsigned long>& out, unsigned long n);
+
     // Takes the next input character: counts it in the document offset and,
     // for CR and for LF not preceded by CR, in the line number. Throws
     // end_of_file at the end of the input.
@@ -156,6 +162,7 @@ public:
 
 private:
     void construct_common();
+    unsigned char* preview() { return previewed_buffer + mark_room; }
     void set_message_prefix(const char* name);
     void sniff_and_make_buffer();
     void read_xml_encoding_declaration(const unsigned char* bytes, unsigned long count);
@@ -203,6 +210,8 @@ private:
     std::string s_declared_encoding;
     unsigned char* previewed_buffer;
     unsigned long bytes_contained;
+    // Bytes of a byte-order mark put in front of the document's own bytes.
+    unsigned long s_added_mark_bytes;
     bool s_limit_reached;
     char_ptr s_resource_name;
     std::string s_message_prefix;

@@ -50,7 +50,7 @@ public:
         not_sniffed = 8
     };
 
-    // The specification of the resource-file form, which has no HTML
+    // The resource named by the resource-file form, which has no HTML
     // configuration.
     class empty_spec : public resource_spec_interface {
     public:

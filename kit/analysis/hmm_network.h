@@ -29,11 +29,11 @@ public:
     // Limits that the reader holds the file to: tag numbers and row lengths
     // are kept in 16 bits, class numbers in 16 bits, and class-local indexes
     // (back-pointers) in 8 bits.
-    static const unsigned long maximum_tags = 65535;
-    static const unsigned long maximum_classes = 65536;
-    static const unsigned long maximum_class_size = 255;
+    static constexpr unsigned long maximum_tags = 65535;
+    static constexpr unsigned long maximum_classes = 65536;
+    static constexpr unsigned long maximum_class_size = 255;
 
-    static const std::int32_t MINF = INT32_MIN;
+    static constexpr std::int32_t MINF = INT32_MIN;
 
     // Reads the whole model; throws end_of_file or resource_mangled (with
     // the identification) for a file it cannot use, and leaves nothing.

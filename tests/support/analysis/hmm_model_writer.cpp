@@ -59,7 +59,8 @@ std::string write_hmm_model(const hmm_model& model) {
         put_string(out, tag);
     put_string(out, model.tag_table_end);
     for (const hmm_class& c : model.classes)
-        put_string(out, c.name);
+        if (!c.name.empty())
+            put_string(out, c.name);
     put_string(out, "");
     put_u32(out, model.stated_initial_count.value_or(static_cast<std::uint32_t>(model.initial.size())));
     for (std::int32_t s : model.initial)

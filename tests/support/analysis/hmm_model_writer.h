@@ -26,7 +26,9 @@ struct hmm_emission {
 hmm_emission raw_emission(long tag_number, std::int32_t score);
 
 struct hmm_class {
-    std::string name;                     // the class string as written: "[Nn][Vb]"
+    // The class string as written: "[Nn][Vb]". An empty name leaves the
+    // class out of the class table; its emission block is still written.
+    std::string name;
     std::vector<hmm_emission> emissions;  // the emission block, in scan order
 };
 

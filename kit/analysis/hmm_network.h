@@ -74,7 +74,7 @@ private:
     void read(byte_stream_buffer& in);
     // Returns the number of class strings.
     unsigned long read_class_table(byte_stream_buffer& in);
-    void mangled(const char* message) const;
+    [[noreturn]] void mangled(const char* message) const;
 
     suballocator s_sub;
     char_ptr s_description;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -264,6 +265,27 @@ TEST(HmmActivation, FindsTheBestOfAllPaths) {
         }
     }
     EXPECT_GT(checked, 40);
+}
+
+// The network is shared read-only: activations on several threads look
+// classes up in it at once, nearest classes included.
+TEST(HmmActivation, ActivationsShareOneNetworkAcrossThreads) {
+    model_under_test model(base_model());
+    const sentence words = {{"D"}, {"X", "N", "V"}, {"V", "N", "N"}, {"D", "Y"}};
+    const std::vector<std::string> expected = {"D", "N", "V", "D"};
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            hmm_activation a(*model.network);
+            for (int n = 0; n < 200; ++n)
+                if (tag(a, words) != expected)
+                    ++mismatches[i];
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 TEST(HmmActivation, BackPointerMatrixOnlyGrows) {

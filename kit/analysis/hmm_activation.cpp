@@ -1,0 +1,146 @@
+#include "kit/analysis/hmm_activation.h"
+
+#include "kit/foundation/internal_assertion.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velnor {
+
+namespace {
+
+const std::int32_t MINF = hmm_network::MINF;
+
+// Scores are negative log-probabilities; a sum that is not negative has
+// overflowed (or involved MINF) and counts as impossible.
+inline std::int32_t add(std::int32_t a, std::int32_t b) {
+    const std::int32_t s =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+    return s >= 0 ? MINF : s;
+}
+
+}  // namespace
+
+path_setindex_matrix::path_setindex_matrix(suballocator& sub, unsigned long column_size)
+    : s_sub(sub), s_column_size(column_size), s_matrix(sub) {}
+
+void path_setindex_matrix::resize(unsigned long new_size) {
+    VELNOR_CHECK(new_size > s_matrix.size(), "path_setindex_matrix");
+    while (s_matrix.size() < new_size) {
+        std::uint8_t* column = static_cast<std::uint8_t*>(s_sub.allocate(s_column_size ? s_column_size : 1));
+        std::memset(column, 0, s_column_size);
+        s_matrix.push_back(column);
+    }
+}
+
+std::uint8_t* path_setindex_matrix::get_column(unsigned long i) {
+    VELNOR_CHECK(i < s_matrix.size(), "path_setindex_matrix");
+    return s_matrix[i];
+}
+
+hmm_activation::hmm_activation(const hmm_network& network)
+    : s_sub(1024, 2.0f),
+      s_network(network),
+      s_sentence_size(0),
+      s_word_classes(s_sub),
+      s_chosen_tags(s_sub),
+      // The network holds every class to at most K and 255 tags.
+      s_column_size(std::min<unsigned long>(network.largest_class_size(),
+                                            hmm_network::maximum_class_size)),
+      s_back_pointers(s_sub, s_column_size),
+      s_column_a(nullptr),
+      s_column_b(nullptr) {
+    const unsigned long bytes = (s_column_size ? s_column_size : 1) * sizeof(std::int32_t);
+    s_column_a = static_cast<std::int32_t*>(s_sub.allocate(bytes));
+    s_column_b = static_cast<std::int32_t*>(s_sub.allocate(bytes));
+}
+
+hmm_activation::~hmm_activation() {}
+
+void hmm_activation::load(const vector<text>& tags) {
+    // The class first: a failure leaves the sentence as it was.
+    const std::uint16_t cls = s_network.convert_confusion_set_to_class(tags);
+    const unsigned long n = s_sentence_size + 1;
+    if (n > s_word_classes.size()) {
+        s_word_classes.resize(n, 0);
+        s_chosen_tags.resize(n, 0);
+    }
+    if (n > s_back_pointers.size())
+        s_back_pointers.resize(n);
+    s_word_classes[n - 1] = cls;
+    s_sentence_size = n;
+}
+
+text hmm_activation::tag_assignment(unsigned long i) const {
+    VELNOR_CHECK(i < s_sentence_size, "hmm_activation");
+    return s_network.tag_name(s_chosen_tags[i]);
+}
+
+void hmm_activation::compute_maximal_path() {
+    const unsigned long N = s_sentence_size;
+    if (N == 0)
+        return;
+    const hmm_network& net = s_network;
+    std::int32_t* V = s_column_a;
+    std::int32_t* W = s_column_b;
+
+    {
+        const unsigned long c = s_word_classes[0];
+        const unsigned long n = net.emission_count(c);
+        const std::uint16_t* tags = net.emission_tags(c);
+        const std::int32_t* emit = net.emission_scores(c);
+        for (unsigned long j = 0; j < n; ++j)
+            V[j] = add(net.initial_score(tags[j]), emit[j]);
+    }
+
+    for (unsigned long p = 1; p < N; ++p) {
+        const unsigned long c = s_word_classes[p];
+        const unsigned long prev = s_word_classes[p - 1];
+        const unsigned long n = net.emission_count(c);
+        const unsigned long n_prev = net.emission_count(prev);
+        const std::uint16_t* tags = net.emission_tags(c);
+        const std::uint16_t* prev_tags = net.emission_tags(prev);
+        const std::int32_t* emit = net.emission_scores(c);
+        std::uint8_t* back_pointers = s_back_pointers.get_column(p);
+        for (unsigned long j = 0; j < n; ++j) {
+            const unsigned long t = tags[j];
+            const unsigned long m = net.row_length(t);
+            const std::int32_t* row = net.transition_row(t);
+            std::int32_t best = MINF;
+            unsigned long back = 0;
+            for (unsigned long k = 0; k < n_prev; ++k) {
+                const unsigned long u = prev_tags[k];
+                // Rows stop at their stated length; a tag past it cannot
+                // precede t.
+                if (u >= m)
+                    break;
+                const std::int32_t s = add(V[k], row[u]);
+                if (s > best) {
+                    best = s;
+                    back = k;
+                }
+            }
+            W[j] = add(best, emit[j]);
+            back_pointers[j] = static_cast<std::uint8_t>(back);
+        }
+        std::swap(V, W);
+    }
+
+    const unsigned long last = s_word_classes[N - 1];
+    unsigned long b = 0;
+    std::int32_t best = MINF;
+    for (unsigned long j = 0; j < net.emission_count(last); ++j) {
+        if (V[j] > best) {
+            best = V[j];
+            b = j;
+        }
+    }
+
+    for (unsigned long p = N; p-- > 0;) {
+        s_chosen_tags[p] = net.emission_tags(s_word_classes[p])[b];
+        if (p > 0)
+            b = s_back_pointers.get_column(p)[b];
+    }
+}
+
+}  // namespace velnor

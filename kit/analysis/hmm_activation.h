@@ -1,0 +1,73 @@
+#ifndef VELNOR_ANALYSIS_HMM_ACTIVATION_H
+#define VELNOR_ANALYSIS_HMM_ACTIVATION_H
+
+// The decoding state of one user over a shared tagger model. For each
+// sentence: reset, one load per word, disambiguate, then tag_assignment for
+// each word. Storage grows to the longest sentence seen and is then reused,
+// so decoding allocates nothing once it has.
+
+#include "kit/analysis/hmm_network.h"
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+
+#include <cstdint>
+
+namespace velnor {
+
+// One column of back-pointers (class-local indexes) per word position.
+class path_setindex_matrix {
+public:
+    path_setindex_matrix(suballocator& sub, unsigned long column_size);
+    ~path_setindex_matrix() {}
+
+    path_setindex_matrix(const path_setindex_matrix&) = delete;
+    path_setindex_matrix& operator=(const path_setindex_matrix&) = delete;
+
+    // Adds columns until there are new_size; only ever grows.
+    void resize(unsigned long new_size);
+    std::uint8_t* get_column(unsigned long i);
+    unsigned long size() const { return s_matrix.size(); }
+
+private:
+    suballocator& s_sub;
+    unsigned long s_column_size;
+    vector<std::uint8_t*> s_matrix;
+};
+
+class hmm_activation {
+public:
+    explicit hmm_activation(const hmm_network& network);
+    ~hmm_activation();
+
+    hmm_activation(const hmm_activation&) = delete;
+    hmm_activation& operator=(const hmm_activation&) = delete;
+
+    void reset() { s_sentence_size = 0; }
+    // Appends a word whose proposed tags are these names.
+    void load(const vector<text>& tags);
+    // Chooses the most likely tag sequence for the loaded words.
+    void disambiguate() { compute_maximal_path(); }
+    // The chosen tag of word i, a view into the network's tag table.
+    text tag_assignment(unsigned long i) const;
+    unsigned long sentence_size() const { return s_sentence_size; }
+
+    const hmm_network& get_network() const { return s_network; }
+
+private:
+    void compute_maximal_path();
+
+    suballocator s_sub;
+    const hmm_network& s_network;
+    unsigned long s_sentence_size;
+    vector<std::uint16_t> s_word_classes;
+    vector<std::uint16_t> s_chosen_tags;
+    unsigned long s_column_size;
+    path_setindex_matrix s_back_pointers;
+    std::int32_t* s_column_a;
+    std::int32_t* s_column_b;
+};
+
+}  // namespace velnor
+
+#endif

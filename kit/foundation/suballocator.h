@@ -1,0 +1,97 @@
+#ifndef VELNOR_FOUNDATION_SUBALLOCATOR_H
+#define VELNOR_FOUNDATION_SUBALLOCATOR_H
+
+#include "kit/foundation/heap_array.h"
+
+#include <cstdint>
+#include <new>
+
+namespace velnor {
+
+// The allocator handed to components by the platform.
+class memory_allocator_interface {
+public:
+    virtual void* allocate(unsigned long size) = 0;
+    virtual void deallocate(void* p) = 0;
+    virtual ~memory_allocator_interface() {}
+};
+
+// Forwards to the global array allocation; counts nothing.
+class new_delete_memory_allocator : public memory_allocator_interface {
+public:
+    explicit new_delete_memory_allocator(bool = false) {}
+    void* allocate(unsigned long size) override;
+    void deallocate(void* p) override;
+    ~new_delete_memory_allocator() override {}
+    virtual unsigned long total_memory_allocated() const { return 0; }
+};
+
+// An arena: hands out memory by advancing a pointer through blocks that
+// grow by a factor, and releases everything only when it is destroyed.
+class suballocator {
+public:
+    suballocator(unsigned long block_size, float incr_factor);
+    // The allocator and the name are accepted for the callers' sake; blocks
+    // always come from the global array allocation.
+    suballocator(memory_allocator_interface& allocator, const char* name, unsigned long block_size,
+                 float incr_factor);
+    ~suballocator();
+
+    suballocator(const suballocator&) = delete;
+    suballocator& operator=(const suballocator&) = delete;
+
+    // n bytes aligned to the largest power of two not above n (at most 16);
+    // never null. Throws std::bad_alloc when no block can hold n bytes.
+    void* allocate(unsigned long n);
+
+    // Single allocations are never given back.
+    void deallocate(void*, unsigned long = 0) noexcept {}
+
+    // A place of new_size bytes whose first min(old_size, new_size) bytes
+    // hold the data that was at p. The most recent allocation shrinks or
+    // grows in place when it can; otherwise the data is copied to fresh
+    // memory that never overlaps the old bytes, so a caller that copies
+    // again from p reads them intact. Shrinking never moves.
+    void* resize(void* p, unsigned long old_size, unsigned long new_size);
+
+    template <class T>
+    void construct(T* p, const T& value) {
+        ::new (static_cast<void*>(p)) T(value);
+    }
+    template <class T>
+    void destroy(T* p) noexcept {
+        p->~T();
+    }
+
+    unsigned long get_bytes_allocated() const noexcept { return s_bytes_allocated; }
+
+    // Rounding helpers of the allocation rule.
+    static unsigned long alignment_for(unsigned long n) noexcept {
+        return n >= 16 ? 16 : n >= 8 ? 8 : n >= 4 ? 4 : n >= 2 ? 2 : 1;
+    }
+    static char* aligned_ptr(char* p, unsigned long n) noexcept {
+        std::uintptr_t a = alignment_for(n);
+        return reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(p) + a - 1) & ~(a - 1));
+    }
+    static unsigned long align(unsigned long v, unsigned long a) noexcept { return (v + a - 1) & ~(a - 1); }
+    static unsigned long maximum(unsigned long a, unsigned long b) noexcept { return a > b ? a : b; }
+
+private:
+    // True when n bytes fit at p before the end of the newest block.
+    bool fits(const char* p, unsigned long n) const noexcept {
+        return p <= s_end && n <= static_cast<unsigned long>(s_end - p);
+    }
+    void allocate_new_block(unsigned long size);
+    unsigned long next_block_size(unsigned long n) const;
+
+    resizable_array<char*> s_memory;
+    char* s_current;
+    char* s_end;
+    unsigned long s_block_size;
+    float s_incr_factor;
+    unsigned long s_bytes_allocated;
+};
+
+}  // namespace velnor
+
+#endif

@@ -303,6 +303,7 @@ public:
 
     iterator find(const Key& x) const { return t.find(x); }
     void clear() { t.clear(); }
+    suballocator& get_suballocator() const { return s_sub; }
 
 private:
     suballocator& s_sub;

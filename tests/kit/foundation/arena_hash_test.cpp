@@ -174,6 +174,13 @@ TEST_F(ArenaHash, MultimapKeepsEqualKeysAdjacentInOrderA1A4A3A2) {
     EXPECT_EQ(absent.second, m.end());
     EXPECT_EQ(m.find(5)->second, 1);
     EXPECT_EQ(m.size(), 6u);
+
+    // Growth moves each chain from its head to the new heads, which turns the
+    // run of equal keys around.
+    for (unsigned long k = 1000; m.size() < 194; ++k)
+        m.insert(ulong_multimap::value_type(k, 0));
+    ASSERT_EQ(m.bucket_count(), 389u);
+    EXPECT_EQ(range_tags(5), (std::vector<int>{2, 3, 4, 1}));
 }
 
 TEST_F(ArenaHash, ClearKeepsBucketCountAndDestroysElements) {

@@ -178,7 +178,8 @@ TEST_F(ArenaContainers, VectorAssignmentInAllThreeShapes) {
         velnor::vector<counted> copy(a);
         EXPECT_EQ(copy.capacity(), 6u);
         EXPECT_TRUE(copy == a);
-        a = a;
+        const auto& same_a = a;
+        a = same_a;  // self-assignment
         EXPECT_EQ(a.size(), 6u);
     }
     EXPECT_EQ(counted::live, 8);

@@ -125,7 +125,8 @@ TEST(HeapHashTable, CopiesAreDeepAndKeepOrder) {
     c.insert(ulong_map::value_type(1, 1));
     c = a;
     EXPECT_EQ(keys_of(c), keys_of(a));
-    c = c;
+    const auto& same_c = c;
+    c = same_c;  // self-assignment
     EXPECT_EQ(keys_of(c), keys_of(a));
     c.erase(5);
     EXPECT_NE(a.find(5), a.end());
@@ -258,7 +259,8 @@ TEST(Trie, AssignmentCopiesAndReleasesTheOldNodes) {
     EXPECT_EQ(reg(a, "two"), 2u);
     EXPECT_EQ(put(a, "three"), 3u);
     EXPECT_EQ(reg(b, "three"), 0u);
-    a = a;
+    const auto& same_a = a;
+    a = same_a;  // self-assignment
     EXPECT_EQ(reg(a, "three"), 3u);
 }
 

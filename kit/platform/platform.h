@@ -1,0 +1,158 @@
+#ifndef VELNOR_PLATFORM_PLATFORM_H
+#define VELNOR_PLATFORM_PLATFORM_H
+
+#include "kit/foundation/arena_hash.h"
+#include "kit/foundation/lock.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/platform/language_encoding_map.h"
+#include "kit/platform/platform_interface.h"
+#include "kit/platform/resource_accessor.h"
+#include "kit/platform/resource_spec.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+namespace velnor {
+
+class fsm_lexicon;
+class lexicon;
+class hmm_activation;
+class cha_lexicon;
+
+// A member built in the member-initialiser list and destroyed either
+// explicitly, when its destructor's failure is to be reported, or
+// automatically, when any failure is swallowed (constructor unwinding).
+template <class T>
+class late_member {
+public:
+    template <class... A>
+    explicit late_member(std::in_place_t, A&&... args) {
+        new (static_cast<void*>(s_storage)) T(std::forward<A>(args)...);
+        s_built = true;
+    }
+    ~late_member() {
+        try {
+            destroy();
+        } catch (...) {
+        }
+    }
+    // Destroys the object now; its failure passes to the caller, and the
+    // member counts as destroyed either way.
+    void destroy() noexcept(false) {
+        if (s_built) {
+            s_built = false;
+            get()->~T();
+        }
+    }
+    bool built() const { return s_built; }
+    T* get() { return std::launder(reinterpret_cast<T*>(s_storage)); }
+    T& operator*() { return *get(); }
+    T* operator->() { return get(); }
+
+private:
+    late_member(const late_member&) = delete;
+    late_member& operator=(const late_member&) = delete;
+
+    alignas(T) unsigned char s_storage[sizeof(T)];
+    bool s_built = false;
+};
+
+enum platform_threading_option { multithreading_option = 0, single_threading_option = 1 };
+
+// The one object through which the kit reaches memory and linguistic
+// resources. Its locks are only ever taken in this order: lexicon pool, CJK
+// lexicon pool, finite-state lexicon pool or activation pool (never both),
+// resource cache, language-encoding cache, accessor. It holds no condition
+// variables.
+class platform_implementation : public platform_interface {
+public:
+    typedef hash_map<res_spec_pointer, cache_element_interface*, hash<res_spec_pointer>>
+        resource_cache;
+    template <class T>
+    using resource_pool = hash_multimap<res_spec_pointer, pair<T*, bool>, hash<res_spec_pointer>>;
+    template <class T>
+    using lexicon_pool = hash_multimap<lex_spec_pointer, pair<T*, bool>, hash<lex_spec_pointer>>;
+
+    platform_implementation(memory_allocator_interface& allocator,
+                            resource_accessor_interface& accessor,
+                            platform_threading_option option);
+    // Destroys every member even when one fails; reports the first failure
+    // unless an exception is already unwinding the stack.
+    ~platform_implementation() noexcept(false) override;
+
+    const char* software_version() const override;
+    memory_allocator_interface& get_memory_allocator() const override;
+    platform_interface& get_implementation() override;
+
+    const language_encoding_map* get_language_encoding_map() const {
+        return s_language_encoding_map;
+    }
+    const char* get_spec_identification(const resource_spec_interface& spec,
+                                        const char* language, const char* directory);
+
+    bool is_multithreaded() const { return s_multithreading; }
+
+    // Deletes every cached and pooled object and empties the six stores.
+    void reset_all_cache();
+
+private:
+    void destroy_members();
+
+    const char* s_version;
+    memory_allocator_interface& s_allocator;
+    late_member<serialized_resource_accessor> s_accessor;
+
+    suballocator s_cache_sub;
+    resource_cache s_cache;
+    suballocator s_fsm_lexicon_sub;
+    resource_pool<fsm_lexicon> s_fsm_lexicon_pool;
+    suballocator s_lexicon_sub;
+    lexicon_pool<lexicon> s_lexicon_pool;
+    suballocator s_hmm_activation_sub;
+    resource_pool<hmm_activation> s_hmm_activation_pool;
+    suballocator s_cha_lexicon_sub;
+    lexicon_pool<cha_lexicon> s_cha_lexicon_pool;
+    suballocator s_encoding_cache_sub;
+    resource_cache s_encoding_cache;
+
+    bool s_multithreading;
+
+    // Destroyed one by one by the destructor, which carries on past a lock
+    // that cannot be destroyed.
+    late_member<lock> s_cache_lock;
+    late_member<lock> s_fsm_lexicon_lock;
+    late_member<lock> s_lexicon_lock;
+    late_member<lock> s_hmm_activation_lock;
+    late_member<lock> s_cha_lexicon_lock;
+    late_member<lock> s_encoding_cache_lock;
+
+    language_encoding_map* s_language_encoding_map;
+};
+
+platform_interface* make_platform(memory_allocator_interface& allocator,
+                                  resource_accessor_interface& accessor,
+                                  platform_threading_option option);
+void delete_platform(platform_interface* p);
+
+// A NUL-terminated copy of s in the arena.
+char* copy_str(suballocator& sub, const char* s);
+
+// The client's handle: makes and owns one platform over its own allocator.
+class platform : public platform_interface {
+public:
+    platform(resource_accessor_interface& accessor, platform_threading_option option);
+    ~platform() noexcept(false) override;
+
+    const char* software_version() const override;
+    memory_allocator_interface& get_memory_allocator() const override;
+    platform_interface& get_implementation() override;
+
+private:
+    new_delete_memory_allocator s_memory;
+    platform_interface* s_implementation;
+};
+
+}  // namespace velnor
+
+#endif

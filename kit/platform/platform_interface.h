@@ -1,0 +1,42 @@
+#ifndef VELNOR_PLATFORM_PLATFORM_INTERFACE_H
+#define VELNOR_PLATFORM_PLATFORM_INTERFACE_H
+
+namespace velnor {
+
+class memory_allocator_interface;
+
+// The platform as every component holds it. Components that need resources
+// cast what get_implementation() returns to platform_implementation&.
+class platform_interface {
+public:
+    // A platform's destructor may report a lock that cannot be destroyed.
+    virtual ~platform_interface() noexcept(false) {}
+    virtual const char* software_version() const = 0;
+    virtual memory_allocator_interface& get_memory_allocator() const = 0;
+    virtual platform_interface& get_implementation() = 0;
+
+protected:
+    platform_interface() = default;
+
+private:
+    platform_interface(const platform_interface&) = delete;
+    platform_interface& operator=(const platform_interface&) = delete;
+};
+
+// Base of every resource the platform caches, so that the platform can delete
+// them without knowing their classes.
+class cache_element_interface {
+public:
+    virtual ~cache_element_interface() {}
+
+protected:
+    cache_element_interface() = default;
+
+private:
+    cache_element_interface(const cache_element_interface&) = delete;
+    cache_element_interface& operator=(const cache_element_interface&) = delete;
+};
+
+}  // namespace velnor
+
+#endif

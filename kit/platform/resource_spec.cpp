@@ -1,0 +1,243 @@
+#include "kit/platform/resource_spec.h"
+
+#include "kit/foundation/internal_assertion.h"
+
+#include <cstring>
+#include <ostream>
+#include <typeinfo>
+
+namespace velnor {
+
+namespace {
+
+bool same_string(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return char_ptr_utils::char_ptr_equal(a, b);
+}
+
+}  // namespace
+
+// ---- file_spec ----
+
+file_spec::file_spec(const char* variant, const char* type)
+    : s_variant(variant), s_type(type), s_ignore_language(false) {}
+
+file_spec::file_spec(const char* variant, const char* type, spec_type t)
+    : s_variant(variant), s_type(type), s_ignore_language(t == no_language) {}
+
+file_spec::file_spec(const file_spec& other)
+    : resource_spec_interface(other),
+      s_variant(other.s_variant),
+      s_type(other.s_type),
+      s_ignore_language(other.s_ignore_language) {}
+
+file_spec::~file_spec() {}
+
+bool file_spec::ends_in_cd(const char* type) const {
+    const std::size_t n = std::strlen(type);
+    return n > 3 && type[n - 3] == '-' && type[n - 2] == 'c' && type[n - 1] == 'd';
+}
+
+resource_spec_interface::resource_type file_spec::get_type() const {
+    if (std::strcmp(s_type, "config") == 0)
+        return config_resource;
+    if (ends_in_cd(s_type))
+        return cd_resource;
+    return fsm_resource;
+}
+
+resource_spec_interface* file_spec::make_copy(memory_allocator_interface&) const {
+    return new file_spec(*this);
+}
+
+bool file_spec::operator==(const resource_spec_interface& other) const {
+    const file_spec& f = dynamic_cast<const file_spec&>(other);
+    return std::strcmp(s_variant, f.s_variant) == 0 && std::strcmp(s_type, f.s_type) == 0 &&
+           s_ignore_language == f.s_ignore_language;
+}
+
+// ---- empty_resource_spec ----
+
+resource_spec_interface::resource_type empty_resource_spec::get_type() const {
+    return config_resource;
+}
+
+resource_spec_interface* empty_resource_spec::make_copy(memory_allocator_interface&) const {
+    return nullptr;
+}
+
+bool empty_resource_spec::operator==(const resource_spec_interface&) const { return false; }
+
+// ---- lexicon_spec ----
+
+lexicon_spec::lexicon_spec(combination_type c)
+    : memory(false), s_sub(1024, 2.0f), s_type(c), s_spec(nullptr), s_expr_list(s_sub) {}
+
+lexicon_spec::lexicon_spec(const resource_spec_interface& r) : lexicon_spec(simple) {
+    s_spec = r.make_copy(memory);
+}
+
+lexicon_spec::lexicon_spec(combination_type c, const resource_spec_interface& a,
+                           const resource_spec_interface& b)
+    : lexicon_spec(c) {
+    VELNOR_CHECK(c != simple, "velnor-platform");
+    add(a);
+    add(b);
+}
+
+lexicon_spec::lexicon_spec(const lexicon_spec& other) : lexicon_spec(other.s_type) {
+    if (other.s_spec != nullptr)
+        s_spec = other.s_spec->make_copy(memory);
+    for (const_iterator i = other.first_expr(); i != other.end_expr(); ++i)
+        add(*i);
+}
+
+lexicon_spec::~lexicon_spec() {
+    delete s_spec;
+    s_expr_list.clear();
+}
+
+void lexicon_spec::add(const lexicon_spec& child) { s_expr_list.push_back(child); }
+
+void lexicon_spec::add(const resource_spec_interface& r) {
+    lexicon_spec child(r);
+    add(child);
+}
+
+const resource_spec_interface& lexicon_spec::get_simple_spec() const {
+    VELNOR_CHECK(s_type == simple, "../inc/velnor-platform");
+    VELNOR_CHECK(s_spec != 0, "../inc/velnor-platform");
+    return *s_spec;
+}
+
+bool operator==(const lexicon_spec& a, const lexicon_spec& b) {
+    if (a.type() != b.type())
+        return false;
+    const resource_spec_interface* left = a.simple_spec_or_null();
+    const resource_spec_interface* right = b.simple_spec_or_null();
+    if (a.type() == lexicon_spec::simple) {
+        // A simple lexicon whose specification is missing names nothing and
+        // so equals nothing.
+        if (left == nullptr || right == nullptr)
+            return false;
+        if (!(*left == *right))
+            return false;
+    } else if (left != nullptr || right != nullptr) {
+        if (left == nullptr || right == nullptr || !(*left == *right))
+            return false;
+    }
+    lexicon_spec::const_iterator i = a.first_expr();
+    lexicon_spec::const_iterator j = b.first_expr();
+    for (; i != a.end_expr() && j != b.end_expr(); ++i, ++j) {
+        if (!(*i == *j))
+            return false;
+    }
+    return i == a.end_expr() && j == b.end_expr();
+}
+
+const char* combo_type(const lexicon_spec& spec) {
+    switch (spec.type()) {
+    case lexicon_spec::simple:
+        return "simple";
+    case lexicon_spec::simple_union:
+        return "union";
+    case lexicon_spec::priority_union:
+        return "priority-union";
+    default:
+        return "composition";
+    }
+}
+
+std::ostream& operator<<(std::ostream& os, const lexicon_spec& spec) {
+    os << "{lexicon_spec: " << combo_type(spec) << ' ';
+    if (spec.type() != lexicon_spec::simple) {
+        for (lexicon_spec::const_iterator i = spec.first_expr(); i != spec.end_expr(); ++i)
+            os << *i << ", ";
+    } else {
+        os << static_cast<const void*>(&spec.get_simple_spec());
+    }
+    return os << '}';
+}
+
+// ---- res_spec_pointer ----
+
+char* res_spec_pointer::copy_identifier(const char* s) {
+    if (s == nullptr)
+        s = "";
+    const std::size_t n = std::strlen(s) + 1;
+    char* copy = new char[n];
+    std::memcpy(copy, s, n);
+    return copy;
+}
+
+res_spec_pointer::res_spec_pointer(const resource_spec_interface* spec,
+                                   memory_allocator_interface* allocator, const char* language,
+                                   const char* directory)
+    : s_allocator(allocator), s_spec(nullptr) {
+    VELNOR_CHECK(spec != 0, "velnor-platform");
+    VELNOR_CHECK(allocator != 0, "velnor-platform");
+    s_language.reset(copy_identifier(stored_language(language)));
+    s_directory.reset(copy_identifier(directory));
+    s_spec = spec->make_copy(*allocator);
+}
+
+res_spec_pointer::res_spec_pointer(const res_spec_pointer& other)
+    : s_allocator(other.s_allocator), s_spec(nullptr) {
+    if (other.s_spec != nullptr) {
+        s_language.reset(copy_identifier(other.s_language.get()));
+        s_directory.reset(copy_identifier(other.s_directory.get()));
+        s_spec = other.s_spec->make_copy(*s_allocator);
+    }
+}
+
+res_spec_pointer::~res_spec_pointer() { delete s_spec; }
+
+bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
+    if (a.get_spec() == nullptr || b.get_spec() == nullptr)
+        return a.get_spec() == b.get_spec();
+    return *a.get_spec() == *b.get_spec() && same_string(a.get_language(), b.get_language()) &&
+           same_string(a.get_id(), b.get_id());
+}
+
+unsigned long hash<res_spec_pointer>::operator()(const res_spec_pointer& key) const {
+    if (key.get_spec() == nullptr)
+        return 1;
+    return __stl_hash_string(key.get_language());
+}
+
+// ---- lex_spec_pointer ----
+
+lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface*,
+                                   const char* language, const char* directory)
+    : s_spec(nullptr) {
+    VELNOR_CHECK(spec != 0, "velnor-platform");
+    s_language.reset(res_spec_pointer::copy_identifier(stored_language(language)));
+    s_directory.reset(res_spec_pointer::copy_identifier(directory));
+    s_spec = new lexicon_spec(*spec);
+}
+
+lex_spec_pointer::lex_spec_pointer(const lex_spec_pointer& other) : s_spec(nullptr) {
+    if (other.s_spec != nullptr) {
+        s_language.reset(res_spec_pointer::copy_identifier(other.s_language.get()));
+        s_directory.reset(res_spec_pointer::copy_identifier(other.s_directory.get()));
+        s_spec = new lexicon_spec(*other.s_spec);
+    }
+}
+
+lex_spec_pointer::~lex_spec_pointer() { delete s_spec; }
+
+bool lex_spec_pointer::operator==(const lex_spec_pointer& other) const {
+    if (s_spec == nullptr || other.s_spec == nullptr)
+        return s_spec == other.s_spec;
+    return *s_spec == *other.s_spec && same_string(get_language(), other.get_language()) &&
+           same_string(get_id(), other.get_id());
+}
+
+unsigned long hash<lex_spec_pointer>::operator()(const lex_spec_pointer& key) const {
+    if (key.get_spec() == nullptr)
+        return 1;
+    return __stl_hash_string(key.get_language());
+}
+
+}  // namespace velnor

@@ -1,0 +1,178 @@
+#ifndef VELNOR_PLATFORM_RESOURCE_SPEC_H
+#define VELNOR_PLATFORM_RESOURCE_SPEC_H
+
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+
+namespace velnor {
+
+// The name of one linguistic resource, without saying where it lives.
+class resource_spec_interface {
+public:
+    enum resource_type { fsm_resource = 0, cd_resource = 1, config_resource = 2 };
+
+    virtual resource_type get_type() const = 0;
+    // A new copy that the caller owns and deletes through the virtual destructor.
+    virtual resource_spec_interface* make_copy(memory_allocator_interface& allocator) const = 0;
+    virtual bool operator==(const resource_spec_interface& other) const = 0;
+    virtual ~resource_spec_interface() {}
+
+protected:
+    resource_spec_interface() = default;
+    resource_spec_interface(const resource_spec_interface&) = default;
+    resource_spec_interface& operator=(const resource_spec_interface&) = default;
+};
+
+// A resource file: the variant word of the resource set and the file type word.
+class file_spec : public resource_spec_interface {
+public:
+    enum spec_type { use_language = 0, no_language = 1 };
+
+    file_spec(const char* variant, const char* type);
+    file_spec(const char* variant, const char* type, spec_type t);
+    file_spec(const file_spec& other);
+    file_spec& operator=(const file_spec&) = delete;
+    ~file_spec() override;
+
+    const char* variant() const { return s_variant; }
+    const char* type() const { return s_type; }
+    bool ignore_language() const { return s_ignore_language; }
+
+    resource_type get_type() const override;
+    bool ends_in_cd(const char* type) const;
+    resource_spec_interface* make_copy(memory_allocator_interface& allocator) const override;
+    // Raises std::bad_cast when the other specification is not a file_spec.
+    bool operator==(const resource_spec_interface& other) const override;
+
+private:
+    char_ptr s_variant;
+    char_ptr s_type;
+    bool s_ignore_language;
+};
+
+// Names nothing: equal to nothing, itself included, and copied as null.
+class empty_resource_spec : public resource_spec_interface {
+public:
+    empty_resource_spec() = default;
+    resource_type get_type() const override;
+    resource_spec_interface* make_copy(memory_allocator_interface& allocator) const override;
+    bool operator==(const resource_spec_interface& other) const override;
+};
+
+// The name of a lexicon: one resource, or a combination of lexicons.
+class lexicon_spec {
+public:
+    enum combination_type { simple = 0, composition = 1, simple_union = 2, priority_union = 3 };
+    typedef sequence<lexicon_spec>::const_iterator const_iterator;
+
+    explicit lexicon_spec(const resource_spec_interface& r);
+    lexicon_spec(combination_type c, const resource_spec_interface& a,
+                 const resource_spec_interface& b);
+    lexicon_spec(const lexicon_spec& other);
+    lexicon_spec& operator=(const lexicon_spec&) = delete;
+    ~lexicon_spec();
+
+    void add(const lexicon_spec& child);
+    void add(const resource_spec_interface& r);
+
+    const_iterator first_expr() const { return s_expr_list.begin(); }
+    const_iterator end_expr() const { return s_expr_list.end(); }
+
+    combination_type type() const { return s_type; }
+    // Null for a combination, and for a simple lexicon over a specification
+    // that copies as null (empty_resource_spec).
+    const resource_spec_interface* simple_spec_or_null() const { return s_spec; }
+    const resource_spec_interface& get_simple_spec() const;
+
+private:
+    explicit lexicon_spec(combination_type c);
+
+    new_delete_memory_allocator memory;
+    suballocator s_sub;
+    combination_type s_type;
+    resource_spec_interface* s_spec;
+    sequence<lexicon_spec> s_expr_list;
+};
+
+// Equal combination types, equal simple specifications (through the left
+// one's operator==) and pairwise equal child lists of the same length. A side
+// without the simple specification that its type calls for is unequal to
+// everything.
+bool operator==(const lexicon_spec& a, const lexicon_spec& b);
+inline bool operator!=(const lexicon_spec& a, const lexicon_spec& b) { return !(a == b); }
+
+const char* combo_type(const lexicon_spec& spec);
+// Diagnostic form: "{lexicon_spec: <kind> " then the children, each followed
+// by ", ", or the address of the simple specification, then "}".
+std::ostream& operator<<(std::ostream& os, const lexicon_spec& spec);
+
+// Key of the platform's cache and of its resource pools: a copy of a resource
+// specification with a language ("no_language" for none) and a directory
+// ("" for none).
+class res_spec_pointer {
+public:
+    res_spec_pointer(const resource_spec_interface* spec, memory_allocator_interface* allocator,
+                     const char* language, const char* directory);
+    res_spec_pointer(const res_spec_pointer& other);
+    res_spec_pointer& operator=(const res_spec_pointer&) = delete;
+    ~res_spec_pointer();
+
+    const resource_spec_interface* get_spec() const { return s_spec; }
+    const char* get_language() const { return s_language.get(); }
+    const char* get_id() const { return s_directory.get(); }
+
+    static char* copy_identifier(const char* s);
+
+private:
+    memory_allocator_interface* s_allocator;
+    resource_spec_interface* s_spec;
+    std::unique_ptr<char[]> s_language;
+    std::unique_ptr<char[]> s_directory;
+};
+
+bool operator==(const res_spec_pointer& a, const res_spec_pointer& b);
+
+// Key of the platform's lexicon pools.
+class lex_spec_pointer {
+public:
+    lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface* allocator,
+                     const char* language, const char* directory);
+    lex_spec_pointer(const lex_spec_pointer& other);
+    lex_spec_pointer& operator=(const lex_spec_pointer&) = delete;
+    ~lex_spec_pointer();
+
+    const lexicon_spec* get_spec() const { return s_spec; }
+    const char* get_language() const { return s_language.get(); }
+    const char* get_id() const { return s_directory.get(); }
+
+    bool operator==(const lex_spec_pointer& other) const;
+
+private:
+    lexicon_spec* s_spec;
+    std::unique_ptr<char[]> s_language;
+    std::unique_ptr<char[]> s_directory;
+};
+
+// The language text that keys and file names use for a caller's language.
+inline const char* stored_language(const char* language) {
+    return language ? language : "no_language";
+}
+
+template <>
+struct hash<res_spec_pointer> {
+    unsigned long operator()(const res_spec_pointer& key) const;
+};
+
+template <>
+struct hash<lex_spec_pointer> {
+    unsigned long operator()(const lex_spec_pointer& key) const;
+};
+
+}  // namespace velnor
+
+#endif

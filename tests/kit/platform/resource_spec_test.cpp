@@ -1,0 +1,255 @@
+#include "kit/platform/resource_spec.h"
+
+#include "kit/foundation/internal_assertion.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+namespace {
+
+using velnor::empty_resource_spec;
+using velnor::file_spec;
+using velnor::lex_spec_pointer;
+using velnor::lexicon_spec;
+using velnor::res_spec_pointer;
+using velnor::resource_spec_interface;
+
+std::string address_of(const void* p) {
+    std::ostringstream os;
+    os << p;
+    return os.str();
+}
+
+TEST(FileSpec, TypeFollowsTheTypeWord) {
+    struct row {
+        const char* word;
+        resource_spec_interface::resource_type expected;
+    } rows[] = {
+        {"phrase-lexicon-cd", resource_spec_interface::cd_resource},
+        {"x-cd", resource_spec_interface::cd_resource},
+        {"-cd", resource_spec_interface::fsm_resource},  // needs more than the suffix
+        {"cd", resource_spec_interface::fsm_resource},
+        {"config", resource_spec_interface::config_resource},
+        {"html-config", resource_spec_interface::fsm_resource},
+        {"configs", resource_spec_interface::fsm_resource},
+        {"multiword", resource_spec_interface::fsm_resource},
+        {"", resource_spec_interface::fsm_resource},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(file_spec("std", r.word).get_type(), r.expected) << r.word;
+}
+
+TEST(FileSpec, EqualityCountsBothWordsAndTheLanguageFlag) {
+    const file_spec base("std", "hmm");
+    EXPECT_TRUE(base == file_spec("std", "hmm"));
+    EXPECT_TRUE(base == file_spec("std", "hmm", file_spec::use_language));
+    EXPECT_FALSE(base == file_spec("std", "hmm", file_spec::no_language));
+    EXPECT_FALSE(base == file_spec("sub", "hmm"));
+    EXPECT_FALSE(base == file_spec("std", "hmmm"));
+
+    const file_spec copy(file_spec("pq", "grouper", file_spec::no_language));
+    EXPECT_STREQ(copy.variant(), "pq");
+    EXPECT_STREQ(copy.type(), "grouper");
+    EXPECT_TRUE(copy.ignore_language());
+}
+
+TEST(FileSpec, CopyIsAnIndependentEqualFileSpec) {
+    velnor::new_delete_memory_allocator memory(false);
+    std::unique_ptr<file_spec> original(new file_spec("std", "abbrev"));
+    std::unique_ptr<resource_spec_interface> copy(original->make_copy(memory));
+    original.reset();
+    ASSERT_NE(dynamic_cast<file_spec*>(copy.get()), nullptr);
+    EXPECT_TRUE(*copy == file_spec("std", "abbrev"));
+}
+
+TEST(EmptyResourceSpec, NamesNothing) {
+    velnor::new_delete_memory_allocator memory(false);
+    const empty_resource_spec empty;
+    EXPECT_EQ(empty.get_type(), resource_spec_interface::config_resource);
+    EXPECT_EQ(empty.make_copy(memory), nullptr);
+    EXPECT_FALSE(empty == empty);
+    EXPECT_FALSE(empty == file_spec("std", "hmm"));
+    // A file specification accepts only file specifications.
+    EXPECT_THROW((void)(file_spec("std", "hmm") == empty), std::bad_cast);
+}
+
+TEST(ResSpecPointer, MissingLanguageAndDirectoryTakeTheirDefaults) {
+    velnor::new_delete_memory_allocator memory(false);
+    const file_spec spec("std", "hmm");
+    const res_spec_pointer null_both(&spec, &memory, nullptr, nullptr);
+    const res_spec_pointer named(&spec, &memory, "no_language", "");
+    EXPECT_STREQ(null_both.get_language(), "no_language");
+    EXPECT_STREQ(null_both.get_id(), "");
+    EXPECT_TRUE(null_both == named);
+    velnor::hash<res_spec_pointer> h;
+    EXPECT_EQ(h(null_both), h(named));
+}
+
+TEST(ResSpecPointer, HashReadsOnlyTheLanguage) {
+    velnor::new_delete_memory_allocator memory(false);
+    const file_spec spec("std", "hmm");
+    const res_spec_pointer a(&spec, &memory, "ab", "x");
+    const res_spec_pointer b(&spec, &memory, "ab", "y");
+    velnor::hash<res_spec_pointer> h;
+    EXPECT_EQ(h(a), 583u);  // 5 * 'a' + 'b'
+    EXPECT_EQ(h(a), h(b));
+    EXPECT_FALSE(a == b);
+    EXPECT_FALSE(a == res_spec_pointer(&spec, &memory, "ac", "x"));
+    const file_spec other("sub", "hmm");
+    EXPECT_FALSE(a == res_spec_pointer(&other, &memory, "ab", "x"));
+
+    const res_spec_pointer copy(a);
+    EXPECT_TRUE(copy == a);
+    EXPECT_NE(copy.get_spec(), a.get_spec());
+    EXPECT_NE(copy.get_language(), a.get_language());
+}
+
+TEST(ResSpecPointer, KeyOverAnEmptySpecificationHoldsNothing) {
+    velnor::new_delete_memory_allocator memory(false);
+    const empty_resource_spec empty;
+    const res_spec_pointer key(&empty, &memory, "english", "dir");
+    EXPECT_EQ(key.get_spec(), nullptr);
+    EXPECT_EQ(velnor::hash<res_spec_pointer>()(key), 1u);
+    const res_spec_pointer copy(key);
+    EXPECT_EQ(copy.get_spec(), nullptr);
+    EXPECT_EQ(copy.get_language(), nullptr);
+}
+
+TEST(ResSpecPointer, CopyIdentifierOfNullIsEmpty) {
+    std::unique_ptr<char[]> empty(res_spec_pointer::copy_identifier(nullptr));
+    EXPECT_STREQ(empty.get(), "");
+    const char* name = "custom";
+    std::unique_ptr<char[]> copy(res_spec_pointer::copy_identifier(name));
+    EXPECT_STREQ(copy.get(), "custom");
+    EXPECT_NE(copy.get(), name);
+}
+
+TEST(LexiconSpec, PrintsKindChildrenAndAddresses) {
+    const file_spec a("std", "stemmer");
+    const file_spec b("std", "tagger-lexicon");
+    const lexicon_spec spec(lexicon_spec::priority_union, a, b);
+
+    std::string expected = "{lexicon_spec: priority-union ";
+    for (lexicon_spec::const_iterator i = spec.first_expr(); i != spec.end_expr(); ++i)
+        expected += "{lexicon_spec: simple " + address_of(&i->get_simple_spec()) + "}, ";
+    expected += "}";
+
+    std::ostringstream os;
+    os << spec;
+    EXPECT_EQ(os.str(), expected);
+
+    const char* kinds[] = {"simple", "composition", "union", "priority-union"};
+    EXPECT_STREQ(velnor::combo_type(lexicon_spec(a)), kinds[0]);
+    EXPECT_STREQ(velnor::combo_type(lexicon_spec(lexicon_spec::composition, a, b)), kinds[1]);
+    EXPECT_STREQ(velnor::combo_type(lexicon_spec(lexicon_spec::simple_union, a, b)), kinds[2]);
+    EXPECT_STREQ(velnor::combo_type(spec), kinds[3]);
+}
+
+TEST(LexiconSpec, SimpleCombinationIsRefused) {
+    const file_spec a("std", "stemmer");
+    try {
+        lexicon_spec spec(lexicon_spec::simple, a, a);
+        FAIL() << "built a simple combination";
+    } catch (const velnor::internal_assertion_failure& e) {
+        EXPECT_STREQ(e.what(), "assertion failed (c != simple) in velnor-platform");
+    }
+}
+
+TEST(LexiconSpec, SimpleSpecOfACombinationIsAnInternalFailure) {
+    const file_spec a("std", "stemmer");
+    const lexicon_spec combination(lexicon_spec::composition, a, a);
+    try {
+        combination.get_simple_spec();
+        FAIL();
+    } catch (const velnor::internal_assertion_failure& e) {
+        EXPECT_STREQ(e.what(), "assertion failed (s_type == simple) in ../inc/velnor-platform");
+    }
+    const lexicon_spec over_nothing{empty_resource_spec()};
+    try {
+        over_nothing.get_simple_spec();
+        FAIL();
+    } catch (const velnor::internal_assertion_failure& e) {
+        EXPECT_STREQ(e.what(), "assertion failed (s_spec != 0) in ../inc/velnor-platform");
+    }
+}
+
+TEST(LexiconSpec, DeepCopyOutlivesItsSource) {
+    const file_spec a("std", "stemmer");
+    const file_spec b("std", "multiword");
+    std::unique_ptr<lexicon_spec> inner(new lexicon_spec(lexicon_spec::simple_union, a, b));
+    std::unique_ptr<lexicon_spec> outer(new lexicon_spec(lexicon_spec::composition, a, b));
+    outer->add(*inner);
+    inner.reset();
+
+    const lexicon_spec copy(*outer);
+    const lexicon_spec reference(*outer);
+    outer.reset();
+
+    EXPECT_TRUE(copy == reference);
+    int children = 0;
+    for (lexicon_spec::const_iterator i = copy.first_expr(); i != copy.end_expr(); ++i)
+        ++children;
+    EXPECT_EQ(children, 3);
+    lexicon_spec::const_iterator last = copy.first_expr();
+    ++last;
+    ++last;
+    EXPECT_EQ(last->type(), lexicon_spec::simple_union);
+    EXPECT_TRUE(last->first_expr()->get_simple_spec() == a);
+}
+
+TEST(LexiconSpec, EqualityWalksTypesSpecsAndChildren) {
+    const file_spec a("std", "stemmer");
+    const file_spec b("std", "multiword");
+    const file_spec c("std", "abbrev");
+    lexicon_spec ab(lexicon_spec::composition, a, b);
+    lexicon_spec abc(lexicon_spec::composition, a, b);
+    abc.add(c);
+
+    EXPECT_TRUE(lexicon_spec(a) == lexicon_spec(a));
+    EXPECT_FALSE(lexicon_spec(a) == lexicon_spec(b));
+    EXPECT_TRUE(ab == lexicon_spec(lexicon_spec::composition, a, b));
+    EXPECT_FALSE(ab == lexicon_spec(lexicon_spec::simple_union, a, b));
+    EXPECT_FALSE(ab == lexicon_spec(lexicon_spec::composition, b, a));
+    EXPECT_FALSE(ab == abc);  // a longer child list
+    EXPECT_FALSE(abc == ab);
+}
+
+TEST(LexiconSpec, MissingSimpleSpecificationEqualsNothing) {
+    const file_spec a("std", "stemmer");
+    const lexicon_spec present(a);
+    const lexicon_spec missing{empty_resource_spec()};
+    EXPECT_EQ(missing.simple_spec_or_null(), nullptr);
+    EXPECT_FALSE(present == missing);
+    EXPECT_FALSE(missing == present);
+    EXPECT_FALSE(missing == missing);
+}
+
+TEST(LexSpecPointer, KeysCompareSpecificationLanguageAndDirectory) {
+    velnor::new_delete_memory_allocator memory(false);
+    const lexicon_spec spec{file_spec("std", "stemmer")};
+    const lex_spec_pointer defaults(&spec, &memory, nullptr, nullptr);
+    EXPECT_STREQ(defaults.get_language(), "no_language");
+    EXPECT_STREQ(defaults.get_id(), "");
+    EXPECT_TRUE(defaults == lex_spec_pointer(&spec, &memory, "no_language", ""));
+    EXPECT_FALSE(defaults == lex_spec_pointer(&spec, &memory, "english", ""));
+    EXPECT_FALSE(defaults == lex_spec_pointer(&spec, &memory, nullptr, "custom"));
+    const lexicon_spec other{file_spec("sub", "stemmer")};
+    EXPECT_FALSE(defaults == lex_spec_pointer(&other, &memory, nullptr, nullptr));
+
+    velnor::hash<lex_spec_pointer> h;
+    const lex_spec_pointer copy(defaults);
+    EXPECT_TRUE(copy == defaults);
+    EXPECT_NE(copy.get_spec(), defaults.get_spec());
+    EXPECT_EQ(h(copy), h(defaults));
+
+    // Keys over specifications that name nothing never match each other.
+    const lexicon_spec missing{empty_resource_spec()};
+    EXPECT_FALSE(lex_spec_pointer(&missing, &memory, "english", "") ==
+                 lex_spec_pointer(&missing, &memory, "english", ""));
+}
+
+}  // namespace

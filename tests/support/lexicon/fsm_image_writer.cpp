@@ -305,16 +305,22 @@ resolved resolve(const model& m) {
         r.flags = static_cast<std::uint16_t>(m.set.at("FLAGS"));
     r.P = m.pointer_width ? m.pointer_width : (m.wide ? 4 : 3);
 
+    // Explicit codes without fillers are not handed out again; a code byte
+    // written with fillers may still serve another symbol without them.
     std::set<int> used;
+    auto note = [&](const declared& d) {
+        if (d.explicit_code && d.code.fillers == 0)
+            used.insert(d.code.code);
+    };
     for (const declared& d : m.specials)
-        if (d.explicit_code) used.insert(d.code.code);
+        note(d);
     for (const auto& a : m.alphabet)
-        if (a.second.explicit_code) used.insert(a.second.code.code);
+        note(a.second);
     for (const declared& d : m.tags)
-        if (d.explicit_code) used.insert(d.code.code);
+        note(d);
     for (const mode_decl& md : m.modes)
         for (const declared& d : md.symbols)
-            if (d.explicit_code) used.insert(d.code.code);
+            note(d);
     int next = std::max<int>({r.LIMIT, r.ESC + 4, r.TABLE + 4});
     next = (next + 3) & ~3;
     auto assign = [&](const declared& d) {
@@ -805,7 +811,9 @@ fsm_image write_fsm_image(const std::string& description) {
                     if (it == r.tag.end())
                         fail("unknown tag " + tg);
                     std::vector<std::uint8_t> path = prefix;
-                    put_symbol(path, it->second, m.code_first, r.ESC);
+                    // Tag chains are read code byte first whatever the
+                    // symbol layout: the lookups count the labels after it.
+                    put_symbol(path, it->second, true, r.ESC);
                     tries[k].add(path, r.INSTR);
                 }
             }

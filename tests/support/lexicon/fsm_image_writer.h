@@ -49,7 +49,10 @@
 //                             as analyzer); a first machine serving 12 exists
 //                             implicitly when words come before any machine
 //   word WORD -> TAG...       acceptor path(s): the word's symbols, then EOS
-//                             and *END* when present, *TAGSEP* and the tag.
+//                             (TB when EOS is absent) and *END* when present,
+//                             *TAGSEP* and the tag, whose chain is always its
+//                             code byte then its ESC bytes (the tag lookups
+//                             read it so in either symbol layout).
 //                             Inside WORD, {U.f.v} is the INSTR label with the
 //                             flag operand of feature f and value v, and {@N}
 //                             a raw label of code N (a plain diacritic when
@@ -58,7 +61,8 @@
 //   group ...                 grouper line (not supported yet)
 //
 // Symbols without a code are numbered 4 apart in declaration order, starting
-// after ESC and TABLELABEL. Defaults: L0 = 32, J1 = 1, J2 = 16, JA = 24,
+// after ESC and TABLELABEL and skipping codes given explicitly with no
+// fillers. Defaults: L0 = 32, J1 = 1, J2 = 16, JA = 24,
 // INSTR = 32, LIMIT = 40, ESC = 40, TABLE = 44, EPS and NID absent (1),
 // W = (256 - L0) / 4.
 //

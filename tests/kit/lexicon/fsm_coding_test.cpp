@@ -156,6 +156,14 @@ TEST_F(coding, DecodingCodeStrings) {
     velnor::suballocator arena(1024, 2.0f);
     bytes s = code_string(img, {"a", "é", "*TAGSEP*", "Noun", "*TAGSEP*", "b", "EOS", "a"});
     EXPECT_EQ(show(index->codes_to_string(s.data(), arena)), "aé<Noun>b");
+    // A code whose filler row lies beyond the dictionary-code table.
+    bytes far = {img.code("a"), img.esc, img.esc, img.esc, img.esc, img.esc, 0};
+    try {
+        index->codes_to_string(far.data(), arena);
+        FAIL();
+    } catch (const velnor::resource_mangled& e) {
+        EXPECT_STREQ(e.resource_name(), "test.fsm");
+    }
     unsigned char empty[] = {0};
     EXPECT_EQ(index->codes_to_string(empty, arena).length(), 0u);
 

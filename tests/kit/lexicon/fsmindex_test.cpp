@@ -104,6 +104,8 @@ TEST(FsmIndexRead, SpecialCodesAndOtherSymbol) {
         EXPECT_EQ(index->end_code(), 1);
         EXPECT_EQ(index->othersymbol_code(), 0);
         EXPECT_EQ(index->othersymbol_fillers(), 0u);
+        EXPECT_EQ(index->number_of_tags_in_sigma(), 0u);
+        EXPECT_EQ(index->tag_map().slot_count(), 53u);  // an empty TAGMODE block
     }
     {
         // *TYPE* without an OTHERSYMBOL tag: D of start state 12 and
@@ -339,6 +341,18 @@ TEST(FsmIndexDamage, SharedStructuresAreConvertedOnce) {
     auto index = load_index(img);
     EXPECT_EQ(&index->start_state(12), &index->start_state(27));
     EXPECT_EQ(lookup(*index, "ab", 100, 27), (strings{"<N>"}));
+
+    // A second charset block reusing the first one's code table: both read
+    // the same converted codes.
+    fsm_image shared = write_fsm_image("special *TAGSEP*\nalphabet a\nchar \xC4\xA1\ntag N\nword a -> N\n");
+    std::size_t first = shared.at("charset.0"), second = shared.at("charset.1");
+    shared.put8(second + 1, 'a');
+    shared.put8(second + 5, 'a');
+    shared.put16(second + 6, 1);
+    shared.put16(second + 8, shared.get16(first + 8));
+    auto reused = load_index(shared);
+    EXPECT_EQ(lookup(*reused, "a"), (strings{"<N>"}));
+    EXPECT_EQ(lookup(*reused, "\xC5\xA1"), (strings{"<N>"}));  // U+0161 codes as 'a'
 
     // Uneven overlap: the second start-state location points two bytes into
     // the first block.

@@ -57,6 +57,8 @@
 //                             flag operand of feature f and value v, and {@N}
 //                             a raw label of code N (a plain diacritic when
 //                             N < LIMIT). "->" alone (no tags) is allowed.
+//   word WORD                 a raw path: the word's labels alone, the last
+//                             one marked as the end of an accepted path
 //   path IN:OUT ...           transducer path (not supported yet)
 //   group ...                 grouper line (not supported yet)
 //

@@ -4,9 +4,18 @@
 #include "kit/lexicon/fsm_failures.h"
 #include "kit/lexicon/index_text.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace velnor {
+
+namespace {
+
+// FSM blocks up to this length are read straight into their allocation.
+const std::uint32_t trusted_block_length = 16u << 20;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Byte order
@@ -355,8 +364,25 @@ void fsmindex::read_index(byte_stream_interface& stream) {
     convert_table_block();
 
     s_fsm_length = host_longword(s_header + 68);
-    s_fsm = static_cast<unsigned char*>(s_allocator.allocate(s_fsm_length));
-    read_block(stream, s_fsm, s_fsm_length, "Reached end-of-stream reading FSM block");
+    if (s_fsm_length <= trusted_block_length) {
+        s_fsm = static_cast<unsigned char*>(s_allocator.allocate(s_fsm_length));
+        read_block(stream, s_fsm, s_fsm_length, "Reached end-of-stream reading FSM block");
+    } else {
+        // A damaged length field can ask for up to 4 GB: the bytes are
+        // gathered first, so that a short file costs only what it holds.
+        std::vector<unsigned char> gathered;
+        while (gathered.size() < s_fsm_length) {
+            std::size_t at = gathered.size();
+            std::size_t want = std::min<std::size_t>(trusted_block_length, s_fsm_length - at);
+            gathered.resize(at + want);
+            unsigned long n = stream.read(gathered.data() + at, want);
+            gathered.resize(at + n);
+            if (n == 0)
+                throw resource_mangled("Reached end-of-stream reading FSM block", s_identification.ptr());
+        }
+        s_fsm = static_cast<unsigned char*>(s_allocator.allocate(s_fsm_length));
+        std::memcpy(s_fsm, gathered.data(), s_fsm_length);
+    }
 
     // Positions kept in the table block must lie in the FSM block.
     auto check_position = [&](std::uint32_t p) {

@@ -327,6 +327,13 @@ TEST(FsmIndexDamage, LocationsOutsideTheTableBlock) {
         EXPECT_NE(mangled([&] { load_index(bad); }), "");
     }
     {
+        fsm_image bad = img;  // an FSM block length far beyond the file
+        bad.put32(68, 0xFFFFFFF0u);
+        EXPECT_EQ(mangled([&] { load_index(bad); }), "Reached end-of-stream reading FSM block");
+        bad.put32(68, 0x01000010u);
+        EXPECT_EQ(mangled([&] { load_index(bad, "test.fsm", 5); }), "Reached end-of-stream reading FSM block");
+    }
+    {
         fsm_image bad = img;  // pointer width that does not fit the layout
         bad.put8(58, 4);
         EXPECT_NE(mangled([&] { load_index(bad); }), "");
@@ -396,6 +403,32 @@ TEST(FsmIndexDamage, CorruptedBytesNeverEscapeTheImage) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FsmByteOrder, WordsAndArrays) {
+    const unsigned char be[] = {0x12, 0x34, 0x56, 0x78};
+    EXPECT_EQ(velnor::bigendian_word(be), 0x1234);
+    EXPECT_EQ(velnor::bigendian_longword(be), 0x12345678u);
+    unsigned char words[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    velnor::swap_word_array(words, 2);
+    EXPECT_EQ(std::vector<int>(words, words + 8), (std::vector<int>{2, 1, 4, 3, 5, 6, 7, 8}));
+    velnor::swap_longword_array(words, 2);
+    EXPECT_EQ(std::vector<int>(words, words + 8), (std::vector<int>{3, 4, 1, 2, 8, 7, 6, 5}));
+    const std::uint16_t one = 1;
+    EXPECT_EQ(velnor::little_endian(), *reinterpret_cast<const unsigned char*>(&one) == 1);
+
+    velnor::fsmindex::index_start_state_block block{};
+    block.raw[8] = 1;
+    block.raw[34] = 2;
+    block.swap();
+    if (velnor::little_endian()) {
+        EXPECT_EQ(block.raw[11], 1);
+        EXPECT_EQ(block.raw[35], 2);
     }
 }
 

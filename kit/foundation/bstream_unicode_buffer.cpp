@@ -1,0 +1,206 @@
+#include "kit/foundation/bstream_unicode_buffer.h"
+
+#include "kit/foundation/failure.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace velnor {
+
+namespace {
+
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+const char* encoding_of(unicode_character_stream_with_offset_interface* chars) {
+    const char* name = chars ? chars->get_encoding() : nullptr;
+    return name ? name : "utf_8";
+}
+
+}  // namespace
+
+bstream_unicode_buffer::bstream_unicode_buffer(byte_stream_interface& stream,
+                                               unsigned long block_size,
+                                               const unsigned char* preview,
+                                               unsigned long preview_count, const char* encoding)
+    : s_stream(&stream),
+      s_encoding(encoding ? encoding : ""),
+      s_language("english"),
+      s_preview(preview_count ? preview : nullptr),
+      s_preview_count(preview ? preview_count : 0),
+      s_block(block_size ? block_size : 1),
+      s_block_size(block_size ? block_size : 1),
+      s_chars(2 * s_block_size),
+      s_mode("NFD"),
+      s_converter(s_encoding.ptr()) {}
+
+bstream_unicode_buffer::bstream_unicode_buffer(unicode_character_stream_with_offset_interface* chars,
+                                               unsigned long block_size, const char*)
+    : s_char_stream(chars),
+      s_encoding(encoding_of(chars)),
+      s_language("english"),
+      s_block_size(block_size ? block_size : 1),
+      s_chars(s_block_size),
+      s_mode("NFD"),
+      s_converter(s_encoding.ptr()) {}
+
+bstream_unicode_buffer::~bstream_unicode_buffer() { free_offsets(); }
+
+void bstream_unicode_buffer::free_offsets() {
+    for (auto it = s_offset_blocks.begin(); it != s_offset_blocks.end(); ++it) delete[] it->offsets;
+    s_offset_blocks.clear();
+}
+
+// Characters can outnumber the bytes they come from (a decomposed Greek
+// letter is three characters): the array takes what the converter may write.
+void bstream_unicode_buffer::ensure_room(unsigned long n) {
+    if (s_chars.size() < n) s_chars.resize(n);
+}
+
+void bstream_unicode_buffer::append_block(unsigned int* offsets, unsigned long count,
+                                          unsigned long handed_out) {
+    s_offset_blocks.push_back(offset_info{offsets, count, handed_out});
+}
+
+void bstream_unicode_buffer::configure_converter() {
+    s_converter.set_normalization_mode(s_mode.ptr());
+    const char* language = s_language.ptr();
+    if (same(language, "japanese") || same(language, "simplified-chinese") ||
+        same(language, "traditional-chinese"))
+        s_converter.set_normalization_mode("NFKC");
+    else if (same(language, "thai"))
+        s_converter.set_normalization_mode("NFC");
+    s_converter.set_language(language);
+}
+
+bool bstream_unicode_buffer::refill_more() {
+    if (s_char_stream) {
+        std::unique_ptr<unsigned int[]> offsets(new unsigned int[s_block_size]);
+        character_count = s_char_stream->read(s_chars.data(), s_block_size, offsets.get(), s_total,
+                                              false);
+        if (character_count == 0) return false;
+        append_block(offsets.release(), character_count, 0);
+        return true;
+    }
+    if (!s_stream) {
+        character_count = 0;
+        return false;
+    }
+    // A block may yield nothing (only a byte-order mark, or the start of a
+    // character cut by the block's end); that is not the end of the input.
+    for (;;) {
+        if (s_preview_count > 0) {
+            // Preview bytes longer than a block come in block-sized pieces.
+            s_byte_count = std::min(s_preview_count, s_block_size);
+            std::memcpy(s_block.data(), s_preview, s_byte_count);
+            s_preview += s_byte_count;
+            s_preview_count -= s_byte_count;
+            if (s_preview_count == 0) s_preview = nullptr;
+        } else {
+            s_byte_count = s_stream->read(s_block.data(), s_block_size);
+        }
+        s_total += s_byte_count;
+        if (s_byte_count == 0) break;
+        unsigned long room = s_converter.unicode_string_size(s_byte_count);
+        ensure_room(room);
+        std::unique_ptr<unsigned int[]> offsets(new unsigned int[room ? room : 1]);
+        configure_converter();
+        unsigned long count = s_converter.convert_byte_string(s_block.data(), s_byte_count,
+                                                              s_chars.data(), offsets.get(), true);
+        if (count > 0) {
+            for (unsigned long i = 0; i < count; ++i)
+                offsets[i] = static_cast<unsigned int>(offsets[i] + s_offset_base);
+            character_count = count;
+            append_block(offsets.release(), count, 0);
+            return true;
+        }
+    }
+    character_count = 0;
+    return false;
+}
+
+character bstream_unicode_buffer::peek_character() {
+    if (position >= character_count) {
+        if (!refill_more()) {
+            s_preview = nullptr;
+            s_preview_count = 0;
+            character_count = 0;
+            position = 0;
+            throw end_of_file("velnor::bstream_unicode_buffer: end of input stream");
+        }
+        position = 0;
+    }
+    return s_chars[position];
+}
+
+void bstream_unicode_buffer::set_normalization_mode(const char* mode) {
+    s_mode = char_ptr(mode ? mode : "NFD");
+}
+
+void bstream_unicode_buffer::set_language(const char* language) {
+    s_language = char_ptr(language ? language : "");
+}
+
+void bstream_unicode_buffer::set_encoding(const char* name) {
+    if (!name) throw encoding_not_supported("Please specify a non-NULL encoding!", "NULL");
+    if (same(name, s_encoding.ptr())) return;
+
+    if (position >= character_count) {
+        s_encoding = char_ptr(name);
+        s_converter.set_encoding(s_encoding.ptr());
+        // The fresh converter counts from the next byte to be read.
+        s_offset_base = s_total;
+        if (s_char_stream) {
+            s_char_stream->set_encoding(s_encoding.ptr());
+            character_count = s_char_stream->read(nullptr, 0, nullptr, s_total, true);
+        }
+        return;
+    }
+
+    // The current block is converted again in the new encoding.
+    unsigned long handed_out = 0;
+    if (!s_offset_blocks.empty()) {
+        auto last = s_offset_blocks.end();
+        --last;
+        handed_out = last->handed_out;
+        delete[] last->offsets;
+        s_offset_blocks.erase(last);
+    }
+    character_count = 0;
+    s_encoding = char_ptr(name);
+    s_converter.set_encoding(s_encoding.ptr());
+    if (s_char_stream) s_char_stream->set_encoding(s_encoding.ptr());
+
+    unsigned long room = std::max(s_converter.unicode_string_size(s_block_size), s_block_size);
+    ensure_room(room);
+    std::unique_ptr<unsigned int[]> offsets(new unsigned int[room]);
+    unsigned long count = 0;
+    if (s_char_stream) {
+        count = s_char_stream->read(s_chars.data(), s_block_size, offsets.get(), s_total, true);
+    } else {
+        // The fresh converter counts from the first byte of this block.
+        s_offset_base = s_total - s_byte_count;
+        configure_converter();
+        count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(),
+                                                offsets.get(), true);
+        for (unsigned long i = 0; i < count; ++i)
+            offsets[i] = static_cast<unsigned int>(offsets[i] + s_offset_base);
+    }
+    character_count = count;
+    if (position > character_count) position = character_count;
+    if (count > 0) append_block(offsets.release(), count, std::min(handed_out, count));
+}
+
+void bstream_unicode_buffer::reset() {
+    s_preview = nullptr;
+    s_preview_count = 0;
+    character_count = 0;
+    s_total = 0;
+    s_byte_count = 0;
+    position = 0;
+    s_offset_base = 0;
+    s_converter.reset();
+    free_offsets();
+}
+
+}  // namespace velnor

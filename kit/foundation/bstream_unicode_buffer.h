@@ -1,0 +1,139 @@
+#ifndef VELNOR_FOUNDATION_BSTREAM_UNICODE_BUFFER_H
+#define VELNOR_FOUNDATION_BSTREAM_UNICODE_BUFFER_H
+
+// The character source of the document generators: reads a document block
+// by block from a byte stream (or a character stream), converts each block
+// to normalised characters and keeps the byte offset of every character
+// until the generator asks for them.
+
+#include "kit/foundation/byte_stream.h"
+#include "kit/foundation/converter.h"
+#include "kit/foundation/heap_array.h"
+#include "kit/foundation/text.h"
+
+#include <vector>
+
+namespace velnor {
+
+class unicode_character_stream_interface {
+public:
+    virtual unsigned long read(character* out, unsigned long count) = 0;
+    virtual ~unicode_character_stream_interface() = default;
+};
+
+class unicode_character_stream_with_offset_interface : public unicode_character_stream_interface {
+public:
+    using unicode_character_stream_interface::read;
+    // Reads up to count characters with the byte offset of each, advancing
+    // `total` by the bytes read.
+    virtual unsigned long read(character* out, unsigned long count, unsigned int* offsets,
+                               unsigned long& total, bool flag) = 0;
+    virtual void set_encoding(const char* encoding) = 0;
+    virtual const char* get_encoding() = 0;
+};
+
+class bstream_unicode_buffer {
+public:
+    struct offset_info {
+        unsigned int* offsets;      // one per character of one block, owned
+        unsigned long count;
+        unsigned long handed_out;
+    };
+
+    // Byte-stream form. The preview bytes (kept alive by the caller) are
+    // delivered before the stream is read.
+    bstream_unicode_buffer(byte_stream_interface& stream, unsigned long block_size,
+                           const unsigned char* preview, unsigned long preview_count,
+                           const char* encoding);
+    // Character-stream form; with no stream the encoding is "utf_8".
+    bstream_unicode_buffer(unicode_character_stream_with_offset_interface* chars,
+                           unsigned long block_size, const char* unused = nullptr);
+    bstream_unicode_buffer(unicode_character_stream_with_offset_interface& chars,
+                           unsigned long block_size, const char* unused = nullptr)
+        : bstream_unicode_buffer(&chars, block_size, unused) {}
+    bstream_unicode_buffer(const bstream_unicode_buffer&) = delete;
+    bstream_unicode_buffer& operator=(const bstream_unicode_buffer&) = delete;
+    virtual ~bstream_unicode_buffer();
+
+    // Reads and converts blocks until one yields characters; false at the
+    // end of the input.
+    bool refill_more();
+    // The character at the position, refilling when the array is used up;
+    // end_of_file at the end of the input.
+    character peek_character();
+
+    // Writes the byte offsets of the next n characters and, after them, the
+    // offset just past the last one (the next character's, or the bytes read).
+    template <class Vector>
+    void get_offsets(Vector& out, unsigned long n);
+
+    void set_encoding(const char* name);
+    void set_normalization_mode(const char* mode);
+    void set_language(const char* language);
+    void reset();
+
+    const char* encoding() const { return s_encoding.ptr(); }
+    const char* language() const { return s_language.ptr(); }
+    const char* normalization_mode() const { return s_mode.ptr(); }
+    unsigned long total_bytes() const { return s_total; }
+    const character* characters() const { return s_chars.data(); }
+
+    // Read and written directly by the generators: a character is consumed
+    // by advancing the position after peek_character.
+    unsigned long character_count = 0;
+    unsigned long position = 0;
+
+private:
+    void configure_converter();
+    void ensure_room(unsigned long n);
+    void append_block(unsigned int* offsets, unsigned long count, unsigned long handed_out);
+    void free_offsets();
+
+    byte_stream_interface* s_stream = nullptr;
+    unicode_character_stream_with_offset_interface* s_char_stream = nullptr;
+    char_ptr s_encoding;
+    char_ptr s_language;
+    const unsigned char* s_preview = nullptr;
+    unsigned long s_preview_count = 0;
+    std::vector<unsigned char> s_block;
+    unsigned long s_block_size;
+    unsigned long s_byte_count = 0;
+    std::vector<character> s_chars;
+    unsigned long s_total = 0;
+    char_ptr s_mode;
+    list<offset_info> s_offset_blocks;
+    // Offset of the byte the converter counts its offsets from: a converter
+    // started after a change of encoding counts from its own first byte.
+    unsigned long s_offset_base = 0;
+    x_to_unicode_converter s_converter;
+};
+
+template <class Vector>
+void bstream_unicode_buffer::get_offsets(Vector& out, unsigned long n) {
+    out.resize(n + 1);
+    unsigned long k = 0;
+    while (!s_offset_blocks.empty()) {
+        offset_info& front = *s_offset_blocks.begin();
+        unsigned long left = front.count - front.handed_out;
+        if (n < left) {
+            for (unsigned long i = 0; i < n; ++i) out[k++] = front.offsets[front.handed_out + i];
+            front.handed_out += n;
+            n = 0;
+            break;
+        }
+        for (unsigned long i = front.handed_out; i < front.count; ++i) out[k++] = front.offsets[i];
+        n -= left;
+        delete[] front.offsets;
+        s_offset_blocks.erase(s_offset_blocks.begin());
+    }
+    if (s_offset_blocks.empty()) {
+        out[k] = s_total;
+    } else {
+        const offset_info& front = *s_offset_blocks.begin();
+        out[k] = front.offsets[front.handed_out];
+    }
+}
+
+}  // namespace velnor
+
+#endif

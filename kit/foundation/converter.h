@@ -1,0 +1,118 @@
+#ifndef VELNOR_FOUNDATION_CONVERTER_H
+#define VELNOR_FOUNDATION_CONVERTER_H
+
+// Conversion between byte strings in a named encoding and the kit's
+// characters: the two converter interfaces, the fronts that pick a
+// transcoder by the encoding's name, and a one-step text-to-bytes helper.
+
+#include "kit/foundation/heap_array.h"
+#include "kit/foundation/text.h"
+
+namespace velnor {
+
+class x_to_unicode_converter_interface {
+public:
+    // Characters of room a caller provides for converting byte_count bytes.
+    virtual unsigned long unicode_string_size(unsigned long byte_count) = 0;
+    virtual unsigned long convert_byte_string(const unsigned char* bytes, unsigned long byte_count,
+                                              character* out, bool flag) = 0;
+    // As above, with the byte offset of every character written, counted from
+    // the first byte converted since the last reset.
+    virtual unsigned long convert_byte_string(const unsigned char* bytes, unsigned long byte_count,
+                                              character* out, unsigned int* offsets, bool flag) = 0;
+    virtual void reset() = 0;
+    virtual void set_normalization_mode(const char* mode) = 0;
+    virtual void set_language(const char* language) = 0;
+    virtual ~x_to_unicode_converter_interface() = default;
+};
+
+class unicode_to_x_converter_interface {
+public:
+    // Bytes of room a caller provides for converting the text.
+    virtual unsigned long byte_string_size(const text& t) = 0;
+    virtual unsigned long convert_unicode_string(const text& t, unsigned char* out, bool first,
+                                                 bool second) = 0;
+    virtual void set_normalization_mode(const char*) {}
+    virtual void set_language(const char*) {}
+    virtual ~unicode_to_x_converter_interface() = default;
+};
+
+// Bytes in one of the accepted input encodings to characters.
+class x_to_unicode_converter : public x_to_unicode_converter_interface {
+public:
+    explicit x_to_unicode_converter(const char* encoding);
+    x_to_unicode_converter(const x_to_unicode_converter&) = delete;
+    x_to_unicode_converter& operator=(const x_to_unicode_converter&) = delete;
+
+    unsigned long unicode_string_size(unsigned long byte_count) override;
+    unsigned long convert_byte_string(const unsigned char* bytes, unsigned long byte_count,
+                                      character* out, bool flag) override;
+    unsigned long convert_byte_string(const unsigned char* bytes, unsigned long byte_count,
+                                      character* out, unsigned int* offsets, bool flag) override;
+    void reset() override;
+    void set_normalization_mode(const char* mode) override;
+    void set_language(const char* language) override;
+    ~x_to_unicode_converter() override;
+
+    // Starts a fresh transcoder unless `encoding` is the stored copy itself.
+    virtual void set_encoding(const char* encoding);
+
+    const char* encoding() const { return current_encoding.ptr(); }
+
+private:
+    void make_transcoder();
+    x_to_unicode_converter_interface& live();
+
+    char_ptr current_encoding;
+    x_to_unicode_converter_interface* transcoder = nullptr;
+};
+
+// Characters to bytes in one of the accepted output encodings.
+class unicode_to_x_converter : public unicode_to_x_converter_interface {
+public:
+    explicit unicode_to_x_converter(const char* encoding);
+    unicode_to_x_converter(const unicode_to_x_converter&) = delete;
+    unicode_to_x_converter& operator=(const unicode_to_x_converter&) = delete;
+
+    unsigned long byte_string_size(const text& t) override;
+    unsigned long convert_unicode_string(const text& t, unsigned char* out, bool first,
+                                         bool second) override;
+    // Output keeps its transcoder's default normalisation.
+    void set_normalization_mode(const char*) override {}
+    ~unicode_to_x_converter() override;
+
+    virtual void set_encoding(const char* encoding);
+
+    const char* encoding() const { return current_encoding.ptr(); }
+
+private:
+    void make_transcoder();
+    unicode_to_x_converter_interface& live();
+
+    char_ptr current_encoding;
+    unicode_to_x_converter_interface* transcoder = nullptr;
+};
+
+// One text converted into an owned NUL-terminated byte string.
+class conversion_to_byte_string {
+public:
+    conversion_to_byte_string(unicode_to_x_converter& converter, const text& t, bool first,
+                              bool second);
+    conversion_to_byte_string(const conversion_to_byte_string&) = delete;
+    conversion_to_byte_string& operator=(const conversion_to_byte_string&) = delete;
+
+    const unsigned char* ptr() const { return s_array.ptr(); }
+    unsigned long size() const { return s_size; }
+
+private:
+    array<unsigned char> s_array;
+    unsigned long s_size;
+};
+
+// True when the fronts accept the name for input (output).
+bool is_input_encoding(const char* name);
+bool is_output_encoding(const char* name);
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,113 @@
+#ifndef VELNOR_FOUNDATION_TRANSCODER_H
+#define VELNOR_FOUNDATION_TRANSCODER_H
+
+// The ICU-backed transcoders behind the converter fronts: bytes in a named
+// encoding to normalised characters with byte offsets, and back.
+
+#include "kit/foundation/converter.h"
+#include "kit/foundation/generated/decomposition_tables.h"
+#include "kit/foundation/transcoder_icu.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velnor {
+
+class legacy_to_unicode : public x_to_unicode_converter_interface {
+public:
+    explicit legacy_to_unicode(const char* name);
+    legacy_to_unicode(const legacy_to_unicode&) = delete;
+    legacy_to_unicode& operator=(const legacy_to_unicode&) = delete;
+
+    unsigned long unicode_string_size(unsigned long byte_count) override;
+    unsigned long convert_byte_string(const unsigned char* bytes, unsigned long byte_count,
+                                      character* out, bool flag) override;
+    unsigned long convert_byte_string(const unsigned char* bytes, unsigned long byte_count,
+                                      character* out, unsigned int* offsets, bool flag) override;
+    void reset() override;
+    void set_normalization_mode(const char* mode) override;
+    void set_language(const char* language) override;
+    ~legacy_to_unicode() override;
+
+    // Whole input converted in passes (single-byte encodings, or callers that
+    // want no offsets).
+    virtual unsigned long convert_byte_string_buffer(const unsigned char* bytes,
+                                                     unsigned long byte_count, character* out,
+                                                     unsigned int* offsets, bool flag);
+    // Multi-byte encodings with offsets: character by character for full
+    // blocks, in bulk for short ones.
+    virtual unsigned long convert_byte_string_chars(const unsigned char* bytes,
+                                                    unsigned long byte_count, character* out,
+                                                    unsigned int* offsets, bool flag);
+
+    // Canonical decomposition of one unit of U+000C to U+04F9, written to
+    // `out` in place of its contents; answers the number of units.
+    static unsigned long euro_decomposition(uint16_t unit, std::u16string& out);
+
+    // What the transcoder currently does, for callers that report it.
+    const char* encoding_name() const { return s_name.ptr(); }
+    int32_t normalization_mode() const { return s_mode; }
+    bool uses_icu_normalization() const { return s_icu_normalization; }
+    unsigned long consumed() const { return s_consumed; }
+    unsigned long pending() const { return s_pending.size(); }
+
+private:
+    void open_or_refuse(const char* name);
+    bool force_compatibility() const;
+    void honour_byte_order_mark(const unsigned char*& bytes, unsigned long& n);
+    const unsigned char* join_pending(const unsigned char* bytes, unsigned long& n);
+    void bulk_to_units(const unsigned char* input, unsigned long n, unsigned long base);
+    void chars_to_units(const unsigned char* input, unsigned long n, unsigned long base);
+    bool truncated_at_end(const char* start, const char* limit);
+    [[noreturn]] void conversion_error();
+
+    // Units of s_units (with s_unit_offsets) normalised into out.
+    unsigned long normalize_units(character* out, unsigned int* offsets, unsigned long room);
+    unsigned long normalize_fast(character* out, unsigned int* offsets, unsigned long room);
+    unsigned long normalize_icu(character* out, unsigned int* offsets, unsigned long room);
+
+    char_ptr s_name;
+    char_ptr s_given_name;  // the name before a byte-order mark refined it
+    int32_t s_status = 0;
+    icu_bridge::converter s_converter;
+    icu_bridge::converter s_probe;  // tells a cut character from a complete one
+    unsigned long s_consumed = 0;
+    int32_t s_mode = icu_bridge::mode_nfd;
+    bool s_whole_buffer = false;
+    std::vector<unsigned char> s_pending;  // start of a character cut by the last call
+    std::vector<unsigned char> s_joined;   // pending bytes followed by a call's input
+    bool s_icu_normalization = true;
+    std::u16string s_units;
+    std::vector<unsigned long> s_unit_offsets;
+    int32_t s_chunk_length = -1;
+    std::u16string s_scratch;
+};
+
+class unicode_to_legacy : public unicode_to_x_converter_interface {
+public:
+    explicit unicode_to_legacy(const char* name);
+    unicode_to_legacy(const unicode_to_legacy&) = delete;
+    unicode_to_legacy& operator=(const unicode_to_legacy&) = delete;
+
+    // Room for six bytes a character and a byte-order mark.
+    unsigned long byte_string_size(const text& t) override;
+    unsigned long convert_unicode_string(const text& t, unsigned char* out, bool first,
+                                         bool second) override;
+    void set_normalization_mode(const char* mode) override;
+    ~unicode_to_legacy() override;
+
+    int32_t normalization_mode() const { return s_mode; }
+
+private:
+    [[noreturn]] void fail(const char* what, int32_t status);
+
+    char_ptr s_name;
+    int32_t s_status = 0;
+    icu_bridge::converter s_converter;
+    int32_t s_mode = icu_bridge::mode_nfc;
+};
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,167 @@
+#include "kit/foundation/utf8_transcoders.h"
+
+#include "kit/foundation/failure.h"
+
+#include <vector>
+
+namespace velnor {
+
+namespace {
+
+constexpr uint32_t replacement = 0xFFFD;
+
+// Length of the sequence a lead byte starts and the range its second byte
+// must lie in; 0 for a byte that starts no well-formed sequence. The ranges
+// exclude overlong forms, surrogates and values past U+10FFFF.
+int sequence_length(unsigned char b, unsigned char& low, unsigned char& high) {
+    low = 0x80;
+    high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b == 0xE0) { low = 0xA0; return 3; }
+    if (b == 0xED) { high = 0x9F; return 3; }
+    if (b >= 0xE1 && b <= 0xEF) return 3;
+    if (b == 0xF0) { low = 0x90; return 4; }
+    if (b >= 0xF1 && b <= 0xF3) return 4;
+    if (b == 0xF4) { high = 0x8F; return 4; }
+    return 0;
+}
+
+}  // namespace
+
+utf8_to_unicode::utf8_to_unicode() = default;
+
+unsigned long utf8_to_unicode::unicode_string_size(unsigned long byte_count) {
+    return byte_count + s_pending_count;
+}
+
+void utf8_to_unicode::reset() {
+    s_pending_count = 0;
+    s_mark_possible = true;
+    s_consumed = 0;
+}
+
+unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
+                                                   unsigned long byte_count, character* out,
+                                                   bool flag) {
+    return convert_byte_string(bytes, byte_count, out, nullptr, flag);
+}
+
+unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
+                                                   unsigned long byte_count, character* out,
+                                                   unsigned int* offsets, bool) {
+    // Index i < 0 reads the pending bytes, as if they stood just before
+    // this call's first byte.
+    const long pending = static_cast<long>(s_pending_count);
+    const long n = static_cast<long>(byte_count);
+    unsigned char carried[8];
+    for (long k = 0; k < pending; ++k) carried[k] = s_pending[k];
+    auto at = [&](long i) -> unsigned char { return i < 0 ? carried[pending + i] : bytes[i]; };
+
+    long i = -pending;
+    if (s_mark_possible && pending == 0 && n > 2 && bytes[0] == 0xEF && bytes[1] == 0xBB &&
+        bytes[2] == 0xBF)
+        i = 3;
+    s_mark_possible = false;
+
+    unsigned long w = 0;
+    s_pending_count = 0;
+    auto put = [&](character c, long first_byte) {
+        unsigned long written = s_normalization.normalize(c, out + w);
+        for (unsigned long k = 0; k < written; ++k, ++w)
+            if (offsets)
+                offsets[w] = static_cast<unsigned int>(static_cast<long>(s_consumed) + first_byte);
+    };
+
+    while (i < n) {
+        unsigned char b = at(i);
+        if (b < 0x80) {
+            out[w] = character(b);
+            if (offsets) offsets[w] = static_cast<unsigned int>(static_cast<long>(s_consumed) + i);
+            ++w;
+            ++i;
+            continue;
+        }
+        unsigned char low = 0, high = 0;
+        int length = sequence_length(b, low, high);
+        if (length == 0) {
+            put(character(replacement), i);
+            ++i;
+            continue;
+        }
+        uint32_t value = b & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        bool cut = false, bad = false;
+        for (int k = 1; k < length; ++k) {
+            if (i + k >= n) {
+                cut = true;
+                break;
+            }
+            unsigned char t = at(i + k);
+            if (t < (k == 1 ? low : 0x80) || t > (k == 1 ? high : 0xBF)) {
+                bad = true;
+                break;
+            }
+            value = (value << 6) | (t & 0x3F);
+        }
+        if (bad) {
+            // Only the lead byte is replaced; what follows is read afresh.
+            put(character(replacement), i);
+            ++i;
+            continue;
+        }
+        if (cut) {
+            for (long k = i; k < n; ++k) s_pending[s_pending_count++] = at(k);
+            break;
+        }
+        put(character(value), i);
+        i += length;
+    }
+    s_consumed += byte_count;
+    return process_katakana::normalize_halfwidth_katakana(out, w, offsets);
+}
+
+unsigned long unicode_to_utf8::byte_string_size(const text& t) { return 4 * t.length() + 3; }
+
+unsigned long unicode_to_utf8::convert_character(character c, unsigned char* out) {
+    uint32_t v = c.code();
+    if (v <= 0x7F) {
+        out[0] = static_cast<unsigned char>(v);
+        return 1;
+    }
+    if (v <= 0x7FF) {
+        out[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 2;
+    }
+    if (v <= 0xFFFF) {
+        out[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
+        out[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 3;
+    }
+    if (v <= 0x10FFFF) {
+        out[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
+        out[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+        out[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 4;
+    }
+    message m(4096);
+    m << "the Unicode scalar value " << static_cast<unsigned int>(v) << " cannot be encoded in UTF-8";
+    throw encoding_conversion_failure(static_cast<char*>(m), c, "utf_8");
+}
+
+unsigned long unicode_to_utf8::convert_unicode_string(const text& t, unsigned char* out, bool bom,
+                                                      bool) {
+    unsigned long w = 0;
+    if (bom) {
+        out[w++] = 0xEF;
+        out[w++] = 0xBB;
+        out[w++] = 0xBF;
+    }
+    std::vector<character> composed(t.length());
+    unsigned long n = s_normalization.normalize(t, composed.data());
+    for (unsigned long k = 0; k < n; ++k) w += convert_character(composed[k], out + w);
+    return w;
+}
+
+}  // namespace velnor

@@ -1,0 +1,325 @@
+#include "kit/foundation/transcoder.h"
+
+#include "kit/foundation/failure.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velnor::character;
+using bytes_t = std::vector<unsigned char>;
+using cps_t = std::vector<uint32_t>;
+using offs_t = std::vector<unsigned>;
+
+struct decoded {
+    cps_t chars;
+    offs_t offsets;
+};
+
+// Converts with exactly the room the transcoder announces, so that a write
+// past it shows under the address sanitizer.
+decoded convert(velnor::x_to_unicode_converter_interface& c, const bytes_t& in,
+                bool with_offsets = true) {
+    unsigned long room = c.unicode_string_size(in.size());
+    std::vector<character> out(room ? room : 1);
+    std::vector<unsigned> offsets(room ? room : 1);
+    unsigned long n = with_offsets
+                          ? c.convert_byte_string(in.data(), in.size(), out.data(), offsets.data(), true)
+                          : c.convert_byte_string(in.data(), in.size(), out.data(), true);
+    EXPECT_LE(n, room);
+    decoded r;
+    for (unsigned long i = 0; i < n; ++i) {
+        r.chars.push_back(out[i].code());
+        if (with_offsets) r.offsets.push_back(offsets[i]);
+    }
+    return r;
+}
+
+decoded convert_once(const char* encoding, const bytes_t& in, const char* mode = nullptr,
+                     const char* language = nullptr) {
+    velnor::legacy_to_unicode c(encoding);
+    if (mode) c.set_normalization_mode(mode);
+    if (language) c.set_language(language);
+    return convert(c, in);
+}
+
+struct fixture_row {
+    const char* encoding;
+    bytes_t in;
+    cps_t chars;
+    offs_t offsets;
+};
+
+// Bytes written out by hand from the code pages.
+TEST(LegacyToUnicode, EncodingsCharactersAndOffsets) {
+    const fixture_row rows[] = {
+        {"cp_1252", {0x41, 0xE9}, {0x41, 0x65, 0x301}, {0, 1, 1}},
+        {"cp_1252", {0x80, 0x8A, 0x20}, {0x20AC, 0x53, 0x30C, 0x20}, {0, 1, 1, 2}},
+        {"utf_8", {0x41, 0xC3, 0xA9, 0xE2, 0x82, 0xAC}, {0x41, 0x65, 0x301, 0x20AC}, {0, 1, 1, 3}},
+        {"utf_8", {0xEF, 0xBB, 0xBF, 0x41}, {0x41}, {3}},
+        {"utf_8", {0xF0, 0x9F, 0x98, 0x80, 0x41}, {0x1F600, 0x41}, {0, 4}},
+        {"utf_16", {0xFF, 0xFE, 0x41, 0x00}, {0x41}, {2}},
+        {"utf_16", {0xFE, 0xFF, 0x00, 0x41, 0x00, 0xE9}, {0x41, 0x65, 0x301}, {2, 4, 4}},
+        {"utf_16", {0x00, 0x41, 0x00, 0xE9}, {0x41, 0x65, 0x301}, {0, 2, 2}},
+        {"utf_16", {0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE}, {0x1F600}, {2}},
+        {"ucs_2", {0xFF, 0xFE, 0x41, 0x00, 0x42, 0x00}, {0x41, 0x42}, {2, 4}},
+        {"ucs_2", {0xFE, 0xFF, 0x00, 0x41}, {0x41}, {2}},
+        {"ucs_4", {0xFF, 0xFE, 0x00, 0x00, 0x41, 0x00, 0x00, 0x00}, {0x41}, {4}},
+        {"ucs_4", {0x00, 0x00, 0xFE, 0xFF, 0x00, 0x00, 0x00, 0x41}, {0x41}, {4}},
+        {"ucs_4", {0x00, 0x00, 0x00, 0x41, 0x00, 0x01, 0xF6, 0x00}, {0x41, 0x1F600}, {0, 4}},
+        // Shift_JIS: A, two kanji, half-width ka + voiced mark (composed), full-width A (folded).
+        {"shift_jis", {0x41, 0x93, 0xFA, 0x96, 0x7B, 0xB6, 0xDE, 0x82, 0x60},
+         {0x41, 0x65E5, 0x672C, 0x30AC, 0x41}, {0, 1, 3, 5, 7}},
+        {"euc_jp", {0xC6, 0xFC, 0xCB, 0xDC, 0x8E, 0xB6, 0x8E, 0xDE}, {0x65E5, 0x672C, 0x30AC}, {0, 2, 4}},
+        {"big5", {0xA4, 0xA4, 0x41, 0xA4, 0xE5}, {0x4E2D, 0x41, 0x6587}, {0, 2, 3}},
+        {"gb_18030", {0xD6, 0xD0, 0xCE, 0xC4, 0xA8, 0xA6, 0x94, 0x39, 0xFC, 0x36},
+         {0x4E2D, 0x6587, 0xE9, 0x1F600}, {0, 2, 4, 6}},
+        // Greek: alpha, alpha with tonos, iota with dialytika and tonos.
+        {"iso_8859_7", {0xE1, 0xDC, 0xC0}, {0x3B1, 0x3B1, 0x301, 0x3B9, 0x308, 0x301}, {0, 1, 1, 2, 2, 2}},
+        {"koi8_r", {0xF0, 0xCA}, {0x41F, 0x438, 0x306}, {0, 1, 1}},
+        {"tis_620", {0xA1, 0x41}, {0xE01, 0x41}, {0, 1}},
+        {"euc_kr", {0xC7, 0xD1}, {0x1112, 0x1161, 0x11AB}, {0, 0, 0}},
+        {"cp_1251", {0xC1}, {0x411}, {0}},
+        {"cp_1250", {0xC8}, {0x43, 0x30C}, {0, 0}},
+        {"iso_8859_2", {0xC8}, {0x43, 0x30C}, {0, 0}},
+    };
+    for (const fixture_row& r : rows) {
+        decoded d = convert_once(r.encoding, r.in);
+        EXPECT_EQ(d.chars, r.chars) << r.encoding;
+        EXPECT_EQ(d.offsets, r.offsets) << r.encoding;
+    }
+}
+
+TEST(LegacyToUnicode, NormalisationForms) {
+    struct row {
+        const char* encoding;
+        const char* mode;
+        const char* language;
+        bytes_t in;
+        cps_t chars;
+        offs_t offsets;
+    };
+    const row rows[] = {
+        // Composed characters take the offset of their first byte.
+        {"utf_8", "NFC", nullptr, {0x41, 0x65, 0xCC, 0x81, 0x42}, {0x41, 0xE9, 0x42}, {0, 1, 4}},
+        {"utf_8", "NFKC", nullptr, {0xEF, 0xBC, 0xA1, 0x65, 0xCC, 0x81}, {0x41, 0xE9}, {0, 3}},
+        {"utf_8", "NFKD", nullptr, {0xEF, 0xAC, 0x81}, {0x66, 0x69}, {0, 0}},
+        {"utf_8", "NFD", nullptr, {0xEF, 0xAC, 0x81}, {0xFB01}, {0}},
+        {"utf_8", "NFC", nullptr, {0x1E, 0x41}, {0x1E, 0x41}, {0, 1}},
+        // CJK encodings are always NFKC, whatever the mode.
+        {"shift_jis", "NFD", nullptr, {0xB6, 0xDE, 0x82, 0x60}, {0x30AC, 0x41}, {0, 2}},
+        {"euc_jp", "NFD", nullptr, {0x8E, 0xB6, 0x8E, 0xDE}, {0x30AC}, {0}},
+        // The languages choose the form.
+        {"utf_8", nullptr, "japanese", {0xEF, 0xBC, 0xA1, 0xC3, 0xA9}, {0x41, 0xE9}, {0, 3}},
+        {"utf_8", nullptr, "thai", {0xEF, 0xBC, 0xA1, 0x65, 0xCC, 0x81}, {0xFF21, 0xE9}, {0, 3}},
+        {"utf_8", nullptr, "english", {0xC3, 0xA9}, {0x65, 0x301}, {0, 0}},
+        // A European language does not take the CJK encodings off NFKC.
+        {"shift_jis", nullptr, "english", {0xB6, 0xDE, 0x82, 0x60}, {0x30AC, 0x41}, {0, 2}},
+        // Table path: the modes do not change it.
+        {"cp_1252", "NFC", nullptr, {0xE9}, {0x65, 0x301}, {0, 0}},
+    };
+    for (const row& r : rows) {
+        decoded d = convert_once(r.encoding, r.in, r.mode, r.language);
+        EXPECT_EQ(d.chars, r.chars) << r.encoding << " " << (r.mode ? r.mode : r.language);
+        EXPECT_EQ(d.offsets, r.offsets) << r.encoding << " " << (r.mode ? r.mode : r.language);
+    }
+}
+
+TEST(LegacyToUnicode, ModesAndLanguageChoice) {
+    velnor::legacy_to_unicode sjis("shift_jis");
+    EXPECT_EQ(sjis.normalization_mode(), 5);
+    velnor::legacy_to_unicode c("utf_8");
+    EXPECT_EQ(c.normalization_mode(), 2);
+    const std::pair<const char*, int> modes[] = {{"NFKC", 5}, {"NFC", 4}, {"NFKD", 3},
+                                                 {"NFD", 2},  {"nfc", 2}};
+    for (const auto& m : modes) {
+        c.set_normalization_mode(m.first);
+        EXPECT_EQ(c.normalization_mode(), m.second) << m.first;
+    }
+    EXPECT_FALSE(velnor::legacy_to_unicode("cp_1252").uses_icu_normalization());
+    // The first effective language wins.
+    velnor::legacy_to_unicode l("utf_8");
+    l.set_language("klingon");
+    l.set_language("english");
+    EXPECT_FALSE(l.uses_icu_normalization());
+    l.set_language("japanese");
+    EXPECT_EQ(l.normalization_mode(), 2);
+    EXPECT_FALSE(l.uses_icu_normalization());
+}
+
+// ICU answers these two names with an ambiguous-alias warning.
+TEST(LegacyToUnicode, NamesWithAliasWarningsOpen) {
+    EXPECT_EQ(convert_once("shift_jis", {0x93, 0xFA}).chars, (cps_t{0x65E5}));
+    EXPECT_EQ(convert_once("tis_620", {0xA1}).chars, (cps_t{0xE01}));
+}
+
+TEST(LegacyToUnicode, UnknownNameIsRefused) {
+    try {
+        velnor::legacy_to_unicode c("no-such-charset-here");
+        FAIL() << "opened";
+    } catch (const velnor::encoding_not_supported& f) {
+        EXPECT_STREQ(f.what(), "Encoding: \"no-such-charset-here\" is not supported ");
+        EXPECT_EQ(f.error_number(), 12);
+    }
+}
+
+TEST(LegacyToUnicode, ByteOrderMarkOnlyAtTheStart) {
+    velnor::legacy_to_unicode c("utf_8");
+    EXPECT_EQ(convert(c, {0xEF, 0xBB, 0xBF, 0x41}).offsets, (offs_t{3}));
+    decoded second = convert(c, {0xEF, 0xBB, 0xBF, 0x42});
+    EXPECT_EQ(second.chars, (cps_t{0xFEFF, 0x42}));
+    EXPECT_EQ(second.offsets, (offs_t{4, 7}));
+
+    // Two bytes alone are not examined for a mark.
+    velnor::legacy_to_unicode u("utf_16");
+    EXPECT_EQ(convert(u, {0x00, 0x41}).chars, (cps_t{0x41}));
+    decoded later = convert(u, {0xFF, 0xFE, 0x00, 0x42});
+    EXPECT_EQ(later.chars, (cps_t{0xFFFE, 0x42}));
+    EXPECT_EQ(later.offsets, (offs_t{2, 4}));
+
+    // reset starts a new document, whose own mark counts again.
+    velnor::legacy_to_unicode r("utf_16");
+    EXPECT_EQ(convert(r, {0xFF, 0xFE, 0x41, 0x00}).chars, (cps_t{0x41}));
+    r.reset();
+    decoded big = convert(r, {0xFE, 0xFF, 0x00, 0x41});
+    EXPECT_EQ(big.chars, (cps_t{0x41}));
+    EXPECT_EQ(big.offsets, (offs_t{2}));
+
+    velnor::legacy_to_unicode only_mark("utf_8");
+    EXPECT_TRUE(convert(only_mark, {0xEF, 0xBB, 0xBF}).chars.empty());
+    EXPECT_EQ(convert(only_mark, {0x41}).offsets, (offs_t{3}));
+}
+
+TEST(LegacyToUnicode, EmptyInput) {
+    velnor::legacy_to_unicode c("utf_8");
+    character out[1];
+    unsigned offsets[1];
+    EXPECT_EQ(c.convert_byte_string(nullptr, 0, out, offsets, true), 0u);
+}
+
+bytes_t ascii(size_t n) { return bytes_t(n, 0x61); }
+
+bytes_t operator+(bytes_t a, const bytes_t& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+bytes_t utf16_ascii(size_t n) {
+    bytes_t r;
+    for (size_t i = 0; i < n; ++i) r.insert(r.end(), {0x00, 0x61});
+    return r;
+}
+
+// A character cut by a call boundary comes once, in the later call, with the
+// offset of its first byte: on the bulk path, the character path (full
+// blocks) and the whole-buffer path (no offsets).
+TEST(LegacyToUnicode, CutCharacterCarriedOver) {
+    struct row {
+        const char* name;
+        const char* encoding;
+        bytes_t first;
+        bytes_t second;
+        uint32_t cut;
+        unsigned cut_offset;
+        unsigned last_offset;  // of the B that ends the second call
+    };
+    const row rows[] = {
+        {"utf_8 bulk", "utf_8", {0x41, 0xE2, 0x82}, {0xAC, 0x42}, 0x20AC, 1, 4},
+        {"utf_8 by character", "utf_8", ascii(4094) + bytes_t{0xE2, 0x82}, {0xAC, 0x42}, 0x20AC, 4094, 4097},
+        {"utf_8 four bytes", "utf_8", {0x41, 0xF0, 0x9F}, {0x98, 0x80, 0x42}, 0x1F600, 1, 5},
+        {"shift_jis bulk", "shift_jis", {0x41, 0x93}, {0xFA, 0x42}, 0x65E5, 1, 3},
+        {"shift_jis by character", "shift_jis", ascii(4095) + bytes_t{0x93}, {0xFA, 0x42}, 0x65E5, 4095, 4097},
+        {"euc_jp", "euc_jp", {0x41, 0xC6}, {0xFC, 0x42}, 0x65E5, 1, 3},
+        {"big5", "big5", {0x41, 0xA4}, {0xA4, 0x42}, 0x4E2D, 1, 3},
+        {"gb_18030 four bytes", "gb_18030", {0x41, 0x94, 0x39}, {0xFC, 0x36, 0x42}, 0x1F600, 1, 5},
+        {"gb_18030 by character", "gb_18030", ascii(4093) + bytes_t{0x94, 0x39, 0xFC}, {0x36, 0x42}, 0x1F600, 4093, 4097},
+        {"utf_16 odd cut", "utf_16", {0x00, 0x41, 0x00}, {0xE9, 0x00, 0x42}, 0x65, 2, 4},
+        {"utf_16 surrogate pair cut", "utf_16", {0x00, 0x41, 0xD8, 0x3D}, {0xDE, 0x00, 0x00, 0x42}, 0x1F600, 2, 6},
+        {"utf_16 pair cut by a full block", "utf_16", utf16_ascii(2047) + bytes_t{0xD8, 0x3D},
+         {0xDE, 0x00, 0x00, 0x42}, 0x1F600, 4094, 4098},
+        {"ucs_4", "ucs_4", {0x00, 0x00, 0x00, 0x41, 0x00, 0x01}, {0xF6, 0x00, 0x00, 0x00, 0x00, 0x42}, 0x1F600, 4, 8},
+    };
+    for (const row& r : rows) {
+        velnor::legacy_to_unicode c(r.encoding);
+        decoded a = convert(c, r.first);
+        for (uint32_t ch : a.chars) EXPECT_NE(ch, r.cut) << r.name;
+        for (uint32_t ch : a.chars) EXPECT_NE(ch, 0xFFFDu) << r.name;
+        decoded b = convert(c, r.second);
+        ASSERT_FALSE(b.chars.empty()) << r.name;
+        EXPECT_EQ(b.chars.front(), r.cut) << r.name;
+        EXPECT_EQ(b.offsets.front(), r.cut_offset) << r.name;
+        EXPECT_EQ(b.chars.back(), 0x42u) << r.name;
+        EXPECT_EQ(b.offsets.back(), r.last_offset) << r.name;
+    }
+
+    velnor::legacy_to_unicode whole("utf_8");
+    EXPECT_EQ(convert(whole, {0x41, 0xE2, 0x82}, false).chars, (cps_t{0x41}));
+    EXPECT_EQ(convert(whole, {0xAC, 0x42}, false).chars, (cps_t{0x20AC, 0x42}));
+}
+
+// Blocks larger than any single pass: every byte comes out.
+TEST(LegacyToUnicode, NothingOfALargeBlockIsDropped) {
+    for (const char* enc : {"koi8_r", "utf_8", "shift_jis"}) {
+        velnor::legacy_to_unicode c(enc);
+        bytes_t in;
+        for (int i = 0; i < 20000; ++i) in.push_back(static_cast<unsigned char>('a' + i % 26));
+        decoded d = convert(c, in);
+        ASSERT_EQ(d.chars.size(), in.size()) << enc;
+        EXPECT_EQ(d.offsets.back(), in.size() - 1) << enc;
+        EXPECT_EQ(d.chars.back(), static_cast<uint32_t>('a' + 19999 % 26)) << enc;
+    }
+    velnor::legacy_to_unicode sjis("shift_jis");
+    bytes_t kanji;
+    for (int i = 0; i < 5000; ++i) kanji.insert(kanji.end(), {0x93, 0xFA});
+    decoded d = convert(sjis, kanji);
+    ASSERT_EQ(d.chars.size(), 5000u);
+    EXPECT_EQ(d.offsets[4999], 9998u);
+}
+
+// A compatibility decomposition longer than ten units is taken whole.
+TEST(LegacyToUnicode, LongCompatibilityDecomposition) {
+    decoded d = convert_once("utf_8", bytes_t{0xEF, 0xB7, 0xBA} + ascii(3), "NFKC");
+    ASSERT_EQ(d.chars.size(), 18u + 3);
+    EXPECT_EQ(d.chars[0], 0x635u);
+    EXPECT_EQ(d.offsets[17], 0u);
+    EXPECT_EQ(d.offsets[18], 3u);
+    // Output beyond the announced room is refused, never written.
+    velnor::legacy_to_unicode c("utf_8");
+    c.set_normalization_mode("NFKD");
+    try {
+        convert(c, {0xEF, 0xB7, 0xBA});
+        FAIL() << "no failure";
+    } catch (const velnor::encoding_conversion_failure& f) {
+        EXPECT_STREQ(f.what(), "Incorrect input data.");
+    }
+}
+
+TEST(LegacyToUnicode, SizeCountsPendingBytes) {
+    velnor::legacy_to_unicode u16("utf_16");
+    EXPECT_EQ(u16.unicode_string_size(10), 20u);
+    velnor::legacy_to_unicode u8("utf_8");
+    convert(u8, {0x41, 0xE2, 0x82});
+    EXPECT_EQ(u8.pending(), 2u);
+    EXPECT_EQ(u8.unicode_string_size(1), 12u);
+    u8.reset();
+    EXPECT_EQ(u8.pending(), 0u);
+    EXPECT_EQ(u8.consumed(), 0u);
+}
+
+TEST(LegacyToUnicode, EuroDecomposition) {
+    std::u16string out;
+    EXPECT_EQ(velnor::legacy_to_unicode::euro_decomposition(0xE9, out), 2u);
+    EXPECT_EQ(out, (std::u16string{u'e', u'\u0301'}));
+    EXPECT_EQ(velnor::legacy_to_unicode::euro_decomposition(0x1D5, out), 3u);
+    EXPECT_EQ(out, (std::u16string{u'U', u'\u0308', u'\u0304'}));
+    EXPECT_EQ(velnor::legacy_to_unicode::euro_decomposition(0x340, out), 1u);
+    EXPECT_EQ(out, std::u16string(1, u'\u0340'));
+    EXPECT_EQ(velnor::euro_decomposed_characters[0x41 - 12][0], 0x41);
+    EXPECT_EQ(velnor::euro_decomposed_characters[0x41 - 12][1], 0);
+}
+
+}  // namespace

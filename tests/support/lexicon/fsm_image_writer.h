@@ -62,6 +62,11 @@
 //   path IN:OUT ...           transducer path (not supported yet)
 //   group ...                 grouper line (not supported yet)
 //
+// Extending: every machine is a trie of label paths (trie::add in the .cpp)
+// that the encoder lays out with its jumps, sharing and dense tables; a
+// transducer path or grouper line only has to be turned into its label
+// sequence (for instance input/output pairs, NID, EPS labels) and added.
+//
 // Symbols without a code are numbered 4 apart in declaration order, starting
 // after ESC and TABLELABEL and skipping codes given explicitly with no
 // fillers. Defaults: L0 = 32, J1 = 1, J2 = 16, JA = 24,

@@ -30,7 +30,7 @@ const char* const coded = R"(
     tag Noun=0x84/2 Verb
 )";
 
-struct coding : ::testing::Test {
+struct FsmCoding : ::testing::Test {
     fsm_image img = write_fsm_image(coded);
     std::unique_ptr<velnor::fsmindex> index = load_index(img);
 
@@ -47,7 +47,7 @@ struct coding : ::testing::Test {
     }
 };
 
-TEST_F(coding, ClosingBytesOfTheEmptyWord) {
+TEST_F(FsmCoding, ClosingBytesOfTheEmptyWord) {
     unsigned long n = 0;
     EXPECT_EQ(codes("", 4, true, true, &n), code_string(img, {"EOS", "*END*", "*TAGSEP*"}));
     EXPECT_EQ(n, 4u);
@@ -69,7 +69,7 @@ TEST_F(coding, ClosingBytesOfTheEmptyWord) {
     EXPECT_EQ(one[0], 0);
 }
 
-TEST_F(coding, WordsWithTags) {
+TEST_F(FsmCoding, WordsWithTags) {
     auto bare = load_index(write_fsm_image("special *TAGSEP* EOS\nalphabet ab\ntag Noun=0x84/2 Verb\n"));
     fsm_image bare_img = write_fsm_image("special *TAGSEP* EOS\nalphabet ab\ntag Noun=0x84/2 Verb\n");
     unsigned char buf[64];
@@ -92,7 +92,7 @@ TEST_F(coding, WordsWithTags) {
                                           ff.code("*END*"), ff.code("*TAGSEP*"), 0}));
 }
 
-TEST_F(coding, WordsThatCannotBeCoded) {
+TEST_F(FsmCoding, WordsThatCannotBeCoded) {
     unsigned long r = 1;
     for (const char* w : {"x", "a<Adj>", "a>", "\xD0\xB6", "c"}) {
         SCOPED_TRACE(w);
@@ -114,7 +114,7 @@ TEST_F(coding, WordsThatCannotBeCoded) {
     EXPECT_THROW(codes("<Verb>", 4, false, false, &r), velnor::buffer_overflow);
 }
 
-TEST_F(coding, TagStrings) {
+TEST_F(FsmCoding, TagStrings) {
     unsigned char buf[64];
     auto tags = word_chars("<Verb><Noun><Other>");
     unsigned long n = index->tag_string_to_codes(as_text(tags), buf, sizeof buf, true, true);
@@ -140,7 +140,7 @@ TEST_F(coding, TagStrings) {
     EXPECT_THROW(index->tag_string_to_codes(as_text(open), buf, sizeof buf, true, true), velnor::wrong_tag_syntax);
 }
 
-TEST_F(coding, DecodingTags) {
+TEST_F(FsmCoding, DecodingTags) {
     velnor::suballocator arena(1024, 2.0f);
     EXPECT_EQ(show(index->convert_tagcode(0x84, 2, arena)), "<Noun>");
     EXPECT_EQ(show(index->convert_tagcode(0x87, 1024 + 2, arena)), "<Noun>");  // low bits and count mod 1024
@@ -152,7 +152,7 @@ TEST_F(coding, DecodingTags) {
     }
 }
 
-TEST_F(coding, DecodingCodeStrings) {
+TEST_F(FsmCoding, DecodingCodeStrings) {
     velnor::suballocator arena(1024, 2.0f);
     bytes s = code_string(img, {"a", "é", "*TAGSEP*", "Noun", "*TAGSEP*", "b", "EOS", "a"});
     EXPECT_EQ(show(index->codes_to_string(s.data(), arena)), "aé<Noun>b");
@@ -177,7 +177,7 @@ TEST_F(coding, DecodingCodeStrings) {
     EXPECT_EQ(show(ffi->codes_to_string(escaped.data(), arena)), "aöb");
 }
 
-TEST_F(coding, ReversingTagCodeStrings) {
+TEST_F(FsmCoding, ReversingTagCodeStrings) {
     unsigned char buf[64], out[64];
     fsm_image three = write_fsm_image(std::string(coded) + "tag Adj=0x88/1\n");
     auto ti = load_index(three);

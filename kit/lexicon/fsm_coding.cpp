@@ -1,0 +1,255 @@
+// Symbol coding of a finite-state index: words and tag strings to code
+// strings, code strings and tag codes back to text.
+#include "kit/foundation/failure.h"
+#include "kit/lexicon/fsm_failures.h"
+#include "kit/lexicon/fsmindex.h"
+
+#include <cstring>
+
+namespace velnor {
+
+namespace {
+
+const char overflow_text[] = "string_to_codes: output buffer overflow";
+
+[[noreturn]] void wrong_syntax(const text& word) {
+    message m(4096);
+    m << "Wrong tag syntax in \"" << word << "\"";
+    throw wrong_tag_syntax(static_cast<char*>(m), word);
+}
+
+struct code_writer {
+    unsigned char* buffer;
+    unsigned long length;
+    unsigned long out;
+    bool code_first;
+    unsigned char esc;
+
+    void require(unsigned long room) {
+        if (!(out + room < length))
+            throw buffer_overflow(overflow_text);
+    }
+    // One byte with no reserve beyond it; nothing is written at length.
+    void put(unsigned char b) {
+        if (out >= length)
+            throw buffer_overflow(overflow_text);
+        buffer[out++] = b;
+    }
+    void symbol(unsigned char code, unsigned long fillers) {
+        require(fillers + 3);
+        if (code_first)
+            buffer[out++] = code;
+        for (unsigned long i = 0; i < fillers; ++i)
+            buffer[out++] = esc;
+        if (!code_first)
+            buffer[out++] = code;
+    }
+};
+
+}  // namespace
+
+wrong_tag_syntax::wrong_tag_syntax(const char* message, const text& word)
+    : failure(message), s_word(word.characters(), word.characters() + word.length()) {}
+
+wrong_tag_syntax::wrong_tag_syntax(const wrong_tag_syntax& other) : failure(other), s_word(other.s_word) {}
+
+wrong_tag_syntax::~wrong_tag_syntax() = default;
+
+unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer, unsigned long length, bool add_eos,
+                                        bool add_tagsep) const {
+    code_writer w{buffer, length, 0, code_first(), esc_code()};
+    bool in_tag = false;
+    const unsigned long n = word.length();
+    const character* chars = word.characters();
+    for (unsigned long i = 0; i < n; ++i) {
+        character ch = chars[i];
+        if (ch == s_open_tag) {
+            if (!in_tag) {
+                w.require(4);
+                w.buffer[w.out++] = s_tagsep;
+                in_tag = true;
+            }
+            unsigned long close = i + 1;
+            while (close < n && chars[close] != s_close_tag)
+                ++close;
+            if (close == n)
+                wrong_syntax(word);
+            const bidirectional_hashtable::entry& e = s_tags.find_symbol(text(chars + i + 1, close - i - 1));
+            if (!e.used)
+                return 0;
+            w.symbol(static_cast<unsigned char>(e.code >> 8), e.code & 0x3FF);
+            i = close;
+            continue;
+        }
+        if (in_tag) {
+            w.require(3);
+            w.buffer[w.out++] = s_tagsep;
+            in_tag = false;
+        }
+        std::uint32_t block = ch.code() / 256;
+        if (block >= s_header[82])
+            return 0;
+        const index_charset_block& cb = *reinterpret_cast<const index_charset_block*>(s_charsets + 16 * block);
+        unsigned low = ch.code() % 256;
+        if (low < cb.low() || low > cb.high())
+            return 0;
+        std::uint16_t code = host_word(loc_to_pointer(cb.code_table_location()) + 2 * (low - cb.low()));
+        if (code == 0)
+            return 0;
+        w.symbol(static_cast<unsigned char>(code >> 8), code & 0x3FF);
+    }
+    if (add_eos && s_eos != 1)
+        w.put(s_eos);
+    if (s_end != 1)
+        w.put(s_end);
+    if (add_tagsep)
+        w.put(s_tagsep);
+    w.put(0);
+    return w.out;
+}
+
+unsigned long fsmindex::tag_string_to_codes(const text& tags, unsigned char* buffer, unsigned long length, bool,
+                                            bool) const {
+    if (!(length > 4))
+        throw buffer_overflow(overflow_text);
+    code_writer w{buffer, length, 0, code_first(), esc_code()};
+    w.buffer[w.out++] = s_tagsep;
+    const unsigned long n = tags.length();
+    const character* chars = tags.characters();
+    const character tag_open = s_open_tag;
+    unsigned long i = 0;
+    while (i < n) {
+        character ch = chars[i];
+        VELNOR_CHECK(ch == tag_open, "fsmread");
+        unsigned long close = i + 1;
+        while (close < n && chars[close] != s_close_tag)
+            ++close;
+        if (close == n)
+            wrong_syntax(tags);
+        const bidirectional_hashtable::entry& e = s_tags.find_symbol(text(chars + i + 1, close - i - 1));
+        if (e.used)
+            w.symbol(static_cast<unsigned char>(e.code >> 8), e.code & 0x3FF);
+        else
+            w.symbol(s_othersymbol, s_othersymbol_fillers);
+        i = close + 1;
+    }
+    if (s_end != 1)
+        w.put(s_end);
+    w.put(0);
+    return w.out;
+}
+
+void fsmindex::tagcode_to_string(unsigned char code, unsigned long count, extensible_array<character>& out) const {
+    std::uint32_t key = static_cast<std::uint32_t>((count % 1024) | (std::uint32_t(code & 0xFC) << 8));
+    const bidirectional_hashtable::entry& e = s_tags.find_code(key);
+    if (!e.used) {
+        message m(4096);
+        m << "Unknown index code (" << static_cast<unsigned int>(key) << ")";
+        throw unknown_code(static_cast<char*>(m));
+    }
+    out.append(s_open_tag);
+    for (unsigned long i = 0; i < e.name.length(); ++i)
+        out.append(e.name.characters()[i]);
+    out.append(s_close_tag);
+}
+
+text fsmindex::convert_tagcode(unsigned char code, unsigned long count, suballocator& arena) const {
+    extensible_array<character> chars(arena, 16);
+    tagcode_to_string(code, count, chars);
+    unsigned long n = chars.length();
+    return text(chars.rightsize(), n);
+}
+
+text fsmindex::codes_to_string(const unsigned char* codes, suballocator& arena) const {
+    extensible_array<character> out(arena, 16);
+    const bool first = code_first();
+    const unsigned char esc = esc_code();
+    const unsigned long W = s_header[46];
+    bool in_tag = false;
+    unsigned long i = 0;
+    unsigned char current = 0;
+    if (first) {
+        current = codes[0];
+        i = 1;
+    }
+    if (!(first && current == 0)) {
+        for (;;) {
+            unsigned long fillers = 0;
+            while (codes[i] == esc && esc != 0) {
+                ++fillers;
+                ++i;
+            }
+            unsigned char next = codes[i++];
+            unsigned char c;
+            if (!first) {
+                if (next == 0)
+                    break;
+                c = next;
+            } else {
+                c = current;
+            }
+            if (c == s_eos && fillers == 0)
+                break;
+            if (c == s_tagsep && fillers == 0) {
+                in_tag = !in_tag;
+            } else if (in_tag) {
+                tagcode_to_string(c, fillers, out);
+            } else {
+                unsigned long entry = fillers * W + (std::uint32_t(c - l0()) / 4) % 256;
+                if (entry >= s_dict_count)
+                    mangled("a code has no entry in the dictionary-code table");
+                out.append(character(host_word(s_dict_table + 2 * entry)));
+            }
+            if (first) {
+                current = next;
+                if (next == 0)
+                    break;
+            }
+        }
+    }
+    unsigned long n = out.length();
+    return text(out.rightsize(), n);
+}
+
+void fsmindex::reverse_tagcode_string(const unsigned char* codes, unsigned char* out, unsigned long length) const {
+    if (length < 2) {
+        if (length == 1)
+            out[0] = 0;
+        return;
+    }
+    const unsigned char esc = esc_code();
+    unsigned long o = 0;
+    out[o++] = codes[0];
+    unsigned long end = length - 1;
+    if (s_end != 1 && end > 1)
+        --end;
+    while (end > 1) {
+        unsigned long s = end - 1;
+        while (s > 1 && codes[s] == esc)
+            --s;
+        for (unsigned long k = s; k < end; ++k)
+            out[o++] = codes[k];
+        end = s;
+    }
+    // The closing bytes take the places that the input's own closing bytes
+    // held, so the output never exceeds the input's length.
+    if (s_end != 1 && o < length - 1)
+        out[o++] = s_end;
+    out[o] = 0;
+}
+
+start_state_code fsmindex::name_to_code(const char* name) {
+    static const struct {
+        const char* name;
+        start_state_code code;
+    } table[] = {{"main", 1},           {"analyzer", 12},     {"text-normalizer", 26}, {"text_normalizer", 26},
+                 {"stemmer", 27},       {"tokenizer", 28},    {"class-lexicon", 60},   {"class_lexicon", 60},
+                 {"class-guesser", 61}, {"class_guesser", 61}, {"grouper", 62},        {"max-grouper", 62},
+                 {"max_grouper", 62},   {"subgrouper", 63},   {"generator", 23}};
+    for (const auto& e : table)
+        if (std::strcmp(e.name, name) == 0)
+            return e.code;
+    return nonexistent_start_state;
+}
+
+}  // namespace velnor

@@ -1,0 +1,258 @@
+#ifndef VELNOR_LEXICON_FSMINDEX_H
+#define VELNOR_LEXICON_FSMINDEX_H
+
+// One compiled finite-state index, read from a byte stream into two blocks,
+// converted to host byte order in place and checked, with the special
+// symbols resolved and a two-way map between tag names and symbol codes.
+// Read-only once built; the lookups walk its FSM block directly.
+
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/byte_stream.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+#include "kit/lexicon/bidirectional_hashtable.h"
+#include "kit/platform/platform_interface.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace velnor {
+
+typedef unsigned char start_state_code;
+const start_state_code nonexistent_start_state = 255;
+
+bool little_endian();
+std::uint16_t bigendian_word(const unsigned char* p);
+std::uint32_t bigendian_longword(const unsigned char* p);
+void byteswap(unsigned char* p);      // one 16-bit word in place
+void byteswaplong(unsigned char* p);  // one 32-bit word in place
+void swap_word_array(unsigned char* p, unsigned long n);
+void swap_longword_array(unsigned char* p, unsigned long n);
+
+// Host-order reads of words that may sit at any address.
+inline std::uint16_t host_word(const unsigned char* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline std::uint32_t host_longword(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The kinds of choice point of the finite-state lookups.
+enum program_counter_type {
+    input_epsilon_pc = 0,
+    gentable_excepted_pc = 1,
+    gentable_unexcepted_pc = 2,
+    output_epsilon_pc = 3,
+    output_match_pc = 4,
+    output_pc = 5,
+    output_nonid_pc = 6,
+    operand_pc = 7,
+    nonid_epsilon_pc = 8
+};
+
+struct stack_record {
+    unsigned char label;
+    unsigned char exception_label;
+    std::uint16_t flags;
+    program_counter_type pc;
+    std::uint32_t input;
+    std::uint32_t output;
+    std::uint32_t arc;
+    std::uint32_t exception;
+};
+
+// A 16-bit charset view; 16 bytes of the table block.
+struct index_charset_block {
+    unsigned char raw[16];
+    unsigned char high() const { return raw[1]; }
+    unsigned char low() const { return raw[5]; }
+    std::uint16_t entry_count() const { return host_word(raw + 6); }
+    std::uint16_t code_table_location() const { return host_word(raw + 8); }
+    void swap();
+};
+
+class fsmindex : public cache_element_interface {
+public:
+    struct index_start_state_block {
+        unsigned char raw[36];
+        std::uint32_t position() const { return host_longword(raw + 8); }
+        unsigned char diacritic_limit() const { return raw[21]; }
+        unsigned char instr() const { return raw[32]; }
+        std::uint16_t initial_flags() const { return host_word(raw + 34); }
+        void swap();
+    };
+
+    struct index_mode_block {
+        unsigned char raw[10];
+        std::uint16_t name_id() const { return host_word(raw); }
+        std::uint16_t symbol_table_location() const { return host_word(raw + 4); }
+        std::uint16_t symbol_count() const { return host_word(raw + 6); }
+        std::uint16_t code_table_location() const { return host_word(raw + 8); }
+        void swap();
+    };
+
+    fsmindex(memory_allocator_interface& allocator, byte_stream_interface& stream, const char* identification,
+             character open_tag, character close_tag);
+    ~fsmindex() override;
+    fsmindex(const fsmindex&) = delete;
+    fsmindex& operator=(const fsmindex&) = delete;
+
+    // --- Index file (reader) ---
+    const unsigned char* loc_to_pointer(std::uint16_t location) const;
+    const unsigned char* stringid_to_pointer(std::uint16_t id) const;
+    const unsigned char* dict_code_to_ns_table() const { return s_dict_table; }
+    const unsigned char* mode_table() const;
+    const unsigned char* start_state_function_table() const;
+    const index_mode_block& mode_block(unsigned long i) const;
+    const unsigned char* mode_block_symbol_table(const index_mode_block& block) const;
+    const unsigned char* mode_block_symbol_to_kembcode_table(const index_mode_block& block) const;
+    bool word_wide_alphatables() const { return (s_header[34] & 2) != 0; }
+
+    bool start_state_code_valid(start_state_code code) const;
+    const index_start_state_block& start_state(start_state_code code) const;
+    const index_start_state_block& start_state_block(unsigned long index) const;
+    void assume_aligned(unsigned long value, unsigned long alignment) const;
+
+    const index_mode_block& find_mode_block(const char* name) const;
+    unsigned long mode_block_symbol_count(const char* name) const;
+    unsigned long number_of_tags_in_sigma() const;
+    unsigned long find_index_symbol(const text& symbol, const index_mode_block& block) const;
+    std::uint32_t find_symbol_code(const text& symbol, const index_mode_block& block) const;
+    unsigned char find_diacritic_dictcode(const char* name) const;
+
+    bool symbol_immune(unsigned char code) const;
+    bool symbol_immune_code_table(unsigned char code) const;
+    bool symbol_immune_mode_table(const char* name, unsigned char code) const;
+
+    // Special codes (1 when the symbol is absent).
+    unsigned char tagsep_code() const { return s_tagsep; }
+    unsigned char eos_code() const { return s_eos; }
+    unsigned char tb_code() const { return s_tb; }
+    unsigned char type_code() const { return s_type; }
+    unsigned char left_code() const { return s_left; }
+    unsigned char right_code() const { return s_right; }
+    unsigned char left_not_code() const { return s_left_not; }
+    unsigned char right_not_code() const { return s_right_not; }
+    unsigned char end_code() const { return s_end; }
+    unsigned char othersymbol_code() const { return s_othersymbol; }
+    unsigned long othersymbol_fillers() const { return s_othersymbol_fillers; }
+    character open_tag() const { return s_open_tag; }
+    character close_tag() const { return s_close_tag; }
+    const char* identification() const { return s_identification.ptr(); }
+
+    // Header values.
+    unsigned char esc_code() const { return s_header[23]; }
+    unsigned char j1() const { return s_header[24]; }
+    unsigned char j2() const { return s_header[25]; }
+    unsigned char ja() const { return s_header[26]; }
+    unsigned char l0() const { return s_header[27]; }
+    unsigned char tablelabel_code() const { return s_header[35]; }
+    unsigned char eps_code() const { return s_header[52]; }
+    unsigned char nid_code() const { return s_header[86]; }
+    unsigned char pointer_width() const { return s_header[58]; }
+    unsigned char coding_flags() const { return s_header[51]; }
+    bool code_first() const { return (s_header[51] & 0x80) != 0; }
+    bool wide_format() const { return s_header[5] == 1; }
+    const unsigned char* header() const { return s_header; }
+    const bidirectional_hashtable& tag_map() const { return s_tags; }
+
+    // A strict machine with tags (searched by fsm_lookup).
+    bool strict_with_tags() const {
+        return s_type == 1 && nid_code() == 1 && eps_code() == 1 && s_tagsep != 1;
+    }
+
+    // --- Symbol coding ---
+    unsigned long string_to_codes(const text& word, unsigned char* buffer, unsigned long length, bool add_eos,
+                                  bool add_tagsep) const;
+    unsigned long tag_string_to_codes(const text& tags, unsigned char* buffer, unsigned long length, bool,
+                                      bool) const;
+    void tagcode_to_string(unsigned char code, unsigned long count, extensible_array<character>& out) const;
+    text convert_tagcode(unsigned char code, unsigned long count, suballocator& arena) const;
+    text codes_to_string(const unsigned char* codes, suballocator& arena) const;
+    void reverse_tagcode_string(const unsigned char* codes, unsigned char* out, unsigned long length) const;
+    static start_state_code name_to_code(const char* name);
+
+    // --- Lookup ---
+    sequence<text>::iterator fsm_lookup(const unsigned char* codes, const index_start_state_block& start,
+                                        stack_record* stack, unsigned long records, suballocator& arena,
+                                        sequence<text>::iterator position) const;
+
+    // Tracing to the standard error stream.
+    bool dfc(unsigned char byte, bool after_instr, const index_start_state_block& start) const;
+    void dcs(const unsigned char* codes, unsigned long length, const index_start_state_block& start) const;
+    void print_fsm_path(std::uint32_t position, unsigned long n, const index_start_state_block& start) const;
+    void display_path(std::uint32_t position, const index_start_state_block& start) const;
+    static void report_backtrack_pc(program_counter_type kind);
+
+    // --- The arc walker shared by the lookups. Every position is checked
+    // against the FSM block; a damaged block raises resource_mangled. ---
+    std::uint32_t fsm_length() const { return s_fsm_length; }
+    unsigned char fsm_byte(std::uint64_t position) const;
+    bool is_jump(unsigned char byte) const { return byte != 0 && byte < l0(); }
+    bool is_label(unsigned char byte) const { return byte >= l0(); }
+    // Bytes taken by the jump (or 0) byte b, its operand bytes included.
+    unsigned long jump_length(unsigned char byte) const;
+    // Target of the jump at the position.
+    std::uint32_t jump_target(std::uint32_t position) const;
+    // The position itself, or the target when a jump stands there.
+    std::uint32_t follow(std::uint32_t position) const;
+    // From the label of an arc, the position of its next sibling, after
+    // skipping the arc's destination and following a jump there.
+    std::uint32_t next_sibling(std::uint32_t label) const;
+    // The first entry of the dense table behind the TABLELABEL arc at label.
+    std::uint32_t dense_table(std::uint32_t label) const;
+    // Finds the entry for code ch in the dense table whose first entry is
+    // at first; false when the table has none.
+    bool dense_entry(std::uint32_t first, unsigned char ch, std::uint32_t& entry) const;
+
+    [[noreturn]] void mangled(const char* what) const;
+
+private:
+    void read_index(byte_stream_interface& stream);
+    void read_block(byte_stream_interface& stream, unsigned char* into, unsigned long length,
+                    const char* short_message);
+    void convert_header();
+    void convert_table_block();
+    void check_header();
+    const unsigned char* checked_location(std::uint32_t location, std::uint64_t bytes, const char* what) const;
+    void check_string_id(std::uint16_t id) const;
+    void resolve_special_codes();
+    void build_tag_map();
+    bool name_equals(std::uint16_t id, const char* name) const;
+    void emit_chain(std::uint32_t label, suballocator& arena, sequence<text>::iterator position,
+                    sequence<text>::iterator& first, bool& found) const;
+
+    memory_allocator_interface& s_allocator;
+    unsigned char s_header[92];
+    unsigned char* s_table;
+    unsigned long s_table_length;
+    unsigned char* s_fsm;
+    std::uint32_t s_fsm_length;
+    const unsigned char* s_start_vector;
+    const unsigned char* s_pointer_table_1;
+    const unsigned char* s_pointer_table_2;
+    const unsigned char* s_table_a;
+    const unsigned char* s_table_b;
+    const unsigned char* s_dict_table;
+    unsigned char s_tagsep, s_eos, s_tb, s_type, s_left, s_right, s_left_not, s_right_not, s_end, s_othersymbol;
+    unsigned long s_othersymbol_fillers;
+    const unsigned char* s_charsets;
+    const unsigned char* s_string_space;
+    bidirectional_hashtable s_tags;
+    character s_open_tag;
+    character s_close_tag;
+    char_ptr s_identification;
+    // Reading aid, released after construction: which table-block bytes
+    // have been converted already.
+    unsigned char* s_converted;
+    unsigned long s_dict_count;
+    unsigned long s_string_space_length;
+};
+
+}  // namespace velnor
+
+#endif

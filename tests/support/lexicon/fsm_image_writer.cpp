@@ -1,0 +1,1079 @@
+#include "tests/support/lexicon/fsm_image_writer.h"
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <set>
+#include <sstream>
+
+namespace lexicon_test {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) { throw image_error(what); }
+
+std::vector<std::string> split(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+std::vector<std::uint32_t> utf8_decode(const std::string& s) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp;
+        std::size_t n;
+        if (c < 0x80) { cp = c; n = 1; }
+        else if ((c >> 5) == 6) { cp = c & 0x1F; n = 2; }
+        else if ((c >> 4) == 14) { cp = c & 0x0F; n = 3; }
+        else { cp = c & 0x07; n = 4; }
+        if (i + n > s.size())
+            fail("bad UTF-8 in \"" + s + "\"");
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+unsigned long number(const std::string& s) {
+    try {
+        std::size_t used = 0;
+        unsigned long v = std::stoul(s, &used, 0);
+        if (used != s.size())
+            fail("not a number: " + s);
+        return v;
+    } catch (const std::logic_error&) {
+        fail("not a number: " + s);
+    }
+}
+
+// "NAME" or "NAME=CODE[/FILL]"
+struct declared {
+    std::string name;
+    bool explicit_code = false;
+    symbol_code code;
+};
+
+declared parse_declared(const std::string& token) {
+    declared d;
+    std::size_t eq = token.find('=', 1);
+    if (eq == std::string::npos) {
+        d.name = token;
+        return d;
+    }
+    d.name = token.substr(0, eq);
+    std::string rest = token.substr(eq + 1);
+    std::size_t slash = rest.find('/');
+    d.explicit_code = true;
+    d.code.code = static_cast<std::uint8_t>(number(rest.substr(0, slash)));
+    if (slash != std::string::npos)
+        d.code.fillers = static_cast<std::uint16_t>(number(rest.substr(slash + 1)));
+    return d;
+}
+
+int start_code_of(const std::string& s) {
+    static const std::map<std::string, int> names = {
+        {"main", 1},          {"analyzer", 12},      {"text-normalizer", 26}, {"stemmer", 27},
+        {"tokenizer", 28},    {"class-lexicon", 60}, {"class-guesser", 61},   {"grouper", 62},
+        {"max-grouper", 62},  {"subgrouper", 63},    {"generator", 23}};
+    auto it = names.find(s);
+    if (it != names.end())
+        return it->second;
+    return static_cast<int>(number(s));
+}
+
+struct word_line {
+    std::string word;
+    bool acceptor = false;  // has "->"
+    std::vector<std::string> tags;
+};
+
+struct machine {
+    std::vector<int> start_codes;
+    std::vector<word_line> words;
+};
+
+struct mode_decl {
+    std::string name;
+    std::vector<declared> symbols;
+};
+
+struct model {
+    bool wide = false;
+    int pointer_width = 0;  // 0: from layout
+    std::uint8_t base = 92;
+    bool code_first = true;
+    bool dense_range = false, dense_offsets = false;
+    int dense_min = 0, dense_keep = 0;
+    enum { inline_jumps, one_jumps, two_jumps, absolute_jumps } jumps = inline_jumps;
+    bool start_via_jump = false;
+    bool optional_tables = false;
+    bool wide_alphatables = true;
+    bool misalign = false;
+    int function_count = -1;
+    std::map<std::string, unsigned long> set;
+    std::vector<declared> specials;
+    std::vector<std::pair<std::uint32_t, declared>> alphabet;
+    std::vector<declared> tags;
+    std::vector<mode_decl> modes;
+    std::set<std::string> omitted;
+    std::vector<machine> machines;
+};
+
+model parse(const std::string& description) {
+    model m;
+    std::istringstream in(description);
+    std::string line;
+    int number_of_line = 0;
+    while (std::getline(in, line)) {
+        ++number_of_line;
+        std::size_t hash = line.find('#');
+        // '#' starts a comment only at the line start or after a blank, so
+        // that names such as "#" can still be declared as characters.
+        while (hash != std::string::npos && hash > 0 && line[hash - 1] != ' ' && line[hash - 1] != '\t')
+            hash = line.find('#', hash + 1);
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::vector<std::string> w = split(line);
+        if (w.empty())
+            continue;
+        const std::string& d = w[0];
+        auto need = [&](std::size_t n) {
+            if (w.size() < n)
+                fail("line " + std::to_string(number_of_line) + ": too few words for " + d);
+        };
+        try {
+            if (d == "layout") {
+                need(2);
+                if (w[1] == "wide") m.wide = true;
+                else if (w[1] == "narrow") m.wide = false;
+                else fail("layout " + w[1]);
+            } else if (d == "pointer-width") {
+                need(2);
+                m.pointer_width = static_cast<int>(number(w[1]));
+            } else if (d == "base") {
+                need(2);
+                m.base = static_cast<std::uint8_t>(number(w[1]));
+            } else if (d == "order") {
+                need(2);
+                if (w[1] == "code-first") m.code_first = true;
+                else if (w[1] == "fillers-first") m.code_first = false;
+                else fail("order " + w[1]);
+            } else if (d == "dense-index") {
+                need(2);
+                m.dense_range = w[1] == "range" || w[1] == "range+offsets";
+                m.dense_offsets = w[1] == "offsets" || w[1] == "range+offsets";
+                if (!m.dense_range && !m.dense_offsets && w[1] != "plain")
+                    fail("dense-index " + w[1]);
+            } else if (d == "dense") {
+                need(2);
+                m.dense_min = static_cast<int>(number(w[1]));
+                if (w.size() >= 4 && w[2] == "keep")
+                    m.dense_keep = static_cast<int>(number(w[3]));
+            } else if (d == "jumps") {
+                need(2);
+                if (w[1] == "inline") m.jumps = model::inline_jumps;
+                else if (w[1] == "one") m.jumps = model::one_jumps;
+                else if (w[1] == "two") m.jumps = model::two_jumps;
+                else if (w[1] == "absolute") m.jumps = model::absolute_jumps;
+                else fail("jumps " + w[1]);
+            } else if (d == "start-via-jump") {
+                m.start_via_jump = true;
+            } else if (d == "optional-tables") {
+                m.optional_tables = true;
+            } else if (d == "alphatables") {
+                need(2);
+                m.wide_alphatables = w[1] != "narrow";
+            } else if (d == "set") {
+                need(3);
+                m.set[w[1]] = number(w[2]);
+            } else if (d == "function-count") {
+                need(2);
+                m.function_count = static_cast<int>(number(w[1]));
+            } else if (d == "misalign-start-block") {
+                m.misalign = true;
+            } else if (d == "special") {
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    m.specials.push_back(parse_declared(w[i]));
+            } else if (d == "alphabet") {
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    for (std::uint32_t cp : utf8_decode(w[i])) {
+                        declared x;
+                        x.name = std::string(1, '?');
+                        m.alphabet.push_back({cp, x});
+                    }
+            } else if (d == "char") {
+                need(2);
+                declared x = parse_declared(w[1]);
+                std::vector<std::uint32_t> cps = utf8_decode(x.name);
+                std::uint32_t cp;
+                if (x.name.size() > 2 && x.name[0] == 'U' && x.name[1] == '+')
+                    cp = static_cast<std::uint32_t>(std::stoul(x.name.substr(2), nullptr, 16));
+                else if (cps.size() == 1)
+                    cp = cps[0];
+                else
+                    fail("char " + x.name);
+                m.alphabet.push_back({cp, x});
+            } else if (d == "tag") {
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    m.tags.push_back(parse_declared(w[i]));
+            } else if (d == "mode") {
+                need(2);
+                mode_decl md;
+                md.name = w[1];
+                for (std::size_t i = 2; i < w.size(); ++i)
+                    md.symbols.push_back(parse_declared(w[i]));
+                m.modes.push_back(md);
+            } else if (d == "omit-mode") {
+                need(2);
+                m.omitted.insert(w[1]);
+            } else if (d == "machine") {
+                machine mc;
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    mc.start_codes.push_back(start_code_of(w[i]));
+                m.machines.push_back(mc);
+            } else if (d == "word") {
+                need(2);
+                if (m.machines.empty())
+                    m.machines.push_back(machine{{12}, {}});
+                word_line wl;
+                wl.word = w[1];
+                if (w.size() > 2) {
+                    if (w[2] != "->" || w.size() < 4)
+                        fail("word line needs \"-> TAG...\"");
+                    wl.acceptor = true;
+                    wl.tags.assign(w.begin() + 3, w.end());
+                }
+                m.machines.back().words.push_back(wl);
+            } else if (d == "path" || d == "group") {
+                fail(d + " lines are not supported yet");
+            } else {
+                fail("unknown directive " + d);
+            }
+        } catch (const image_error& e) {
+            std::string what = e.what();
+            if (what.compare(0, 5, "line ") == 0)
+                throw;
+            fail("line " + std::to_string(number_of_line) + ": " + what);
+        }
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Symbols
+
+struct resolved {
+    std::uint8_t L0 = 32, J1 = 1, J2 = 16, JA = 24, ESC = 40, TABLE = 44, EPS = 1, NID = 1;
+    std::uint8_t INSTR = 32, LIMIT = 40, W = 0, TYPE = 1;
+    std::uint16_t flags = 0;
+    int P = 3;
+    std::map<std::string, symbol_code> special, tag;
+    std::vector<std::pair<std::uint32_t, symbol_code>> alphabet;
+    std::map<std::uint32_t, symbol_code> by_char;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, symbol_code>>>> modes;
+    int max_fill = 0;
+};
+
+resolved resolve(const model& m) {
+    resolved r;
+    auto get = [&](const char* key, std::uint8_t& field) {
+        auto it = m.set.find(key);
+        if (it != m.set.end())
+            field = static_cast<std::uint8_t>(it->second);
+    };
+    get("L0", r.L0);
+    get("J1", r.J1);
+    get("J2", r.J2);
+    get("JA", r.JA);
+    get("ESC", r.ESC);
+    get("TABLE", r.TABLE);
+    get("EPS", r.EPS);
+    get("NID", r.NID);
+    get("INSTR", r.INSTR);
+    get("LIMIT", r.LIMIT);
+    get("TYPE", r.TYPE);
+    r.W = static_cast<std::uint8_t>((256 - r.L0) / 4);
+    get("W", r.W);
+    if (m.set.count("FLAGS"))
+        r.flags = static_cast<std::uint16_t>(m.set.at("FLAGS"));
+    r.P = m.pointer_width ? m.pointer_width : (m.wide ? 4 : 3);
+
+    // Explicit codes without fillers are not handed out again; a code byte
+    // written with fillers may still serve another symbol without them.
+    std::set<int> used;
+    auto note = [&](const declared& d) {
+        if (d.explicit_code && d.code.fillers == 0)
+            used.insert(d.code.code);
+    };
+    for (const declared& d : m.specials)
+        note(d);
+    for (const auto& a : m.alphabet)
+        note(a.second);
+    for (const declared& d : m.tags)
+        note(d);
+    for (const mode_decl& md : m.modes)
+        for (const declared& d : md.symbols)
+            note(d);
+    int next = std::max<int>({r.LIMIT, r.ESC + 4, r.TABLE + 4});
+    next = (next + 3) & ~3;
+    auto assign = [&](const declared& d) {
+        if (d.explicit_code)
+            return d.code;
+        while (used.count(next))
+            next += 4;
+        if (next > 252)
+            fail("out of symbol codes");
+        symbol_code c;
+        c.code = static_cast<std::uint8_t>(next);
+        next += 4;
+        return c;
+    };
+    std::vector<std::pair<std::string, symbol_code>> diacritics, tags;
+    for (const declared& d : m.specials) {
+        symbol_code c = assign(d);
+        r.special[d.name] = c;
+        diacritics.push_back({d.name, c});
+    }
+    for (const auto& a : m.alphabet) {
+        symbol_code c = assign(a.second);
+        r.alphabet.push_back({a.first, c});
+        r.by_char[a.first] = c;
+    }
+    for (const declared& d : m.tags) {
+        symbol_code c = assign(d);
+        if (!r.tag.count(d.name))
+            r.tag[d.name] = c;
+        tags.push_back({d.name, c});
+    }
+    if (!m.omitted.count("*DIACRITICS*"))
+        r.modes.push_back({"*DIACRITICS*", diacritics});
+    if (!m.omitted.count("TAGMODE"))
+        r.modes.push_back({"TAGMODE", tags});
+    for (const mode_decl& md : m.modes) {
+        std::vector<std::pair<std::string, symbol_code>> syms;
+        for (const declared& d : md.symbols)
+            syms.push_back({d.name, assign(d)});
+        r.modes.push_back({md.name, syms});
+    }
+    for (const auto& mb : r.modes)
+        for (const auto& s : mb.second)
+            r.max_fill = std::max<int>(r.max_fill, s.second.fillers);
+    for (const auto& a : r.alphabet)
+        r.max_fill = std::max<int>(r.max_fill, a.second.fillers);
+    if (m.set.count("MAXFILL"))
+        r.max_fill = static_cast<int>(m.set.at("MAXFILL"));
+    return r;
+}
+
+void put_symbol(std::vector<std::uint8_t>& out, symbol_code c, bool code_first, std::uint8_t esc) {
+    if (code_first)
+        out.push_back(c.code);
+    for (int i = 0; i < c.fillers; ++i)
+        out.push_back(esc);
+    if (!code_first)
+        out.push_back(c.code);
+}
+
+// ---------------------------------------------------------------------------
+// The machine: a trie of label codes, then its byte encoding.
+
+struct trie_arc {
+    std::uint8_t code;
+    bool final;
+    int child;
+};
+
+struct trie {
+    std::vector<std::vector<trie_arc>> nodes{1};
+    std::vector<bool> operand{false};
+
+    int child_of(int n, std::uint8_t code, bool is_operand_state) {
+        for (trie_arc& a : nodes[n])
+            if (a.code == code)
+                return a.child;
+        nodes.push_back({});
+        operand.push_back(is_operand_state);
+        int c = static_cast<int>(nodes.size()) - 1;
+        auto& arcs = nodes[n];
+        auto pos = std::find_if(arcs.begin(), arcs.end(), [&](const trie_arc& a) { return a.code > code; });
+        arcs.insert(pos, trie_arc{code, false, c});
+        return c;
+    }
+
+    void add(const std::vector<std::uint8_t>& labels, std::uint8_t instr) {
+        int n = 0;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            bool into_operands = labels[i] == instr && !operand[n];
+            int c = child_of(n, labels[i], into_operands);
+            if (i + 1 == labels.size())
+                for (trie_arc& a : nodes[n])
+                    if (a.code == labels[i])
+                        a.final = true;
+            n = c;
+        }
+    }
+};
+
+struct item {
+    bool table = false;
+    std::uint8_t code = 0;
+    bool final = false;
+    int child = 0;
+    std::vector<trie_arc> entries;  // table entries in code order
+};
+
+struct encoder {
+    const model& m;
+    const resolved& r;
+    const trie& t;
+    std::vector<std::uint8_t>& fsm;
+    std::vector<std::uint32_t>& ptr1;
+    std::vector<std::uint32_t>& ptr2;
+    std::map<std::string, std::uint32_t> memo;
+    std::map<int, std::string> key_cache;
+    struct pending {
+        std::size_t fix;
+        bool table;
+        int node;
+        item tab;
+    };
+    std::deque<pending> later;
+
+    encoder(const model& m_, const resolved& r_, const trie& t_, std::vector<std::uint8_t>& f,
+            std::vector<std::uint32_t>& p1, std::vector<std::uint32_t>& p2)
+        : m(m_), r(r_), t(t_), fsm(f), ptr1(p1), ptr2(p2) {}
+
+    bool shares() const { return m.jumps != model::inline_jumps; }
+
+    std::vector<item> items(int n) const {
+        const auto& arcs = t.nodes[n];
+        std::vector<item> out;
+        std::vector<trie_arc> ordinary;
+        for (const trie_arc& a : arcs) {
+            if (!t.operand[n] && a.code >= r.LIMIT && m.dense_min > 0)
+                ordinary.push_back(a);
+        }
+        if (ordinary.empty() || static_cast<int>(ordinary.size()) < m.dense_min) {
+            for (const trie_arc& a : arcs)
+                out.push_back(item{false, a.code, a.final, a.child, {}});
+            return out;
+        }
+        for (const trie_arc& a : arcs)
+            if (a.code < r.LIMIT)
+                out.push_back(item{false, a.code, a.final, a.child, {}});
+        item tab;
+        tab.table = true;
+        tab.code = r.TABLE;
+        tab.entries = ordinary;
+        out.push_back(tab);
+        int keep = std::min<int>(m.dense_keep, static_cast<int>(ordinary.size()));
+        for (std::size_t i = ordinary.size() - keep; i < ordinary.size(); ++i)
+            out.push_back(item{false, ordinary[i].code, ordinary[i].final, ordinary[i].child, {}});
+        return out;
+    }
+
+    std::string key(int n) {
+        auto it = key_cache.find(n);
+        if (it != key_cache.end())
+            return it->second;
+        std::vector<item> its = items(n);
+        std::string k = tail_key(its, 0);
+        key_cache[n] = k;
+        return k;
+    }
+
+    std::string tail_key(const std::vector<item>& its, std::size_t from) {
+        std::string k = "(";
+        for (std::size_t i = from; i < its.size(); ++i) {
+            const item& it = its[i];
+            if (it.table) {
+                k += "T[";
+                for (const trie_arc& a : it.entries)
+                    k += std::to_string(a.code) + (a.final ? "$" : "") + key(a.child) + ",";
+                k += "]";
+            } else {
+                k += std::to_string(it.code) + (it.final ? "$" : "") + key(it.child);
+            }
+            k += ";";
+        }
+        return k + ")";
+    }
+
+    void jump(std::uint32_t target) {
+        switch (m.jumps) {
+        case model::one_jumps: {
+            auto it = std::find(ptr1.begin(), ptr1.end(), target);
+            std::size_t i = it - ptr1.begin();
+            if (it == ptr1.end())
+                ptr1.push_back(target);
+            if (i >= static_cast<std::size_t>(r.J2 - r.J1) || i > 255)
+                fail("too many one-byte jumps");
+            fsm.push_back(static_cast<std::uint8_t>(r.J1 + i));
+            return;
+        }
+        case model::two_jumps: {
+            auto it = std::find(ptr2.begin(), ptr2.end(), target);
+            std::size_t i = it - ptr2.begin();
+            if (it == ptr2.end())
+                ptr2.push_back(target);
+            if (i >= static_cast<std::size_t>(r.JA - r.J2) * 256)
+                fail("too many two-byte jumps");
+            fsm.push_back(static_cast<std::uint8_t>(r.J2 + i / 256));
+            fsm.push_back(static_cast<std::uint8_t>(i % 256));
+            return;
+        }
+        default:
+            absolute(target);
+        }
+    }
+
+    void absolute(std::uint32_t target) {
+        if (m.wide) {
+            std::uint32_t hi = target >> 24;
+            if (r.JA + hi >= r.L0)
+                fail("absolute jump out of reach");
+            fsm.push_back(static_cast<std::uint8_t>(r.JA + hi));
+            fsm.push_back(static_cast<std::uint8_t>(target >> 16));
+        } else {
+            std::uint32_t hi = target >> 16;
+            if (r.JA + hi >= r.L0)
+                fail("absolute jump out of reach");
+            fsm.push_back(static_cast<std::uint8_t>(r.JA + hi));
+        }
+        fsm.push_back(static_cast<std::uint8_t>(target >> 8));
+        fsm.push_back(static_cast<std::uint8_t>(target));
+    }
+
+    std::size_t placeholder() {
+        std::size_t at = fsm.size();
+        for (int i = 0; i < r.P; ++i)
+            fsm.push_back(0);
+        return at;
+    }
+
+    void destination(int n) {
+        if (t.nodes[n].empty()) {
+            fsm.push_back(0);
+            return;
+        }
+        list(items(n), 0);
+    }
+
+    void list(const std::vector<item>& its, std::size_t from) {
+        for (std::size_t i = from; i < its.size(); ++i) {
+            if (shares()) {
+                std::string k = tail_key(its, i);
+                auto found = memo.find(k);
+                if (found != memo.end()) {
+                    jump(found->second);
+                    return;
+                }
+                memo[k] = static_cast<std::uint32_t>(fsm.size());
+            }
+            const item& it = its[i];
+            std::uint8_t more = i + 1 < its.size() ? 2 : 0;
+            if (it.table) {
+                fsm.push_back(static_cast<std::uint8_t>(r.TABLE | more));
+                if (!m.dense_range && !m.dense_offsets)
+                    table_body(it);
+                else
+                    later.push_back(pending{placeholder(), true, 0, it});
+            } else {
+                fsm.push_back(static_cast<std::uint8_t>(it.code | more | (it.final ? 1 : 0)));
+                destination(it.child);
+            }
+        }
+    }
+
+    // Writes the table's prefix and entries; returns the first entry.
+    std::uint32_t table_body(const item& tab) {
+        const auto& e = tab.entries;
+        std::uint8_t w = e.front().code;
+        int maxi = (e.back().code - w) / 4;
+        int stride = r.P + 1;
+        if (m.dense_offsets) {
+            std::vector<int> offset(maxi + 1, 0);
+            for (std::size_t k = 0; k < e.size(); ++k) {
+                int o = static_cast<int>(k) * stride;
+                if (o > 255)
+                    fail("dense table too large for its offset index");
+                offset[(e[k].code - w) / 4] = o;
+            }
+            for (int i = maxi; i >= 1; --i)
+                fsm.push_back(static_cast<std::uint8_t>(offset[i]));
+        }
+        if (m.dense_range)
+            fsm.push_back(static_cast<std::uint8_t>(4 * maxi));
+        else if (m.dense_offsets)
+            fsm.push_back(0);  // the unused slot of i = 0
+        std::uint32_t first = static_cast<std::uint32_t>(fsm.size());
+        auto entry = [&](const trie_arc& a, bool more) {
+            fsm.push_back(static_cast<std::uint8_t>(a.code | (more ? 2 : 0) | (a.final ? 1 : 0)));
+            if (t.nodes[a.child].empty())
+                absolute(0);
+            else
+                later.push_back(pending{placeholder(), false, a.child, {}});
+        };
+        if (m.dense_offsets) {
+            for (std::size_t k = 0; k < e.size(); ++k)
+                entry(e[k], k + 1 < e.size());
+        } else {
+            std::size_t k = 0;
+            for (int i = 0; i <= maxi; ++i) {
+                bool more = i < maxi;
+                if (e[k].code == w + 4 * i) {
+                    entry(e[k], more);
+                    ++k;
+                } else {
+                    fsm.push_back(static_cast<std::uint8_t>(w | (more ? 2 : 0)));
+                    absolute(0);
+                }
+            }
+        }
+        return first;
+    }
+
+    void drain() {
+        while (!later.empty()) {
+            pending p = later.front();
+            later.pop_front();
+            std::uint32_t target;
+            if (p.table) {
+                target = table_body(p.tab);
+            } else {
+                std::vector<item> its = items(p.node);
+                std::string k = tail_key(its, 0);
+                auto found = shares() ? memo.find(k) : memo.end();
+                if (found != memo.end()) {
+                    target = found->second;
+                } else {
+                    target = static_cast<std::uint32_t>(fsm.size());
+                    list(its, 0);
+                }
+            }
+            overwrite(p.fix, target);
+        }
+    }
+
+    void overwrite(std::size_t at, std::uint32_t target) {
+        std::vector<std::uint8_t> tail(fsm.begin() + at + r.P, fsm.end());
+        fsm.resize(at);
+        absolute(target);
+        fsm.insert(fsm.end(), tail.begin(), tail.end());
+    }
+};
+
+std::vector<std::uint8_t> word_labels(const model& m, const resolved& r, const word_line& wl) {
+    std::vector<std::uint8_t> out;
+    std::vector<std::uint32_t> cps = utf8_decode(wl.word);
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+        if (cps[i] == '{') {
+            std::size_t j = i;
+            std::string inner;
+            while (++j < cps.size() && cps[j] != '}')
+                inner += static_cast<char>(cps[j]);
+            if (j == cps.size())
+                fail("unclosed { in " + wl.word);
+            i = j;
+            if (inner.size() > 1 && inner[0] == '@') {
+                out.push_back(static_cast<std::uint8_t>(number(inner.substr(1))));
+            } else if (inner.size() == 5 && inner[0] == 'U' && inner[1] == '.' && inner[3] == '.') {
+                int f = inner[2] - '0', v = inner[4] - '0';
+                if (f < 0 || f > 7 || v < 0 || v > 3)
+                    fail("bad flag " + inner);
+                out.push_back(r.INSTR);
+                out.push_back(static_cast<std::uint8_t>(r.L0 + 16 * f + 4 * v));
+            } else {
+                fail("bad {" + inner + "}");
+            }
+            continue;
+        }
+        auto it = r.by_char.find(cps[i]);
+        if (it == r.by_char.end())
+            fail("character outside the alphabet in " + wl.word);
+        put_symbol(out, it->second, m.code_first, r.ESC);
+    }
+    if (!wl.acceptor)
+        return out;
+    if (r.special.count("EOS"))
+        put_symbol(out, r.special.at("EOS"), m.code_first, r.ESC);
+    else if (r.special.count("TB"))
+        put_symbol(out, r.special.at("TB"), m.code_first, r.ESC);
+    if (r.special.count("*END*"))
+        put_symbol(out, r.special.at("*END*"), m.code_first, r.ESC);
+    if (!r.special.count("*TAGSEP*"))
+        fail("acceptor words need a *TAGSEP* special symbol");
+    put_symbol(out, r.special.at("*TAGSEP*"), m.code_first, r.ESC);
+    return out;
+}
+
+void be16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    if (v > 0xFFFF)
+        fail("16-bit field overflow");
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+}
+
+void be32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    b[at] = static_cast<std::uint8_t>(v >> 24);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 16);
+    b[at + 2] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 3] = static_cast<std::uint8_t>(v);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+std::size_t fsm_image::at(const std::string& name) const {
+    auto it = where.find(name);
+    if (it == where.end())
+        fail("no structure " + name);
+    return it->second;
+}
+
+symbol_code fsm_image::symbol(const std::string& name) const {
+    auto it = symbols.find(name);
+    if (it != symbols.end())
+        return it->second;
+    std::vector<std::uint32_t> cps = utf8_decode(name);
+    if (cps.size() == 1) {
+        auto c = chars.find(cps[0]);
+        if (c != chars.end())
+            return c->second;
+    }
+    fail("no symbol " + name);
+}
+
+std::uint16_t fsm_image::location_of(std::size_t file_offset) const {
+    return static_cast<std::uint16_t>(file_offset - 92 + base);
+}
+
+void fsm_image::put8(std::size_t offset, std::uint8_t v) { bytes.at(offset) = v; }
+
+void fsm_image::put16(std::size_t offset, std::uint16_t v) {
+    bytes.at(offset + 1);
+    be16(bytes, offset, v);
+}
+
+void fsm_image::put32(std::size_t offset, std::uint32_t v) {
+    bytes.at(offset + 3);
+    be32(bytes, offset, v);
+}
+
+std::uint16_t fsm_image::get16(std::size_t offset) const {
+    return static_cast<std::uint16_t>((bytes.at(offset) << 8) | bytes.at(offset + 1));
+}
+
+std::uint32_t fsm_image::get32(std::size_t offset) const {
+    return (std::uint32_t(get16(offset)) << 16) | get16(offset + 2);
+}
+
+fsm_image fsm_image::truncated(std::size_t length) const {
+    fsm_image copy = *this;
+    copy.bytes.resize(std::min(length, bytes.size()));
+    return copy;
+}
+
+std::vector<std::uint8_t> code_string(const fsm_image& image, const std::vector<std::string>& names) {
+    std::vector<std::uint8_t> out;
+    for (const std::string& n : names)
+        put_symbol(out, image.symbol(n), image.code_first, image.esc);
+    out.push_back(0);
+    return out;
+}
+
+fsm_image write_fsm_image(const std::string& description) {
+    model m = parse(description);
+    resolved r = resolve(m);
+
+    // FSM block.
+    std::vector<std::uint8_t> fsm{0};  // the sink
+    std::vector<std::uint32_t> ptr1, ptr2, start_positions;
+    {
+        std::vector<trie> tries(m.machines.size());
+        for (std::size_t k = 0; k < m.machines.size(); ++k)
+            for (const word_line& wl : m.machines[k].words) {
+                std::vector<std::uint8_t> prefix = word_labels(m, r, wl);
+                if (!wl.acceptor) {
+                    tries[k].add(prefix, r.INSTR);
+                    continue;
+                }
+                for (const std::string& tg : wl.tags) {
+                    auto it = r.tag.find(tg);
+                    if (it == r.tag.end())
+                        fail("unknown tag " + tg);
+                    std::vector<std::uint8_t> path = prefix;
+                    // Tag chains are read code byte first whatever the
+                    // symbol layout: the lookups count the labels after it.
+                    put_symbol(path, it->second, true, r.ESC);
+                    tries[k].add(path, r.INSTR);
+                }
+            }
+        for (std::size_t k = 0; k < m.machines.size(); ++k) {
+            encoder e(m, r, tries[k], fsm, ptr1, ptr2);
+            std::uint32_t entry = static_cast<std::uint32_t>(fsm.size());
+            fsm.push_back(r.L0);
+            e.destination(0);
+            e.drain();
+            if (m.start_via_jump) {
+                std::uint32_t j = static_cast<std::uint32_t>(fsm.size());
+                e.absolute(entry);
+                entry = j;
+            }
+            start_positions.push_back(entry);
+        }
+    }
+
+    // Table block.
+    fsm_image img;
+    img.base = m.base;
+    img.code_first = m.code_first;
+    img.esc = r.ESC;
+    std::vector<std::uint8_t> tb;
+    auto loc = [&](std::size_t off) -> std::uint32_t {
+        std::uint32_t l = static_cast<std::uint32_t>(m.base + off);
+        if (l > 0xFFFF)
+            fail("table block too large for 16-bit locations");
+        return l;
+    };
+    auto pad_to = [&](unsigned modulus, unsigned rest) {
+        while (loc(tb.size()) % modulus != rest)
+            tb.push_back(0);
+    };
+    auto grow = [&](std::size_t n) {
+        std::size_t at = tb.size();
+        tb.resize(at + n, 0);
+        return at;
+    };
+    auto name_at = [&](const std::string& name, std::size_t off) { img.where[name] = 92 + off; };
+
+    std::vector<std::size_t> block_off;
+    for (std::size_t k = 0; k < m.machines.size(); ++k) {
+        pad_to(4, (k == 0 && m.misalign) ? 2 : 0);
+        std::size_t b = grow(36);
+        be32(tb, b + 8, start_positions[k]);
+        tb[b + 21] = r.LIMIT;
+        tb[b + 32] = r.INSTR;
+        be16(tb, b + 34, r.flags);
+        block_off.push_back(b);
+        name_at("start-block." + std::to_string(k), b);
+    }
+    pad_to(2, 0);
+    std::size_t start_vector = grow(2 * m.machines.size());
+    for (std::size_t k = 0; k < m.machines.size(); ++k)
+        be16(tb, start_vector + 2 * k, loc(block_off[k]));
+    name_at("start-vector", start_vector);
+
+    int max_code = 0;
+    for (const machine& mc : m.machines)
+        for (int c : mc.start_codes)
+            max_code = std::max(max_code, c);
+    int count = m.function_count >= 0 ? m.function_count : max_code;
+    std::size_t ftable = grow(1 + count);
+    tb[ftable] = static_cast<std::uint8_t>(count);
+    for (int c = 1; c <= count; ++c)
+        tb[ftable + c] = 255;
+    for (std::size_t k = 0; k < m.machines.size(); ++k)
+        for (int c : m.machines[k].start_codes)
+            if (c >= 1 && c <= count)
+                tb[ftable + c] = static_cast<std::uint8_t>(k);
+    name_at("function-table", ftable);
+
+    // String space.
+    pad_to(2, 0);
+    std::size_t space = grow(2);
+    std::map<std::string, std::uint16_t> string_id;
+    auto intern = [&](const std::string& s) {
+        auto it = string_id.find(s);
+        if (it != string_id.end())
+            return it->second;
+        std::vector<std::uint32_t> cps = utf8_decode(s);
+        std::uint16_t id = static_cast<std::uint16_t>((tb.size() - space) / 2);
+        std::size_t at = grow(2 + 2 * cps.size());
+        be16(tb, at, static_cast<std::uint32_t>(cps.size()));
+        for (std::size_t i = 0; i < cps.size(); ++i)
+            be16(tb, at + 2 + 2 * i, cps[i]);
+        string_id[s] = id;
+        return id;
+    };
+    for (const auto& mb : r.modes) {
+        intern(mb.first);
+        for (const auto& s : mb.second)
+            intern(s.first);
+    }
+    be16(tb, space, static_cast<std::uint32_t>(tb.size() - space));
+    name_at("string-space", space);
+
+    // Mode table and blocks.
+    std::size_t mode_count = grow(2);
+    be16(tb, mode_count, static_cast<std::uint32_t>(r.modes.size()));
+    std::size_t mode_table = grow(2 * r.modes.size());
+    name_at("mode-table", mode_table);
+    for (std::size_t k = 0; k < r.modes.size(); ++k) {
+        const auto& mb = r.modes[k];
+        std::size_t block = grow(10);
+        be16(tb, mode_table + 2 * k, loc(block));
+        name_at("mode-block." + mb.first, block);
+        std::size_t syms = grow(2 * mb.second.size());
+        std::size_t codes = grow(2 * mb.second.size());
+        for (std::size_t i = 0; i < mb.second.size(); ++i) {
+            be16(tb, syms + 2 * i, string_id.at(mb.second[i].first));
+            be16(tb, codes + 2 * i, mb.second[i].second.word());
+        }
+        be16(tb, block, string_id.at(mb.first));
+        be16(tb, block + 4, loc(syms));
+        be16(tb, block + 6, static_cast<std::uint32_t>(mb.second.size()));
+        be16(tb, block + 8, loc(codes));
+    }
+
+    // Dictionary-code table.
+    std::size_t rows = static_cast<std::size_t>(r.max_fill) + 1;
+    std::size_t dict_count = grow(2);
+    std::size_t dict = grow(2 * rows * r.W);
+    be16(tb, dict_count, static_cast<std::uint32_t>(rows * r.W));
+    for (const auto& a : r.alphabet) {
+        std::size_t e = a.second.fillers * r.W + (a.second.code - r.L0) / 4;
+        if (a.second.code < r.L0 || e >= rows * r.W)
+            fail("character code outside the dictionary-code table");
+        be16(tb, dict + 2 * e, a.first);
+    }
+    name_at("dict-table", dict);
+
+    // Charset blocks.
+    std::uint32_t max_char = 0;
+    for (const auto& a : r.alphabet)
+        max_char = std::max(max_char, a.first);
+    std::size_t nblocks = r.alphabet.empty() ? 0 : max_char / 256 + 1;
+    std::size_t charsets = grow(16 * nblocks);
+    name_at("charsets", charsets);
+    for (std::size_t k = 0; k < nblocks; ++k) {
+        int lo = 256, hi = -1;
+        for (const auto& a : r.alphabet)
+            if (a.first / 256 == k) {
+                lo = std::min<int>(lo, a.first % 256);
+                hi = std::max<int>(hi, a.first % 256);
+            }
+        std::size_t cb = charsets + 16 * k;
+        name_at("charset." + std::to_string(k), cb);
+        if (hi < 0) {
+            tb[cb + 1] = 0;
+            tb[cb + 5] = 1;
+            be16(tb, cb + 8, loc(cb));
+            continue;
+        }
+        tb[cb + 1] = static_cast<std::uint8_t>(hi);
+        tb[cb + 5] = static_cast<std::uint8_t>(lo);
+        std::size_t n = hi - lo + 1;
+        be16(tb, cb + 6, static_cast<std::uint32_t>(n));
+        std::size_t codes = grow(2 * n);
+        be16(tb, cb + 8, loc(codes));
+        name_at("charset-codes." + std::to_string(k), codes);
+        for (const auto& a : r.alphabet)
+            if (a.first / 256 == k) {
+                std::size_t e = codes + 2 * (a.first % 256 - lo);
+                std::uint16_t v = a.second.word();
+                if (m.wide_alphatables)
+                    be16(tb, e, v);
+                else {
+                    tb[e] = static_cast<std::uint8_t>(v);
+                    tb[e + 1] = static_cast<std::uint8_t>(v >> 8);
+                }
+            }
+    }
+
+    // Pointer tables.
+    auto pointer_table = [&](const std::vector<std::uint32_t>& p, const char* name) {
+        pad_to(4, 0);
+        std::size_t at = grow(r.P * p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            std::uint32_t v = p[i];
+            for (int b = 0; b < r.P; ++b)
+                tb[at + r.P * i + b] = static_cast<std::uint8_t>(v >> (8 * (r.P - 1 - b)));
+        }
+        name_at(name, at);
+        return at;
+    };
+    std::size_t p1 = pointer_table(ptr1, "pointer-table-1");
+    std::size_t p2 = pointer_table(ptr2, "pointer-table-2");
+    std::size_t ta = 0, tbb = 0;
+    if (m.optional_tables) {
+        ta = grow(4);
+        tbb = grow(4);
+        tb[ta] = 0xA0;
+        tb[tbb] = 0xB0;
+        name_at("table-a", ta);
+        name_at("table-b", tbb);
+    }
+
+    // Header.
+    std::vector<std::uint8_t> h(92, 0);
+    if (m.wide) {
+        h[5] = 1;
+        h[7] = m.base;
+    } else {
+        h[3] = m.base;
+    }
+    h[4] = r.TYPE;
+    be16(h, 12, loc(p1));
+    be16(h, 14, loc(p2));
+    be16(h, 18, loc(tb.size()));
+    be16(h, 20, loc(charsets));
+    h[23] = r.ESC;
+    h[24] = r.J1;
+    h[25] = r.J2;
+    h[26] = r.JA;
+    h[27] = r.L0;
+    be16(h, 30, loc(mode_table));
+    h[34] = static_cast<std::uint8_t>((m.optional_tables ? 1 : 0) | (m.wide_alphatables ? 2 : 0));
+    h[35] = r.TABLE;
+    be16(h, 42, loc(start_vector));
+    h[46] = r.W;
+    h[47] = static_cast<std::uint8_t>(m.machines.size());
+    h[51] = static_cast<std::uint8_t>((m.code_first ? 0x80 : 0) | (m.dense_range ? 0x40 : 0) |
+                                      (m.dense_offsets ? 0x20 : 0));
+    h[52] = r.EPS;
+    h[54] = static_cast<std::uint8_t>(r.max_fill);
+    be16(h, 56, loc(dict));
+    h[58] = static_cast<std::uint8_t>(r.P);
+    if (ptr1.size() > 255)
+        fail("pointer table 1 too long");
+    h[59] = static_cast<std::uint8_t>(ptr1.size());
+    be16(h, 60, static_cast<std::uint32_t>(ptr2.size()));
+    be16(h, 62, loc(ftable));
+    be32(h, 68, static_cast<std::uint32_t>(fsm.size()));
+    if (m.optional_tables) {
+        be16(h, 72, loc(ta));
+        be16(h, 74, loc(tbb));
+    }
+    h[82] = static_cast<std::uint8_t>(nblocks);
+    h[86] = r.NID;
+    be16(h, 90, loc(space));
+
+    img.bytes = h;
+    img.bytes.insert(img.bytes.end(), tb.begin(), tb.end());
+    img.where["table"] = 92;
+    img.where["fsm"] = img.bytes.size();
+    img.bytes.insert(img.bytes.end(), fsm.begin(), fsm.end());
+
+    for (const auto& s : r.special)
+        img.symbols[s.first] = s.second;
+    for (const auto& s : r.tag)
+        img.symbols.emplace(s.first, s.second);
+    for (const auto& mb : r.modes)
+        for (const auto& s : mb.second)
+            img.symbols.emplace(s.first, s.second);
+    img.symbols["ESC"] = symbol_code{r.ESC, 0};
+    img.symbols["TABLELABEL"] = symbol_code{r.TABLE, 0};
+    img.chars = r.by_char;
+    return img;
+}
+
+}  // namespace lexicon_test

@@ -21,12 +21,34 @@ suballocator::suballocator(memory_allocator_interface&, const char*, unsigned lo
                            float incr_factor)
     : suballocator(block_size, incr_factor) {}
 
+suballocator::suballocator(char* first_block, unsigned long first_block_size, unsigned long block_size,
+                           float incr_factor) noexcept
+    : s_current(first_block),
+      s_end(first_block ? first_block + first_block_size : nullptr),
+      s_block_size(block_size),
+      s_incr_factor(incr_factor),
+      s_bytes_allocated(0) {}
+
 suballocator::~suballocator() {
     for (char** b = s_memory.begin(); b != s_memory.end(); ++b)
         delete[] *b;
 }
 
 void suballocator::allocate_new_block(unsigned long size) {
+    add_block(size);
+    s_block_size = size;
+}
+
+void suballocator::clear() noexcept {
+    for (char** b = s_memory.begin(); b != s_memory.end(); ++b)
+        delete[] *b;
+    s_memory.clear();
+    s_current = nullptr;
+    s_end = nullptr;
+    s_bytes_allocated = 0;
+}
+
+void suballocator::add_block(unsigned long size) {
     // Room in the block list first, so that a block once obtained is
     // always recorded (and released with the arena).
     if (s_memory.size() == s_memory.capacity())
@@ -66,7 +88,7 @@ void* suballocator::allocate(unsigned long n) {
     if (n > static_cast<unsigned long>(-1) - 15)
         throw std::bad_alloc();
     s_block_size = next_block_size(n);
-    allocate_new_block(s_block_size);
+    add_block(s_block_size);
     p = aligned_ptr(s_current, n);
     if (!fits(p, n))
         throw std::bad_alloc();  // cannot happen: the block holds the aligned request

@@ -35,6 +35,11 @@ public:
     // always come from the global array allocation.
     suballocator(memory_allocator_interface& allocator, const char* name, unsigned long block_size,
                  float incr_factor);
+    // Starts in a block that the caller owns (a buffer inside the owner,
+    // a reused scratch block); it is used first and never freed or counted.
+    // Later blocks follow the growth rule from block_size.
+    suballocator(char* first_block, unsigned long first_block_size, unsigned long block_size,
+                 float incr_factor) noexcept;
     ~suballocator();
 
     suballocator(const suballocator&) = delete;
@@ -63,7 +68,17 @@ public:
         p->~T();
     }
 
+    // The sum of the sizes of the blocks held.
     unsigned long get_bytes_allocated() const noexcept { return s_bytes_allocated; }
+
+    // Frees every block at once; everything handed out becomes invalid.
+    // The next allocation obtains a new block, or the owner gives the arena
+    // a fresh one with allocate_new_block.
+    void clear() noexcept;
+
+    // Obtains a block of size bytes, which becomes the newest block and the
+    // size the next one is computed from.
+    void allocate_new_block(unsigned long size);
 
     // Rounding helpers of the allocation rule.
     static unsigned long alignment_for(unsigned long n) noexcept {
@@ -79,9 +94,9 @@ public:
 private:
     // True when n bytes fit at p before the end of the newest block.
     bool fits(const char* p, unsigned long n) const noexcept {
-        return p <= s_end && n <= static_cast<unsigned long>(s_end - p);
+        return p && p <= s_end && n <= static_cast<unsigned long>(s_end - p);
     }
-    void allocate_new_block(unsigned long size);
+    void add_block(unsigned long size);
     unsigned long next_block_size(unsigned long n) const;
 
     resizable_array<char*> s_memory;

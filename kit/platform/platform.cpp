@@ -89,7 +89,12 @@ const char* platform_implementation::get_spec_identification(const resource_spec
 }
 
 void platform_implementation::reset_all_cache() {
-    // Users go before what they use: the pools' objects hold cached resources.
+    // Users go before what they use: lexicons and CJK lexicons hold
+    // finite-state lexicons and CJK tables, finite-state lexicons hold cached
+    // index files, activations hold the cached network. The pools hold only
+    // what their get operations put there, and their objects are deleted in
+    // that order (lexicons, CJK lexicons, finite-state lexicons, activations)
+    // before the caches' elements.
     for (resource_cache::iterator i = s_encoding_cache.begin(); i != s_encoding_cache.end(); ++i)
         delete (*i).second;
     for (resource_cache::iterator i = s_cache.begin(); i != s_cache.end(); ++i)

@@ -22,12 +22,28 @@ struct resource_row {
 #define VELNOR_RESOURCE_ROW(slot, op, kind, member, word, prefix, position, body) \
     {slot, VELNOR_KIND_IS_LEXICON_##kind, word, VELNOR_PREFIX_##prefix, position},
 
-const resource_row resource_rows[] = {VELNOR_RESOURCE_TABLE(VELNOR_RESOURCE_ROW)};
+constexpr resource_row resource_rows[] = {VELNOR_RESOURCE_TABLE(VELNOR_RESOURCE_ROW)};
 #undef VELNOR_RESOURCE_ROW
 
 static_assert(sizeof(resource_rows) / sizeof(resource_rows[0]) ==
                   resource_configuration_interface::number_of_resources,
               "one row per resource");
+
+// Slots run 1 to 36 in order and every member position occurs once.
+constexpr bool rows_are_consistent() {
+    const unsigned n = resource_configuration_interface::number_of_resources;
+    for (unsigned i = 0; i < n; ++i) {
+        if (resource_rows[i].slot != i + 1 || resource_rows[i].position < 1 ||
+            resource_rows[i].position > n)
+            return false;
+        for (unsigned j = 0; j < i; ++j) {
+            if (resource_rows[j].position == resource_rows[i].position)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_are_consistent(), "slots in order, member positions a permutation");
 
 // The slot index of the member built n-th (n counted from 0).
 unsigned slot_in_member_order(unsigned n) {

@@ -172,6 +172,43 @@ TEST(Suballocator, SmallFactorStillHoldsTheRequest) {
     EXPECT_EQ(a.get_bytes_allocated(), 16u + 128u);  // 100 + 15 of alignment, rounded
 }
 
+TEST(Suballocator, ClearFreesEveryBlockAndStartsAgain) {
+    suballocator a(5120, 2.0f);
+    a.allocate(6000);
+    EXPECT_EQ(a.get_bytes_allocated(), 5120u + 12000u);
+    a.clear();
+    EXPECT_EQ(a.get_bytes_allocated(), 0u);
+    a.allocate_new_block(5120);  // a fresh first block of the owner's size
+    EXPECT_EQ(a.get_bytes_allocated(), 5120u);
+    char* p = static_cast<char*>(a.allocate(5000));
+    std::memset(p, 0, 5000);
+    a.allocate(200);  // does not fit: 2 x 5120
+    EXPECT_EQ(a.get_bytes_allocated(), 5120u + 10240u);
+
+    // Without a fresh block the next request makes one by the growth rule
+    // (from the newest size, 10240), and even 0 bytes get a real place.
+    a.clear();
+    void* q = a.allocate(0);
+    EXPECT_NE(q, nullptr);
+    EXPECT_EQ(a.get_bytes_allocated(), 20480u);
+}
+
+TEST(Suballocator, BorrowedFirstBlockIsUsedFirstAndNeverFreed) {
+    alignas(16) char buffer[512];
+    {
+        suballocator a(buffer, sizeof buffer, 1024, 2.0f);
+        EXPECT_EQ(a.get_bytes_allocated(), 0u);
+        char* p = static_cast<char*>(a.allocate(500));
+        EXPECT_GE(p, buffer);
+        EXPECT_LE(p + 500, buffer + sizeof buffer);
+        a.allocate(100);  // past the buffer: 2 x 1024
+        EXPECT_EQ(a.get_bytes_allocated(), 2048u);
+    }  // the sanitizer would report freeing the buffer
+    suballocator b(buffer, sizeof buffer, 1024, 2.0f);
+    b.clear();
+    EXPECT_NE(b.allocate(1), nullptr);
+}
+
 TEST(Suballocator, ConstructsAndDestroysInPlace) {
     velnor::new_delete_memory_allocator heap(true);
     suballocator a(heap, "strings", 1024, 2.0f);

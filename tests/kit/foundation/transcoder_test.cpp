@@ -208,6 +208,12 @@ bytes_t operator+(bytes_t a, const bytes_t& b) {
     return a;
 }
 
+bytes_t utf16_ascii(size_t n) {
+    bytes_t r;
+    for (size_t i = 0; i < n; ++i) r.insert(r.end(), {0x00, 0x61});
+    return r;
+}
+
 // A character cut by a call boundary comes once, in the later call, with the
 // offset of its first byte: on the bulk path, the character path (full
 // blocks) and the whole-buffer path (no offsets).
@@ -233,6 +239,8 @@ TEST(LegacyToUnicode, CutCharacterCarriedOver) {
         {"gb_18030 by character", "gb_18030", ascii(4093) + bytes_t{0x94, 0x39, 0xFC}, {0x36, 0x42}, 0x1F600, 4093, 4097},
         {"utf_16 odd cut", "utf_16", {0x00, 0x41, 0x00}, {0xE9, 0x00, 0x42}, 0x65, 2, 4},
         {"utf_16 surrogate pair cut", "utf_16", {0x00, 0x41, 0xD8, 0x3D}, {0xDE, 0x00, 0x00, 0x42}, 0x1F600, 2, 6},
+        {"utf_16 pair cut by a full block", "utf_16", utf16_ascii(2047) + bytes_t{0xD8, 0x3D},
+         {0xDE, 0x00, 0x00, 0x42}, 0x1F600, 4094, 4098},
         {"ucs_4", "ucs_4", {0x00, 0x00, 0x00, 0x41, 0x00, 0x01}, {0xF6, 0x00, 0x00, 0x00, 0x00, 0x42}, 0x1F600, 4, 8},
     };
     for (const row& r : rows) {

@@ -1,7 +1,10 @@
 #include "kit/platform/resource_accessor.h"
 
 #include "kit/foundation/failure.h"
+#include "tests/support/foundation/thread_library_probe.h"
 #include "tests/support/platform/resource_tree.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -219,6 +222,31 @@ TEST(SerializedResourceAccessor, PassesCallsResultsAndFailuresThrough) {
         EXPECT_EQ(serialized.get(spec, "english", nullptr), &client.stream);
         EXPECT_EQ(client.calls, 5);
     }
+}
+
+TEST(SerializedResourceAccessor, ReportsItsLocksFailures) {
+    recording_accessor client;
+    const file_spec spec("std", "hmm");
+    velnor_test::thread_library_probe probe;
+    velnor::serialized_resource_accessor serialized(client, true);
+
+    probe.fail(velnor_test::thread_library_probe::mutex_lock, EINVAL, false);
+    EXPECT_THROW(serialized.get_spec_identification(spec, "english", nullptr),
+                 velnor::lock_acquire_failure);
+    EXPECT_EQ(client.calls, 0);  // never entered without the lock
+    probe.succeed(velnor_test::thread_library_probe::mutex_lock);
+
+    probe.fail(velnor_test::thread_library_probe::mutex_unlock, EPERM);
+    EXPECT_THROW(serialized.get(spec, "english", nullptr), velnor::lock_release_failure);
+    EXPECT_EQ(client.calls, 1);
+    probe.succeed(velnor_test::thread_library_probe::mutex_unlock);
+    EXPECT_EQ(serialized.get(spec, "english", nullptr), &client.stream);
+
+    // An unthreaded accessor makes no thread-library call at all.
+    const unsigned long before = probe.total();
+    velnor::serialized_resource_accessor quiet(client, false);
+    quiet.get(spec, "english", nullptr);
+    EXPECT_EQ(probe.total(), before);
 }
 
 }  // namespace

@@ -528,6 +528,9 @@ bool plain_text_generator_implementation::is_list_item(line& L, const line& B, b
     while (end < size && !is_white(L.s_chars[end])) ++end;
     const unsigned long begin = L.s_first_non_white < size ? L.s_first_non_white : size;
     const text word(L.s_chars.begin() + begin, end - begin);
+    // A blank line has no first word to look up.
+    if (word.length() == 0)
+        return false;
 
     bool known;
     {

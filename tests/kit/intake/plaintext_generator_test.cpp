@@ -99,6 +99,9 @@ TEST(PlainTextGenerator, ParagraphsOfADocument) {
         {"english", "One two.\r\n\r\nThree four.\n\n", "[p]One two.\r\n\r\n|[p]Three four.\n\n"},
         {"english", "\n\n  \nHello world.\n", "[p]\n\n  \nHello world.\n"},
         {"english", "Alpha one.\n\n\nBeta two.\n", "[p]Alpha one.\n\n\n|[p]Beta two.\n"},
+        {"english", "\n\n\n", "[p]\n\n\n"},
+        {"english", "   ", "[p]   "},
+        {"japanese", "\xE3\x81\x82\n\n   ", "[p]\xE3\x81\x82\n\n   "},
         // Lower case after a blank line: only sentence-ending punctuation
         // before the blank starts a paragraph.
         {"english", "Alpha one\n\nbeta two\n", "[p]Alpha one\n\nbeta two\n"},

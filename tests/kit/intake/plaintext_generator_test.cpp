@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -322,7 +323,6 @@ TEST(PlainTextGenerator, SegmentNeedsLanguageAndEncoding) {
     plain_document d;
     d.held = "Hello world.\n";
     d.stream.reset(d.held.data(), d.held.size());
-    velnor_test::test_platform other;
     segment_implementation target(d.platform.get());
     EXPECT_EQ(failure_text([&] { d.generator->generate_segment(target); }), missing);
     d.generator->set_language("english");

@@ -38,6 +38,7 @@ void html_generator_implementation::construct_common() {
     s_sniffed_type = not_sniffed;
     previewed_buffer = nullptr;
     bytes_contained = 0;
+    s_added_mark_bytes = 0;
     s_limit_reached = false;
 }
 
@@ -323,7 +324,7 @@ void html_generator_implementation::match_xml_encoding_declaration() {
         // A UTF-8 signature is as good as a declaration: reading such a file
         // as windows-1252 would garble every character outside ASCII.
         bool signed_utf8 = previewed_buffer != nullptr &&
-                           starts_with(previewed_buffer, bytes_contained, utf8_signature, 3);
+                           starts_with(preview(), bytes_contained, utf8_signature, 3);
         s_final_encoding = s_language_map->map_encoding(signed_utf8 ? "utf_8" : "cp_1252");
     } else if (s_sniffed_type == utf16_big_endian || s_sniffed_type == utf16_little_endian) {
         s_final_encoding = s_language_map->map_encoding("utf_16");
@@ -368,22 +369,57 @@ void html_generator_implementation::match_xml_encoding_declaration() {
 void html_generator_implementation::sniff_and_make_buffer() {
     VELNOR_CHECK(s_byte_stream != nullptr, "html_generator");
     if (previewed_buffer == nullptr)
-        previewed_buffer = new unsigned char[preview_size];
+        previewed_buffer = new unsigned char[mark_room + preview_size];
     // A stream may hand over fewer bytes than asked for before its end.
     bytes_contained = 0;
     while (bytes_contained < preview_size) {
         unsigned long n =
-            s_byte_stream->read(previewed_buffer + bytes_contained, preview_size - bytes_contained);
+            s_byte_stream->read(preview() + bytes_contained, preview_size - bytes_contained);
         if (n == 0)
             break;
         bytes_contained += n;
     }
-    s_sniffed_type = find_potential_encoding(previewed_buffer, bytes_contained);
-    read_xml_encoding_declaration(previewed_buffer, bytes_contained);
+    s_sniffed_type = find_potential_encoding(preview(), bytes_contained);
+    read_xml_encoding_declaration(preview(), bytes_contained);
     match_xml_encoding_declaration();
-    s_buffer = new bstream_unicode_buffer(*s_byte_stream, s_block_size, previewed_buffer,
-                                          bytes_contained, "cp_1252");
+
+    // Unicode forms without a byte-order mark are read as big-endian. A
+    // little-endian document found by its first characters gets the mark it
+    // lacks in front of its bytes, and the offsets handed out are moved back
+    // by the mark's length; without it every character would be garbled.
+    s_added_mark_bytes = 0;
+    static const unsigned char utf16_mark[] = {0xFF, 0xFE};
+    static const unsigned char ucs4_mark[] = {0xFF, 0xFE, 0x00, 0x00};
+    const unsigned char* mark = nullptr;
+    if (s_sniffed_type == utf16_little_endian && !starts_with(preview(), bytes_contained, utf16_mark, 2)) {
+        mark = utf16_mark;
+        s_added_mark_bytes = 2;
+    } else if (s_sniffed_type == ucs4_4321 && !starts_with(preview(), bytes_contained, ucs4_mark, 4)) {
+        mark = ucs4_mark;
+        s_added_mark_bytes = 4;
+    } else if (s_sniffed_type == ucs4_2143 || s_sniffed_type == ucs4_3412) {
+        // No converter reads these byte orders; refusing beats garbled text.
+        message m(4096);
+        m << s_message_prefix.c_str() << "Encoding, \"" << s_final_encoding
+          << "\", in the byte order of this document cannot be read.";
+        throw encoding_not_supported(static_cast<char*>(m), s_final_encoding);
+    }
+    unsigned char* start = preview() - s_added_mark_bytes;
+    for (unsigned long i = 0; i < s_added_mark_bytes; ++i)
+        start[i] = mark[i];
+
+    s_buffer = new bstream_unicode_buffer(*s_byte_stream, s_block_size, start,
+                                          bytes_contained + s_added_mark_bytes, "cp_1252");
     s_buffer->set_encoding(s_final_encoding);
+}
+
+void html_generator_implementation::get_offsets(vector<unsigned long>& out, unsigned long n) {
+    s_buffer->get_offsets(out, n);
+    if (s_added_mark_bytes == 0)
+        return;
+    for (unsigned long i = 0; i < out.size(); ++i)
+        if (out[i] >= s_added_mark_bytes)
+            out[i] -= s_added_mark_bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +523,72 @@ void html_generator_implementation::set_default_encoding(const char* encoding) {
     } else if (std::strcmp(mapped, s_default_encoding) != 0) {
         refuse_inconsistent_encodings();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+character html_generator_implementation::read_character() {
+    s_previous_char = s_last_char;
+    character c = s_buffer->peek_character();
+    ++s_buffer->position;
+    s_last_char = c;
+    ++s_offset;
+    if (c.code() == '\r' || (c.code() == '\n' && s_previous_char.code() != '\r'))
+        ++s_line;
+    return c;
+}
+
+namespace {
+
+bool is_reference_character(unsigned int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+bool html_generator_implementation::read_reference(extensible_array<character>& text) {
+    for (;;) {
+        const character next = s_buffer->peek_character();
+        if (next.code() == '#' || is_reference_character(next.code())) {
+            text.append(read_character());
+            if (s_html_config != nullptr && s_offset >= s_hard_limit)
+                return true;
+            continue;
+        }
+        if (next.code() == ';') {
+            text.append(read_character());
+            return false;
+        }
+        if (s_strict) {
+            message m(4096);
+            m << s_message_prefix.c_str() << "EOF detected, reference missing ';' as delimiter at line "
+              << s_line << ".";
+            throw html_wrong_syntax(static_cast<char*>(m), s_line);
+        }
+        return false;
+    }
+}
+
+unsigned long html_generator_implementation::find_reference_end_in_tag(
+    const extensible_array<character>& tag, unsigned long ref_start, unsigned long n) {
+    if (ref_start + 1 >= n)
+        return ref_start + 1;
+    for (unsigned long i = ref_start + 1; i < n; ++i) {
+        const unsigned int c = tag[i].code();
+        if ((c == '#' && i == ref_start + 1) || is_reference_character(c))
+            continue;
+        if (c == ';')
+            return i + 1;
+        if (s_strict) {
+            message m(4096);
+            m << s_message_prefix.c_str() << "Reference missing ';' as delimiter at line " << s_line
+              << ".";
+            throw html_wrong_syntax(static_cast<char*>(m), s_line);
+        }
+        return i;
+    }
+    return n;
 }
 
 // ---------------------------------------------------------------------------

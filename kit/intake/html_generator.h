@@ -50,7 +50,7 @@ public:
         not_sniffed = 8
     };
 
-    // The specification of the resource-file form, which has no HTML
+    // The resource named by the resource-file form, which has no HTML
     // configuration.
     class empty_spec : public resource_spec_interface {
     public:
@@ -81,6 +81,8 @@ public:
     };
 
     static const unsigned long preview_size = 4096;
+    // Room before the preview for a byte-order mark the document lacks.
+    static const unsigned long mark_room = 4;
 
     // The strict resource-file form: no configuration, the platform's
     // built-in language map, the encoding found in the document's first
@@ -132,6 +134,27 @@ public:
     // The first position >= from where `pattern` occurs in s, or s's length.
     static unsigned long find_substring(const std::string& s, const char* pattern, unsigned long from);
 
+    // The input byte offsets of the next n characters and, after them, the
+    // offset just past the last one; segment building takes them from here.
+    void get_offsets(vector<unsigned long>& out, unsigned long n);
+
+    // Takes the next input character: counts it in the document offset and,
+    // for CR and for LF not preceded by CR, in the line number. Throws
+    // end_of_file at the end of the input.
+    character read_character();
+
+    // Reads the rest of a reference whose '&' ends `text`: letters, digits
+    // and '#', then a ';' (taken too). Anything else stays in the input and,
+    // in strict mode, is a syntax error. True when the segment's size limit
+    // stopped the reading.
+    bool read_reference(extensible_array<character>& text);
+
+    // The end of the reference at tag[ref_start] ('&') inside a tag of n
+    // characters: the index after its ';', or of the character that ended
+    // it (a syntax error in strict mode).
+    unsigned long find_reference_end_in_tag(const extensible_array<character>& tag,
+                                            unsigned long ref_start, unsigned long n);
+
     // Replaces the reference buffer[ref_start, ref_end) at replace_offset and
     // returns how many characters the buffer lost.
     unsigned long map_reference(extensible_array<character>& buffer, unsigned long ref_start_index,
@@ -139,6 +162,7 @@ public:
 
 private:
     void construct_common();
+    unsigned char* preview() { return previewed_buffer + mark_room; }
     void set_message_prefix(const char* name);
     void sniff_and_make_buffer();
     void read_xml_encoding_declaration(const unsigned char* bytes, unsigned long count);
@@ -186,6 +210,8 @@ private:
     std::string s_declared_encoding;
     unsigned char* previewed_buffer;
     unsigned long bytes_contained;
+    // Bytes of a byte-order mark put in front of the document's own bytes.
+    unsigned long s_added_mark_bytes;
     bool s_limit_reached;
     char_ptr s_resource_name;
     std::string s_message_prefix;

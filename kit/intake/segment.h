@@ -11,12 +11,11 @@
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
-// The platform is only held by reference here.
+#include "kit/platform/platform_interface.h"
 
 namespace velnor {
 
 class generator_interface;
-class platform_interface;
 
 // A stretch of document text. Its covered stretch [start, end) may hold
 // characters that are not in its text (markup, replaced references); the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,4 +131,120 @@ TEST(HtmlReferences, AttributeValuesAreCompactedInPlace) {
     buffer[write++] = buffer[13];  // 'c'
     std::u32string value = contents(buffer).substr(0, write);
     EXPECT_EQ(value, U"a<b&bogus;c");
+}
+
+namespace {
+
+// A generator whose input holds what follows a '&' in the text.
+struct reading_fixture {
+    velnor_test::test_platform platform;
+    std::string bytes;
+    byte_array_byte_stream stream;
+    std::unique_ptr<html_generator_implementation> generator;
+    suballocator arena{1024, 2.0f};
+
+    reading_fixture(const std::string& input, bool strict)
+        : bytes(input), stream(bytes.data(), bytes.size()) {
+        html_generator_implementation::configured_settings settings;
+        settings.language_map = velnor_test::built_in_names(platform);
+        settings.strict = strict;
+        generator.reset(new html_generator_implementation(platform.get(), stream, 4096, settings));
+        if (!strict)
+            generator->set_encoding("cp_1252");
+    }
+
+    std::u32string rest() {
+        std::u32string out;
+        while (generator->more())
+            out.push_back(static_cast<char32_t>(generator->read_character().code()));
+        return out;
+    }
+};
+
+std::string syntax_failure(const std::function<void()>& f, unsigned long line = 1) {
+    try {
+        f();
+    } catch (const html_wrong_syntax& e) {
+        EXPECT_EQ(e.position(), line);
+        return e.what();
+    }
+    return "(none)";
+}
+
+}  // namespace
+
+TEST(HtmlReferenceReading, ReadAndReplacedWithItsGap) {
+    for (bool strict : {false, true}) {
+        reading_fixture f("amp;x", strict);
+        extensible_array<character> text(f.arena, 16);
+        text.append(character('a'));
+        text.append(character('&'));
+        EXPECT_FALSE(f.generator->read_reference(text));
+        EXPECT_EQ(contents(text), U"a&amp;");
+        EXPECT_EQ(f.generator->map_reference(text, 1, text.length(), 1), 4u);
+        EXPECT_EQ(contents(text), U"a&");
+        EXPECT_EQ(f.rest(), U"x");
+    }
+}
+
+TEST(HtmlReferenceReading, UnterminatedReference) {
+    reading_fixture lenient("amp x", false);
+    suballocator arena(1024, 2.0f);
+    extensible_array<character> text(arena, 16);
+    text.append(character('&'));
+    EXPECT_FALSE(lenient.generator->read_reference(text));
+    EXPECT_EQ(contents(text), U"&amp");
+    EXPECT_EQ(lenient.generator->map_reference(text, 0, text.length(), 0), 0u);
+    EXPECT_EQ(contents(text), U"&amp");
+    EXPECT_EQ(lenient.rest(), U" x");
+
+    reading_fixture strict("amp x", true);
+    extensible_array<character> strict_text(arena, 16);
+    strict_text.append(character('&'));
+    EXPECT_EQ(syntax_failure([&] { strict.generator->read_reference(strict_text); }),
+              "Processing in strict mode -- EOF detected, reference missing ';' as delimiter at line 1.");
+}
+
+TEST(HtmlReferenceReading, ReferenceEndsInsideATag) {
+    reading_fixture lenient("", false);
+    reading_fixture strict("", true);
+    suballocator arena(1024, 2.0f);
+    auto tag_of = [&](const std::u32string& s) {
+        auto* t = new extensible_array<character>(arena, 16);
+        for (char32_t c : s)
+            t->append(character(static_cast<std::uint32_t>(c)));
+        return std::unique_ptr<extensible_array<character>>(t);
+    };
+    struct {
+        std::u32string tag;
+        unsigned long ref_start;
+        unsigned long end;
+    } cases[] = {
+        {U"<a title='a&lt;b'>", 11, 15},
+        {U"<a title='&#x41;'>", 10, 16},
+        {U"<a title='&lt'>", 10, 13},    // ended by the quote
+        {U"<a title='&#3#4;'>", 10, 13},  // '#' only first
+        {U"<a title=&lt", 9, 12},         // the tag's end
+        {U"<a title=x&", 10, 11},         // a final '&'
+    };
+    for (const auto& k : cases) {
+        auto tag = tag_of(k.tag);
+        EXPECT_EQ(lenient.generator->find_reference_end_in_tag(*tag, k.ref_start, tag->length()), k.end);
+    }
+    auto bad = tag_of(U"<a title='&lt'>");
+    EXPECT_EQ(syntax_failure([&] { strict.generator->find_reference_end_in_tag(*bad, 10, bad->length()); }),
+              "Processing in strict mode -- Reference missing ';' as delimiter at line 1.");
+    auto good = tag_of(U"<a title='&lt;'>");
+    EXPECT_EQ(strict.generator->find_reference_end_in_tag(*good, 10, good->length()), 14u);
+}
+
+TEST(HtmlReferenceReading, LinesCountCarriageReturnsAndLoneLineFeeds) {
+    // CR LF, LF and CR each end one line.
+    reading_fixture f("a\r\nb\nc\ramp x", true);
+    for (int i = 0; i < 7; ++i)
+        f.generator->read_character();
+    extensible_array<character> text(f.arena, 16);
+    text.append(character('&'));
+    EXPECT_EQ(syntax_failure([&] { f.generator->read_reference(text); }, 4),
+              "Processing in strict mode -- EOF detected, reference missing ';' as delimiter at line 4.");
 }

@@ -35,9 +35,10 @@ struct strict_document {
     byte_array_byte_stream stream;
     std::unique_ptr<html_generator_implementation> generator;
 
-    explicit strict_document(const std::string& document, const char* name = nullptr)
+    explicit strict_document(const std::string& document, const char* name = nullptr,
+                             unsigned long block_size = 4096)
         : bytes(document), stream(bytes.data(), bytes.size()) {
-        generator.reset(new html_generator_implementation(platform.get(), stream, 4096, name));
+        generator.reset(new html_generator_implementation(platform.get(), stream, block_size, name));
     }
 
     // The first characters the generator's input delivers.
@@ -185,6 +186,11 @@ TEST(HtmlStrictDocument, CharactersAreReadInTheEncodingFound) {
     EXPECT_EQ(plain.first_characters(5), U"<a>e\u0301");
     strict_document wide(encode_document("<a>", byte_layout::utf16_big_endian, true));
     EXPECT_EQ(wide.first_characters(4), U"<a>");
+    // Blocks smaller than the previewed bytes.
+    const std::string long_text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><list key=\"k\"/>";
+    strict_document small_blocks(long_text, nullptr, 8);
+    std::u32string all = small_blocks.first_characters(1000);
+    EXPECT_EQ(all, std::u32string(long_text.begin(), long_text.end()));
 }
 
 // A UTF-8 signature without a declaration means UTF-8: read as windows-1252
@@ -194,6 +200,42 @@ TEST(HtmlStrictDocument, Utf8SignatureWithoutDeclarationMeansUtf8) {
     strict_document d("\xEF\xBB\xBF<a>\xC3\xA9</a>");
     EXPECT_STREQ(d.generator->final_encoding(), "utf_8");
     EXPECT_EQ(d.first_characters(6), U"<a>e\u0301<");
+}
+
+// Unicode forms are read in the byte order their first characters show,
+// with or without a byte-order mark, and byte offsets count the document's
+// own bytes.
+TEST(HtmlStrictDocument, WideDocumentsAreReadInTheirOwnByteOrder) {
+    const std::string utf16 = "<?xml version=\"1.0\" encoding=\"utf-16\"?><a/>";
+    const std::string ucs4 = "<?xml version=\"1.0\" encoding=\"ucs-4\"?><a/>";
+    struct {
+        byte_layout layout;
+        const std::string& document;
+        unsigned long unit;
+    } cases[] = {
+        {byte_layout::utf16_big_endian, utf16, 2},
+        {byte_layout::utf16_little_endian, utf16, 2},
+        {byte_layout::ucs4_1234, ucs4, 4},
+        {byte_layout::ucs4_4321, ucs4, 4},
+    };
+    for (const auto& k : cases) {
+        for (bool mark : {false, true}) {
+            strict_document d(encode_document(k.document, k.layout, mark));
+            EXPECT_EQ(d.first_characters(6), U"<?xml ") << static_cast<int>(k.layout) << mark;
+            velnor::suballocator arena(1024, 2.0f);
+            velnor::vector<unsigned long> offsets(arena);
+            d.generator->get_offsets(offsets, 3);
+            const unsigned long first = mark ? k.unit : 0;
+            ASSERT_EQ(offsets.size(), 4u);
+            for (unsigned long i = 0; i < 4; ++i)
+                EXPECT_EQ(offsets[i], first + i * k.unit) << static_cast<int>(k.layout) << mark << i;
+        }
+    }
+    for (byte_layout odd : {byte_layout::ucs4_2143, byte_layout::ucs4_3412}) {
+        EXPECT_EQ(failure_text(encode_document(ucs4, odd, false)),
+                  "Processing in strict mode -- Encoding, \"ucs_4\", in the byte order of this "
+                  "document cannot be read.");
+    }
 }
 
 TEST(HtmlStrictDocument, UndeclaredAndMismatchedEncodingsAreRefused) {

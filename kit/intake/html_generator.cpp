@@ -559,7 +559,8 @@ bool html_generator_implementation::read_reference(extensible_array<character>& 
         const character next = s_buffer->peek_character();
         if (next.code() == '#' || is_reference_character(next.code())) {
             text.append(read_character());
-            if (s_html_config != nullptr && s_offset >= s_hard_limit)
+            // Size limits apply when the scanner has a configuration's rules.
+            if (s_scanner->markup_rules() != nullptr && s_offset >= s_hard_limit)
                 return true;
             continue;
         }

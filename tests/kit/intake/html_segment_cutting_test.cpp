@@ -295,3 +295,156 @@ TEST(HtmlSegmentBuilding, UnknownLangValuesAreIgnored) {
     EXPECT_EQ("french", segments[0].languages[1].language);
     EXPECT_EQ("english", segments[0].languages[2].language);
 }
+
+TEST(HtmlSegmentCutting, PiecesCutBySizeAreFlushedWhenTheInputEndsThere) {
+    listed_rules rules;
+    rules.multimedia = {"script"};
+    struct {
+        const char* document;
+        unsigned long max_segment;
+        std::vector<std::string> units;
+    } cases[] = {
+        // A reference cut by the limit, with nothing after it.
+        {"abcde&am", 8, {"abcde", "&am"}},
+        // The same reference with the rest of the document after it.
+        {"abcde&amp;x", 8, {"abcde", "&x"}},
+        // A partial end tag of literal content.
+        {"<script>ab</scr", 15, {"ab", "</scr"}},
+        {"<script>ab</script>", 15, {"ab"}},
+    };
+    for (const auto& c : cases) {
+        loose_reader r(c.document, &rules, c.max_segment);
+        r.generator->set_encoding("cp_1252");
+        std::vector<read_segment> segments = r.read();
+        EXPECT_EQ(c.units, unit_texts(segments)) << c.document;
+        std::string rebuilt;
+        for (const read_segment& s : segments)
+            rebuilt += std::string(c.document).substr(s.offsets.front(), s.offsets.back() - s.offsets.front());
+        EXPECT_EQ(c.document, rebuilt) << c.document;
+        EXPECT_FALSE(r.generator->more());
+    }
+}
+
+TEST(HtmlSegmentCutting, OpenElementsAreCarriedIntoTheNextSegment) {
+    listed_rules rules;
+    rules.segment = {{"p", 1}};
+    const std::string document =
+        "<doc t='1'><p>alpha \xC3\x9F</p><p>gamma \xE2\x82\xAC</p><p>\xE4\xB8\xAD epsilon</p></doc>";
+    loose_reader r(document, &rules, 64, 8);
+    r.generator->set_encoding("utf_8");
+    std::vector<read_segment> segments = r.read();
+    // Each closing p cuts the segment; the doc element spans them all.
+    ASSERT_EQ(4u, segments.size());
+    EXPECT_EQ(std::vector<std::string>({"alpha \xC3\x9F", "gamma \xE2\x82\xAC", "\xE4\xB8\xAD epsilon"}),
+              unit_texts(segments));
+    expect_consistent(document, segments,
+                      {{'a', 'l', 'p', 'h', 'a', ' ', 0xDF},
+                       {'g', 'a', 'm', 'm', 'a', ' ', 0x20AC},
+                       {0x4E2D, ' ', 'e', 'p', 's', 'i', 'l', 'o', 'n'}});
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        ASSERT_FALSE(segments[i].markup.empty()) << i;
+        const read_markup& doc = segments[i].markup[0];
+        EXPECT_EQ("doc", doc.name);
+        EXPECT_EQ(0u, doc.start_markup);
+        EXPECT_EQ(11u, doc.end_markup);
+        ASSERT_EQ(1u, doc.attributes.size());
+        EXPECT_EQ("t", doc.attributes[0].first);
+        EXPECT_EQ("1", doc.attributes[0].second);
+        EXPECT_EQ(i > 0, doc.continued_from_previous) << i;
+        EXPECT_EQ(i + 1 < segments.size(), doc.continues_to_next) << i;
+        EXPECT_EQ(0, doc.number);
+    }
+    const read_markup& first_p = segments[0].markup[0].nested[0];
+    EXPECT_EQ(std::vector<std::string>({"alpha \xC3\x9F"}), first_p.regions);
+    EXPECT_EQ(1, first_p.number);
+    EXPECT_EQ(segments.back().start_offset + segments.back().offsets.size() - 1,
+              segments.back().markup[0].end_region + 6);
+}
+
+TEST(HtmlSegmentCutting, ConfiguredStackRules) {
+    struct {
+        const char* name;
+        const char* document;
+        std::vector<std::string> units;
+        unsigned long segments;
+    } cases[] = {
+        {"embedded tags are gaps", "<td>a<b>b</b>c</td>", {"abc"}, 1},
+        {"other tags end the unit", "<td>a<i>b</i>c</td>", {"a", "b", "c"}, 1},
+        {"dropped regions vanish", "a<script>var x;</script>b", {"a", "b"}, 1},
+        {"unrecorded markup keeps its text", "a<font>b</font>c", {"a", "b", "c"}, 1},
+        {"optional end tags close", "<ul><li>a<li>b</ul>", {"a", "b"}, 1},
+        {"an enclosing element of higher priority cuts instead", "<body><p>a</p>b</body>", {"a", "b"}, 1},
+        {"an inner element of equal priority cuts", "<body><p2>a</p2>b</body>", {"a", "b"}, 2},
+    };
+    listed_rules rules;
+    rules.embedded = {"b", "td"};
+    rules.dropped_region = {"script"};
+    rules.unrecorded = {"font"};
+    rules.optional_end = {{"li", "li"}};
+    rules.segment = {{"p", 1}, {"body", 2}, {"p2", 2}, {"div2", 3}};
+    for (const auto& c : cases) {
+        loose_reader r(c.document, &rules);
+        r.generator->set_encoding("cp_1252");
+        std::vector<read_segment> segments = r.read();
+        EXPECT_EQ(c.units, unit_texts(segments)) << c.name;
+        EXPECT_EQ(c.segments, segments.size()) << c.name;
+    }
+
+    loose_reader dropped("a<script><i>x</i></script><font>b</font>", &rules);
+    dropped.generator->set_encoding("cp_1252");
+    std::vector<read_segment> segments = dropped.read();
+    EXPECT_TRUE(segments[0].markup.empty());
+
+    loose_reader list("<ul><li>a<li>b</ul>", &rules);
+    list.generator->set_encoding("cp_1252");
+    segments = list.read();
+    ASSERT_EQ(1u, segments[0].markup.size());
+    ASSERT_EQ(2u, segments[0].markup[0].nested.size());
+    EXPECT_EQ(std::vector<std::string>({"a"}), segments[0].markup[0].nested[0].regions);
+    EXPECT_EQ(std::vector<std::string>({"b"}), segments[0].markup[0].nested[1].regions);
+}
+
+TEST(HtmlSegmentCutting, DepthLimit) {
+    listed_rules rules;
+    std::string document;
+    for (int i = 0; i < 201; ++i)
+        document += "<i>";
+    loose_reader r(document, &rules);
+    r.generator->set_encoding("cp_1252");
+    try {
+        r.read();
+        FAIL();
+    } catch (const unbalanced_markup& f) {
+        EXPECT_STREQ("HTML: the number of nested tags in the document exceeds the "
+                     "maximum-markup-depth value, 200.",
+                     f.what());
+        EXPECT_EQ(200u, f.position());
+    }
+}
+
+TEST(HtmlSegmentCutting, LongTagsAndTextAreCut) {
+    listed_rules rules;
+    const std::string long_tag = "<x a='" + std::string(40, 'v') + "'>tail";
+    loose_reader r(long_tag, &rules, 16, 4);
+    r.generator->set_encoding("cp_1252");
+    std::vector<read_segment> segments = r.read();
+    // The tag too long for a segment is skipped; the text after it stays.
+    std::string after;
+    for (const std::string& u : unit_texts(segments))
+        after += u;
+    EXPECT_EQ("tail", after);
+    unsigned long covered = 0;
+    for (const read_segment& s : segments)
+        covered += s.offsets.size() - 1;
+    EXPECT_EQ(long_tag.size(), covered);
+
+    const std::string words = "one two three four five six seven eight";
+    loose_reader t(words, &rules, 16, 4);
+    t.generator->set_encoding("cp_1252");
+    segments = t.read();
+    EXPECT_GT(segments.size(), 2u);
+    std::string joined;
+    for (const std::string& u : unit_texts(segments))
+        joined += u;
+    EXPECT_EQ(words, joined);
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 using namespace velnor;
@@ -72,4 +73,100 @@ TEST(ConfigFiles, DeclarationAndCommentAloneGiveTheDefaults) {
     velnor_test::read_bytes(config, file.bytes(config_encoding::utf_8_declared), id);
     EXPECT_EQ(config.get_maximum_segment_size(), 131072u);
     EXPECT_EQ(config.get_paragraphs_in_segment(), 3u);
+}
+
+TEST(ConfigFiles, ElementNamesAreLoweredByTheReaderAttributeNamesAreNot) {
+    config_markup file;
+    file.open("Paragraphs-In-Segment").element("ITEM", {{"key", "5"}}).close()
+        .open("MAXIMUM-segment-size").item("900").close();
+    new_delete_memory_allocator memory;
+    plaintext_config config(memory, id);
+    velnor_test::read_file(config, file);
+    EXPECT_EQ(config.get_paragraphs_in_segment(), 5u);
+    EXPECT_EQ(config.get_maximum_segment_size(), 900u);
+
+    struct refused_file {
+        std::function<void(config_markup&)> write;
+        const char* expected;
+    };
+    const refused_file cases[] = {
+        {[](config_markup& f) { f.element("Item", {{"key", "x"}}); },
+         "An \"item\" or \"list\" markup must be nested"},
+        {[](config_markup& f) {
+             f.open("paragraphs-in-segment").element("item", {{"KEY", "5"}}).close();
+         },
+         "The first attribute in the \"item\" markup must be \"key\""},
+    };
+    for (const refused_file& c : cases) {
+        config_markup refused_file;
+        c.write(refused_file);
+        plaintext_config other(memory, id);
+        velnor_test::refusal r = refused([&] { velnor_test::read_file(other, refused_file); });
+        EXPECT_EQ(r.number, 8);
+        EXPECT_EQ(r.message, c.expected);
+        EXPECT_EQ(r.resource, id);
+    }
+}
+
+TEST(ConfigFiles, ReaderFailuresPassThroughWithTheirLines) {
+    // The declaration takes the first line.
+    config_markup file;
+    file.open("uncapitalized-title-words").item("of").raw("<item key=the/>").close();
+    analysis_language_config config(id);
+    velnor_test::refusal r = refused([&] {
+        velnor_test::read_file(config, file, config_encoding::utf_8_declared);
+    });
+    EXPECT_EQ(r.number, 17);
+    EXPECT_EQ(r.message, std::string("Processing file, ") + id +
+                             ", in strict mode -- Unquoted attribute value \"the\" at line 4.");
+
+    config_markup empty_value;
+    empty_value.open("maximum-segment-size").item("").close();
+    html_config html(id);
+    r = refused([&] { velnor_test::read_file(html, empty_value); });
+    EXPECT_EQ(r.number, 17);
+    EXPECT_EQ(r.message, std::string("Processing file, ") + id +
+                             ", in strict mode -- Attribute \"key\" does not have a value assigned "
+                             "at line 2.");
+}
+
+TEST(ConfigFiles, ReferencesInValuesAreMapped) {
+    config_markup file;
+    file.open("sentence-ending-punct").item("&").item("\"").item("<").close();
+    analysis_language_config config(id);
+    velnor_test::read_file(config, file);
+    EXPECT_EQ(config.sentence_ending_punct().size(), 3u);
+    EXPECT_TRUE(holds(config.sentence_ending_punct(), "&"));
+    EXPECT_TRUE(holds(config.sentence_ending_punct(), "\""));
+    EXPECT_TRUE(holds(config.sentence_ending_punct(), "<"));
+}
+
+TEST(ConfigFiles, LanguageNamesAreKeptInEachFilesOwnBytes) {
+    // The word-segmentation file keeps its language names in cp_1252 bytes,
+    // the unsupported-language file in UTF-8, whatever the file's encoding.
+    for (config_encoding encoding : {config_encoding::cp_1252, config_encoding::utf_16_le_mark}) {
+        config_markup words;
+        words.open("prefix-morphemes").list("français").item("anti").close().close();
+        wordseg_config wordseg(id);
+        velnor_test::read_file(wordseg, words, encoding);
+        EXPECT_TRUE(wordseg.is_prefix_morpheme("fran\xE7" "ais", word("anti")));
+        EXPECT_FALSE(wordseg.is_prefix_morpheme("fran\xC3\xA7" "ais", word("anti")));
+
+        config_markup unsupported;
+        unsupported.open("tokenize-whitespace").list("français").item("true").close().close();
+        unsupported_config other(id);
+        velnor_test::read_file(other, unsupported, encoding);
+        EXPECT_TRUE(other.perform_whitespace_tokenization("fran\xC3\xA7" "ais"));
+        EXPECT_FALSE(other.perform_whitespace_tokenization("fran\xE7" "ais"));
+    }
+}
+
+TEST(ConfigFiles, LanguageEncodingNamesFromAUtf16File) {
+    config_markup file;
+    file.open("encoding-list").list("utf_8").item("utf-8").item("utf8").close().close()
+        .open("language-list").list("english").item("en").close().close();
+    language_encoding_config config(id);
+    velnor_test::read_file(config, file, config_encoding::utf_16_be_mark);
+    EXPECT_STREQ(config.map_encoding("utf8"), "utf_8");
+    EXPECT_STREQ(config.map_document_language("en-US"), "english");
 }

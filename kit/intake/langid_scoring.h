@@ -12,6 +12,7 @@
 #include "kit/foundation/text.h"
 #include "kit/foundation/trie.h"
 #include "kit/intake/langid_document_properties.h"
+#include "kit/platform/langid_config.h"
 
 #include <cstdint>
 #include <vector>
@@ -134,6 +135,11 @@ public:
     // alpha value a replaced by log10(D + a).
     static language_info language_setup(const char* language, const resizable_array<double>& lambda_values,
                                         const resizable_array<double>& alpha_values, unsigned long detection_size);
+    // The same with the weights of the language's frequency file.
+    static language_info language_setup(const char* language, const frequency_file& file,
+                                        unsigned long detection_size) {
+        return language_setup(language, file.lambda_values(), file.alpha_values(), detection_size);
+    }
     // Adds every (n-gram, score) pair of a score table (anything iterated as
     // pairs of a text and a double) to the map, for that language.
     template <class ScoreTable>

@@ -35,9 +35,10 @@ struct strict_document {
     byte_array_byte_stream stream;
     std::unique_ptr<html_generator_implementation> generator;
 
-    explicit strict_document(const std::string& document, const char* name = nullptr)
+    explicit strict_document(const std::string& document, const char* name = nullptr,
+                             unsigned long block_size = 4096)
         : bytes(document), stream(bytes.data(), bytes.size()) {
-        generator.reset(new html_generator_implementation(platform.get(), stream, 4096, name));
+        generator.reset(new html_generator_implementation(platform.get(), stream, block_size, name));
     }
 
     // The first characters the generator's input delivers.
@@ -185,6 +186,11 @@ TEST(HtmlStrictDocument, CharactersAreReadInTheEncodingFound) {
     EXPECT_EQ(plain.first_characters(5), U"<a>e\u0301");
     strict_document wide(encode_document("<a>", byte_layout::utf16_big_endian, true));
     EXPECT_EQ(wide.first_characters(4), U"<a>");
+    // Blocks smaller than the previewed bytes.
+    const std::string long_text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><list key=\"k\"/>";
+    strict_document small_blocks(long_text, nullptr, 8);
+    std::u32string all = small_blocks.first_characters(1000);
+    EXPECT_EQ(all, std::u32string(long_text.begin(), long_text.end()));
 }
 
 // A UTF-8 signature without a declaration means UTF-8: read as windows-1252

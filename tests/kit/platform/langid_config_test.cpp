@@ -276,3 +276,32 @@ TEST(FrequencyFile, Refusals) {
         EXPECT_EQ(r.message, c.message) << c.file.source();
     }
 }
+
+// Files as the platform reads them: bytes through the strict reader, the
+// weights of a frequency file after its scores.
+TEST(LangidConfigFiles, ReadThroughTheStrictReader) {
+    config_markup settings;
+    settings.comment("identification settings")
+        .open("markup-threshold").item("2").close()
+        .open("encodings-languages-covered").list("utf_8").item("english").item("german").close().close();
+    langid_fixture f;
+    velnor_test::read_bytes(f.config, settings.bytes(velnor_test::config_encoding::cp_1252), id);
+    EXPECT_EQ(f.config.markup_threshold(), 2u);
+    EXPECT_EQ(strings_of(f.config.get_language_list("utf_8")), strings({"english", "german"}));
+
+    config_markup frequencies;
+    frequencies.open("frequency-scores");
+    for (int i = 0; i < 2000; ++i)
+        frequencies.item("n" + std::to_string(i), "score", std::to_string(i) + ".5");
+    frequencies.close().open("lambda-values").item("l", "v", "0.6 0.3 0.1").close();
+    frequency_file ff(freq_id);
+    int segments = velnor_test::read_bytes(ff, frequencies.bytes(velnor_test::config_encoding::utf_8_declared), freq_id);
+    EXPECT_GE(segments, 1);
+    ff.finish_reading();
+    EXPECT_EQ(ff.frequency_scores().size(), 2000u);
+    EXPECT_EQ(ff.lambda_values().size(), 3u);
+    const character n1999[] = {character('n'), character('1'), character('9'), character('9'), character('9')};
+    auto it = ff.frequency_scores().find(text(n1999, 5));
+    ASSERT_TRUE(it != ff.frequency_scores().end());
+    EXPECT_EQ((*it).second, 1999.5);
+}

@@ -93,7 +93,8 @@ TEST(LangidConfig, SettingsFlagsAndElementSets) {
         .open("remove-markup-content").item("script").close()
         .open("unknown-setting").item("ignored").close();
     langid_fixture f;
-    velnor_test::read_file(f.config, file);
+    // Built rather than read: the strict reader itself refuses the empty value.
+    velnor_test::read_built(f.config, file);
     EXPECT_TRUE(f.config.html_first_time_only());
     EXPECT_FALSE(f.config.encoding_first_time_only());
     EXPECT_TRUE(f.config.language_first_time_only());  // the second attribute's name is not looked at
@@ -159,6 +160,17 @@ TEST(LangidConfig, EncodingsMustBeWrittenByTheirCanonicalNames) {
     EXPECT_EQ(r.message, "Character encoding \"x-mac-roman\" is not supported.");
 }
 
+TEST(LangidConfig, AnEmptyLanguageIsNotSupported) {
+    // The strict reader refuses an empty attribute value first, so the
+    // configuration's own check is reached through a built segment.
+    config_markup file;
+    file.open("encodings-languages-covered").list("cp_1252").item("").close().close();
+    langid_fixture f;
+    velnor_test::refusal r = refused([&] { velnor_test::read_built(f.config, file); });
+    EXPECT_EQ(r.number, 11);
+    EXPECT_EQ(r.message, "Language code \"\" is not supported.");
+}
+
 TEST(LangidConfig, SyntaxErrors) {
     const struct {
         config_markup file;
@@ -178,8 +190,6 @@ TEST(LangidConfig, SyntaxErrors) {
          "No first attribute found within the \"item\" markup"},
         {config_markup().open("markup-elements").element("item", {{"value", "p"}}).close(), 8,
          "The first attribute in the \"item\" markup must be \"key\""},
-        {config_markup().open("encodings-languages-covered").list("cp_1252").item("").close().close(), 11,
-         "Language code \"\" is not supported."},
         {config_markup().open("langid-buffer-size").item("0").close(), 8, nullptr},
         {config_markup().open("highest-ngram-order").item("-1").close(), 8, nullptr},
         {config_markup().open("markup-threshold").item("3x").close(), 8, nullptr},

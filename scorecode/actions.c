@@ -479,8 +479,27 @@ static void char_compare(const cl_token *token)
     int neg = (st->negate ? 1 : 0) ^ (op == 5 ? 1 : 0);
     char head[16];
     snprintf(head, sizeof head, "%s%s", neg ? "!" : "", fn[op]);
-    ifinsertstr(head);
-    cl_lineback((op == 1 || op == 2) ? 1 : 2);
+    int oplen = (op == 1 || op == 2) ? 1 : 2;
+    /* In front of the left operand: the variable just before the operator
+       when it stands there, else after the nearest condition marker. */
+    const char *pn = st->cursym ? pname(st->cursym) : "";
+    int nl = (int)strlen(pn);
+    int at = st->linelen - oplen - nl;
+    if (nl > 0 && at >= 0 && memcmp(st->line + at, pn, (size_t)nl) == 0 &&
+        (at == 0 || !(isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_'))) {
+        if (at > 0 && st->line[at - 1] == '*')
+            at--;
+        int hl = (int)strlen(head);
+        if (cl_linegrow(hl) != CL_OK)
+            return;
+        memmove(st->line + at + hl, st->line + at, (size_t)(st->linelen - at));
+        memcpy(st->line + at, head, (size_t)hl);
+        st->linelen += hl;
+        st->line[st->linelen] = '\0';
+    } else {
+        ifinsertstr(head);
+    }
+    cl_lineback(oplen);
     emit(",");
     emit_literal(token);
     emit(")");

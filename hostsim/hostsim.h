@@ -6,7 +6,16 @@
  * stand-in routine; hs_shutdown() releases everything the host still holds.
  * Every stand-in routine records the call identifier it received
  * (hs_last_callid) and counts identifiers that do not match its slot.
- * hs_set_service() replaces or adds a routine in any slot. */
+ * hs_set_service() replaces or adds a routine in any slot.
+ *
+ * Files: hs_core.c (control block, vectors, run and exit, module loading,
+ * internal-error reports), hs_memory.c (memory manager, pools), hs_tree.c
+ * (balanced trees), hs_format.c (formatter, log, print file, print
+ * services), hs_files.c (file references), hs_options.c (system options,
+ * macro variables, numbers, encoding names), hs_chars.c (class and
+ * translation tables, character cursor, packing), hs_source.c (tokenizer,
+ * source manager and statement parser). A new part adds its file with an
+ * install routine that hs_init() calls (hs_internal.h). */
 #ifndef HOSTSIM_HOSTSIM_H
 #define HOSTSIM_HOSTSIM_H
 

@@ -19,8 +19,8 @@ static long mismatches;
 static cl_task task;
 static int outenv_obj, printenv_obj, pidb_obj, toolkit_obj;
 
-static jmp_buf exit_jump;
-static int exit_armed;
+/* The innermost run waiting for the exit service (runs may nest). */
+static jmp_buf *exit_jump;
 static int exit_status;
 
 typedef struct hs_module {
@@ -94,12 +94,12 @@ void *hs_pidb(void) { return &pidb_obj; }
 static _Noreturn void hs_xexit(long id, int rc)
 {
     hs_enter(id, 30, 4);
-    if (!exit_armed) {
+    if (!exit_jump) {
         fprintf(stderr, "hostsim: exit service called outside a run (status %d)\n", rc);
         abort();
     }
     exit_status = rc;
-    longjmp(exit_jump, 1);
+    longjmp(*exit_jump, 1);
 }
 
 static int hs_xebug(long id, const char *msg, va_list ap)
@@ -239,15 +239,17 @@ void hs_unload_module(void *handle)
 
 int hs_run(void (*fn)(void *ctx), void *ctx)
 {
+    jmp_buf here;
+    jmp_buf *volatile outer = exit_jump;
     /* volatile: read after longjmp */
     volatile int status = HS_NO_EXIT;
-    if (setjmp(exit_jump) == 0) {
-        exit_armed = 1;
+    if (setjmp(here) == 0) {
+        exit_jump = &here;
         fn(ctx);
     } else {
         status = exit_status;
     }
-    exit_armed = 0;
+    exit_jump = outer;
     return status;
 }
 

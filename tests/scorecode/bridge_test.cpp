@@ -130,6 +130,16 @@ TEST_F(HostTest, ExitReturnsTheStatusToTheHostThatStartedTheRun)
         want = status;
         EXPECT_EQ(hs_run([](void *) { xexit(want); }, nullptr), status);
     }
+    // A run inside a run returns to the inner caller first.
+    static int inner;
+    inner = 0;
+    int outer = hs_run([](void *) {
+        inner = hs_run([](void *) { xexit(4); }, nullptr);
+        xexit(1012);
+    }, nullptr);
+    EXPECT_EQ(inner, 4);
+    EXPECT_EQ(outer, 1012);
+    EXPECT_EQ(hs_run([](void *) {}, nullptr), HS_NO_EXIT);
 }
 
 } // namespace

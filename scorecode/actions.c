@@ -954,13 +954,23 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     case 38: {
         if (!st->pass1 || !st->target || token->length < 2)
             return;
-        char *d = pool_text(token->text + 1, token->length - 2);
-        if (!d)
+        /* copied into comments later: "*" "/" is kept apart as "* /" */
+        const char *src = token->text + 1;
+        int n = token->length - 2, extra = 0;
+        for (int i = 0; i + 1 < n; i++)
+            extra += src[i] == '*' && src[i + 1] == '/';
+        char *d = (char *)vmalcp_handler(st->sympool, (size_t)(n + extra + 1), 8192);
+        if (!d) {
+            st->status = CL_NOMEM;
             return;
-        /* copied into comments later: never let it close one */
-        for (char *q = d; q[0] && q[1]; q++)
-            if (q[0] == '*' && q[1] == '/')
-                q[1] = ' ';
+        }
+        int k = 0;
+        for (int i = 0; i < n; i++) {
+            d[k++] = src[i];
+            if (src[i] == '*' && i + 1 < n && src[i + 1] == '/')
+                d[k++] = ' ';
+        }
+        d[k] = 0;
         st->target->description = d;
         return;
     }

@@ -70,6 +70,7 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
     cl_state *st = cl_st();
     int star = first->length >= 1 && first->text[0] == '*';
     cl_token *t = first;
+    int is_first = 1;
     int target_state = 0; /* 1 after TARGET, 2 after TARGET : */
     for (;;) {
         if (t->kind == TK_COMMENT_END) {
@@ -83,11 +84,11 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
             }
             break;
         }
-        if (t == first && star) {
+        if (is_first && star) {
             fmtstr("/*");
         } else if (t->kind == TK_COMMENT) {
             fit_or_flush(t);
-            if (t != first)
+            if (!is_first)
                 fmtstr("%*s", blanks_of(t), "");
             copy_comment_text(t->text, t->length, !star);
             if (target_state == 2) {
@@ -102,6 +103,7 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
                 target_state = 0;
             }
         }
+        is_first = 0;
         t = xttk(track, 0, parser);
         if (!t || t->kind == 0)
             break;

@@ -154,3 +154,46 @@ TEST_F(TranslateTest, SyntaxErrorIsMarkedAndTranslationGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TranslateTest, CommentsLabelsAndKeywordsUsedAsNames)
+{
+    MorvexRun r = run("CCODE",
+                      "/* leading note */\n"
+                      "* star comment with */ inside;\n"
+                      "IN = 2;\n"
+                      "Y = IN * 3; /* after */\n"
+                      "IF Y > 10 THEN GOTO done;\n"
+                      "Y = 0;\n"
+                      "done: Z = 1;\n"
+                      "LABEL Y = 'the score';\n"
+                      "RETAIN K 0;\n"
+                      "FORMAT Y BEST12.;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("/* leading note */") != std::string::npos) << r.c;
+    // The star comment's own "*/" cannot end the generated comment early.
+    EXPECT_TRUE(r.c.find("/* star comment with * / inside*/") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find("DONE: ;") != std::string::npos) << r.c;
+    Values out = execute(r.c, {});
+    EXPECT_EQ(out["IN"], "2");
+    EXPECT_EQ(out["Y"], "0");
+    EXPECT_EQ(out["Z"], "1");
+}
+
+TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)
+{
+    // A format name far longer than the format buffer, and a WHEN that has no
+    // SELECT group to name: no overrun, no null name, the run goes on.
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $40;\n"
+                      "S = PUT(X, ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ12.3);\n"
+                      "WHEN (1) Y = 1;\n"
+                      "W = 5;\n",
+                      "X\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("\"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ\",12.,3.") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find("csW =  5.0;") != std::string::npos) << r.c;
+}
+
+} // namespace

@@ -363,23 +363,23 @@ static void lex(hs_track *t)
             return;
         }
         if (c == '\'' || c == '"') {
+            /* kept as written, doubled quotes included */
             int q = getc_(t);
-            ADD('\'');
+            ADD(q);
             for (;;) {
                 int d = getc_(t);
                 if (d < 0)
                     break;
                 if (d == q) {
+                    ADD(d);
                     if (peekc(t, 0) == q) {
-                        getc_(t);
-                        ADD(q);
+                        ADD(getc_(t));
                         continue;
                     }
                     break;
                 }
                 ADD(d);
             }
-            ADD('\'');
             int x = peekc(t, 0);
             if ((x == 'x' || x == 'X') && !is_name_char(peekc(t, 1))) {
                 getc_(t);

@@ -122,6 +122,10 @@ cl_token *mytok(void *track, int mode, void *parser, ...)
         fmtstr("%.*s", st->errlen, st->errtext);
         pbuf(1);
     }
+    /* The statement's code so far keeps its case: only the comment goes
+       through the lower-casing flush. */
+    if (st->linelen > st->indent)
+        pbuf(1);
     int line = st->lastline;
     while (t && (t->kind == TK_COMMENT || t->kind == TK_COMMENT_END)) {
         int tl = t->position >> 8;

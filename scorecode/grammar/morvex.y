@@ -321,7 +321,17 @@ select_name
   ;
 
 when_head
-  : when_kw LPAREN expr RPAREN                   {E(25, 26)}
+  : when_kw LPAREN when_values RPAREN            {E(25, 26)}
+  ;
+
+/* WHEN (v1, v2): one equality test per value, joined by " ||". */
+when_values
+  : expr
+  | when_values when_sep expr
+  ;
+
+when_sep
+  : COMMA                                        {E(48, 29, 73, 31)}
   ;
 
 when_kw

@@ -64,6 +64,10 @@ std::vector<Case> cases()
          "IF MISSING(X) THEN Y = 1; ELSE Y = 0;\nIF X = . THEN Z = 1; ELSE Z = 0;\nW = .;\n", "X\n",
          {{{{"X", "."}}, {{"Y", "1"}, {"Z", "1"}, {"W", "."}}}, {{{"X", "4"}}, {{"Y", "0"}, {"Z", "0"}}}}},
         {"int call", "Y = INT(X);\n", "X\n", {{{{"X", "3.7"}}, {{"Y", "3"}}}}},
+        {"when with a value list",
+         "SELECT (A);\n  WHEN (1, 2) R = 1;\n  WHEN (3) DO; R = 3; END;\n  OTHERWISE R = 4;\nEND;\n", "A\n",
+         {{{{"A", "2"}}, {{"R", "1"}}}, {{{"A", "3"}}, {{"R", "3"}}}, {{{"A", "5"}}, {{"R", "4"}}}}},
+        {"comment inside a statement", "Y = /* mid */ 4;\n", "", {{{}, {{"Y", "4"}}}}},
     };
 }
 
@@ -98,6 +102,25 @@ TEST_F(TranslateTest, StringComparisonsNameTheirOperator)
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(execute(r.c, {{"S", "ABC"}})["Y"], op.second) << r.c;
     }
+}
+
+TEST_F(TranslateTest, TwoCharacterVariablesCompareAsStrings)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $8;\n"
+                      "IF S = T THEN E = 1; ELSE E = 0;\n"
+                      "IF S < T THEN L = 1; ELSE L = 0;\n"
+                      "IF S NE T THEN N = 1; ELSE N = 0;\n",
+                      "S\nT\n");
+    EXPECT_EQ(r.status, 0);
+    Values out = execute(r.c, {{"S", "ABC"}, {"T", "ABC"}});
+    EXPECT_EQ(out["E"], "1") << r.c;
+    EXPECT_EQ(out["L"], "0");
+    EXPECT_EQ(out["N"], "0");
+    out = execute(r.c, {{"S", "ABC"}, {"T", "ABD"}});
+    EXPECT_EQ(out["E"], "0");
+    EXPECT_EQ(out["L"], "1");
+    EXPECT_EQ(out["N"], "1");
 }
 
 TEST_F(TranslateTest, CharacterAssignmentsAndSubstringsOnBothSides)

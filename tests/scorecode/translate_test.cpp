@@ -204,6 +204,15 @@ TEST_F(TranslateTest, CommentsLabelsAndKeywordsUsedAsNames)
     EXPECT_EQ(out["Z"], "1");
 }
 
+TEST_F(TranslateTest, CallStatements)
+{
+    MorvexRun r = run("CCODE", "LENGTH S $8;\nCALL DMNORM(S, 8);\nCALL LOGIT(X);\nT = DMNORM(S, 8);\n", "S\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("dmnormip(csS, 8.0);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find(" logit(csX);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find(" dmnormcp(csS, 8.0, csT);") != std::string::npos) << r.c;
+}
+
 TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)
 {
     // A format name far longer than the format buffer, and a WHEN that has no

@@ -263,3 +263,18 @@ TEST_F(TranslateTest, MissingInvarsEndsTheRunWithTheHostStatus)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TranslateTest, DebugOptionTracesTheParser)
+{
+    hs_option_char("DEBUG", "syn sem");
+    hs_clear_output();
+    MorvexRun r = run("CCODE", "Y = 1;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hs_log_contains("semantic entry 0: action 14")) << r.c;
+    EXPECT_TRUE(hs_log_contains("shift Y")) << r.c;
+    EXPECT_TRUE(hs_log_contains("reduce by rule"));
+}
+
+} // namespace

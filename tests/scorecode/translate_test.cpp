@@ -235,3 +235,28 @@ TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TranslateTest, MalformedStatementsAreMarkedNeverFatal)
+{
+    const char *bad[] = {
+        "IF THEN;",          "DO I = ;",           "SELECT;",          "END; END; END;",
+        "A[ = 1;",           "X = ((((1;",         "Y = PUT(;",        "SUBSTR(S) = ;",
+        "ARRAY;",            "WHEN;",              "Y = MAX(NMISS(;",
+        "LENGTH $ 8;",       "Y = 1 2 3;",         "IN (1,2);",        "GO;",
+        "Y = X ** ** 2;",    "DO WHILE;",          "OTHERWISE;",       "Y = #;",
+    };
+    for (const char *stmt : bad) {
+        SCOPED_TRACE(stmt);
+        MorvexRun r = run("CCODE", std::string(stmt) + "\nZ = 1;\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.c.find("csZ =  1.0;"), std::string::npos) << r.c;
+    }
+    // A string left open runs to the end of the source.
+    MorvexRun r = run("CCODE", "Z = 1;\nY = 'open;\nW = 2;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("SYNTAX ERROR"), std::string::npos) << r.c;
+}
+
+} // namespace

@@ -256,6 +256,9 @@ TEST_F(TranslateTest, MalformedStatementsAreMarkedNeverFatal)
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.c.find("csZ =  1.0;"), std::string::npos) << r.c;
     }
+    // A comment inside the skipped rest of a failed statement stays a comment.
+    MorvexRun c = run("CCODE", "Y = = /* skipped */ 1;\nZ = 1;\n");
+    EXPECT_EQ(execute(c.c, {})["Z"], "1");
     // A string left open runs to the end of the source.
     MorvexRun r = run("CCODE", "Z = 1;\nY = 'open;\nW = 2;\n");
     EXPECT_EQ(r.status, 0);

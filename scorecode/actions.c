@@ -659,21 +659,6 @@ static void list_insert(cl_tree *tree, const cl_token *token)
         vmfree_handler(st->sympool, rec, CL_SYMBOL_SIZE, 8192);
 }
 
-static char *pool_text(const char *text, int len)
-{
-    cl_state *st = cl_st();
-    if (len < 0)
-        len = 0;
-    char *c = (char *)vmalcp_handler(st->sympool, (size_t)len + 1, 8192);
-    if (!c) {
-        st->status = CL_NOMEM;
-        return NULL;
-    }
-    memcpy(c, text, (size_t)len);
-    c[len] = 0;
-    return c;
-}
-
 /* ---- the action routine ---- */
 
 static void action(cl_state *st, cl_token *token, int act, int p)
@@ -976,17 +961,24 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         st->closed = 1;
         return;
     case 37: {
-        const char *t = token->text ? token->text : "";
+        /* the value as written, whatever its length */
         int n = token->length > 0 ? token->length : 0;
-        if (n >= 2 && (t[0] == '\'' || t[0] == '"') && t[n - 1] == t[0]) {
-            t++;
+        char *pk = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
+        if (!pk) {
+            st->status = CL_NOMEM;
+            return;
+        }
+        n = xtoknam(token, pk, n + 1, 100);
+        if (n < 0)
+            n = 0;
+        pk[n] = 0;
+        if (n >= 2 && (pk[0] == '\'' || pk[0] == '"') && pk[n - 1] == pk[0]) {
+            memmove(pk, pk + 1, (size_t)n - 2);
             n -= 2;
+            pk[n] = 0;
         }
-        char *pk = pool_text(t, n);
-        if (pk) {
-            st->package = pk;
-            st->packagesize = n + 1;
-        }
+        st->package = pk;
+        st->packagesize = n + 1;
         st->closed = 1;
         return;
     }

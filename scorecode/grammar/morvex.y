@@ -181,6 +181,7 @@ proc_opt
 
 pkg_value
   : NAMEX                                        {E(8)}
+  | COMPOUND                                     {E(8)}
   | QS                                           {E(8)}
   ;
 

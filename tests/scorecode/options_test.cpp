@@ -226,7 +226,7 @@ TEST_F(OptionsState, ProcOptionActionsSetTheirFlags)
 {
     cl_token t{};
     auto act = [&](int action, int parm, const char *text) {
-        t.kind = 1;
+        t.kind = text[0] == '\'' ? 3 : 1;
         t.text = text;
         t.length = (int32_t)std::strlen(text);
         cl_entry e = {(int16_t)action, 1, (int16_t)parm};
@@ -236,7 +236,7 @@ TEST_F(OptionsState, ProcOptionActionsSetTheirFlags)
         act(36, p, "X");
     EXPECT_TRUE(st->opt_parmlist && st->opt_cbtable && st->opt_xmlopt1 && st->opt_xml && st->opt_xmlfile);
     EXPECT_EQ(st->closed, 1);
-    act(37, 0, "com.example.scoring");
+    act(37, 0, "'com.example.scoring'");
     ASSERT_NE(st->package, nullptr);
     EXPECT_STREQ(st->package, "com.example.scoring");
     act(39, 2, "JCODE");

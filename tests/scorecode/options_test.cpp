@@ -43,6 +43,13 @@ TEST_F(TranslateTest, ParmlistWritesNumericOutputsThroughPointers)
     EXPECT_TRUE(has(r.c, "double *csY")) << r.c;
     EXPECT_TRUE(has(r.c, "*csY =  csX + 1.0;")) << r.c;
     EXPECT_TRUE(has(r.c, "if ( *csY> 2.0)")) << r.c;
+
+    r = run("CCODE PARMLIST", "LENGTH S $4;\nY = X + 1;\nIF Y > 2 THEN S = 'BIG';\nDROP T;\nT = Y; Z = T * 2;\n",
+            "X\n");
+    std::string out = run_with_main(r.c, "void score(char *s, double x, double *y, double *z);\n"
+                                          "int main(void) { char s[5] = \"\"; double y = 0, z = 0;\n"
+                                          "  score(s, 2.5, &y, &z); printf(\"%s %g %g\\n\", s, y, z); return 0; }\n");
+    EXPECT_EQ(out, "BIG 3.5 7\n") << r.c;
 }
 
 TEST_F(TranslateTest, MacroVariablesSetPrefixAndLargestFormatWidth)

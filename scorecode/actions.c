@@ -26,6 +26,7 @@ static struct {
     int candidate;     /* the name read may be a call */
     int charout;       /* action 43: the next name is a character output */
     int tgtpos;        /* line offset where the assignment target starts */
+    int skip_equal;    /* a WHEN of a SELECT without expression */
 } ax;
 
 void cl_actions_reset(void)
@@ -765,6 +766,10 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         if (p == 6 && st->indent > 3)
             for (int i = 0; i < 3 && st->linelen > 0 && st->line[st->linelen - 1] == ' '; i++)
                 cl_lineback(1);
+        if (p == 20 && ax.skip_equal) {
+            ax.skip_equal = 0;
+            return;
+        }
         emit(subst(p));
         if (p == 5 && !st->in_decl) {
             pbuf(1);
@@ -1010,9 +1015,15 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         st->closed = 1;
         return;
     case 40: {
-        opensel(token);
+        /* SELECT; without an expression: its WHENs hold whole conditions. */
+        int plain = token->length == 6 && memcmp(token->text, "SELECT", 6) == 0 && token->kind != 3;
+        cl_token none = *token;
+        none.length = 0;
+        opensel(plain ? &none : token);
         if (st->selstack)
             st->selstack->group->open++;
+        if (plain)
+            return;
         read_name(token, st->curname);
         sym = find_or_insert(st->curname, &created);
         if (!sym)
@@ -1027,6 +1038,11 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     }
     case 41: {
         st->elseif_pending = 1;
+        if (st->selstack && st->selstack->group->text[0] == 0) {
+            /* no expression to compare with: the WHEN's "==" is left out */
+            ax.skip_equal = 1;
+            return;
+        }
         const char *pn = st->selstack ? fndname(st->selstack->group->text) : NULL;
         /* the expression is the left operand of the WHEN's comparison */
         if (pn)

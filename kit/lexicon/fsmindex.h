@@ -181,6 +181,18 @@ public:
                                         stack_record* stack, unsigned long records, suballocator& arena,
                                         sequence<text>::iterator position) const;
 
+    // Transducer lookups: every second-side (forward) or first-side (inverse)
+    // sequence paired with the word, decoded into the arena and inserted
+    // before the position in the order found.
+    sequence<text>::iterator fst_lookup_forward(const unsigned char* codes, unsigned char* output,
+                                                unsigned long output_length, const index_start_state_block& start,
+                                                stack_record* stack, unsigned long records, suballocator& arena,
+                                                sequence<text>::iterator position, bool first_only) const;
+    sequence<text>::iterator fst_lookup_inverse(const unsigned char* codes, unsigned char* output,
+                                                unsigned long output_length, const index_start_state_block& start,
+                                                stack_record* stack, unsigned long records, suballocator& arena,
+                                                sequence<text>::iterator position, bool first_only) const;
+
     // Tracing to the standard error stream.
     bool dfc(unsigned char byte, bool after_instr, const index_start_state_block& start) const;
     void dcs(const unsigned char* codes, unsigned long length, const index_start_state_block& start) const;
@@ -208,6 +220,10 @@ public:
     // Finds the entry for code ch in the dense table whose first entry is
     // at first; false when the table has none.
     bool dense_entry(std::uint32_t first, unsigned char ch, std::uint32_t& entry) const;
+    // From the label at a state's first arc (or any later one), the arc for
+    // code ch: explicit arcs in ascending order, then a dense table behind
+    // a TABLELABEL arc. False when the state has none.
+    bool find_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const;
 
     [[noreturn]] void mangled(const char* what) const;
 

@@ -11,6 +11,7 @@
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/lexicon/bidirectional_hashtable.h"
+#include "kit/lexicon/grouper_tables.h"
 #include "kit/platform/platform_interface.h"
 
 #include <cstdint>
@@ -192,6 +193,19 @@ public:
                                                 unsigned long output_length, const index_start_state_block& start,
                                                 stack_record* stack, unsigned long records, suballocator& arena,
                                                 sequence<text>::iterator position, bool first_only) const;
+
+    // Grouper lookup over a coded tag string (its length counts the NUL):
+    // the groups found, in the order found, before the position.
+    sequence<group_struct>::iterator grouper_fsm_lookup(const unsigned char* codes, unsigned long length,
+                                                        const index_start_state_block& start, stack_record* stack,
+                                                        unsigned long records, suballocator& arena,
+                                                        sequence<group_struct>::iterator position,
+                                                        group_type_table& types,
+                                                        loc_to_type_list_map& locations) const;
+    // Tag indices of the coded positions start and end: the non-ESC codes
+    // from position 1 up to each.
+    void create_group(const text& name, std::uint64_t start, std::uint64_t end, const unsigned char* codes,
+                      std::uint64_t& first, std::uint64_t& last) const;
 
     // Tracing to the standard error stream.
     bool dfc(unsigned char byte, bool after_instr, const index_start_state_block& start) const;

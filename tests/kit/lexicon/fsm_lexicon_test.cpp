@@ -92,6 +92,19 @@ TEST(FsmLexicon, TransducerIndexForwardInverseAndFirstOnly) {
     EXPECT_EQ(run(lexicon, "cab"), (strings{"[", "]"}));
 }
 
+TEST(FsmLexicon, SearchChosenFromNidEpsAndTagsep) {
+    // Without *TAGSEP*, or with NID or EPS, the index is a transducer even
+    // when its paths are plain identities.
+    for (const char* settings : {"special EOS\n", "special EOS *TAGSEP*\nset EPS 40\n",
+                                 "special EOS *TAGSEP*\nset NID 36\n"}) {
+        SCOPED_TRACE(settings);
+        auto index = load_index(write_fsm_image(std::string("set LIMIT 44\nset ESC 44\nset TABLE 48\n") + settings +
+                                                "alphabet ab\npath a b EOS\n"));
+        velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+        EXPECT_EQ(run(lexicon, "ab"), (strings{"[", "ab", "]"}));
+    }
+}
+
 TEST(FsmLexicon, StartStateCodes) {
     auto index = load_index(write_fsm_image(transducer + R"(
         path a EOS:0

@@ -210,6 +210,23 @@ TEST(FstLookup, SharedTailsAndJumpsOfEveryKind) {
     }
 }
 
+TEST(FstLookup, SymbolsWithFillersInEitherLayout) {
+    // e-acute is code 0x58 with two fillers; its bytes pair with b and two
+    // empty bytes.
+    for (const char* order : {"code-first", "fillers-first"}) {
+        SCOPED_TRACE(order);
+        auto index = load_index(write_fsm_image(header + "order " + order + R"(
+            char é=0x58/2
+            path a é:b EOS:0
+            path é EOS:0
+        )"));
+        EXPECT_EQ(transduce(*index, "aé"), (strings{"ab"}));
+        EXPECT_EQ(transduce(*index, "é"), (strings{"é"}));
+        EXPECT_EQ(transduce(*index, "ab", true), (strings{"aé"}));
+        EXPECT_EQ(transduce(*index, "é", true), (strings{"é"}));
+    }
+}
+
 TEST(FstLookup, DamagedBlocksAreReportedNotOverrun) {
     fsm_image image = write_fsm_image(header + R"(
         path a b:c EOS:0

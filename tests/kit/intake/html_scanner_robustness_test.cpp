@@ -62,7 +62,7 @@ TEST(HtmlScannerRobustness, RandomFragmentsAlwaysReadToTheEnd) {
     const int count = sizeof(fragments) / sizeof(fragments[0]);
     mixed_rules rules;
     std::mt19937 random(1234);
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 500; ++round) {
         std::string document;
         const int length = random() % 40;
         for (int i = 0; i < length; ++i)

@@ -2,6 +2,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/intake/html_generator.h"
 #include "kit/intake/html_scanner.h"
+#include "tests/support/intake/document_bytes.h"
 #include "tests/support/intake/strict_reader.h"
 #include "tests/support/intake/test_platform.h"
 
@@ -472,4 +473,23 @@ TEST(HtmlSegmentCutting, StartTagCarriedAtTheEndOfTheInputIsKept) {
     EXPECT_EQ("li", ul.nested[0].name);
     EXPECT_EQ(9u, ul.nested[0].start_markup);
     EXPECT_FALSE(ul.nested[0].continued_from_previous);
+}
+
+TEST(HtmlSegmentBuilding, WideDocumentsGiveTwoBytesACharacter) {
+    const std::string source = "<?xml version=\"1.0\" encoding=\"utf-16\"?><a>x</a>";
+    for (bool mark : {false, true}) {
+        for (velnor_test::byte_layout layout :
+             {velnor_test::byte_layout::utf16_big_endian, velnor_test::byte_layout::utf16_little_endian}) {
+            const std::string bytes = velnor_test::encode_document(source, layout, mark);
+            std::vector<read_segment> segments = velnor_test::read_strict(bytes);
+            ASSERT_EQ(1u, segments.size());
+            const read_segment& s = segments[0];
+            EXPECT_EQ(std::vector<std::string>({"x"}), unit_texts(segments));
+            ASSERT_EQ(source.size() + 1, s.offsets.size());
+            const unsigned long first = mark ? 2 : 0;
+            for (unsigned long k = 0; k < s.offsets.size(); ++k)
+                EXPECT_EQ(first + 2 * k, s.offsets[k]) << k;
+            EXPECT_EQ(bytes.size(), s.offsets.back());
+        }
+    }
 }

@@ -1,5 +1,92 @@
-/* Procedure entry. */
-#include "scorecode/cl_state.h"
+/* Procedure entry: the road of one MORVEX run. */
+#include <string.h>
+
+#include "scorecode/cl_translate.h"
+#include "scorecode/cl_writer.h"
+
+static const char include_text[] = "%INCLUDE INSCORE/NOSOURCE2;";
+
+/* Options and statements after the PROC statement, up to the procedure's end. */
+static int parse_proc_statements(void *parser)
+{
+    cl_state *st = cl_st();
+    xsstmt(parser);
+    for (int n = 1;; n++) {
+        if (((cl_parser_head *)parser)->error) {
+            xpslog("*** MORVEX PROC STATEMENT SYNTAX ERROR.");
+            st->status = CL_SYNTAX;
+            return CL_SYNTAX;
+        }
+        int rc = xttkst(NULL, parser, n);
+        xttk(NULL, 1, parser);
+        if (rc != 1) {
+            xttkdr(NULL, parser);
+            return CL_OK;
+        }
+        xsstmt(parser);
+    }
+}
+
+static int is_variable(const cl_symbol *s)
+{
+    return (s->kind != 'f' || s->used_as_name == 'n') && !s->array;
+}
+
+/* After pass 1: default lengths, outputs limited to OUTVAR(S)=, counts. */
+static int post_pass(void)
+{
+    cl_state *st = cl_st();
+    if (!st->symbols.root)
+        return CL_FAILRUN;
+    cl_symbol *s;
+    while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL)
+        if (is_variable(s) && s->length == 0)
+            s->length = 32;
+    st->ninputs = st->noutputs = 0;
+    while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
+        if (!is_variable(s))
+            continue;
+        if (s->scope == 'o') {
+            if (st->outvarlist.root && !ztrefnd(&st->outvarlist, s, CL_NAME_KEYLEN, CL_NAME_KEYPOS))
+                s->scope = 'a';
+            else
+                st->noutputs++;
+        }
+        if (inputvar(s))
+            st->ninputs++;
+    }
+    st->pass1 = 0;
+    st->pass2 = 1;
+    return CL_OK;
+}
+
+static int c_generation(void *parser, void *track)
+{
+    cl_state *st = cl_st();
+    xpslog("Morvex NOTE: Start C code generation ........");
+    xttpshe(track);
+    if (open_c_outfile("CSCORE  ") != 0)
+        xpslog("%2zMorvex cannot open output file, output routed to LOG.");
+    xttksp(track, 31, 1);
+    if (xttpshi(track) != 0 || xttpsh(track, include_text, 27) < 0) {
+        xpslog("%1z Morvex queuing source code failed, attempting termination.");
+        return CL_FAILRUN;
+    }
+    st->arraycount = 0;
+    prnt_c_preface();
+    int count = 0;
+    int rc = process_input(parser, &count);
+    if (rc != CL_OK)
+        return rc;
+    xpslog("Morvex processed %i code statements.", count);
+    prnt_c_postface();
+    if (st->outfile) {
+        if (xxclose(st->outfile) != 0)
+            xpslog("%1z Morvex unable to close C source work file.");
+        st->outfile = NULL;
+    }
+    return CL_OK;
+}
 
 void codeloom(void)
 {
@@ -9,8 +96,112 @@ void codeloom(void)
         cl_state_end();
         xexit(rc);
     }
-    /* The passes over the score code run here. */
-    int status = cl_st()->status;
+    cl_state *st = cl_st();
+    st->udf = 0;
+    st->codetype = 0;
+    xtanch(st);
+    void *grammar = morvexg();
+    void *parser = xsstmti(grammar, (cl_callback)mytok, (cl_callback)cspars, 0, 6144);
+    st->parser = parser;
+    long work = 0;
+    st->linesize = (int32_t)xoptigt("LINESIZE", &work);
+    if (st->linesize <= 0)
+        st->linesize = 80;
+    int exitrc = CL_OK;
+    void *track = NULL;
+    int own_track = 0;
+    if (!parser) {
+        exitrc = CL_FAILRUN;
+        goto done;
+    }
+    if (parse_proc_statements(parser) != CL_OK) {
+        exitrc = CL_SYNTAX;
+        goto done;
+    }
+    rc = get_invars();
+    if (rc != 0) {
+        xpslog("%2zMorvex cannot open the input variable names file.");
+        exitrc = rc;
+        goto done;
+    }
+    if (xxrexsl("INSCORE ", st->outenv) != 0) {
+        /* The score code comes only from the file reference INSCORE. */
+        xpslog("%1z Morvex source manager interface start failed, attempting termination.");
+        exitrc = CL_FAILRUN;
+        goto done;
+    }
+    track = xtrakcp(st->outenv);
+    if (!track) {
+        xpslog("%1z Morvex source track allocation failed, attempting termination.");
+        exitrc = CL_FAILRUN;
+        goto done;
+    }
+    own_track = 1;
+    st->track = track;
+    if (xttpshi(track) != 0) {
+        xpslog("%1z Morvex source manager interface start failed, attempting termination.");
+        exitrc = CL_FAILRUN;
+        goto done;
+    }
+    if (xttpsh(track, include_text, 27) < 0) {
+        xpslog("%1z Morvex queuing source code failed, attempting termination.");
+        exitrc = CL_FAILRUN;
+        goto done;
+    }
+    xttksp(track, 14, 1);
+    xttscmt(track, 1);
+    xttksp(track, 35, 1);
+    xttksp(track, 31, 1);
+    st->pass1 = 1;
+    st->pass2 = 0;
+    cl_read_macros();
+    int count = 0;
+    rc = process_input(parser, &count);
+    if (rc != CL_OK) {
+        exitrc = rc;
+        goto done;
+    }
+    rc = post_pass();
+    if (rc != CL_OK) {
+        exitrc = rc;
+        goto done;
+    }
+    if (st->codetype == 1) {
+        rc = c_generation(parser, track);
+        if (rc != CL_OK)
+            exitrc = rc;
+    } else if (st->codetype == 2) {
+        xpslog("Morvex NOTE: Start Java code generation ........");
+    } else {
+        xpslog("%1z Morvex code type option invalid, attempting error termination.");
+        exitrc = CL_FAILRUN;
+    }
+    if (exitrc == CL_OK && st->status != CL_OK && st->status != CL_SYNTAX)
+        exitrc = st->status;
+done:
+    if (parser) {
+        if (track) {
+            xhqrel(track, -2, 5);
+            if (st->quotemode != -1) {
+                st->quotemode = -1;
+                xttssq(track, -1);
+            }
+            xttksp(track, 14, 0);
+            xttscmt(track, -1);
+            xttksp(track, 35, 0);
+            xttksp(track, 31, 0);
+            xttkdr(track, parser);
+        }
+        xsstmte(parser);
+    }
+    if (own_track)
+        xtrakdp(track);
+    if (st->outfile) {
+        xxclose(st->outfile);
+        st->outfile = NULL;
+    }
+    if (grammar)
+        cl_hostfree(grammar);
     cl_state_end();
-    xexit(status);
+    xexit(exitrc);
 }

@@ -133,6 +133,10 @@ static void parameter_list(void)
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
         if (!cl_is_variable(s) || (s->scope == 'a' && s->refs <= 1 && s->assigned))
             continue;
+        /* A declared automatic variable is a local of the function; as a
+         * parameter too it would be declared twice. */
+        if (cl_is_auto_decl(s))
+            continue;
         /* Each parameter line but the last ends with a comma: end the
          * previous one now that another follows. */
         if (!first) {
@@ -254,14 +258,16 @@ void prnt_c_preface(void)
 void prnt_c_postface(void)
 {
     cl_state *st = cl_st();
-    pbuf(1);
+    /* A line that holds only its indent is not written. */
+    if (st->linelen > st->indent)
+        pbuf(1);
+    cl_lineclear();
     if (st->errlen > 0) {
         fmtstr("%*s", st->errlen, st->errtext);
         pbuf(1);
         memset(st->errtext, ' ', sizeof st->errtext);
         st->errlen = 0;
     }
-    pbuf(1);
     st->indent = 0;
     cl_lineclear();
     CL_LINE(2, " ");

@@ -137,7 +137,7 @@ static void load_indata_vec(void)
         CL_LINE(2, "%s", comment[i]);
     CL_LINE(2, "PARM* load_indata_vec( ");
     fmtstr("PARM* indata");
-    set_indent(23);
+    st->indent = 23; /* for the continuation lines */
     cl_symbol *s;
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
         if (!is_udf_input(s))
@@ -231,7 +231,7 @@ void write_c_udf_function(const cl_symbol *output)
     CL_LINE(2, " ");
 
     fmtstr("load_indata_vec(indata");
-    set_indent(11);
+    st->indent = 11; /* for the continuation lines */
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
         if (!is_udf_input(s))
             continue;

@@ -184,19 +184,34 @@ static int java_generation(void)
     return rc;
 }
 
+/* Deletes the pools and the state block, then the I/O block of xinit (the
+ * procedure's own), and leaves through the exit service. */
+static CL_NORETURN void finish(int status)
+{
+    cl_state_end();
+    cl_task *task = cl_current_task();
+    if (task->io) {
+        cl_hostfree(task->io);
+        task->io = NULL;
+    }
+    xexit(status);
+}
+
 void codeloom(void)
 {
+    /* The grammar descriptor comes first: when it cannot be had, morvexg
+     * ends the run before anything else was taken that would be left over. */
+    void *grammar = morvexg();
     xinit();
     int rc = cl_state_begin();
     if (rc != CL_OK) {
-        cl_state_end();
-        xexit(rc);
+        cl_hostfree(grammar);
+        finish(rc);
     }
     cl_state *st = cl_st();
     st->udf = 0;
     st->codetype = 0;
     xtanch(st);
-    void *grammar = morvexg();
     void *parser = xsstmti(grammar, (cl_callback)mytok, (cl_callback)cspars, 0, 6144);
     st->parser = parser;
     long work = 0;
@@ -259,6 +274,8 @@ void codeloom(void)
         goto done;
     }
     rc = post_pass();
+    if (rc == CL_OK && st->status == CL_NOMEM)
+        rc = CL_NOMEM; /* a walk of the post-pass could not start */
     if (rc != CL_OK) {
         exitrc = rc;
         goto done;
@@ -301,6 +318,5 @@ done:
     }
     if (grammar)
         cl_hostfree(grammar);
-    cl_state_end();
-    xexit(exitrc);
+    finish(exitrc);
 }

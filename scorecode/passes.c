@@ -71,7 +71,10 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
     int star = first->length >= 1 && first->text[0] == '*';
     cl_token *t = first;
     int target_state = 0; /* 1 after TARGET, 2 after TARGET : */
-    for (;;) {
+    /* The tokenizer may hand out every token in the same record: the first
+     * token is known by its turn, not by its address. */
+    int at_first = 1;
+    for (;; at_first = 0) {
         if (t->kind == TK_COMMENT_END) {
             if (star) {
                 fit_or_flush(t);
@@ -83,11 +86,11 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
             }
             break;
         }
-        if (t == first && star) {
+        if (at_first && star) {
             fmtstr("/*");
         } else if (t->kind == TK_COMMENT) {
             fit_or_flush(t);
-            if (t != first)
+            if (!at_first)
                 fmtstr("%*s", blanks_of(t), "");
             copy_comment_text(t->text, t->length, !star);
             if (target_state == 2) {

@@ -312,9 +312,20 @@ static void lex(hs_track *t)
                 t->last_kind = HS_TK_SPECIAL;
                 return;
             }
-            for (size_t i = 0; i < k; i++)
-                ADD(toupper(getc_(t)));
-            set_token(t, tk, HS_TK_NAME, blanks, buf, n, line);
+            /* The name upper-cased; its text as written follows after the
+               NUL, for the values that keep their case (xtoknam mode 100). */
+            for (size_t i = 0; i < k; i++) {
+                int ch = getc_(t);
+                if (n < sizeof buf / 2 - 1) {
+                    buf[n] = (char)toupper(ch);
+                    buf[sizeof buf / 2 + n] = (char)ch;
+                    n++;
+                }
+            }
+            buf[n] = 0;
+            memmove(buf + n + 1, buf + sizeof buf / 2, n);
+            set_token(t, tk, HS_TK_NAME, blanks, buf, 2 * n + 1, line);
+            tk->length = (int32_t)n;
             t->last_kind = HS_TK_NAME;
             snprintf(t->last_name, sizeof t->last_name, "%.*s", (int)(n > 8 ? 8 : n), buf);
             return;
@@ -352,23 +363,23 @@ static void lex(hs_track *t)
             return;
         }
         if (c == '\'' || c == '"') {
+            /* kept as written, doubled quotes included */
             int q = getc_(t);
-            ADD('\'');
+            ADD(q);
             for (;;) {
                 int d = getc_(t);
                 if (d < 0)
                     break;
                 if (d == q) {
+                    ADD(d);
                     if (peekc(t, 0) == q) {
-                        getc_(t);
-                        ADD(q);
+                        ADD(getc_(t));
                         continue;
                     }
                     break;
                 }
                 ADD(d);
             }
-            ADD('\'');
             int x = peekc(t, 0);
             if ((x == 'x' || x == 'X') && !is_name_char(peekc(t, 1))) {
                 getc_(t);
@@ -725,6 +736,8 @@ static int hs_xtoknam(long id, const cl_token *token, char *buf, int buflen, int
             buf[i] = (char)toupper((unsigned char)s[i]);
         return n < w ? n : w;
     }
+    if (token && token->kind == HS_TK_NAME)
+        s += n + 1; /* the name as written */
     if (n > buflen - 1)
         n = buflen - 1;
     memcpy(buf, s, (size_t)n);

@@ -257,6 +257,24 @@ static void emit_token(const cl_token *token)
     st->numlit_pending = 0;
 }
 
+static int insert_compare_head(const cl_symbol *left, int oplen);
+
+/* Two character variables compared: the string routine of the operator, as
+   for a literal; C would otherwise compare their addresses. */
+static int compare_variables(const cl_symbol *left, const cl_symbol *right)
+{
+    cl_state *st = cl_st();
+    int op = st->opcode;
+    if (op < 0 || op > 5)
+        return 0;
+    int oplen = (op == 1 || op == 2) ? 1 : 2;
+    if (!insert_compare_head(left, oplen))
+        return 0;
+    cl_lineback(oplen);
+    fmtstr(",%b)", pname(right));
+    return 1;
+}
+
 /* ---- variable reference (action 6) ---- */
 
 static void varref(void)
@@ -301,6 +319,9 @@ static void varref(void)
             return;
         }
     }
+    if (!st->in_assign && st->charcmp && st->calldepth == 0 && sym->type == 'c' && prev &&
+        prev->type == 'c' && prev != sym && compare_variables(prev, sym))
+        return;
     if (st->missing_pending && sym->type == 'c') {
         char *p = NULL;
         for (int i = st->linelen - 8; i >= 0 && !p; i--)
@@ -457,12 +478,44 @@ static void missing_test(void)
 
 /* ---- character literal (action 17) ---- */
 
+static const char *compare_routine(int op, int negate)
+{
+    static const char *const fn[] = {"streq(", "strlt(", "strgt(", "strlteq(", "strgteq(", "streq("};
+    static const char *const nfn[] = {"!streq(", "!strlt(", "!strgt(", "!strlteq(", "!strgteq(", "!streq("};
+    /* Not-equal is the negated equality test. */
+    int neg = (negate ? 1 : 0) ^ (op == 5 ? 1 : 0);
+    return neg ? nfn[op] : fn[op];
+}
+
+/* Puts the comparison routine in front of the left operand: the variable
+   that stands just before the operator. 0 when it does not stand there. */
+static int insert_compare_head(const cl_symbol *left, int oplen)
+{
+    cl_state *st = cl_st();
+    const char *head = compare_routine(st->opcode, st->negate);
+    const char *pn = left ? pname(left) : "";
+    int nl = (int)strlen(pn);
+    int at = st->linelen - oplen - nl;
+    if (nl == 0 || at < 0 || memcmp(st->line + at, pn, (size_t)nl) != 0 ||
+        (at > 0 && (isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_')))
+        return 0;
+    if (at > 0 && st->line[at - 1] == '*')
+        at--;
+    int hl = (int)strlen(head);
+    if (cl_linegrow(hl) != CL_OK)
+        return 0;
+    memmove(st->line + at + hl, st->line + at, (size_t)(st->linelen - at));
+    memcpy(st->line + at, head, (size_t)hl);
+    st->linelen += hl;
+    st->line[st->linelen] = '\0';
+    return 1;
+}
+
 static void char_compare(const cl_token *token)
 {
     cl_state *st = cl_st();
     if (st->cursym && st->cursym->type == 0)
         st->cursym->type = 'c';
-    static const char *const fn[] = {"streq(", "strlt(", "strgt(", "strlteq(", "strgteq(", "streq("};
     int op = st->opcode;
     if (op < 0 || op > 5) {
         xpslog("%1zMorvex: Code generation failed, unsupported operator.");
@@ -475,12 +528,11 @@ static void char_compare(const cl_token *token)
         pbuf(1);
         return;
     }
-    /* Not-equal is the negated equality test. */
-    int neg = (st->negate ? 1 : 0) ^ (op == 5 ? 1 : 0);
-    char head[16];
-    snprintf(head, sizeof head, "%s%s", neg ? "!" : "", fn[op]);
-    ifinsertstr(head);
-    cl_lineback((op == 1 || op == 2) ? 1 : 2);
+    int oplen = (op == 1 || op == 2) ? 1 : 2;
+    /* In front of the left operand; else after the nearest condition marker. */
+    if (!insert_compare_head(st->cursym, oplen))
+        ifinsertstr(compare_routine(op, st->negate));
+    cl_lineback(oplen);
     emit(",");
     emit_literal(token);
     emit(")");
@@ -935,13 +987,23 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     case 38: {
         if (!st->pass1 || !st->target || token->length < 2)
             return;
-        char *d = pool_text(token->text + 1, token->length - 2);
-        if (!d)
+        /* copied into comments later: "*" "/" is kept apart as "* /" */
+        const char *src = token->text + 1;
+        int n = token->length - 2, extra = 0;
+        for (int i = 0; i + 1 < n; i++)
+            extra += src[i] == '*' && src[i + 1] == '/';
+        char *d = (char *)vmalcp_handler(st->sympool, (size_t)(n + extra + 1), 8192);
+        if (!d) {
+            st->status = CL_NOMEM;
             return;
-        /* copied into comments later: never let it close one */
-        for (char *q = d; q[0] && q[1]; q++)
-            if (q[0] == '*' && q[1] == '/')
-                q[1] = ' ';
+        }
+        int k = 0;
+        for (int i = 0; i < n; i++) {
+            d[k++] = src[i];
+            if (src[i] == '*' && i + 1 < n && src[i + 1] == '/')
+                d[k++] = ' ';
+        }
+        d[k] = 0;
         st->target->description = d;
         return;
     }

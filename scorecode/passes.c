@@ -70,11 +70,9 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
     cl_state *st = cl_st();
     int star = first->length >= 1 && first->text[0] == '*';
     cl_token *t = first;
+    int is_first = 1;
     int target_state = 0; /* 1 after TARGET, 2 after TARGET : */
-    /* The tokenizer may hand out every token in the same record: the first
-     * token is known by its turn, not by its address. */
-    int at_first = 1;
-    for (;; at_first = 0) {
+    for (;;) {
         if (t->kind == TK_COMMENT_END) {
             if (star) {
                 fit_or_flush(t);
@@ -86,11 +84,11 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
             }
             break;
         }
-        if (at_first && star) {
+        if (is_first && star) {
             fmtstr("/*");
         } else if (t->kind == TK_COMMENT) {
             fit_or_flush(t);
-            if (!at_first)
+            if (!is_first)
                 fmtstr("%*s", blanks_of(t), "");
             copy_comment_text(t->text, t->length, !star);
             if (target_state == 2) {
@@ -105,6 +103,7 @@ static int copy_comment_run(void *track, void *parser, cl_token *first)
                 target_state = 0;
             }
         }
+        is_first = 0;
         t = xttk(track, 0, parser);
         if (!t || t->kind == 0)
             break;
@@ -123,6 +122,10 @@ cl_token *mytok(void *track, int mode, void *parser, ...)
         fmtstr("%.*s", st->errlen, st->errtext);
         pbuf(1);
     }
+    /* The statement's code so far keeps its case: only the comment goes
+       through the lower-casing flush. */
+    if (st->linelen > st->indent)
+        pbuf(1);
     int line = st->lastline;
     while (t && (t->kind == TK_COMMENT || t->kind == TK_COMMENT_END)) {
         int tl = t->position >> 8;

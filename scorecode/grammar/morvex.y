@@ -308,7 +308,7 @@ do_while
   ;
 
 end_stmt
-  : END                                          {E(61, 59, 60, 2)}
+  : END                                          {E(59, 61, 60, 2)}
   ;
 
 /* SELECT (name); WHEN (value) statement; OTHERWISE statement; END; */
@@ -321,7 +321,17 @@ select_name
   ;
 
 when_head
-  : when_kw LPAREN expr RPAREN                   {E(25, 26)}
+  : when_kw LPAREN when_values RPAREN            {E(25, 26)}
+  ;
+
+/* WHEN (v1, v2): one equality test per value, joined by " ||". */
+when_values
+  : expr
+  | when_values when_sep expr
+  ;
+
+when_sep
+  : COMMA                                        {E(48, 29, 73, 31)}
   ;
 
 when_kw
@@ -334,7 +344,11 @@ otherwise_kw
 
 /* ARRAY name[n] [_TEMPORARY_ | element names]; written as a declaration. */
 array_stmt
-  : array_kw array_name decl_open INT decl_close array_rest
+  : array_kw array_name decl_open array_dim decl_close array_rest
+  ;
+
+array_dim
+  : INT                                          {E(16)}
   ;
 
 array_kw
@@ -567,9 +581,11 @@ or_op
   | BAR                                          {E(48)}
   ;
 
+/* The "!" stands on the line in front of the operand, so a character
+   comparison inserted after it needs no negation of its own. */
 not_op
-  : NOT                                          {E(74, 71)}
-  | CARET                                        {E(74, 71)}
+  : NOT                                          {E(74)}
+  | CARET                                        {E(74)}
   ;
 
 primary

@@ -130,6 +130,54 @@ static const char *skip_blanks(const char *s)
     return s;
 }
 
+/* The Java method of a numeric function of the score code, or NULL. */
+static const char *java_function(const char *name)
+{
+    static const char *const map[][2] = {
+        {"EXP", "Math.exp"}, {"LOG", "Math.log"}, {"SQRT", "Math.sqrt"}, {"ABS", "Math.abs"}};
+    for (size_t i = 0; i < sizeof map / sizeof map[0]; i++)
+        if (strcmp(name, map[i][0]) == 0)
+            return map[i][1];
+    return NULL;
+}
+
+static int is_keyword(const char *name)
+{
+    static const char *const words[] = {
+        "IF", "THEN", "ELSE", "SELECT", "WHEN", "OTHERWISE", "END", "DO", "TO", "BY", "WHILE",
+        "UNTIL", "AND", "OR", "NOT", "IN", "NOTIN", "EQ", "NE", "LT", "LE", "GT", "GE", "LENGTH",
+        "FORMAT", "ARRAY", "RETAIN", "DROP", "LABEL", "GOTO", "GO", "CALL", "_TEMPORARY_"};
+    for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
+        if (strcmp(name, words[i]) == 0)
+            return 1;
+    return 0;
+}
+
+/* Every variable a statement names, also one that is not translated: the
+ * score class reads and writes them all. Calls, formats (a name followed by
+ * a period) and keywords are not variables. */
+static void collect_names(const char *stmt, vars *vs)
+{
+    const char *p = stmt;
+    char name[40];
+    while (*p) {
+        if (*p == '\'' || *p == '"') {
+            char q = *p++;
+            while (*p && *p != q)
+                p++;
+            if (*p)
+                p++;
+        } else if ((isalpha((unsigned char)*p) || *p == '_') &&
+                   (p == stmt || !(isalnum((unsigned char)p[-1]) || p[-1] == '.'))) {
+            read_name(&p, name);
+            if (*p != '.' && *skip_blanks(p) != '(' && !is_keyword(name))
+                var_add(vs, name);
+        } else {
+            p++;
+        }
+    }
+}
+
 /* Translates "NAME = expr" into Java; 0 when the statement is not simple. */
 static int translate_assignment(const char *stmt, vars *vs, buf *out)
 {
@@ -150,8 +198,13 @@ static int translate_assignment(const char *stmt, vars *vs, buf *out)
             break;
         tokens++;
         if (read_name(&p, name)) {
-            if (*skip_blanks(p) == '(')
-                goto fail; /* a function call */
+            if (*skip_blanks(p) == '(') {
+                const char *fn = java_function(name);
+                if (!fn)
+                    goto fail; /* a call the stand-in does not know */
+                buf_str(&expr, fn);
+                continue;
+            }
             var_add(vs, name);
             buf_str(&expr, name);
         } else if (isdigit((unsigned char)*p) || (*p == '.' && isdigit((unsigned char)p[1]))) {
@@ -261,6 +314,8 @@ static void translate(const char *code, vars *vs, buf *body)
             word[0] = '\0';
         if (strcmp(word, "ENDQEL") == 0)
             break;
+        if (strcmp(word, "LENGTH") != 0)
+            collect_names(s, vs);
         if (*s && strcmp(word, "LENGTH") != 0 && !translate_assignment(s, vs, body)) {
             buf_str(body, "      // not translated: ");
             buf_str(body, s);

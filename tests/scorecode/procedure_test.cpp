@@ -312,3 +312,39 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
 }
 
 } // namespace
+
+namespace {
+
+// The sample of scripts/sample stays something the procedure translates and
+// the tools accept.
+TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
+{
+    std::string sample = test_source_dir() + "/../../samples/credit/";
+    std::string code = slurp(sample + "score.sas"), invars = slurp(sample + "invars.txt");
+    ASSERT_FALSE(code.empty());
+    assign("DB2UDFC", "udf.c");
+    assign("CSXML", "cs.xml");
+    MorvexRun r = run("CCODE XMLFILE UDF_DB2", code, invars);
+    ASSERT_EQ(r.status, 0);
+    write("gen.c", r.c);
+    std::string src = test_source_dir(), log;
+    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
+                        "/cstub' -I'" + src + "/db2stub' -c gen.c udf.c",
+                    &log, dir),
+              0)
+        << log << r.c;
+    EXPECT_TRUE(well_formed("cs.xml", &log)) << log;
+    auto out = execute(r.c, {{"AGE", "40"}, {"DEBT_RATIO", "35"}, {"DELINQ", "1"}, {"REGION", "2"}});
+    // XBETA = -2.5 + 1.05 - 0.8 + 0.4 - 0.1 = -1.95: P_DEFAULT = 1 / (1 + e^1.95)
+    EXPECT_EQ(out["P_DEFAULT"].substr(0, 6), "0.1245");
+    EXPECT_EQ(out["RISK_BAND"], "MEDIUM");
+
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    r = run("JCODE XML PACKAGE='com.example.credit'", code, invars);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(well_formed("j.xml", &log)) << log;
+    EXPECT_TRUE(javac("src/Score.java src/SR.java", &log)) << log << file("src/SR.java");
+}
+
+} // namespace

@@ -348,3 +348,74 @@ TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
 }
 
 } // namespace
+
+namespace {
+
+void *no_track(long id, void *env)
+{
+    hs_enter(id, 31, 26);
+    (void)env;
+    return nullptr;
+}
+int no_queue_start(long id, void *track)
+{
+    hs_enter(id, 31, 22);
+    (void)track;
+    return 8;
+}
+int no_queue(long id, void *track, const char *text, int len)
+{
+    hs_enter(id, 31, 20);
+    (void)track, (void)text, (void)len;
+    return -1;
+}
+
+TEST_F(ProcedureTest, SourceQueueFailuresEndWith1012)
+{
+    struct Case {
+        int slot;
+        cl_hostfn fn;
+        const char *message;
+    } cases[] = {
+        {26, (cl_hostfn)no_track, "Morvex source track allocation failed, attempting termination."},
+        {22, (cl_hostfn)no_queue_start, "Morvex source manager interface start failed, attempting termination."},
+        {20, (cl_hostfn)no_queue, "Morvex queuing source code failed, attempting termination."},
+    };
+    for (const Case &c : cases) {
+        hs_init();
+        hs_start_module(start_linked_module);
+        hs_set_service(31, c.slot, c.fn);
+        MorvexRun r = run("CCODE", model_code, "AGE\nB\n");
+        EXPECT_EQ(r.status, 1012) << c.message;
+        EXPECT_TRUE(logged(c.message)) << c.message;
+        EXPECT_EQ(hs_pools_alive(), 0) << c.message;
+        EXPECT_EQ(hs_memmgr_live(), 0) << c.message;
+    }
+}
+
+TEST_F(ProcedureTest, ScoreSyntaxErrorsLeaveStatus0AndAreMarkedInTheCode)
+{
+    MorvexRun r = run("CCODE", "P = AGE * ;\nQ = AGE + 1;\n", "AGE\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("   /*** SYNTAX ERROR: >"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("csQ =  csAGE + 1.0;"), std::string::npos); // translation goes on
+}
+
+TEST_F(ProcedureTest, UnassignedCscoreSendsTheCodeToThePrintFile)
+{
+    hs_fileref_assign("CSCORE", nullptr);
+    write("inscore.sas", model_code);
+    write("invars.txt", "AGE\nB\n");
+    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    hs_fileref_assign("INVARS", path("invars.txt").c_str());
+    hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
+    hs_job_first_token();
+    EXPECT_EQ(hs_run_entry(pcn_CODELOOM.ep), 0);
+    EXPECT_TRUE(logged("Morvex cannot open output file, output routed to LOG."));
+    bool found = false;
+    for (int i = 0; i < hs_print_count(); i++)
+        found |= std::string(hs_print_line(i)) == "#define csAGE       indata[0].data.fnum";
+    EXPECT_TRUE(found);
+}
+
+} // namespace

@@ -28,11 +28,6 @@ static int parse_proc_statements(void *parser)
     }
 }
 
-static int is_variable(const cl_symbol *s)
-{
-    return (s->kind != 'f' || s->used_as_name == 'n') && !s->array;
-}
-
 /* After pass 1: default lengths, outputs limited to OUTVAR(S)=, counts. */
 static int post_pass(void)
 {
@@ -41,11 +36,11 @@ static int post_pass(void)
         return CL_FAILRUN;
     cl_symbol *s;
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL)
-        if (is_variable(s) && s->length == 0)
+        if (cl_is_variable(s) && s->length == 0)
             s->length = 32;
     st->ninputs = st->noutputs = 0;
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
-        if (!is_variable(s))
+        if (!cl_is_variable(s))
             continue;
         if (s->scope == 'o') {
             if (st->outvarlist.root && !ztrefnd(&st->outvarlist, s, CL_NAME_KEYLEN, CL_NAME_KEYPOS))
@@ -53,7 +48,8 @@ static int post_pass(void)
             else
                 st->noutputs++;
         }
-        if (inputvar(s))
+        /* The same test as the writers' lists, whose sizes these are. */
+        if (cl_is_input(s))
             st->ninputs++;
     }
     st->pass1 = 0;

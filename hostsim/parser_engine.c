@@ -10,6 +10,7 @@
  * token on top of the stack, or the current token at the start). A syntax
  * error sets the error byte and the host's error text in the anchored state
  * block and skips to the end of the statement. */
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,6 +38,30 @@ typedef struct hs_parser {
 static hs_parser *all_parsers;
 
 #define T(p, w) ((const int16_t *)(p)->g->tables[(w) - 1])
+
+/* The trace flags that xinit sets in the procedure's I/O block from the
+   DEBUG option (SYN: every shift and reduction, SEM: every semantic entry). */
+static int trace_syntax(void)
+{
+    cl_task *task = hs_task();
+    return task && task->io && task->io->syntrace;
+}
+
+static int trace_semantic(void)
+{
+    cl_task *task = hs_task();
+    return task && task->io && task->io->semtrace;
+}
+
+static void trace(const char *fmt, ...)
+{
+    char line[200];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    hs_log_add(3, line);
+}
 
 static int limit(const hs_parser *p, int i) { return T(p, CL_GT_LIMITS)[i]; }
 
@@ -232,6 +257,9 @@ static int hs_xsstmt(long id, void *parser)
             goto reduce;
         }
         /* shift */
+        if (trace_syntax())
+            trace("shift %.*s, goto state %d", look.length > 60 ? 60 : look.length,
+                  look.text ? look.text : "", n);
         if (sp + 1 >= p->cap && grow(p) != 0)
             return -1;
         sp++;
@@ -263,9 +291,18 @@ static int hs_xsstmt(long id, void *parser)
             sp++;
             p->states[sp] = (int16_t)next;
             p->tokens[sp] = tok;
+            if (trace_syntax())
+                trace("reduce by rule %d, goto state %d", rule, next);
             if (entry >= 0 && entry < CL_GRAMMAR_ENTRIES && p->action) {
                 cl_entry e = entry_record(p, entry);
-                p->action(p, &p->tokens[sp], &e);
+                if (trace_semantic())
+                    trace("semantic entry %d: action %d (%d)", entry, e.action, e.parm);
+                /* At the start of a statement the action sees the current
+                   token itself, so that what it changes stays with it. */
+                int at_start = len == 0 && sp == 1 && have_look;
+                p->action(p, at_start ? &look : &p->tokens[sp], &e);
+                if (at_start)
+                    p->tokens[sp] = look;
             }
             continue;
         }

@@ -375,7 +375,11 @@ static void call_start(void)
         f->dest = 1;
     }
     int counted = name_is(nm, "NMISS") || name_is(nm, "MAX") || name_is(nm, "N");
-    if (name_is(nm, "DMNORM"))
+    /* CALL DMNORM(...) already wrote its in-place routine: only the
+       argument list follows. */
+    int inplace = name_is(nm, "DMNORM") && st->linelen >= 8 &&
+                  memcmp(st->line + st->linelen - 8, "dmnormip", 8) == 0;
+    if (name_is(nm, "DMNORM") && !inplace)
         st->dmnorm_pending = 1;
     else if (name_is(nm, "SUBSTR"))
         st->substr_pending = 1;
@@ -400,6 +404,8 @@ static void call_start(void)
         emit(" dmint(");
     } else if (name_is(nm, "PUT")) {
         fmtstr(" %s(", lower);
+    } else if (inplace) {
+        emit("(");
     } else if (name_is(nm, "DMNORM")) {
         emit(" dmnormcp(");
     } else if (name_is(nm, "MISSING")) {

@@ -79,7 +79,7 @@ void *morvexg(void)
     };
     memcpy(g->tables, tables, sizeof tables);
     if (wztxdotr(g, g->tables) != 0)
-        xsfixsym(19, CL_GRAMMAR_TERMINALS, CL_GRAMMAR_VOCAB_BYTES, &g);
+        xsfixsym(19, CL_GRAMMAR_TERMINALS, CL_GRAMMAR_VOCAB_BYTES, g);
     return g;
 }
 

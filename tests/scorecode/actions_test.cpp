@@ -107,3 +107,35 @@ TEST_F(ActionTest, GrammarDescriptorTemplate)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ActionTest, PassOneRecordsTargetsFromCommentsAndWritesNothing)
+{
+    void *track = xtrakcp(nullptr);
+    ASSERT_NE(track, nullptr);
+    const char text[] = "* TARGET : score;\n/* TARGET: other */\nY = 1;\n";
+    ASSERT_EQ(xttpshi(track), 0);
+    ASSERT_GE(xttpsh(track, text, (int)sizeof text - 1), 0);
+    xttscmt(track, 1);
+    void *grammar = morvexg();
+    void *parser = xsstmti(grammar, (cl_callback)mytok, (cl_callback)cspars, 0, 6144);
+    ASSERT_NE(parser, nullptr);
+    st->track = track;
+    int count = 0;
+    EXPECT_EQ(process_input(parser, &count), 0);
+    EXPECT_EQ(hs_print_count(), 0);
+    cl_symbol key;
+    std::memset(&key, 0, sizeof key);
+    std::memset(key.name, ' ', 32);
+    std::memcpy(key.name, "SCORE", 5);
+    auto *t = (cl_symbol *)ztrefnd(&st->targets, &key, 32, 18);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->scope, 't');
+    EXPECT_NE(cl_lookup("Y", 1), nullptr);
+    xsstmte(parser);
+    xtrakdp(track);
+    cl_hostfree(grammar);
+}
+
+} // namespace

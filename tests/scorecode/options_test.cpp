@@ -149,4 +149,132 @@ TEST_F(OptionsState, Db2UdfMacroVariableAsTextOrNumber)
     EXPECT_EQ(hs_macro_values_live(), 0);
 }
 
+cl_symbol *make(const char *name, int scope, int type, int refs, int assigned)
+{
+    int created = 0;
+    cl_symbol *s = cl_findsym(name, (int)std::strlen(name), &created);
+    s->scope = (uint8_t)scope;
+    s->type = (uint8_t)type;
+    s->refs = refs;
+    s->assigned = assigned;
+    s->kind = 'n';
+    return s;
+}
+
+void add_invar(cl_state *st, const char *name)
+{
+    auto *rec = (cl_symbol *)vmalcp_handler(st->sympool, CL_SYMBOL_SIZE, 8192);
+    std::memset(rec, 0, CL_SYMBOL_SIZE);
+    std::memset(rec->name, ' ', 32);
+    std::memcpy(rec->name, name, std::strlen(name));
+    ztrebld(&st->invars, rec, 32, 18);
+}
+
+TEST_F(OptionsState, InputVariableAndOutputParameterPredicates)
+{
+    add_invar(st, "AGE");
+    add_invar(st, "RATE");
+    add_invar(st, "TMP");
+    cl_symbol *age = make("AGE", 0, 'n', 1, 0);
+    cl_symbol *rate = make("RATE", 'u', 'n', 2, 1);
+    cl_symbol *tmp = make("TMP", 'a', 'n', 3, 1);
+    cl_symbol *other = make("OTHER", 'o', 'n', 1, 1);
+    cl_symbol *name = make("NAME", 'o', 'c', 1, 1);
+    EXPECT_TRUE(inputvar(age));
+    EXPECT_TRUE(inputvar(rate));
+    EXPECT_FALSE(inputvar(tmp)); // automatic and assigned
+    tmp->assigned = 0;
+    EXPECT_TRUE(inputvar(tmp));
+    tmp->refs = 1;
+    EXPECT_FALSE(inputvar(tmp)); // automatic, referenced once
+    EXPECT_FALSE(inputvar(other));
+    EXPECT_FALSE(inputvar(nullptr));
+
+    EXPECT_TRUE(outparm("OTHER"));
+    EXPECT_TRUE(outparm("RATE"));
+    EXPECT_FALSE(outparm("NAME"));
+    EXPECT_FALSE(outparm("AGE"));
+    EXPECT_FALSE(outparm("UNKNOWN"));
+
+    EXPECT_EQ(setsymtypec("OTHER"), 1);
+    EXPECT_EQ(other->type, 'c');
+    EXPECT_EQ(setsymtypec("OTHER"), 0);
+    EXPECT_EQ(setsymtypec("RATE"), 0);
+    (void)name;
+}
+
+TEST_F(OptionsState, OutputVariablesAreCopiedForTheUdfWriter)
+{
+    make("B", 'o', 'n', 1, 1);
+    make("A", 'o', 'c', 1, 1);
+    make("C", 'a', 'n', 2, 1);
+    cl_symbol *arr = make("ARR", 'o', 'n', 1, 1);
+    arr->array = 1;
+    ASSERT_EQ(cp_outvars(), 0);
+    std::vector<std::string> names;
+    cl_symbol *s;
+    while ((s = (cl_symbol *)ztreord(&st->outvars)) != nullptr)
+        names.emplace_back(s->name, 1);
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(OptionsState, ProcOptionActionsSetTheirFlags)
+{
+    cl_token t{};
+    auto act = [&](int action, int parm, const char *text) {
+        t.kind = 1;
+        t.text = text;
+        t.length = (int32_t)std::strlen(text);
+        cl_entry e = {(int16_t)action, 1, (int16_t)parm};
+        cspars(nullptr, &t, &e);
+    };
+    for (int p = 1; p <= 5; p++)
+        act(36, p, "X");
+    EXPECT_TRUE(st->opt_parmlist && st->opt_cbtable && st->opt_xmlopt1 && st->opt_xml && st->opt_xmlfile);
+    EXPECT_EQ(st->closed, 1);
+    act(37, 0, "com.example.scoring");
+    ASSERT_NE(st->package, nullptr);
+    EXPECT_STREQ(st->package, "com.example.scoring");
+    act(39, 2, "JCODE");
+    EXPECT_EQ(st->codetype, 2);
+    act(46, 1, "UDF_DB2");
+    EXPECT_EQ(st->udf, 1);
+    act(44, 0, "NOVARPREFIX");
+    EXPECT_EQ(st->opt_prefix, 0);
+    act(42, 1, "AGE");
+    act(42, 1, "AGE");
+    act(42, 2, "SCORE");
+    EXPECT_EQ(st->invarlist.count, 1);
+    EXPECT_EQ(st->outvarlist.count, 1);
+}
+
+TEST_F(TranslateTest, MissingInvarsEndsTheRunWithTheHostStatus)
+{
+    write("inscore.sas", "Y = 1;\n");
+    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    hs_fileref_assign("INVARS", nullptr);
+    hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
+    hs_job_first_token();
+    hs_clear_output();
+    int status = hs_run_entry(pcn_CODELOOM.ep);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(status, CL_FAILRUN);
+    EXPECT_TRUE(hs_log_contains("Morvex cannot open the input variable names file."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TranslateTest, DebugOptionTracesTheParser)
+{
+    hs_option_char("DEBUG", "syn sem");
+    hs_clear_output();
+    MorvexRun r = run("CCODE", "Y = 1;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hs_log_contains("semantic entry 0: action 14")) << r.c;
+    EXPECT_TRUE(hs_log_contains("shift Y")) << r.c;
+    EXPECT_TRUE(hs_log_contains("reduce by rule"));
+}
+
 } // namespace

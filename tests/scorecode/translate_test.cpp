@@ -68,6 +68,12 @@ std::vector<Case> cases()
          "SELECT (A);\n  WHEN (1, 2) R = 1;\n  WHEN (3) DO; R = 3; END;\n  OTHERWISE R = 4;\nEND;\n", "A\n",
          {{{{"A", "2"}}, {{"R", "1"}}}, {{{"A", "3"}}, {{"R", "3"}}}, {{{"A", "5"}}, {{"R", "4"}}}}},
         {"comment inside a statement", "Y = /* mid */ 4;\n", "", {{{}, {{"Y", "4"}}}}},
+        {"line longer than LINESIZE",
+         "Y = X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X"
+         " + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X;\n",
+         "X\n", {{{{"X", "2"}}, {{"Y", "80"}}}}},
+        {"go to", "IF X > 1 THEN GO TO big;\nY = 1;\nGOTO out;\nbig: Y = 2;\nout: ;\n", "X\n",
+         {{{{"X", "0"}}, {{"Y", "1"}}}, {{{"X", "5"}}, {{"Y", "2"}}}}},
     };
 }
 
@@ -202,6 +208,15 @@ TEST_F(TranslateTest, CommentsLabelsAndKeywordsUsedAsNames)
     EXPECT_EQ(out["IN"], "2");
     EXPECT_EQ(out["Y"], "0");
     EXPECT_EQ(out["Z"], "1");
+}
+
+TEST_F(TranslateTest, CallStatements)
+{
+    MorvexRun r = run("CCODE", "LENGTH S $8;\nCALL DMNORM(S, 8);\nCALL LOGIT(X);\nT = DMNORM(S, 8);\n", "S\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("dmnormip(csS, 8.0);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find(" logit(csX);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find(" dmnormcp(csS, 8.0, csT);") != std::string::npos) << r.c;
 }
 
 TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)

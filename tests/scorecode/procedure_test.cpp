@@ -401,6 +401,14 @@ TEST_F(ProcedureTest, ScoreSyntaxErrorsLeaveStatus0AndAreMarkedInTheCode)
     EXPECT_NE(r.c.find("csQ =  csAGE + 1.0;"), std::string::npos); // translation goes on
 }
 
+TEST_F(ProcedureTest, EndqelEndsTheScoreCode)
+{
+    MorvexRun r = run("CCODE", "P = AGE;\nENDQEL;\nQ = AGE;\n", "AGE\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("csP =  csAGE;"), std::string::npos) << r.c;
+    EXPECT_EQ(r.c.find("csQ"), std::string::npos);
+}
+
 TEST_F(ProcedureTest, UnassignedCscoreSendsTheCodeToThePrintFile)
 {
     hs_fileref_assign("CSCORE", nullptr);

@@ -68,6 +68,7 @@ TEST_F(WriterTest, JclasxmlNamesTheClassWithOrWithoutAPackage)
         std::string name = *package ? std::string(package) + ".Score" : "Score";
         EXPECT_NE(x.find("         <Name>\n            " + name + "\n         </Name>\n"), std::string::npos) << x;
         EXPECT_NE(x.find("   </Output>\n \n   <Java>\n"), std::string::npos);
+        EXPECT_NE(x.find("   <TargetList>\n   </TargetList>\n"), std::string::npos); // no TARGET comment
     }
     st->package = nullptr;
 }

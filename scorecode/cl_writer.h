@@ -6,6 +6,7 @@
 #define CODELOOM_CL_WRITER_H
 
 #include "scorecode/cl_state.h"
+#include "scorecode/cl_translate.h" /* inputvar, outparm, cp_outvars */
 
 #ifdef __cplusplus
 extern "C" {
@@ -28,11 +29,6 @@ static inline int cl_is_auto_decl(const cl_symbol *s)
 {
     return cl_is_variable(s) && s->scope == 'a' && s->refs >= 2 && s->assigned;
 }
-
-/* Defined with the input-variable list. */
-int inputvar(const cl_symbol *sym);
-int outparm(const char *name);
-int cp_outvars(void);
 
 /* ---- shared output helpers ---- */
 

@@ -290,6 +290,10 @@ void codeloom(void)
     }
     if (exitrc == CL_OK && st->status != CL_OK && st->status != CL_SYNTAX)
         exitrc = st->status;
+    /* A generated file that could not be written or closed in full is an
+     * error of the run, not a success. */
+    if (exitrc == CL_OK && st->outfail)
+        exitrc = CL_FAILRUN;
 done:
     if (parser) {
         if (track) {

@@ -83,5 +83,7 @@ int cl_close_output(void)
         return 0;
     int rc = xxclose(st->outfile);
     st->outfile = NULL;
+    if (rc != 0)
+        st->outfail = 1; /* what was written may not all be there */
     return rc;
 }

@@ -401,6 +401,19 @@ TEST_F(ProcedureTest, ScoreSyntaxErrorsLeaveStatus0AndAreMarkedInTheCode)
     EXPECT_NE(r.c.find("csQ =  csAGE + 1.0;"), std::string::npos); // translation goes on
 }
 
+TEST_F(ProcedureTest, FailedWritesEndWith1012)
+{
+    for (long n : {0L, 3L, 25L}) {
+        hs_clear_output();
+        hs_fail_writes_after(n);
+        MorvexRun r = run("CCODE", model_code, "AGE\nB\n");
+        hs_fail_writes_after(-1);
+        EXPECT_EQ(r.status, 1012) << "write " << n;
+        EXPECT_TRUE(logged("Morvex unable to write to output file.")) << "write " << n;
+        EXPECT_EQ(hs_files_open(), 0);
+    }
+}
+
 TEST_F(ProcedureTest, EndqelEndsTheScoreCode)
 {
     MorvexRun r = run("CCODE", "P = AGE;\nENDQEL;\nQ = AGE;\n", "AGE\n");

@@ -20,6 +20,14 @@ protected:
         hs_fileref_assign(fileref, path(name).c_str());
     }
     bool logged(const char *fragment) const { return hs_log_contains(fragment) != 0; }
+    // Severity of the first log line holding the fragment (1 error), -1 when none.
+    static int severity(const char *fragment)
+    {
+        for (int i = 0; i < hs_log_count(); i++)
+            if (std::strstr(hs_log_line(i)->text, fragment))
+                return hs_log_line(i)->severity;
+        return -1;
+    }
     bool well_formed(const std::string &name, std::string *log) const
     {
         return shell("xmllint --noout '" + path(name) + "'", log, dir) == 0;
@@ -93,7 +101,7 @@ TEST_F(ProcedureTest, UnassignedInscoreIsRefusedBeforeAnyPass)
     hs_job_first_token();
     long queued = hs_call_count(31, 20);
     EXPECT_EQ(hs_run_entry(pcn_CODELOOM.ep), 1012);
-    EXPECT_TRUE(logged("Morvex score code file reference INSCORE not assigned"));
+    EXPECT_EQ(severity("Morvex score code file reference INSCORE not assigned"), 1);
     EXPECT_EQ(hs_call_count(31, 20), queued); // nothing queued on any track
     EXPECT_FALSE(exists("cscore.c"));
 }
@@ -209,11 +217,7 @@ TEST_F(ProcedureTest, UdfWithParmlistIsRefused)
     assign("DB2UDFC", "udf.c");
     MorvexRun r = run("CCODE PARMLIST UDF_DB2", "P_X = AGE * 2;\n", "AGE\n");
     EXPECT_EQ(r.status, 1012);
-    EXPECT_TRUE(logged("Morvex UDF_DB2 cannot be combined with PARMLIST"));
-    for (int i = 0; i < hs_log_count(); i++)
-        if (std::string(hs_log_line(i)->text).find("UDF_DB2 cannot") != std::string::npos) {
-            EXPECT_EQ(hs_log_line(i)->severity, 1);
-        }
+    EXPECT_EQ(severity("Morvex UDF_DB2 cannot be combined with PARMLIST"), 1);
     EXPECT_FALSE(exists("udf.c"));
     EXPECT_NE(r.c.find("double *csP_X"), std::string::npos); // the C itself is written
 }
@@ -303,7 +307,7 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
         std::remove(path("jsfmt.txt").c_str());
         MorvexRun r = run("JCODE", "P = AGE;\n", "AGE\n");
         EXPECT_EQ(r.status, 1012) << c.what;
-        EXPECT_TRUE(logged(c.message)) << c.what;
+        EXPECT_EQ(severity(c.message), 1) << c.what;
         // What does not depend on the translator is still written.
         EXPECT_TRUE(exists("src/Score.java")) << c.what;
         EXPECT_TRUE(exists("jsfmt.txt")) << c.what;

@@ -123,6 +123,72 @@ static int explicit_action(const hs_parser *p, int state, int sym)
     return T(p, CL_GT_TABLE)[n] != limit(p, CL_GL_TABLE_NINF);
 }
 
+static void read_token(hs_parser *p, cl_token *out, int ended)
+{
+    cl_token *t = ended ? NULL : p->hook(p->head.track, 0, p);
+    if (t) {
+        *out = *t;
+    } else {
+        memset(out, 0, sizeof *out);
+        out->kind = HS_TK_END;
+    }
+}
+
+/* Feeds one symbol to a copy of the state stack: reductions as the tables
+   say, until the symbol is shifted (1) or refused (0). */
+static int feed(const hs_parser *p, int16_t *stack, int *sp, int cap, int sym)
+{
+    const int16_t *pact = T(p, CL_GT_PACT), *defact = T(p, CL_GT_DEFACT);
+    const int16_t *pgoto = T(p, CL_GT_PGOTO), *defgoto = T(p, CL_GT_DEFGOTO);
+    const int16_t *table = T(p, CL_GT_TABLE), *check = T(p, CL_GT_CHECK);
+    const int16_t *rules = T(p, CL_GT_RULES);
+    int last = limit(p, CL_GL_LAST), ntokens = limit(p, CL_GL_NTOKENS);
+    for (int guard = 0; guard < 10000; guard++) {
+        int state = stack[*sp];
+        if (state == limit(p, CL_GL_FINAL))
+            return sym == 0;
+        int n = pact[state], rule;
+        if (n != limit(p, CL_GL_PACT_NINF) && n + sym >= 0 && n + sym <= last && check[n + sym] == sym) {
+            n = table[n + sym];
+            if (n > 0) {
+                if (*sp + 1 >= cap)
+                    return 0;
+                stack[++*sp] = (int16_t)n;
+                return 1;
+            }
+            if (n == 0 || n == limit(p, CL_GL_TABLE_NINF))
+                return 0;
+            rule = -n;
+        } else {
+            rule = defact[state];
+            if (rule == 0)
+                return 0;
+        }
+        int lhs = rules[rule * 3], len = rules[rule * 3 + 1];
+        *sp -= len;
+        if (*sp < 0 || *sp + 1 >= cap)
+            return 0;
+        int top = stack[*sp];
+        int g = pgoto[lhs - ntokens] + top;
+        stack[++*sp] = (int16_t)((g >= 0 && g <= last && check[g] == top) ? table[g] : defgoto[lhs - ntokens]);
+    }
+    return 0;
+}
+
+/* Would the parser take the two symbols a, b from here? */
+static int viable(const hs_parser *p, int sp, int a, int b)
+{
+    int cap = sp + 256;
+    int16_t *stack = malloc((size_t)cap * sizeof *stack);
+    if (!stack)
+        return 0;
+    memcpy(stack, p->states, (size_t)(sp + 1) * sizeof *stack);
+    int top = sp;
+    int ok = feed(p, stack, &top, cap, a) && feed(p, stack, &top, cap, b);
+    free(stack);
+    return ok;
+}
+
 static int grow(hs_parser *p)
 {
     int cap = p->cap ? p->cap * 2 : 64;
@@ -201,6 +267,8 @@ static int hs_xsstmt(long id, void *parser)
     int ntokens = limit(p, CL_GL_NTOKENS);
     int pact_ninf = limit(p, CL_GL_PACT_NINF), table_ninf = limit(p, CL_GL_TABLE_NINF);
     int sym_known = 0;
+    cl_token peek;
+    int have_peek = 0;
 
     for (int guard = 0; guard < 1000000; guard++) {
         int state = p->states[sp];
@@ -215,17 +283,11 @@ static int hs_xsstmt(long id, void *parser)
             goto reduce;
         }
         if (!have_look) {
-            if (ended) {
-                memset(&look, 0, sizeof look);
-                look.kind = HS_TK_END;
+            if (have_peek) {
+                look = peek;
+                have_peek = 0;
             } else {
-                cl_token *t = p->hook(p->head.track, 0, p);
-                if (t)
-                    look = *t;
-                else {
-                    memset(&look, 0, sizeof look);
-                    look.kind = HS_TK_END;
-                }
+                read_token(p, &look, ended);
             }
             have_look = 1;
             sym_known = 0;
@@ -234,11 +296,23 @@ static int hs_xsstmt(long id, void *parser)
             int code = terminal_of(p, &look);
             look_sym = code < 0 ? 2 : symbol_of(p, code);
             /* No reserved words: a keyword the state cannot take is a name. */
+            int namesym = symbol_of(p, CL_TERM_NAMEX);
             if (code > 0 && code <= CL_GRAMMAR_TERMINALS && fallback[code - 1] &&
-                !explicit_action(p, state, look_sym)) {
-                int namesym = symbol_of(p, CL_TERM_NAMEX);
-                if (explicit_action(p, state, namesym))
+                explicit_action(p, state, namesym)) {
+                if (!explicit_action(p, state, look_sym)) {
                     look_sym = namesym;
+                } else if (look.kind != HS_TK_EOS) {
+                    /* Both fit here: the token after it decides (LENGTH = 5;
+                       assigns to a variable named LENGTH). */
+                    if (!have_peek) {
+                        read_token(p, &peek, look.kind == HS_TK_EOS);
+                        have_peek = 1;
+                    }
+                    int pcode = terminal_of(p, &peek);
+                    int psym = pcode < 0 ? 2 : symbol_of(p, pcode);
+                    if (!viable(p, sp, look_sym, psym) && viable(p, sp, namesym, psym))
+                        look_sym = namesym;
+                }
             }
             sym_known = 1;
         }
@@ -267,6 +341,8 @@ static int hs_xsstmt(long id, void *parser)
         p->tokens[sp] = look;
         if (look.kind == HS_TK_EOS)
             ended = 1;
+        if (have_peek && ended)
+            have_peek = 0;
         have_look = 0;
         sym_known = 0;
         continue;
@@ -315,6 +391,8 @@ syntax_error:
     /* Skip to the end of the statement. */
     if (!ended) {
         cl_token t = have_look ? look : p->tokens[sp];
+        if (have_peek && t.kind != HS_TK_EOS && t.kind != HS_TK_END)
+            t = peek;
         while (t.kind != HS_TK_EOS && t.kind != HS_TK_END) {
             cl_token *nt = p->hook(p->head.track, 0, p);
             if (!nt)

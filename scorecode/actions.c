@@ -1036,6 +1036,9 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     case 41: {
         st->elseif_pending = 1;
         const char *pn = st->selstack ? fndname(st->selstack->group->text) : NULL;
+        /* the expression is the left operand of the WHEN's comparison */
+        if (pn)
+            become_current(cl_lookup(st->selstack->group->text, (int)strlen(st->selstack->group->text)));
         if (pn)
             fmtstr(outparm(st->selstack->group->text) && st->opt_parmlist ? "*%b" : "%b", pn);
         else if (st->selstack)

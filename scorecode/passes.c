@@ -118,7 +118,9 @@ cl_token *mytok(void *track, int mode, void *parser, ...)
     cl_token *t = xttk(track, mode, parser);
     if (!t || (t->kind != TK_COMMENT && t->kind != TK_COMMENT_END))
         return t;
-    if (st->errlen > 0) {
+    /* A pending error text of the host; while the parser skips a failed
+       statement the procedure writes it as the syntax-error marker instead. */
+    if (st->errlen > 0 && !(parser && ((cl_parser_head *)parser)->error)) {
         fmtstr("%.*s", st->errlen, st->errtext);
         pbuf(1);
     }

@@ -374,7 +374,43 @@ decl_close
 array_rest
   : %empty
   | TEMPORARY
+  | TEMPORARY array_init
+  | array_init
   | array_elements
+  ;
+
+/* Initial values: written as the C initialiser " = { v, v, ... }". */
+array_init
+  : init_open init_values init_close
+  ;
+
+init_open
+  : LPAREN                                       {E(41, 34)}
+  ;
+
+init_close
+  : RPAREN                                       {E(59)}
+  ;
+
+init_values
+  : init_value
+  | init_values init_sep init_value
+  ;
+
+init_sep
+  : %empty                                       {E(30)}
+  | COMMA                                        {E(30)}
+  ;
+
+init_value
+  : INT                                          {E(16)}
+  | NBR                                          {E(16)}
+  | init_minus INT                               {E(16)}
+  | init_minus NBR                               {E(16)}
+  ;
+
+init_minus
+  : MINUS                                        {E(21)}
   ;
 
 array_elements

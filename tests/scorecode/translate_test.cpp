@@ -52,6 +52,15 @@ std::vector<Case> cases()
         {"temporary array",
          "ARRAY A[3] _TEMPORARY_;\nDO I = 1 TO 3;\n  A[I] = I * 10;\nEND;\nY = A[2] + A{3};\n", "",
          {{{}, {{"Y", "50"}}}}},
+        {"array initial values",
+         "ARRAY W[3] _TEMPORARY_ (0.5 1 -2);\nARRAY V{2} (3, 4);\nY = W[1] + W[2] + W[3] + V{2};\n", "",
+         {{{}, {{"Y", "3.5"}}}}},
+        {"statement keywords used as names",
+         "LENGTH = 5;\nEND = LENGTH + 1;\nIF = END * 2;\nDO = IF - 1;\nIF DO > 10 THEN DO; END = 0; END;\n", "",
+         {{{}, {{"LENGTH", "5"}, {"END", "0"}, {"IF", "12"}, {"DO", "11"}}}}},
+        {"select on a string",
+         "SELECT (S);\n  WHEN ('A') R = 1;\n  WHEN ('B', 'C') R = 2;\n  OTHERWISE R = 3;\nEND;\n", "S\n",
+         {{{{"S", "A"}}, {{"R", "1"}}}, {{{"S", "C"}}, {{"R", "2"}}}, {{{"S", "Z"}}, {{"R", "3"}}}}},
         {"in and notin",
          "IF X IN (1, 2, 3) THEN Y = 1; ELSE Y = 0;\nIF X NOTIN (2, 4) THEN Z = 1; ELSE Z = 0;\n", "X\n",
          {{{{"X", "2"}}, {{"Y", "1"}, {"Z", "0"}}}, {{{"X", "5"}}, {{"Y", "0"}, {"Z", "1"}}}}},
@@ -232,6 +241,34 @@ TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.c.find("\"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ\",12.,3.") != std::string::npos) << r.c;
     EXPECT_TRUE(r.c.find("csW =  5.0;") != std::string::npos) << r.c;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TranslateTest, MalformedStatementsAreMarkedNeverFatal)
+{
+    const char *bad[] = {
+        "IF THEN;",          "DO I = ;",           "SELECT;",          "END; END; END;",
+        "A[ = 1;",           "X = ((((1;",         "Y = PUT(;",        "SUBSTR(S) = ;",
+        "ARRAY;",            "WHEN;",              "Y = MAX(NMISS(;",
+        "LENGTH $ 8;",       "Y = 1 2 3;",         "IN (1,2);",        "GO;",
+        "Y = X ** ** 2;",    "DO WHILE;",          "OTHERWISE;",       "Y = #;",
+    };
+    for (const char *stmt : bad) {
+        SCOPED_TRACE(stmt);
+        MorvexRun r = run("CCODE", std::string(stmt) + "\nZ = 1;\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.c.find("csZ =  1.0;"), std::string::npos) << r.c;
+    }
+    // A comment inside the skipped rest of a failed statement stays a comment.
+    MorvexRun c = run("CCODE", "Y = = /* skipped */ 1;\nZ = 1;\n");
+    EXPECT_EQ(execute(c.c, {})["Z"], "1");
+    // A string left open runs to the end of the source.
+    MorvexRun r = run("CCODE", "Z = 1;\nY = 'open;\nW = 2;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("SYNTAX ERROR"), std::string::npos) << r.c;
 }
 
 } // namespace

@@ -186,10 +186,22 @@ void write_jxml_file(void)
     CL_LINE(2, "      <Class>");
     CL_LINE(2, "         <Name>");
     /* Without PACKAGE= the class lives in the unnamed package. */
-    if (st->package && st->package[0])
-        CL_LINE(2, "            %s.Score", st->package);
-    else
-        CL_LINE(2, "            Score");
+    fmtstr("            ");
+    if (st->package && st->package[0]) {
+        /* The option's text is the user's: it must not change the markup. */
+        for (const char *p = st->package; *p; p++) {
+            if (*p == '&')
+                fmtstr("&amp;");
+            else if (*p == '<')
+                fmtstr("&lt;");
+            else if (*p == '>')
+                fmtstr("&gt;");
+            else
+                fmtstr("%c", *p);
+        }
+        fmtstr(".");
+    }
+    CL_LINE(2, "Score");
     CL_LINE(2, "         </Name>");
     CL_LINE(2, "         <Constructor>");
     CL_LINE(2, "            <Name>");

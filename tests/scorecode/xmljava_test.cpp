@@ -58,14 +58,14 @@ TEST_F(WriterTest, OutputsNeverTakeTheInvarsDescription)
 TEST_F(WriterTest, JclasxmlNamesTheClassWithOrWithoutAPackage)
 {
     model();
-    for (const char *package : {"com.acme.models", ""}) {
+    for (const char *package : {"com.acme.models", "", "a<b>&c"}) {
         st->package = const_cast<char *>(package);
         assign("JCLASXML", "j.xml");
         write_jxml_file();
         std::string x = read("j.xml");
         std::string log;
         EXPECT_TRUE(well_formed(path("j.xml"), &log)) << log << x;
-        std::string name = *package ? std::string(package) + ".Score" : "Score";
+        std::string name = !*package ? "Score" : package[0] == 'a' ? "a&lt;b&gt;&amp;c.Score" : std::string(package) + ".Score";
         EXPECT_NE(x.find("         <Name>\n            " + name + "\n         </Name>\n"), std::string::npos) << x;
         EXPECT_NE(x.find("   </Output>\n \n   <Java>\n"), std::string::npos);
         EXPECT_NE(x.find("   <TargetList>\n   </TargetList>\n"), std::string::npos); // no TARGET comment

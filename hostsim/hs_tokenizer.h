@@ -21,6 +21,7 @@ enum {
     HS_TK_NUMBER = 6,
     HS_TK_MISSING = 7,   /* a lone '.' */
     HS_TK_SPECIAL = 8,   /* operator or punctuation */
+    HS_TK_COMPOUND = 9,  /* dotted name: com.example.scoring */
     HS_TK_COMMENT = -2,
     HS_TK_COMMENT_END = -3
 };

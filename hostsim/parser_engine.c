@@ -77,6 +77,7 @@ static int terminal_of(const hs_parser *p, const cl_token *tk)
     case HS_TK_NUMBER: return CL_TERM_NBR;
     case HS_TK_FORMAT: return CL_TERM_FMT;
     case HS_TK_MISSING: return CL_TERM_MISSING;
+    case HS_TK_COMPOUND: return CL_TERM_COMPOUND;
     default: break;
     }
     const unsigned char *vocab = (const unsigned char *)p->g->tables[CL_GT_VOCABULARY - 1];

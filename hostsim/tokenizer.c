@@ -296,6 +296,29 @@ static void lex(hs_track *t)
             size_t k = c == '$' ? 1 : 0;
             while (is_name_char(peekc(t, k)))
                 k++;
+            if (c != '$' && peekc(t, k) == '.' && is_name_start(peekc(t, k + 1))) {
+                /* a dotted name; upper-cased, then as written after the NUL */
+                size_t j = k;
+                while (peekc(t, j) == '.' && is_name_start(peekc(t, j + 1))) {
+                    j++;
+                    while (is_name_char(peekc(t, j)))
+                        j++;
+                }
+                for (size_t i = 0; i < j; i++) {
+                    int ch = getc_(t);
+                    if (n < sizeof buf / 2 - 1) {
+                        buf[n] = (char)toupper(ch);
+                        buf[sizeof buf / 2 + n] = (char)ch;
+                        n++;
+                    }
+                }
+                buf[n] = 0;
+                memmove(buf + n + 1, buf + sizeof buf / 2, n);
+                set_token(t, tk, HS_TK_COMPOUND, blanks, buf, 2 * n + 1, line);
+                tk->length = (int32_t)n;
+                t->last_kind = HS_TK_COMPOUND;
+                return;
+            }
             if (peekc(t, k) == '.') {
                 /* a format: name, optional width, '.', optional decimals */
                 for (size_t i = 0; i <= k; i++)
@@ -736,7 +759,7 @@ static int hs_xtoknam(long id, const cl_token *token, char *buf, int buflen, int
             buf[i] = (char)toupper((unsigned char)s[i]);
         return n < w ? n : w;
     }
-    if (token && token->kind == HS_TK_NAME)
+    if (token && (token->kind == HS_TK_NAME || token->kind == HS_TK_COMPOUND))
         s += n + 1; /* the name as written */
     if (n > buflen - 1)
         n = buflen - 1;

@@ -26,6 +26,7 @@ static struct {
     int candidate;     /* the name read may be a call */
     int charout;       /* action 43: the next name is a character output */
     int tgtpos;        /* line offset where the assignment target starts */
+    int skip_equal;    /* a WHEN of a SELECT without expression */
 } ax;
 
 void cl_actions_reset(void)
@@ -659,21 +660,6 @@ static void list_insert(cl_tree *tree, const cl_token *token)
         vmfree_handler(st->sympool, rec, CL_SYMBOL_SIZE, 8192);
 }
 
-static char *pool_text(const char *text, int len)
-{
-    cl_state *st = cl_st();
-    if (len < 0)
-        len = 0;
-    char *c = (char *)vmalcp_handler(st->sympool, (size_t)len + 1, 8192);
-    if (!c) {
-        st->status = CL_NOMEM;
-        return NULL;
-    }
-    memcpy(c, text, (size_t)len);
-    c[len] = 0;
-    return c;
-}
-
 /* ---- the action routine ---- */
 
 static void action(cl_state *st, cl_token *token, int act, int p)
@@ -780,6 +766,10 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         if (p == 6 && st->indent > 3)
             for (int i = 0; i < 3 && st->linelen > 0 && st->line[st->linelen - 1] == ' '; i++)
                 cl_lineback(1);
+        if (p == 20 && ax.skip_equal) {
+            ax.skip_equal = 0;
+            return;
+        }
         emit(subst(p));
         if (p == 5 && !st->in_decl) {
             pbuf(1);
@@ -976,17 +966,24 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         st->closed = 1;
         return;
     case 37: {
-        const char *t = token->text ? token->text : "";
+        /* the value as written, whatever its length */
         int n = token->length > 0 ? token->length : 0;
-        if (n >= 2 && (t[0] == '\'' || t[0] == '"') && t[n - 1] == t[0]) {
-            t++;
+        char *pk = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
+        if (!pk) {
+            st->status = CL_NOMEM;
+            return;
+        }
+        n = xtoknam(token, pk, n + 1, 100);
+        if (n < 0)
+            n = 0;
+        pk[n] = 0;
+        if (n >= 2 && (pk[0] == '\'' || pk[0] == '"') && pk[n - 1] == pk[0]) {
+            memmove(pk, pk + 1, (size_t)n - 2);
             n -= 2;
+            pk[n] = 0;
         }
-        char *pk = pool_text(t, n);
-        if (pk) {
-            st->package = pk;
-            st->packagesize = n + 1;
-        }
+        st->package = pk;
+        st->packagesize = n + 1;
         st->closed = 1;
         return;
     }
@@ -1018,9 +1015,15 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         st->closed = 1;
         return;
     case 40: {
-        opensel(token);
+        /* SELECT; without an expression: its WHENs hold whole conditions. */
+        int plain = token->length == 6 && memcmp(token->text, "SELECT", 6) == 0 && token->kind != 3;
+        cl_token none = *token;
+        none.length = 0;
+        opensel(plain ? &none : token);
         if (st->selstack)
             st->selstack->group->open++;
+        if (plain)
+            return;
         read_name(token, st->curname);
         sym = find_or_insert(st->curname, &created);
         if (!sym)
@@ -1035,6 +1038,11 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     }
     case 41: {
         st->elseif_pending = 1;
+        if (st->selstack && st->selstack->group->text[0] == 0) {
+            /* no expression to compare with: the WHEN's "==" is left out */
+            ax.skip_equal = 1;
+            return;
+        }
         const char *pn = st->selstack ? fndname(st->selstack->group->text) : NULL;
         /* the expression is the left operand of the WHEN's comparison */
         if (pn)

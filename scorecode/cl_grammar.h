@@ -63,6 +63,7 @@ enum {
     CL_TERM_QS = 3,
     CL_TERM_INT = 4,
     CL_TERM_NBR = 5,
+    CL_TERM_COMPOUND = 6,
     CL_TERM_FMT = 7,
     CL_TERM_MISSING = 11
 };

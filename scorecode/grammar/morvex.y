@@ -181,6 +181,7 @@ proc_opt
 
 pkg_value
   : NAMEX                                        {E(8)}
+  | COMPOUND                                     {E(8)}
   | QS                                           {E(8)}
   ;
 
@@ -314,6 +315,11 @@ end_stmt
 /* SELECT (name); WHEN (value) statement; OTHERWISE statement; END; */
 select_stmt
   : SELECT LPAREN select_name RPAREN             {E(34, 35, 2)}
+  | select_plain                                 {E(34, 35, 2)}
+  ;
+
+select_plain
+  : SELECT                                       {E(51)}
   ;
 
 select_name

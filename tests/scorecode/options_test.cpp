@@ -43,6 +43,13 @@ TEST_F(TranslateTest, ParmlistWritesNumericOutputsThroughPointers)
     EXPECT_TRUE(has(r.c, "double *csY")) << r.c;
     EXPECT_TRUE(has(r.c, "*csY =  csX + 1.0;")) << r.c;
     EXPECT_TRUE(has(r.c, "if ( *csY> 2.0)")) << r.c;
+
+    r = run("CCODE PARMLIST", "LENGTH S $4;\nY = X + 1;\nIF Y > 2 THEN S = 'BIG';\nDROP T;\nT = Y; Z = T * 2;\n",
+            "X\n");
+    std::string out = run_with_main(r.c, "void score(char *s, double x, double *y, double *z);\n"
+                                          "int main(void) { char s[5] = \"\"; double y = 0, z = 0;\n"
+                                          "  score(s, 2.5, &y, &z); printf(\"%s %g %g\\n\", s, y, z); return 0; }\n");
+    EXPECT_EQ(out, "BIG 3.5 7\n") << r.c;
 }
 
 TEST_F(TranslateTest, MacroVariablesSetPrefixAndLargestFormatWidth)
@@ -227,7 +234,7 @@ TEST_F(OptionsState, ProcOptionActionsSetTheirFlags)
 {
     cl_token t{};
     auto act = [&](int action, int parm, const char *text) {
-        t.kind = 1;
+        t.kind = text[0] == '\'' ? 3 : 1;
         t.text = text;
         t.length = (int32_t)std::strlen(text);
         cl_entry e = {(int16_t)action, 1, (int16_t)parm};
@@ -237,7 +244,7 @@ TEST_F(OptionsState, ProcOptionActionsSetTheirFlags)
         act(36, p, "X");
     EXPECT_TRUE(st->opt_parmlist && st->opt_cbtable && st->opt_xmlopt1 && st->opt_xml && st->opt_xmlfile);
     EXPECT_EQ(st->closed, 1);
-    act(37, 0, "com.example.scoring");
+    act(37, 0, "'com.example.scoring'");
     ASSERT_NE(st->package, nullptr);
     EXPECT_STREQ(st->package, "com.example.scoring");
     act(39, 2, "JCODE");

@@ -79,6 +79,23 @@ TEST_F(TokenizerTest, NamesNumbersStringsAndOperators)
     EXPECT_EQ(t[1].blanks, 1);
 }
 
+TEST_F(TokenizerTest, DottedNamesKeepTheirWrittenCaseForValues)
+{
+    queue("PACKAGE=com.Example.scoring;");
+    cl_token *t = nullptr;
+    ASSERT_EQ(xttkst(track, &parser, 1), 1);
+    xttk(track, 1, &parser);
+    xttk(track, 0, &parser);
+    t = xttk(track, 0, &parser);
+    EXPECT_EQ(t->kind, HS_TK_COMPOUND);
+    EXPECT_EQ(std::string(t->text, (size_t)t->length), "COM.EXAMPLE.SCORING");
+    char buf[64];
+    int n = xtoknam(t, buf, (int)sizeof buf, 100);
+    EXPECT_EQ(std::string(buf, (size_t)n), "com.Example.scoring");
+    n = xtoknam(t, buf, 8, 100);
+    EXPECT_EQ(std::string(buf, (size_t)n), "com.Exa");
+}
+
 TEST_F(TokenizerTest, FormatsAndTheFormatOptionInsidePut)
 {
     queue("A = BEST12.2 $CHAR8. BEST. $8;\nS = PUT(X, 8.3) + SQRT(2.5);\nS = PUT(X, 8.3);\n");

@@ -161,5 +161,22 @@ protected:
         return result;
     }
 
+    // Compiles the C with a main of the test's own and returns what it prints.
+    std::string run_with_main(const std::string &c, const std::string &main_text)
+    {
+        std::string here = __FILE__;
+        std::string stub = here.substr(0, here.find_last_of('/')) + "/cstub";
+        write("gen.c", c);
+        write("main.c", "#include <stdio.h>\n#include <string.h>\n#include \"cscore.h\"\n" + main_text);
+        std::string cmd = "gcc -std=c99 -w -I'" + stub + "' '" + path("gen.c") + "' '" + path("main.c") + "' '" +
+                          stub + "/csrt.c' -lm -o '" + path("prog") + "' 2> '" + path("cc.err") + "' && '" +
+                          path("prog") + "' > '" + path("out.txt") + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            ADD_FAILURE() << "generated C does not compile or run:\n" << slurp(path("cc.err")) << "\n" << c;
+            return "";
+        }
+        return slurp(path("out.txt"));
+    }
+
     std::string dir;
 };

@@ -70,9 +70,10 @@ TEST_F(TranslateTest, ProcedureStatusesOfTheRun)
 {
     // No code type.
     EXPECT_EQ(run("", "Y = 1;\n").status, CL_FAILRUN);
-    // Java: pass 1 runs; the Java writers are not part of this build yet.
+    // Java: pass 1 runs; without the host's Java translator module (not
+    // installed here) the run is an error.
     hs_clear_output();
-    EXPECT_EQ(run("JCODE PACKAGE=com.example", "Y = 1;\n").status, 0);
+    EXPECT_EQ(run("JCODE PACKAGE='com.example'", "Y = 1;\n").status, CL_FAILRUN);
     EXPECT_TRUE(hs_log_contains("Morvex NOTE: Start Java code generation ........"));
     // A score program without a single name.
     EXPECT_EQ(run("CCODE", ";\n").status, CL_FAILRUN);

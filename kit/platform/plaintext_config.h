@@ -34,6 +34,7 @@ public:
     // 0 means that segments are not limited by a count of paragraphs.
     unsigned int get_paragraphs_in_segment() const { return c_paragraphs_in_segment; }
     const text_set& uncapitalized_title_words() const { return c_uncapitalized_title_words; }
+    const char* identification() const { return c_identification.ptr(); }
 
     void read_config_file(const segment_interface& segment);
     // Unlike the document-analysis configurations, comments are not allowed

@@ -71,12 +71,12 @@ int read_bytes(Config& config, const std::string& bytes, const char* identificat
     return segments;
 }
 
-// The described file as the platform reads it.
+// The described file, written in the given encoding, as the platform reads
+// it. The configuration's identification names the file in messages.
 template <class Config>
 void read_file(Config& config, const config_markup& markup,
                config_encoding encoding = config_encoding::cp_1252) {
-    (void)encoding;
-    read_built(config, markup);
+    read_bytes(config, markup.bytes(encoding), config.identification());
 }
 
 }  // namespace velnor_test

@@ -41,9 +41,16 @@ bool holds(const html_config::tag_set& set, const char* tag) {
     return set.find(n.get()) != set.end();
 }
 
-std::string refusal_of(const config_markup& file) {
+// A file the strict reader reads, or, for a value the reader itself refuses
+// (an empty attribute value), a segment built from the description.
+std::string refusal_of(const config_markup& file, bool built = false) {
     html_config config(id);
-    velnor_test::refusal r = refused([&] { velnor_test::read_file(config, file); });
+    velnor_test::refusal r = refused([&] {
+        if (built)
+            velnor_test::read_built(config, file);
+        else
+            velnor_test::read_file(config, file);
+    });
     EXPECT_EQ(r.number, 8) << r.message;
     EXPECT_EQ(r.resource, id);
     return r.message;
@@ -105,7 +112,7 @@ TEST(HtmlConfig, SettingsOfAFullFile) {
 }
 
 TEST(HtmlConfig, FavorFlagChangesOnlyForFalse) {
-    for (const char* value : {"False", "no", ""}) {
+    for (const char* value : {"False", "no", "FALSE"}) {
         config_markup file;
         file.open("favor-cp1252-numeric-references", {{"key", value}}).close();
         html_config config(id);
@@ -177,6 +184,7 @@ TEST(HtmlConfig, RefusedFiles) {
     struct refused_file {
         std::function<void(config_markup&)> write;
         const char* expected;
+        bool built = false;
     };
     const std::string optional_context =
         "Reading HTML configuration file, in < optional-end-tag> list: \n";
@@ -202,7 +210,7 @@ TEST(HtmlConfig, RefusedFiles) {
         {[](config_markup& f) { f.open("segment-markup").item("p", "priority", "0").close(); },
          "The priority value of \"p\" must be > 0."},
         {[](config_markup& f) { f.open("segment-markup").item("p", "priority", "").close(); },
-         "The priority value of \"p\" must be > 0."},
+         "The priority value of \"p\" must be > 0.", true},
         {[](config_markup& f) { f.open("maximum-segment-size").item("12k").close(); },
          "The max segment size '12k' is not a non-negative decimal value"},
         {[](config_markup& f) { f.open("maximum-segment-size").item("0").close(); },
@@ -215,7 +223,7 @@ TEST(HtmlConfig, RefusedFiles) {
         {[](config_markup& f) { f.open("maximum-markup-depth").item("-1").close(); },
          "The maximum markup depth must be a non-negative decimal value"},
         {[](config_markup& f) { f.open("maximum-markup-depth").item("").close(); },
-         "The maximum markup depth must be > 0"},
+         "The maximum markup depth must be > 0", true},
         {[](config_markup& f) { f.open("segment-boundary-threshold", {{"key", "-1"}}).close(); },
          "The segment bound threshold window size '-1' is not a non-negative decimal value"},
         {[](config_markup& f) { f.open("segment-boundary-threshold").close(); },
@@ -234,7 +242,7 @@ TEST(HtmlConfig, RefusedFiles) {
     for (const refused_file& c : cases) {
         config_markup file;
         c.write(file);
-        EXPECT_EQ(refusal_of(file), c.expected) << file.source();
+        EXPECT_EQ(refusal_of(file, c.built), c.expected) << file.source();
     }
 }
 

@@ -16,9 +16,10 @@ namespace {
 
 const char* const id = "/kit/language-encoding-config";
 
-std::string refusal_of(const config_markup& file) {
+std::string refusal_of(const config_markup& file,
+                       velnor_test::config_encoding encoding = velnor_test::config_encoding::cp_1252) {
     language_encoding_config config(id);
-    velnor_test::refusal r = refused([&] { velnor_test::read_file(config, file); });
+    velnor_test::refusal r = refused([&] { velnor_test::read_file(config, file, encoding); });
     EXPECT_EQ(r.number, 8) << r.message;
     EXPECT_EQ(r.resource, id);
     return r.message;
@@ -132,7 +133,7 @@ TEST(LanguageEncodingConfig, RefusedFiles) {
 
 TEST(LanguageEncodingConfig, ANameNeedsBytesOfItsOwn) {
     config_markup file;
-    file.open("language-list").list("russian").item("русский").close().close();
-    const std::string message = refusal_of(file);
-    EXPECT_NE(message.find("русский"), std::string::npos) << message;
+    file.open("language-list").list("japanese").item("日本語").close().close();
+    const std::string message = refusal_of(file, velnor_test::config_encoding::utf_8_declared);
+    EXPECT_NE(message.find("日本語"), std::string::npos) << message;
 }

@@ -18,10 +18,17 @@ namespace {
 
 const char* const id = "/kit/wordseg";
 
+// A file the strict reader reads, or, for a value the reader itself refuses
+// (an empty attribute value), a segment built from the description.
 template <class Config>
-std::string refusal_of(const config_markup& file) {
+std::string refusal_of(const config_markup& file, bool built = false) {
     Config config(id);
-    velnor_test::refusal r = refused([&] { velnor_test::read_file(config, file); });
+    velnor_test::refusal r = refused([&] {
+        if (built)
+            velnor_test::read_built(config, file);
+        else
+            velnor_test::read_file(config, file);
+    });
     EXPECT_EQ(r.number, 8) << r.message;
     EXPECT_EQ(r.resource, id);
     return r.message;
@@ -68,13 +75,14 @@ TEST(WordsegConfig, RefusedFiles) {
     struct refused_file {
         std::function<void(config_markup&)> write;
         std::string expected;
+        bool built = false;
     };
     const std::vector<refused_file> cases = {
         {[](config_markup& f) { f.item("x"); }, "An \"item\" or \"list\" markup must be nested"},
         {[](config_markup& f) { f.open("segment-whitespace").item("True").close(); },
          "The allowed values are either \"true\" or \"false\" "},
         {[](config_markup& f) { f.open("segment-hiragana-on-newline").item("").close(); },
-         "The allowed values are either \"true\" or \"false\" "},
+         "The allowed values are either \"true\" or \"false\" ", true},
         {[](config_markup& f) { f.open("segment-whitespace").list("x").close().close(); },
          "Only \"item\" markup or comments can be nested"},
         {[](config_markup& f) { f.open("segment-whitespace").element("item").close(); },
@@ -103,7 +111,7 @@ TEST(WordsegConfig, RefusedFiles) {
     for (const refused_file& c : cases) {
         config_markup file;
         c.write(file);
-        EXPECT_EQ(refusal_of<wordseg_config>(file), c.expected) << file.source();
+        EXPECT_EQ(refusal_of<wordseg_config>(file, c.built), c.expected) << file.source();
     }
 }
 
@@ -129,7 +137,6 @@ TEST(UnsupportedConfig, LanguagesFallBackToOther) {
         .close()
         .open("tokenize-ngram-order")
         .list("other").item("3").close()
-        .list("lao").item("").close()
         .list("thai").item("12").item("2").close()
         .close()
         .open("filter-word-list")
@@ -143,12 +150,22 @@ TEST(UnsupportedConfig, LanguagesFallBackToOther) {
     EXPECT_TRUE(config.perform_punctuation_tokenization("khmer"));
     EXPECT_FALSE(config.perform_punctuation_tokenization("thai"));  // no "other" there
     EXPECT_EQ(config.perform_ngram_tokenization("thai"), 12u);
-    EXPECT_EQ(config.perform_ngram_tokenization("lao"), 0u);
     EXPECT_EQ(config.perform_ngram_tokenization("khmer"), 3u);
     EXPECT_TRUE(config.is_filter_word("thai", word("x")));
     EXPECT_FALSE(config.is_filter_word("thai", word("the")));
     EXPECT_FALSE(config.is_filter_word("khmer", word("the")));
     EXPECT_TRUE(config.is_filter_word("other", word("the")));
+}
+
+TEST(UnsupportedConfig, EmptyNgramOrderIsZero) {
+    // The strict reader refuses an empty attribute value itself, so this
+    // comes through a segment built from the description.
+    config_markup file;
+    file.open("tokenize-ngram-order").list("lao").item("").close().list("other").item("4").close().close();
+    unsupported_config config(id);
+    velnor_test::read_built(config, file);
+    EXPECT_EQ(config.perform_ngram_tokenization("lao"), 0u);
+    EXPECT_EQ(config.perform_ngram_tokenization("thai"), 4u);
 }
 
 TEST(UnsupportedConfig, WithoutOtherALanguageWithoutListGetsTheDefault) {

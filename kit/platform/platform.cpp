@@ -88,25 +88,6 @@ const char* platform_implementation::get_spec_identification(const resource_spec
     return s_accessor->get_spec_identification(spec, language, directory);
 }
 
-void platform_implementation::reset_all_cache() {
-    // Users go before what they use: lexicons and CJK lexicons hold
-    // finite-state lexicons and CJK tables, finite-state lexicons hold cached
-    // index files, activations hold the cached network. The pools hold only
-    // what their get operations put there, and their objects are deleted in
-    // that order (lexicons, CJK lexicons, finite-state lexicons, activations)
-    // before the caches' elements.
-    for (resource_cache::iterator i = s_encoding_cache.begin(); i != s_encoding_cache.end(); ++i)
-        delete (*i).second;
-    for (resource_cache::iterator i = s_cache.begin(); i != s_cache.end(); ++i)
-        delete (*i).second;
-    s_lexicon_pool.clear();
-    s_cha_lexicon_pool.clear();
-    s_fsm_lexicon_pool.clear();
-    s_hmm_activation_pool.clear();
-    s_encoding_cache.clear();
-    s_cache.clear();
-}
-
 platform_interface* make_platform(memory_allocator_interface& allocator,
                                   resource_accessor_interface& accessor,
                                   platform_threading_option option) {

@@ -1,5 +1,7 @@
 #include "kit/intake/html_generator.h"
 
+#include "kit/intake/html_scanner.h"
+
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/platform/platform.h"
@@ -40,6 +42,7 @@ void html_generator_implementation::construct_common() {
     bytes_contained = 0;
     s_added_mark_bytes = 0;
     s_limit_reached = false;
+    s_scanner.reset(new html_scanner(*this));
 }
 
 html_generator_implementation::html_generator_implementation(platform_interface& platform,
@@ -426,14 +429,17 @@ void html_generator_implementation::get_offsets(vector<unsigned long>& out, unsi
 // Operations
 
 bool html_generator_implementation::more() {
+    // Characters taken from the input for the next segment still make one.
+    if (s_scanner->holds_pending_input())
+        return true;
     if (s_buffer->position < s_buffer->character_count)
         return true;
     s_buffer->position = 0;
     return s_buffer->refill_more();
 }
 
-void html_generator_implementation::generate_segment(fillable_segment_with_offset_interface&) {
-    throw failure("The HTML generator cannot build segments yet: markup scanning is not part of this build");
+void html_generator_implementation::generate_segment(fillable_segment_with_offset_interface& segment) {
+    s_scanner->generate_segment(segment);
 }
 
 void html_generator_implementation::reset() {
@@ -452,6 +458,7 @@ void html_generator_implementation::reset() {
     s_sniffed_type = not_sniffed;
     s_limit_reached = false;
     s_declared_encoding.clear();
+    s_scanner->reset();
     s_message_prefix = strict_prefix;
     if (s_strict) {
         delete s_buffer;
@@ -552,7 +559,8 @@ bool html_generator_implementation::read_reference(extensible_array<character>& 
         const character next = s_buffer->peek_character();
         if (next.code() == '#' || is_reference_character(next.code())) {
             text.append(read_character());
-            if (s_html_config != nullptr && s_offset >= s_hard_limit)
+            // Size limits apply when the scanner has a configuration's rules.
+            if (s_scanner->markup_rules() != nullptr && s_offset >= s_hard_limit)
                 return true;
             continue;
         }

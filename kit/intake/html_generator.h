@@ -18,12 +18,14 @@
 #include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_spec.h"
 
+#include <memory>
 #include <string>
 
 namespace velnor {
 
 class platform_implementation;
 class html_config;
+class html_scanner;
 
 class html_generator_interface : public generator_interface {
 public:
@@ -121,6 +123,8 @@ public:
     bool strict() const { return s_strict; }
     const char* message_prefix() const { return s_message_prefix.c_str(); }
     bstream_unicode_buffer& input_buffer() { return *s_buffer; }
+    // The markup scanner that fills the segments.
+    html_scanner& scanner() { return *s_scanner; }
 
     // Sniffing of the first bytes.
     static encoding_type find_potential_encoding(const unsigned char* bytes, unsigned long count);
@@ -161,6 +165,8 @@ public:
                                 unsigned long ref_end_index, unsigned long replace_offset);
 
 private:
+    friend class html_scanner;
+
     void construct_common();
     unsigned char* preview() { return previewed_buffer + mark_room; }
     void set_message_prefix(const char* name);
@@ -215,6 +221,7 @@ private:
     bool s_limit_reached;
     char_ptr s_resource_name;
     std::string s_message_prefix;
+    std::unique_ptr<html_scanner> s_scanner;
 };
 
 // Factory 3: the strict generator without configuration over a byte stream.

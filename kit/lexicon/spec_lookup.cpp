@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/client_dictionary.h"
+#include "kit/lexicon/fsm_lexicon.h"
 
 namespace velnor {
 

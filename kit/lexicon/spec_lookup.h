@@ -19,16 +19,7 @@
 namespace velnor {
 
 class dictionary;
-
-// A finite-state lexicon as the tree's leaves use it.
-class fsm_word_lookup_interface {
-public:
-    virtual ~fsm_word_lookup_interface() {}
-    virtual bool valid_function_code(start_state_code code) const = 0;
-    virtual sequence<text>::iterator lookup(const text& word, start_state_code code, bool inverse,
-                                            bool first_only, sequence<text>::iterator position,
-                                            suballocator& arena) = 0;
-};
+class fsm_lexicon;
 
 // What a lookup tree takes from its platform: shared client dictionaries,
 // pooled finite-state lexicons (one per leaf for the leaf's life), the
@@ -40,9 +31,9 @@ public:
     virtual memory_allocator_interface& get_memory_allocator() const = 0;
     virtual const dictionary& get_dictionary(const resource_spec_interface& spec, const char* language,
                                              const char* directory) = 0;
-    virtual fsm_word_lookup_interface& get_fsm_lexicon(const resource_spec_interface& spec,
-                                                       const char* language, const char* directory) = 0;
-    virtual void release_fsm_lexicon(fsm_word_lookup_interface& lexicon, const resource_spec_interface& spec,
+    virtual fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
+                                         const char* directory) = 0;
+    virtual void release_fsm_lexicon(fsm_lexicon& lexicon, const resource_spec_interface& spec,
                                      const char* language, const char* directory) = 0;
     virtual const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
                                                 const char* directory) = 0;
@@ -86,7 +77,7 @@ public:
 
 private:
     lexicon_resources_interface& s_resources;
-    fsm_word_lookup_interface* s_lexicon;
+    fsm_lexicon* s_lexicon;
     std::unique_ptr<res_spec_pointer> s_spec;
     start_state_code s_code;
 };

@@ -4,6 +4,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/lexicon/client_dictionary.h"
+#include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
 #include "kit/lexicon/spec_lookup.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
@@ -27,23 +28,17 @@ using strings = std::vector<std::string>;
 using velnor::file_spec;
 using velnor::lexicon_spec;
 
-// A finite-state lexicon that answers from a table; counts its lookups.
-class table_fsm : public velnor::fsm_word_lookup_interface {
+// A node that answers from a table and counts its lookups; stands for any
+// child of the inner nodes.
+class table_lookup : public velnor::spec_lookup {
 public:
+    explicit table_lookup(std::map<std::string, strings> a) : answers(std::move(a)) {}
     std::map<std::string, strings> answers;
-    bool analyzer_valid = true;
     int lookups = 0;
 
-    bool valid_function_code(velnor::start_state_code code) const override {
-        return code == 12 && analyzer_valid;
-    }
-    velnor::sequence<velnor::text>::iterator lookup(const velnor::text& word, velnor::start_state_code code,
-                                                    bool inverse, bool first_only,
-                                                    velnor::sequence<velnor::text>::iterator position,
-                                                    velnor::suballocator& arena) override {
-        EXPECT_EQ(code, 12);
-        EXPECT_FALSE(inverse);
-        EXPECT_FALSE(first_only);
+    velnor::sequence<velnor::text>::iterator lookup(velnor::sequence<velnor::text>::iterator position,
+                                                    velnor::suballocator& arena,
+                                                    const velnor::text& word) override {
         ++lookups;
         velnor::sequence<velnor::text>::iterator first = position;
         bool any = false;
@@ -52,8 +47,7 @@ public:
             return position;
         for (const std::string& r : found->second) {
             std::vector<velnor::character> chars = word_chars(r);
-            velnor::character* copy =
-                static_cast<velnor::character*>(arena.allocate(chars.size() * sizeof(velnor::character) + 1));
+            auto* copy = static_cast<velnor::character*>(arena.allocate(chars.size() * sizeof(velnor::character) + 1));
             std::copy(chars.begin(), chars.end(), copy);
             auto at = position.insert_before(velnor::text(copy, chars.size()));
             if (!any) first = at;
@@ -61,14 +55,17 @@ public:
         }
         return first;
     }
+    unsigned long get_bytes_allocated() const override { return 10; }
 };
 
-// Resources by file type: finite-state tables, dictionaries from markup.
+// Resources by file type: finite-state indexes written from descriptions,
+// dictionaries from markup. Every finite-state lexicon handed out is a new
+// one and is counted until it comes back.
 class table_resources : public velnor::lexicon_resources_interface {
 public:
-    std::map<std::string, table_fsm> fsms;
+    std::map<std::string, std::string> fsm_images;
     std::map<std::string, std::string> dictionary_files;
-    std::map<std::string, int> out;  // pooled lexicons handed out and not back
+    std::map<std::string, int> out;
     std::string failing_dictionary;
 
     velnor::memory_allocator_interface& get_memory_allocator() const override { return memory; }
@@ -81,17 +78,20 @@ public:
         if (!d) d = lexicon_test::load_dictionary(platform.get(), dictionary_files.at(type));
         return *d;
     }
-    velnor::fsm_word_lookup_interface& get_fsm_lexicon(const velnor::resource_spec_interface& spec,
-                                                       const char*, const char*) override {
+    velnor::fsm_lexicon& get_fsm_lexicon(const velnor::resource_spec_interface& spec, const char*,
+                                         const char*) override {
         std::string type = type_of(spec);
+        std::unique_ptr<velnor::fsmindex>& index = indexes[type];
+        if (!index) index = lexicon_test::load_index(lexicon_test::write_fsm_image(fsm_images.at(type)));
+        lexicons.emplace_back(new velnor::fsm_lexicon(memory, *index, 1024, 1024, 100));
+        owners[lexicons.back().get()] = type;
         ++out[type];
-        return fsms[type];
+        return *lexicons.back();
     }
-    void release_fsm_lexicon(velnor::fsm_word_lookup_interface& lexicon, const velnor::resource_spec_interface& spec,
+    void release_fsm_lexicon(velnor::fsm_lexicon& lexicon, const velnor::resource_spec_interface& spec,
                              const char*, const char*) override {
-        std::string type = type_of(spec);
-        EXPECT_EQ(&lexicon, &fsms[type]);
-        --out[type];
+        EXPECT_EQ(owners.at(&lexicon), type_of(spec));
+        --out[type_of(spec)];
     }
     const char* get_spec_identification(const velnor::resource_spec_interface& spec, const char* language,
                                         const char*) override {
@@ -111,8 +111,16 @@ private:
     mutable velnor::new_delete_memory_allocator memory;
     lexicon_test::quiet_platform platform;
     std::map<std::string, std::unique_ptr<velnor::dictionary>> dictionaries;
+    std::map<std::string, std::unique_ptr<velnor::fsmindex>> indexes;
+    std::vector<std::unique_ptr<velnor::fsm_lexicon>> lexicons;
+    std::map<const velnor::fsm_lexicon*, std::string> owners;
     std::string identification;
 };
+
+// An acceptor index: words with their tags.
+std::string acceptor(const std::string& words) {
+    return "special *TAGSEP* EOS\nalphabet abcdefghijklmnopqrstuvwxyz\ntag A BC Z Only Verb\n" + words;
+}
 
 // Looks a word up through a lexicon before a marker; checks the returned
 // iterator is the first result.
@@ -146,98 +154,122 @@ strings tree_lookup(velnor::spec_lookup& root, const std::string& word) {
 }
 
 const file_spec fsm_a("std", "a"), fsm_b("std", "b"), fsm_c("std", "c");
-const file_spec dict_d("std", "d-cd");
+const file_spec dict_d("std", "d-cd"), dict_e("std", "e-cd");
 
-TEST(LexiconTree, SimpleUnionPutsEachChildInFrontAndTheLexiconSortsAndDeduplicates) {
+// The inner nodes over table children, each child owned by its node.
+struct node_with_children {
+    std::unique_ptr<velnor::spec_lookup> node;
+    std::vector<table_lookup*> children;
+    node_with_children(velnor::spec_lookup* n, std::vector<std::map<std::string, strings>> tables) : node(n) {
+        for (auto& t : tables) {
+            children.push_back(new table_lookup(t));
+            node->add(children.back());
+        }
+    }
+};
+
+TEST(LookupNodes, SimpleUnionPutsEachChildInFrontOfThoseBefore) {
+    node_with_children u(new velnor::simple_union_spec_lookup(),
+                         {{{"x", {"a", "zz"}}}, {{"x", {"bc"}}}, {{"x", {"a"}}, {"y", {"only"}}}});
+    EXPECT_EQ(tree_lookup(*u.node, "x"), (strings{"a", "bc", "a", "zz"}));
+    EXPECT_EQ(tree_lookup(*u.node, "y"), strings{"only"});
+    EXPECT_EQ(tree_lookup(*u.node, "none"), strings{});
+    EXPECT_EQ(u.node->get_bytes_allocated(), 30u);
+}
+
+TEST(LookupNodes, PriorityUnionStopsAtTheFirstChildThatFindsAnything) {
+    node_with_children p(new velnor::priority_union_spec_lookup(),
+                         {{{"w", {"first"}}}, {{"x", {"x2", "x1"}}, {"w", {"second"}}}, {{"x", {"third"}}}});
+    EXPECT_EQ(tree_lookup(*p.node, "x"), (strings{"x2", "x1"}));
+    EXPECT_EQ(p.children[2]->lookups, 0);
+    EXPECT_EQ(tree_lookup(*p.node, "w"), strings{"first"});
+    EXPECT_EQ(p.children[1]->lookups, 1);
+    EXPECT_EQ(tree_lookup(*p.node, "none"), strings{});
+    EXPECT_EQ(p.children[2]->lookups, 1);
+}
+
+TEST(LookupNodes, CompositionFeedsEveryFormToTheNextChild) {
+    struct composition_case {
+        std::vector<std::map<std::string, strings>> steps;
+        const char* word;
+        strings expected;
+    } cases[] = {
+        {{{{"went", {"go"}}}, {{"go", {"go", "goes"}}}}, "went", {"go", "goes"}},
+        {{{{"went", {"go"}}}, {{"go", {"go", "goes"}}}}, "go", {}},
+        // Only the first form goes on through the second step.
+        {{{{"ran", {"run", "runt"}}}, {{"run", {"run-v"}}}}, "ran", {"run-v"}},
+        {{{{"rom", {"r1", "r2"}}}, {{"r2", {"out"}}}}, "rom", {"out"}},
+        {{{{"ran", {"run", "runt"}}}, {{"run", {"a", "b"}}, {"runt", {"c"}}}, {{"b", {"B"}}, {"c", {"C"}}}},
+         "ran", {"B", "C"}},
+        {{{{"ran", {"run"}}}, {{"run", {"a"}}}, {{"b", {"B"}}}}, "ran", {}},
+        {{{{"x", {"x"}}}}, "x", {"x"}},
+    };
+    for (const composition_case& c : cases) {
+        node_with_children n(new velnor::composition_spec_lookup(), c.steps);
+        EXPECT_EQ(tree_lookup(*n.node, c.word), c.expected) << c.word;
+    }
+    velnor::composition_spec_lookup empty;
+    EXPECT_EQ(tree_lookup(empty, "x"), strings{});
+}
+
+TEST(LookupNodes, CompositionMemoryDoesNotBuildUpOverLookups) {
+    auto* composition = new velnor::composition_spec_lookup();
+    node_with_children n(composition, {{{"x", {"y1", "y2", "y3"}}}, {{"y1", {"z"}}, {"y2", {"z"}}, {"y3", {"z"}}}});
+    EXPECT_EQ(tree_lookup(*composition, "x"), (strings{"z", "z", "z"}));
+    unsigned long after_one = composition->working_memory();
+    for (int i = 0; i < 2000; ++i) tree_lookup(*composition, "x");
+    EXPECT_EQ(composition->working_memory(), after_one);
+}
+
+TEST(LexiconTree, LookupsAreSortedShorterFirstAndWithoutDuplicates) {
     table_resources r;
-    r.fsms["a"].answers = {{"x", {"a", "zz"}}};
-    r.fsms["b"].answers = {{"x", {"bc"}}};
-    r.fsms["c"].answers = {{"x", {"a"}}, {"y", {"only"}}};
+    r.fsm_images["a"] = acceptor("word x -> A Z\n");
+    r.fsm_images["b"] = acceptor("word x -> BC\n");
+    r.fsm_images["c"] = acceptor("word x -> A\nword y -> Only\n");
     lexicon_spec spec(lexicon_spec::simple_union, fsm_a, fsm_b);
     spec.add(fsm_c);
     velnor::lexicon lex(r, spec, "english", nullptr, nullptr, false, false);
 
     std::unique_ptr<velnor::spec_lookup> tree(lex.create_spec_lookup(spec, false, false));
-    EXPECT_EQ(tree_lookup(*tree, "x"), (strings{"a", "bc", "a", "zz"}));
-    EXPECT_EQ(lexicon_lookup(lex, "x"), (strings{"a", "bc", "zz"}));
-    EXPECT_EQ(lexicon_lookup(lex, "y"), strings{"only"});
+    EXPECT_EQ(tree_lookup(*tree, "x"), (strings{"<A>", "<BC>", "<A>", "<Z>"}));
+    EXPECT_EQ(lexicon_lookup(lex, "x"), (strings{"<A>", "<Z>", "<BC>"}));
+    EXPECT_EQ(lexicon_lookup(lex, "y"), strings{"<Only>"});
     EXPECT_EQ(lexicon_lookup(lex, "none"), strings{});
-    EXPECT_EQ(lex.get_lexicon_spec(), spec);
+    EXPECT_EQ(lexicon_lookup(lex, "X!"), strings{});  // outside the alphabet
+    EXPECT_TRUE(lex.get_lexicon_spec() == spec);
     EXPECT_STREQ(lex.language(), "english");
     EXPECT_STREQ(lex.directory(), "");
 }
 
-TEST(LexiconTree, PriorityUnionStopsAtTheFirstChildThatFindsAnything) {
-    table_resources r;
-    r.fsms["a"].answers = {{"w", {"first"}}};
-    r.fsms["b"].answers = {{"x", {"x2", "x1"}}, {"w", {"second"}}};
-    r.fsms["c"].answers = {{"x", {"third"}}};
-    lexicon_spec spec(lexicon_spec::priority_union, fsm_a, fsm_b);
-    spec.add(fsm_c);
-    velnor::lexicon lex(r, spec, "english", "sub", nullptr, false, false);
-
-    EXPECT_EQ(lexicon_lookup(lex, "x"), (strings{"x1", "x2"}));
-    EXPECT_EQ(r.fsms["c"].lookups, 0);
-    EXPECT_EQ(lexicon_lookup(lex, "w"), strings{"first"});
-    EXPECT_EQ(r.fsms["b"].lookups, 1);
-    EXPECT_EQ(lexicon_lookup(lex, "none"), strings{});
-    EXPECT_EQ(r.fsms["c"].lookups, 1);
-}
-
-TEST(LexiconTree, CompositionFeedsEveryFormToTheNextChild) {
-    table_resources r;
-    r.dictionary_files["d-cd"] =
-        dictionary_markup().list("explicit-pair-list").item("went", "analysis", "go").item("goes", "analysis", "go").str();
-    r.fsms["b"].answers = {{"go", {"goes", "go"}}};
-    r.fsms["a"].answers = {{"ran", {"run", "runt"}}, {"run", {"run[V]"}}, {"rom", {"r1", "r2"}}, {"r2", {"out"}}};
-    r.fsms["c"].answers = {{"run[V]", {"RUN"}}};
-
-    lexicon_spec dict_then_fsm(lexicon_spec::composition, dict_d, fsm_b);
-    velnor::lexicon lex(r, dict_then_fsm, "english", nullptr, nullptr, false, false);
-    EXPECT_EQ(lexicon_lookup(lex, "went"), (strings{"go", "goes"}));
-    EXPECT_EQ(lexicon_lookup(lex, "go"), strings{});  // the first step has no form
-
-    // ran -> run, runt; only run goes on, yet it is not the last form.
-    lexicon_spec twice(lexicon_spec::composition, fsm_a, fsm_a);
-    velnor::lexicon lex2(r, twice, "english", nullptr, nullptr, false, false);
-    EXPECT_EQ(lexicon_lookup(lex2, "ran"), strings{"run[V]"});
-    // rom -> r1, r2; the last form goes on.
-    EXPECT_EQ(lexicon_lookup(lex2, "rom"), strings{"out"});
-
-    twice.add(fsm_c);
-    velnor::lexicon lex3(r, twice, "english", nullptr, nullptr, false, false);
-    EXPECT_EQ(lexicon_lookup(lex3, "ran"), strings{"RUN"});
-    EXPECT_EQ(lexicon_lookup(lex3, "rom"), strings{});
-}
-
-TEST(LexiconTree, CompositionMemoryDoesNotBuildUpOverLookups) {
-    table_resources r;
-    r.fsms["a"].answers = {{"x", {"y1", "y2", "y3"}}, {"y1", {"z"}}, {"y2", {"z"}}, {"y3", {"z"}}};
-    lexicon_spec spec(lexicon_spec::composition, fsm_a, fsm_a);
-    velnor::lexicon lex(r, spec, "english", nullptr, nullptr, false, false);
-    std::unique_ptr<velnor::spec_lookup> tree(lex.create_spec_lookup(spec, false, false));
-    auto& composition = dynamic_cast<velnor::composition_spec_lookup&>(*tree);
-
-    EXPECT_EQ(tree_lookup(composition, "x"), (strings{"z", "z", "z"}));
-    unsigned long after_one = composition.working_memory();
-    for (int i = 0; i < 2000; ++i) tree_lookup(composition, "x");
-    EXPECT_EQ(composition.working_memory(), after_one);
-}
-
-TEST(LexiconTree, DictionaryLeavesAndFsmLeavesMixInOneTree) {
+TEST(LexiconTree, DictionaryAndFsmLeavesInUnionsAndCompositions) {
     table_resources r;
     r.dictionary_files["d-cd"] = dictionary_markup()
                                      .list("tag-stem-list")
                                      .item("saw[Verb]", "stem", "see")
+                                     .list("explicit-pair-list")
+                                     .item("went", "analysis", "go")
                                      .list("multiword-list")
-                                     .item("New York")
+                                     .item("new york")
                                      .str();
-    r.fsms["a"].answers = {{"saw<Verb>", {"saw"}}, {"New", {"new"}}};
-    lexicon_spec spec(lexicon_spec::simple_union, dict_d, fsm_a);
-    velnor::lexicon lex(r, spec, "english", nullptr, nullptr, false, false);
-    EXPECT_EQ(lexicon_lookup(lex, "saw<Verb>"), (strings{"saw", "see"}));
-    EXPECT_EQ(lexicon_lookup(lex, "New"), (strings{"new", "<Prefix>"}));
-    EXPECT_EQ(lexicon_lookup(lex, "New York"), strings{"<Complete>"});
+    r.dictionary_files["e-cd"] =
+        dictionary_markup().list("explicit-pair-list").item("go", "analysis", "goes").item("go").str();
+    r.fsm_images["a"] = acceptor("word saw -> Verb\nword new -> Only\nword go -> Verb\n");
+
+    lexicon_spec either(lexicon_spec::simple_union, dict_d, fsm_a);
+    velnor::lexicon lex(r, either, "english", nullptr, nullptr, false, false);
+    EXPECT_EQ(lexicon_lookup(lex, "saw<Verb>"), strings{"see"});
+    EXPECT_EQ(lexicon_lookup(lex, "saw"), strings{"<Verb>"});
+    EXPECT_EQ(lexicon_lookup(lex, "new"), (strings{"<Only>", "<Prefix>"}));
+    EXPECT_EQ(lexicon_lookup(lex, "new york"), strings{"<Complete>"});
+
+    lexicon_spec then(lexicon_spec::composition, dict_d, dict_e);
+    velnor::lexicon composed(r, then, "english", nullptr, nullptr, false, false);
+    EXPECT_EQ(lexicon_lookup(composed, "went"), (strings{"go", "goes"}));
+    EXPECT_EQ(lexicon_lookup(composed, "go"), strings{});
+
+    then.add(fsm_a);
+    velnor::lexicon to_tags(r, then, "english", nullptr, nullptr, false, false);
+    EXPECT_EQ(lexicon_lookup(to_tags, "went"), strings{"<Verb>"});
 }
 
 TEST(LexiconTree, LeavesThatCannotAnswerWordLookupsAreRefused) {
@@ -257,6 +289,7 @@ TEST(LexiconTree, LeavesThatCannotAnswerWordLookupsAreRefused) {
     const velnor::resource_spec_interface* leaves[] = {&config, &odd};
     for (const velnor::resource_spec_interface* leaf : leaves) {
         table_resources r;
+        r.fsm_images["a"] = acceptor("word x -> A\n");
         lexicon_spec spec(lexicon_spec::simple_union, fsm_a, *leaf);
         try {
             velnor::lexicon lex(r, spec, "english", nullptr, nullptr, false, false);
@@ -271,7 +304,9 @@ TEST(LexiconTree, LeavesThatCannotAnswerWordLookupsAreRefused) {
 
 TEST(LexiconTree, AnIndexWithoutAnalyzerIsMangledAndItsLexiconGoesBack) {
     table_resources r;
-    r.fsms["b"].analyzer_valid = false;
+    r.fsm_images["a"] = acceptor("word x -> A\n");
+    // An index whose only machine is the grouper's.
+    r.fsm_images["b"] = acceptor("machine grouper\nword x -> A\n");
     lexicon_spec spec(lexicon_spec::composition, fsm_a, fsm_b);
     try {
         velnor::lexicon lex(r, spec, "german", "dir", nullptr, false, false);
@@ -287,6 +322,7 @@ TEST(LexiconTree, AnIndexWithoutAnalyzerIsMangledAndItsLexiconGoesBack) {
 TEST(LexiconTree, PooledLexiconsAreHeldForTheTreesLifeAndGivenBackOnAnyFailure) {
     table_resources r;
     r.dictionary_files["d-cd"] = dictionary_markup().list("explicit-pair-list").item("k").str();
+    for (const char* type : {"a", "b", "c"}) r.fsm_images[type] = acceptor("word x -> A\n");
     {
         lexicon_spec spec(lexicon_spec::simple_union, fsm_a, fsm_b);
         spec.add(lexicon_spec(dict_d));
@@ -309,7 +345,7 @@ TEST(LexiconTree, PooledLexiconsAreHeldForTheTreesLifeAndGivenBackOnAnyFailure) 
 TEST(LexiconTree, MorphologicalLanguagesNeedTheirAnalyserUnlessAlphabeticOnly) {
     for (const char* language : {"simplified-chinese", "traditional-chinese", "japanese", "thai"}) {
         table_resources r;
-        r.fsms["a"].answers = {{"x", {"y"}}};
+        r.fsm_images["a"] = acceptor("word x -> A\n");
         lexicon_spec spec(fsm_a);
         try {
             velnor::lexicon lex(r, spec, language, nullptr, nullptr, false, false);
@@ -320,12 +356,12 @@ TEST(LexiconTree, MorphologicalLanguagesNeedTheirAnalyserUnlessAlphabeticOnly) {
         }
         EXPECT_EQ(r.total_out(), 0);
         velnor::lexicon lex(r, spec, language, nullptr, nullptr, true, true);
-        EXPECT_EQ(lexicon_lookup(lex, "x"), strings{"y"}) << language;
+        EXPECT_EQ(lexicon_lookup(lex, "x"), strings{"<A>"}) << language;
     }
     table_resources r;
-    r.fsms["a"].answers = {{"x", {"y"}}};
+    r.fsm_images["a"] = acceptor("word x -> A\n");
     velnor::lexicon korean(r, lexicon_spec(fsm_a), "korean", nullptr, nullptr, false, false);
-    EXPECT_EQ(lexicon_lookup(korean, "x"), strings{"y"});
+    EXPECT_EQ(lexicon_lookup(korean, "x"), strings{"<A>"});
 }
 
 TEST(LexiconCase, SimpleMappingsLeaveUnmappedCharactersAlone) {

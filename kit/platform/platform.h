@@ -4,6 +4,7 @@
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"
+#include "kit/lexicon/spec_lookup.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_accessor.h"
@@ -69,6 +70,26 @@ private:
     bool s_built = false;
 };
 
+class platform_implementation;
+
+// What a lexicon's lookup tree takes from the platform, forwarded to it.
+class platform_lexicon_resources : public lexicon_resources_interface {
+public:
+    explicit platform_lexicon_resources(platform_implementation& platform) : s_platform(platform) {}
+    memory_allocator_interface& get_memory_allocator() const override;
+    const dictionary& get_dictionary(const resource_spec_interface& spec, const char* language,
+                                     const char* directory) override;
+    fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
+                                 const char* directory) override;
+    void release_fsm_lexicon(fsm_lexicon& lexicon, const resource_spec_interface& spec,
+                             const char* language, const char* directory) override;
+    const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
+                                        const char* directory) override;
+
+private:
+    platform_implementation& s_platform;
+};
+
 enum platform_threading_option { multithreading_option = 0, single_threading_option = 1 };
 
 // The one object through which the kit reaches memory and linguistic
@@ -103,6 +124,9 @@ public:
                                         const char* language, const char* directory);
 
     bool is_multithreaded() const { return s_multithreading; }
+
+    // The platform as the lexicons' lookup trees see it.
+    lexicon_resources_interface& lexicon_resources() { return s_lexicon_resources; }
 
     // Cached resources. Each is built once per (specification, language,
     // directory) under the lock of its store and kept for the platform's
@@ -228,6 +252,7 @@ private:
     late_member<lock> s_encoding_cache_lock;
 
     language_encoding_map* s_language_encoding_map;
+    platform_lexicon_resources s_lexicon_resources;
 };
 
 platform_interface* make_platform(memory_allocator_interface& allocator,

@@ -6,6 +6,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/intake/html_generator.h"
 #include "kit/intake/segment.h"
+#include "kit/lexicon/client_dictionary.h"
 #include "kit/lexicon/fsmindex.h"
 #include "kit/platform/analysis_config.h"
 #include "kit/platform/html_config.h"
@@ -161,6 +162,16 @@ const hmm_network& platform_implementation::get_hmm_network(const resource_spec_
     return cached_from_stream<hmm_network>(spec, language, directory, [&](byte_stream_interface& s) {
         const char* identification = s_accessor->get_spec_identification(spec, language, directory);
         return new hmm_network(s_allocator, s, identification);
+    });
+}
+
+const dictionary& platform_implementation::get_dictionary(const resource_spec_interface& spec,
+                                                          const char* language,
+                                                          const char* directory) {
+    return cached_from_stream<dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        std::unique_ptr<dictionary> made(new dictionary(*this, tag_open, tag_close));
+        made->load_entries(s, stored_language(language));
+        return made.release();
     });
 }
 

@@ -65,8 +65,11 @@ TEST(FstLookup, EpsilonsOnEitherSide) {
         path 0:x q EOS:0
         path q:y EOS:0
         path EOS:0
+        path t:x EOS:0
+        path t:0 EOS:0
     )"));
     EXPECT_EQ(transduce(*index, "ab"), (strings{"b"}));           // a:0 adds no byte
+    EXPECT_EQ(transduce(*index, "t"), (strings{"", "x"}));        // second-side list order
     EXPECT_EQ(transduce(*index, "q"), (strings{"xq", "y"}));      // epsilon arc first
     EXPECT_EQ(transduce(*index, ""), (strings{""}));              // empty word accepted
     EXPECT_EQ(transduce(*index, "b"), strings{});
@@ -161,6 +164,18 @@ TEST(FstLookup, InverseReadsTheSecondSide) {
     EXPECT_EQ(transduce(*index, "zd", true), (strings{"d"}));       // 0:z reads z
     EXPECT_EQ(transduce(*index, "cat<Noun>", true), (strings{"cat"}));
     EXPECT_EQ(transduce(*index, "cat"), (strings{"cat<Noun>"}));
+}
+
+TEST(FstLookup, ResultWithAnUnknownTagCode) {
+    auto index = load_index(write_fsm_image(header + R"(
+        path a 0:*TAGSEP* EOS:{@200}
+    )"));
+    try {
+        transduce(*index, "a");
+        ADD_FAILURE() << "no failure";
+    } catch (const velnor::unknown_code& e) {
+        EXPECT_STREQ(e.what(), "Unknown index code (51200)");
+    }
 }
 
 TEST(FstLookup, OutputBufferOfLengthLHoldsLMinusOneBytes) {

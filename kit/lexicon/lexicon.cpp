@@ -3,6 +3,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
 #include "kit/lexicon/client_dictionary.h"
+#include "kit/platform/platform.h"
 
 #include <cstring>
 
@@ -31,11 +32,30 @@ lexicon::lexicon(lexicon_resources_interface& resources, const lexicon_spec& spe
                  bool alphabetic_only)
     : s_resources(resources), s_configuration(configuration), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {
+    build(spec, tagged, alphabetic_only);
+}
+
+lexicon::lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
+                 const char* directory, const resource_configuration_interface* configuration, bool tagged,
+                 bool alphabetic_only)
+    : s_own_resources(new platform_lexicon_resources(
+          dynamic_cast<platform_implementation&>(platform.get_implementation()))),
+      s_resources(*s_own_resources), s_configuration(configuration), s_language(language ? language : ""),
+      s_directory(directory ? directory : "") {
+    build(spec, tagged, alphabetic_only);
+}
+
+void lexicon::build(const lexicon_spec& spec, bool tagged, bool alphabetic_only) {
+    // The tree first: the specification is copied only once it is built.
     s_root.reset(create_spec_lookup(spec, tagged, alphabetic_only));
     s_spec.reset(new lexicon_spec(spec));
 }
 
-lexicon::~lexicon() {}
+lexicon::~lexicon() {
+    // The tree's leaves give their pooled lexicons back through the
+    // resources, which must still be there.
+    s_root.reset();
+}
 
 spec_lookup* lexicon::create_spec_lookup(const lexicon_spec& spec, bool tagged, bool alphabetic_only) {
     if (!alphabetic_only && is_morphological_language(s_language.ptr())) {

@@ -16,8 +16,15 @@
 
 namespace velnor {
 
+class platform_interface;
+
 class lexicon {
 public:
+    // Over the platform's own cache and pools; the platform must be the
+    // kit's implementation (or its handle), else std::bad_cast.
+    lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
+            const char* directory, const resource_configuration_interface* configuration, bool tagged,
+            bool alphabetic_only);
     // `tagged`: the words looked up carry their tag (word, open tag
     // character, tag, close tag character); only the Japanese, Chinese and
     // Thai stemmer reads it. `alphabetic_only`: build the specification
@@ -47,6 +54,10 @@ public:
     spec_lookup* create_spec_lookup(const lexicon_spec& spec, bool tagged, bool alphabetic_only);
 
 private:
+    void build(const lexicon_spec& spec, bool tagged, bool alphabetic_only);
+
+    // Set only when the lexicon was made over a platform reference.
+    std::unique_ptr<lexicon_resources_interface> s_own_resources;
     lexicon_resources_interface& s_resources;
     const resource_configuration_interface* s_configuration;
     char_ptr s_language;

@@ -43,7 +43,7 @@ long long to_integer(const text& value, long long low, long long high, const cha
 // (".5" and "5." are accepted). An empty value stands for 0.0.
 double to_decimal(const text& value, const char* identification);
 
-// The first attribute of an item, checked as every configuration checks it:
+// The first attribute of an item, checked as the common-form readers check it:
 // "No first attribute found within the \"item\" markup" when there is none,
 // "The first attribute in the \"item\" markup must be \"key\"" when it has
 // another name.

@@ -267,3 +267,19 @@ TEST(HtmlConfig, ConvertToIntAcceptsDigitsOnly) {
         EXPECT_EQ(result, c.result) << c.value;
     }
 }
+
+TEST(HtmlConfig, WhatSeveralSegmentsHoldAccumulates) {
+    html_config config(id);
+    config_markup first;
+    first.open("remove-markup").item("script").close();
+    velnor_test::read_built(config, first);
+    config_markup second;
+    second.open("empty-markup").item("br").close();
+    velnor_test::read_built(config, second);
+    EXPECT_TRUE(holds(config.remove_markup(), "script"));
+    EXPECT_TRUE(holds(config.empty_markup(), "br"));
+    config_markup third;
+    third.open("segment-markup").item("script", "priority", "2").close();
+    velnor_test::refusal r = refused([&] { velnor_test::read_built(config, third); });
+    EXPECT_EQ(r.message, "\"script\" also appears in remove-markup list");
+}

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -223,4 +225,48 @@ TEST(PlatformPoolsReset, ALeafWhoseReleaseFailsStillLetsThePlatformGo) {
     platform->release_lexicon(lex);
     EXPECT_NO_THROW(delete_platform(platform));
     EXPECT_EQ(accessor.gets(), accessor.handed_back());
+}
+
+TEST(PlatformPoolsThreads, UsersOnEightThreadsNeverShareAnObject) {
+    // Lexicons take finite-state lexicons, which take the cached index:
+    // every lock is nested in its one order while the threads compete.
+    memory_accessor accessor;
+    const file_spec index_spec("default", "fsm");
+    accessor.put(memory_accessor::name_of(index_spec, "english", nullptr),
+                 lexicon_test::write_fsm_image("special *TAGSEP* EOS\nalphabet ab\ntag N\nword ab -> N\n").data());
+    accessor.put(memory_accessor::name_of(model_spec, "english", nullptr),
+                 velnor_test::write_hmm_model(velnor_test::small_hmm_model()));
+    new_delete_memory_allocator memory;
+    platform_implementation platform(memory, accessor, multithreading_option);
+
+    std::mutex held_mutex;
+    std::set<const void*> held;
+    bool shared = false;
+    auto hold = [&](const void* p, bool taking) {
+        std::lock_guard<std::mutex> g(held_mutex);
+        if (taking)
+            shared |= !held.insert(p).second;
+        else
+            held.erase(p);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                lexicon& lex = platform.get_lexicon(lexicon_spec(index_spec), "english", nullptr, false);
+                hmm_activation& act = platform.get_hmm_activation(model_spec, "english", nullptr);
+                hold(&lex, true);
+                hold(&act, true);
+                hold(&act, false);
+                hold(&lex, false);
+                platform.release_hmm_activation(act, model_spec, "english", nullptr);
+                platform.release_lexicon(lex);
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_FALSE(shared);
+    EXPECT_EQ(accessor.gets(), 2);
+    EXPECT_EQ(accessor.handed_back(), 2);
 }

@@ -478,3 +478,81 @@ TEST(HtmlGeneratorConfigured, LanguageNamesAreTheGeneratorsOwn) {
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].languages.at(0).language, "french");
 }
+
+namespace {
+
+// Characters of two bytes each, as a stream that has converted them.
+class two_byte_characters : public unicode_character_stream_with_offset_interface {
+public:
+    explicit two_byte_characters(std::u32string s) : s_text(std::move(s)) {}
+    unsigned long read(character* out, unsigned long count) override {
+        unsigned long total = 0;
+        return read(out, count, nullptr, total, false);
+    }
+    unsigned long read(character* out, unsigned long count, unsigned int* offsets, unsigned long& total,
+                       bool) override {
+        unsigned long n = 0;
+        for (; n < count && s_next < s_text.size() && out != nullptr; ++n, ++s_next) {
+            out[n] = character(static_cast<std::uint32_t>(s_text[s_next]));
+            if (offsets)
+                offsets[n] = static_cast<unsigned int>(2 * s_next);
+            total += 2;
+        }
+        return n;
+    }
+    void set_encoding(const char*) override {}
+    const char* get_encoding() override { return "utf_16"; }
+
+private:
+    std::u32string s_text;
+    unsigned long s_next = 0;
+};
+
+}  // namespace
+
+TEST(HtmlGeneratorConfigured, CharacterStreamFormReadsLooselyAndIgnoresLangUntilADefault) {
+    configured_kit kit(default_config());
+    const std::u32string doc = U"<p>a <span lang='fr'>b</span>";
+    for (bool ignore : {false, true}) {
+        two_byte_characters chars(doc);
+        generator_ptr g(make_html_generator(kit.configuration, *kit.platform, chars, 65536, ignore));
+        html_generator_implementation& impl = dynamic_cast<html_generator_implementation&>(*g);
+        EXPECT_FALSE(impl.strict());
+        EXPECT_FALSE(impl.honours_lang_attributes());
+        g->set_language("english");
+        g->set_encoding("utf_16");
+        // An unclosed p is no error outside strict mode.
+        const std::vector<read_segment> segments = velnor_test::read_all(impl);
+        ASSERT_EQ(segments.size(), 1u);
+        EXPECT_EQ(unit_texts(segments), (std::vector<std::string>{"a ", "b"}));
+        ASSERT_EQ(segments[0].languages.size(), 1u);
+        EXPECT_EQ(segments[0].languages[0].language, "english");
+        // Byte offsets are the stream's own.
+        EXPECT_EQ(segments[0].offsets.at(3), 6u);
+    }
+}
+
+TEST(HtmlGeneratorConfigured, StrictByteStreamFormSettlesItsEncodingAndSyntax) {
+    configured_kit kit(default_config());
+    {
+        const std::string doc = "<?xml version=\"1.0\"?><a/>";
+        byte_array_byte_stream stream(doc.data(), doc.size());
+        EXPECT_THROW(make_html_generator(kit.configuration, *kit.platform, stream, 65536, true, true),
+                     encoding_not_declared);
+    }
+    {
+        const std::string doc = "<a>x</a><b>y";
+        byte_array_byte_stream stream(doc.data(), doc.size());
+        generator_ptr g(make_html_generator(kit.configuration, *kit.platform, stream, 65536, true, true));
+        html_generator_implementation& impl = dynamic_cast<html_generator_implementation&>(*g);
+        EXPECT_TRUE(impl.strict());
+        EXPECT_STREQ(impl.final_encoding(), "cp_1252");
+        g->set_language("english");
+        try {
+            velnor_test::read_all(impl);
+            FAIL() << "an open element at the end was accepted";
+        } catch (const html_wrong_syntax& e) {
+            EXPECT_STREQ(e.what(), "Processing in strict mode -- EOF detected, but some tags are still open at line 1.");
+        }
+    }
+}

@@ -556,3 +556,22 @@ TEST(HtmlGeneratorConfigured, StrictByteStreamFormSettlesItsEncodingAndSyntax) {
         }
     }
 }
+
+TEST(HtmlGeneratorConfigured, HandleMadeFromAResourceConfigurationDrivesTheClientLoop) {
+    config_markup file;
+    file.open("segment-markup").item("p", "priority", "1").close();
+    configured_kit kit(file);
+    const std::string doc = "<p>a</p><p>b</p>";
+    byte_array_byte_stream stream(doc.data(), doc.size());
+    html_generator handle(kit.configuration, *kit.platform, stream, 65536, false, true);
+    handle.set_language("en");
+    handle.set_encoding("utf-8");
+    std::vector<std::string> texts;
+    while (handle.more()) {
+        segment s(handle);
+        const read_segment r = velnor_test::snapshot(s);
+        for (const auto& u : r.units) texts.push_back(u.text);
+        EXPECT_EQ(r.languages.at(0).language, "english");
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
+}

@@ -232,7 +232,10 @@ TEST(HtmlGeneratorConfigured, TagListsShapeTextUnitsAndMarkup) {
     unrecorded.open("remove-markup").item("font").close();
     config_markup empty;
     empty.open("empty-markup").item("br").close();
+    config_markup literal;
+    literal.open("multimedia-markup").item("style").close();
     const std::vector<case_t> cases = {
+        {"style content read as it stands", literal, "<style>x<b>y</style>z", {"x<b>y", "z"}, {"style"}},
         {"td listed as embedded: its tags are gaps", embedded, "<td>a</td>b", {"ab"}, {"td"}},
         {"td not listed: its end tag ends the unit", default_config(), "<td>a</td>b", {"a", "b"}, {"td"}},
         {"script dropped with what it holds", region, "a<script>x<b>y</b></script>c", {"a", "c"}, {}},
@@ -574,4 +577,20 @@ TEST(HtmlGeneratorConfigured, HandleMadeFromAResourceConfigurationDrivesTheClien
         EXPECT_EQ(r.languages.at(0).language, "english");
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(HtmlGeneratorConfigured, NumericReferencesFollowTheConfiguredCp1252Choice) {
+    config_markup plain;
+    plain.element("favor-cp1252-numeric-references", {{"key", "false"}});
+    const struct {
+        config_markup file;
+        const char* text;
+    } cases[] = {
+        {default_config(), "a\xE2\x80\x93z"},  // U+2013, the cp_1252 character 150
+        {plain, "a\xC2\x96z"},                  // U+0096 as written
+    };
+    for (const auto& c : cases) {
+        configured_reader r(c.file, "a&#150;z");
+        EXPECT_EQ(unit_texts(r.read()), (std::vector<std::string>{c.text}));
+    }
 }

@@ -1,5 +1,6 @@
 #include "kit/intake/html_generator.h"
 
+#include "kit/intake/html_config_rules.h"
 #include "kit/intake/html_scanner.h"
 
 #include "kit/foundation/failure.h"
@@ -116,6 +117,7 @@ html_generator_implementation::html_generator_implementation(platform_interface&
       s_resource_name("") {
     construct_common();
     VELNOR_CHECK(s_language_map != nullptr, "html_generator");
+    take_configuration(settings);
     if (s_boundary_threshold > s_max_segment_size)
         s_boundary_threshold = s_max_segment_size;
     set_message_prefix(nullptr);
@@ -160,10 +162,22 @@ html_generator_implementation::html_generator_implementation(
       s_resource_name("") {
     construct_common();
     VELNOR_CHECK(s_language_map != nullptr, "html_generator");
+    take_configuration(settings);
     if (s_boundary_threshold > s_max_segment_size)
         s_boundary_threshold = s_max_segment_size;
     set_message_prefix(nullptr);
     s_buffer = new bstream_unicode_buffer(stream, s_block_size, "cp_1252");
+}
+
+void html_generator_implementation::take_configuration(const configured_settings& settings) {
+    if (settings.config_spec != nullptr) {
+        s_owned_config_spec.reset(settings.config_spec->make_copy(s_platform.get_memory_allocator()));
+        s_config_spec = s_owned_config_spec.get();
+    }
+    if (s_html_config != nullptr) {
+        s_config_rules.reset(new html_config_rules(*s_html_config));
+        s_scanner->set_markup_rules(s_config_rules.get());
+    }
 }
 
 html_generator_implementation::~html_generator_implementation() {
@@ -443,8 +457,18 @@ void html_generator_implementation::generate_segment(fillable_segment_with_offse
 }
 
 void html_generator_implementation::reset() {
-    if (s_html_config == nullptr)
+    if (s_html_config == nullptr) {
         s_max_segment_size = 0;
+    } else {
+        // The platform's cache may hold a newer configuration for the same
+        // specification; the threshold keeps its value of construction.
+        if (s_owned_config_spec && s_platform_implementation != nullptr) {
+            s_html_config = &s_platform_implementation->get_html_config(*s_config_spec, "no_language", nullptr);
+            s_config_rules->use(*s_html_config);
+        }
+        s_max_segment_size = s_html_config->maximum_segment_size();
+        s_max_markup_depth = s_html_config->maximum_markup_depth();
+    }
     s_offset = 0;
     s_segment_start = 0;
     s_line = 1;
@@ -465,8 +489,16 @@ void html_generator_implementation::reset() {
         s_buffer = nullptr;
         VELNOR_CHECK(previewed_buffer != nullptr, "html_generator");
         sniff_and_make_buffer();
+    } else if (s_byte_stream != nullptr) {
+        // A fresh buffer and converter: the normalisation and the language
+        // that the last document chose (a CJK document's NFKC) must not
+        // reach the next one.
+        delete s_buffer;
+        s_buffer = nullptr;
+        s_buffer = new bstream_unicode_buffer(*s_byte_stream, s_block_size, nullptr, 0, "cp_1252");
     } else {
         s_buffer->reset();
+        s_buffer->set_normalization_mode("NFD");
     }
 }
 

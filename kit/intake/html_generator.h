@@ -25,7 +25,9 @@ namespace velnor {
 
 class platform_implementation;
 class html_config;
+class html_config_rules;
 class html_scanner;
+class resource_configuration_interface;
 
 class html_generator_interface : public generator_interface {
 public:
@@ -69,7 +71,10 @@ public:
 
     // What a configured form takes from its HTML configuration. The
     // configured factories fill it from the configuration that the platform
-    // caches; `language_map` must outlive the generator.
+    // caches; `language_map` and `configuration` must outlive the generator.
+    // With a configuration, its tag lists become the scanner's markup rules;
+    // the specification is copied, and `reset` takes the limits again from
+    // the configuration the platform caches for it.
     struct configured_settings {
         const language_encoding_map* language_map = nullptr;
         const resource_spec_interface* config_spec = nullptr;
@@ -168,6 +173,7 @@ private:
     friend class html_scanner;
 
     void construct_common();
+    void take_configuration(const configured_settings& settings);
     unsigned char* preview() { return previewed_buffer + mark_room; }
     void set_message_prefix(const char* name);
     void sniff_and_make_buffer();
@@ -221,6 +227,8 @@ private:
     bool s_limit_reached;
     char_ptr s_resource_name;
     std::string s_message_prefix;
+    std::unique_ptr<resource_spec_interface> s_owned_config_spec;
+    std::unique_ptr<html_config_rules> s_config_rules;
     std::unique_ptr<html_scanner> s_scanner;
 };
 
@@ -228,6 +236,20 @@ private:
 html_generator_interface* make_html_generator(platform_interface& platform,
                                               byte_stream_interface& stream,
                                               unsigned long block_size);
+// Factory 1: the configured generator over a byte stream, its settings
+// taken from the HTML configuration and the language-encoding configuration
+// that `config` names, as the platform caches them.
+html_generator_interface* make_html_generator(const resource_configuration_interface& config,
+                                              platform_interface& platform,
+                                              byte_stream_interface& stream, unsigned long block_size,
+                                              bool strict, bool ignore_lang_attributes);
+// Factory 2: the same over a character stream that supplies its encoding and
+// byte offsets. Never strict; its lang attributes count only after
+// set_default_language, whatever the last argument says.
+html_generator_interface* make_html_generator(const resource_configuration_interface& config,
+                                              platform_interface& platform,
+                                              unicode_character_stream_with_offset_interface& stream,
+                                              unsigned long block_size, bool ignore_lang_attributes);
 // Destroys a generator; null is ignored.
 void delete_html_generator(html_generator_interface* generator);
 
@@ -237,6 +259,15 @@ public:
     html_generator(platform_interface& platform, byte_stream_interface& stream,
                    unsigned long block_size)
         : s_generator(make_html_generator(platform, stream, block_size)) {}
+    html_generator(const resource_configuration_interface& config, platform_interface& platform,
+                   byte_stream_interface& stream, unsigned long block_size, bool strict,
+                   bool ignore_lang_attributes)
+        : s_generator(make_html_generator(config, platform, stream, block_size, strict,
+                                          ignore_lang_attributes)) {}
+    html_generator(const resource_configuration_interface& config, platform_interface& platform,
+                   unicode_character_stream_with_offset_interface& stream, unsigned long block_size,
+                   bool ignore_lang_attributes)
+        : s_generator(make_html_generator(config, platform, stream, block_size, ignore_lang_attributes)) {}
     ~html_generator() override { delete_html_generator(s_generator); }
 
     html_generator(const html_generator&) = delete;

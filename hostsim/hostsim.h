@@ -13,8 +13,9 @@
  * (balanced trees), hs_format.c (formatter, log, print file, print
  * services), hs_files.c (file references), hs_options.c (system options,
  * macro variables, numbers, encoding names), hs_chars.c (class and
- * translation tables, character cursor, packing), hs_source.c (tokenizer,
- * source manager and statement parser). A new part adds its file with an
+ * translation tables, character cursor, packing), tokenizer.c (tokenizer and
+ * source manager), parser_engine.c (table-driven statement parser; both
+ * declared in hs_tokenizer.h). A new part adds its file with an
  * install routine that hs_init() calls (hs_internal.h). */
 #ifndef HOSTSIM_HOSTSIM_H
 #define HOSTSIM_HOSTSIM_H

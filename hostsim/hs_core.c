@@ -209,6 +209,7 @@ void hs_init(void)
 
 void hs_shutdown(void)
 {
+    hs_tokenizer_shutdown();
     hs_files_shutdown();
     hs_format_shutdown();
     hs_options_shutdown();

@@ -20,6 +20,7 @@ void hs_options_shutdown(void);
 void hs_chars_init(void);
 void hs_chars_install(void);
 void hs_source_install(void);
+void hs_tokenizer_shutdown(void);
 
 cl_memmgr *hs_memmgr(void);
 void *hs_raw_alloc(size_t size);   /* host-private memory, not counted */

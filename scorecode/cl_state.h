@@ -102,6 +102,7 @@ typedef struct cl_state {
     int32_t indent;
     int32_t declmode;
     int32_t lastline;
+    int32_t outfail;     /* an output file could not be written or closed */
 
     /* Code generation settings. */
     char *package;

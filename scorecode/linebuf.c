@@ -250,6 +250,7 @@ static int put_piece(cl_state *st, int pad, const char *text, int len, int backs
     if (st->outfile) {
         if (st->outfile->write(st->outfile, rec, reclen) != 0) {
             xpslog("%1z Morvex unable to write to output file.");
+            st->outfail = 1;
             return CL_WRITEFAIL;
         }
         return CL_OK;

@@ -103,8 +103,14 @@ void *ztreord(cl_tree *tree)
         if (!tree->root)
             return NULL;
         wb = (walk_block *)vmalcp_handler((cl_pool *)cl_gcb()[CL_GCB_WALKPOOL], sizeof *wb, 8196);
-        if (!wb)
+        if (!wb) {
+            /* To the caller this looks like an empty tree: the run must
+             * learn that the walk never started. */
+            cl_task *task = cl_current_task();
+            if (task && task->workarea)
+                ((cl_state *)task->workarea)->status = CL_NOMEM;
             return NULL;
+        }
         wb->saved = *tree;
         wb->depth = 0;
         tree->marker = CL_TREE_WALKING;

@@ -132,6 +132,16 @@ html_scanner::html_scanner(html_generator_implementation& generator)
 
 html_scanner::~html_scanner() {}
 
+bool html_scanner::holds_pending_input() const {
+    if (m_meta_data.buffer.length() > 0)
+        return true;
+    if (s_cross_segment_info)
+        for (const cross_segment_info_type::cont_markup& c : s_cross_segment_info->elements)
+            if (!c.continued_from_previous)
+                return true;
+    return false;
+}
+
 void html_scanner::reset() {
     m_meta_data.enter(meta_data_type::in_text, 0, 1);
     s_cross_segment_info.reset();
@@ -382,10 +392,18 @@ void html_scanner::read_text(segment_info_type& info, buffer_type& text_buffer, 
                 if (lost > 0)
                     info.gaps.push_back(text_unit::text_gap(text_buffer.length(), lost, true));
             } else if (cut) {
+                g.s_limit_reached = true;
+                if (start == g.s_segment_start) {
+                    // A reference that already starts its segment stays
+                    // here as text: carried again, it would leave the next
+                    // segment empty, and so on for ever.
+                    m_meta_data.enter(meta_data_type::in_text, g.s_offset, g.s_line);
+                    return;
+                }
+                // Read again whole in the next segment.
                 m_meta_data.enter(meta_data_type::in_text, start, g.s_line);
                 m_meta_data.copy_buffer(text_buffer, R, text_buffer.length());
                 text_buffer.resize(R);
-                g.s_limit_reached = true;
                 return;
             }
             pending = false;
@@ -541,7 +559,9 @@ void html_scanner::read_literals(segment_info_type&, buffer_type& text_buffer, c
         }
         if (configured() && g.s_offset >= g.s_hard_limit) {
             g.s_limit_reached = true;
-            if (candidate) {
+            // An end tag that already starts its segment stays text, so
+            // that the next segment does not start empty again.
+            if (candidate && candidate_offset != g.s_segment_start) {
                 m_meta_data.enter(meta_data_type::literal, candidate_offset, candidate_line);
                 m_meta_data.copy_buffer(text_buffer, P, text_buffer.length());
                 text_buffer.resize(P);

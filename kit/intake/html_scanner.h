@@ -145,8 +145,9 @@ public:
     // Back to the text state with nothing pending or carried.
     void reset();
     // True when characters already taken from the input wait for the next
-    // segment (a reference, a tag or a partial end tag cut by a size limit).
-    bool holds_pending_input() const { return m_meta_data.buffer.length() > 0; }
+    // segment (a reference, a tag or a partial end tag cut by a size limit,
+    // or a start tag that was carried over).
+    bool holds_pending_input() const;
 
     const meta_data_type& meta_data() const { return m_meta_data; }
 

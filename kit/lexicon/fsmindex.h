@@ -11,6 +11,7 @@
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/lexicon/bidirectional_hashtable.h"
+#include "kit/lexicon/grouper_tables.h"
 #include "kit/platform/platform_interface.h"
 
 #include <cstdint>
@@ -181,6 +182,31 @@ public:
                                         stack_record* stack, unsigned long records, suballocator& arena,
                                         sequence<text>::iterator position) const;
 
+    // Transducer lookups: every second-side (forward) or first-side (inverse)
+    // sequence paired with the word, decoded into the arena and inserted
+    // before the position in the order found.
+    sequence<text>::iterator fst_lookup_forward(const unsigned char* codes, unsigned char* output,
+                                                unsigned long output_length, const index_start_state_block& start,
+                                                stack_record* stack, unsigned long records, suballocator& arena,
+                                                sequence<text>::iterator position, bool first_only) const;
+    sequence<text>::iterator fst_lookup_inverse(const unsigned char* codes, unsigned char* output,
+                                                unsigned long output_length, const index_start_state_block& start,
+                                                stack_record* stack, unsigned long records, suballocator& arena,
+                                                sequence<text>::iterator position, bool first_only) const;
+
+    // Grouper lookup over a coded tag string (its length counts the NUL):
+    // the groups found, in the order found, before the position.
+    sequence<group_struct>::iterator grouper_fsm_lookup(const unsigned char* codes, unsigned long length,
+                                                        const index_start_state_block& start, stack_record* stack,
+                                                        unsigned long records, suballocator& arena,
+                                                        sequence<group_struct>::iterator position,
+                                                        group_type_table& types,
+                                                        loc_to_type_list_map& locations) const;
+    // Tag indices of the coded positions start and end: the non-ESC codes
+    // from position 1 up to each.
+    void create_group(const text& name, std::uint64_t start, std::uint64_t end, const unsigned char* codes,
+                      std::uint64_t& first, std::uint64_t& last) const;
+
     // Tracing to the standard error stream.
     bool dfc(unsigned char byte, bool after_instr, const index_start_state_block& start) const;
     void dcs(const unsigned char* codes, unsigned long length, const index_start_state_block& start) const;
@@ -208,6 +234,10 @@ public:
     // Finds the entry for code ch in the dense table whose first entry is
     // at first; false when the table has none.
     bool dense_entry(std::uint32_t first, unsigned char ch, std::uint32_t& entry) const;
+    // From the label at a state's first arc (or any later one), the arc for
+    // code ch: explicit arcs in ascending order, then a dense table behind
+    // a TABLELABEL arc. False when the state has none.
+    bool find_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const;
 
     [[noreturn]] void mangled(const char* what) const;
 

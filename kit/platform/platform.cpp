@@ -36,7 +36,8 @@ platform_implementation::platform_implementation(memory_allocator_interface& all
       s_hmm_activation_lock(std::in_place, s_multithreading),
       s_cha_lexicon_lock(std::in_place, s_multithreading),
       s_encoding_cache_lock(std::in_place, s_multithreading),
-      s_language_encoding_map(new default_language_encoding_map) {}
+      s_language_encoding_map(new default_language_encoding_map),
+      s_lexicon_resources(*this) {}
 
 platform_implementation::~platform_implementation() noexcept(false) {
     std::exception_ptr first;
@@ -86,25 +87,6 @@ const char* platform_implementation::get_spec_identification(const resource_spec
                                                              const char* language,
                                                              const char* directory) {
     return s_accessor->get_spec_identification(spec, language, directory);
-}
-
-void platform_implementation::reset_all_cache() {
-    // Users go before what they use: lexicons and CJK lexicons hold
-    // finite-state lexicons and CJK tables, finite-state lexicons hold cached
-    // index files, activations hold the cached network. The pools hold only
-    // what their get operations put there, and their objects are deleted in
-    // that order (lexicons, CJK lexicons, finite-state lexicons, activations)
-    // before the caches' elements.
-    for (resource_cache::iterator i = s_encoding_cache.begin(); i != s_encoding_cache.end(); ++i)
-        delete (*i).second;
-    for (resource_cache::iterator i = s_cache.begin(); i != s_cache.end(); ++i)
-        delete (*i).second;
-    s_lexicon_pool.clear();
-    s_cha_lexicon_pool.clear();
-    s_fsm_lexicon_pool.clear();
-    s_hmm_activation_pool.clear();
-    s_encoding_cache.clear();
-    s_cache.clear();
 }
 
 platform_interface* make_platform(memory_allocator_interface& allocator,

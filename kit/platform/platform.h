@@ -4,6 +4,7 @@
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"
+#include "kit/lexicon/spec_lookup.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_accessor.h"
@@ -18,7 +19,18 @@ namespace velnor {
 class fsm_lexicon;
 class lexicon;
 class hmm_activation;
+class hmm_network;
 class cha_lexicon;
+class fsmindex;
+class dictionary;
+class html_config;
+class plaintext_config;
+class analysis_markup_config;
+class analysis_language_config;
+class wordseg_config;
+class unsupported_config;
+class resource_configuration_interface;
+class byte_stream_interface;
 
 // A member built in the member-initialiser list and destroyed either
 // explicitly, when its destructor's failure is to be reported, or
@@ -58,6 +70,26 @@ private:
     bool s_built = false;
 };
 
+class platform_implementation;
+
+// What a lexicon's lookup tree takes from the platform, forwarded to it.
+class platform_lexicon_resources : public lexicon_resources_interface {
+public:
+    explicit platform_lexicon_resources(platform_implementation& platform) : s_platform(platform) {}
+    memory_allocator_interface& get_memory_allocator() const override;
+    const dictionary& get_dictionary(const resource_spec_interface& spec, const char* language,
+                                     const char* directory) override;
+    fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
+                                 const char* directory) override;
+    void release_fsm_lexicon(fsm_lexicon& lexicon, const resource_spec_interface& spec,
+                             const char* language, const char* directory) override;
+    const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
+                                        const char* directory) override;
+
+private:
+    platform_implementation& s_platform;
+};
+
 enum platform_threading_option { multithreading_option = 0, single_threading_option = 1 };
 
 // The one object through which the kit reaches memory and linguistic
@@ -93,11 +125,103 @@ public:
 
     bool is_multithreaded() const { return s_multithreading; }
 
+    // The platform as the lexicons' lookup trees see it.
+    lexicon_resources_interface& lexicon_resources() { return s_lexicon_resources; }
+
+    // Cached resources. Each is built once per (specification, language,
+    // directory) under the lock of its store and kept for the platform's
+    // life; a failure caches nothing, so the next request tries again. A null
+    // language counts as "no_language" and a null directory as "".
+    const fsmindex& get_fsmindex(const resource_spec_interface& spec, const char* language,
+                                 const char* directory);
+    const hmm_network& get_hmm_network(const resource_spec_interface& spec, const char* language,
+                                       const char* directory);
+    const dictionary& get_dictionary(const resource_spec_interface& spec, const char* language,
+                                     const char* directory);
+    const html_config& get_html_config(const resource_spec_interface& spec, const char* language,
+                                       const char* directory);
+    const plaintext_config& get_plaintext_config(const resource_spec_interface& spec,
+                                                 const char* language, const char* directory);
+    const analysis_markup_config& get_analysis_markup_config(const resource_spec_interface& spec,
+                                                             const char* language,
+                                                             const char* directory);
+    const analysis_language_config& get_analysis_language_config(
+        const resource_spec_interface& spec, const char* language, const char* directory);
+    const wordseg_config& get_wordseg_config(const resource_spec_interface& spec,
+                                             const char* language, const char* directory);
+    const unsupported_config& get_unsupported_config(const resource_spec_interface& spec,
+                                                     const char* language, const char* directory);
+    // Kept apart from the other resources, under a lock of its own, because
+    // it is asked for while the resource cache's lock is held.
+    const language_encoding_map& get_language_encoding_config(const resource_spec_interface& spec,
+                                                              const char* language,
+                                                              const char* directory);
+
+    // Pooled objects: each serves one user from its get to its release.
+    fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
+                                 const char* directory);
+    void release_fsm_lexicon(fsm_lexicon& object, const resource_spec_interface& spec,
+                             const char* language, const char* directory);
+
+    // The three lexicon getters share one pool: the configuration and the
+    // flags are not part of the key.
+    lexicon& get_lexicon(const lexicon_spec& spec, const char* language, const char* directory,
+                         bool alphabetic_only);
+    lexicon& get_adv_lexicon(const lexicon_spec& spec, const char* language,
+                             const char* directory, bool alphabetic_only);
+    lexicon& get_one_word_stemmer_lexicon(const resource_configuration_interface& configuration,
+                                          const lexicon_spec& spec, const char* language,
+                                          const char* directory, bool tagged);
+    // Finds the pool entry through the lexicon's own specification, language
+    // and directory.
+    void release_lexicon(lexicon& object);
+    void release_lexicon_spec_lexicon(lexicon& object);
+
+    hmm_activation& get_hmm_activation(const resource_spec_interface& spec, const char* language,
+                                       const char* directory);
+    void release_hmm_activation(hmm_activation& object, const resource_spec_interface& spec,
+                                const char* language, const char* directory);
+
     // Deletes every cached and pooled object and empties the six stores.
     void reset_all_cache();
 
 private:
     void destroy_members();
+
+    // Called with the store's lock held.
+    cache_element_interface* lookup_in_cache(resource_cache& store,
+                                             const resource_spec_interface& spec,
+                                             const char* language, const char* directory);
+    cache_element_interface* update_cache(resource_cache& store, cache_element_interface* element,
+                                          const resource_spec_interface& spec,
+                                          const char* language, const char* directory);
+
+    template <class T, class Build>
+    const T& cached(resource_cache& store, lock& store_lock, const resource_spec_interface& spec,
+                    const char* language, const char* directory, Build build);
+    template <class T, class Build>
+    const T& cached_from_stream(const resource_spec_interface& spec, const char* language,
+                                const char* directory, Build build);
+    template <class Config, class Make>
+    const Config& cached_markup(resource_cache& store, lock& store_lock,
+                                const resource_spec_interface& spec, const char* language,
+                                const char* directory, Make make);
+    template <class Config>
+    Config* read_markup_config(const resource_spec_interface& spec, const char* language,
+                               const char* directory, Config* config);
+    template <class T>
+    const T& as_kind(cache_element_interface* element, const resource_spec_interface& spec,
+                     const char* language, const char* directory);
+
+    // Parts of reset_all_cache: delete the pools' objects, leaving the
+    // entries for the final clearing.
+    void delete_pooled_lexicons();
+    void delete_pooled_fsm_lexicons();
+
+    lexicon& get_pooled_lexicon(const lexicon_spec& spec, const char* language,
+                                const char* directory,
+                                const resource_configuration_interface* configuration,
+                                bool tagged, bool alphabetic_only);
 
     const char* s_version;
     memory_allocator_interface& s_allocator;
@@ -128,6 +252,7 @@ private:
     late_member<lock> s_encoding_cache_lock;
 
     language_encoding_map* s_language_encoding_map;
+    platform_lexicon_resources s_lexicon_resources;
 };
 
 platform_interface* make_platform(memory_allocator_interface& allocator,

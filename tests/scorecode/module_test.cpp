@@ -90,7 +90,8 @@ TEST_F(HostTest, EveryBridgeAnswersToItsAliasAtTheSameAddress)
 
 TEST_F(HostTest, ProcedureEndsThroughTheExitServiceWithItsStatus)
 {
-    EXPECT_EQ(hs_run_entry(pcn_CODELOOM.ep), 0);
+    // No job source: the PROC statement cannot be read, a syntax error (4).
+    EXPECT_EQ(hs_run_entry(pcn_CODELOOM.ep), CL_SYNTAX);
     EXPECT_EQ(hs_call_count(30, 4), 1);
     EXPECT_EQ(hs_pools_alive(), 0);
 

@@ -2,6 +2,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/intake/html_generator.h"
 #include "kit/intake/html_scanner.h"
+#include "tests/support/intake/document_bytes.h"
 #include "tests/support/intake/strict_reader.h"
 #include "tests/support/intake/test_platform.h"
 
@@ -298,7 +299,7 @@ TEST(HtmlSegmentBuilding, UnknownLangValuesAreIgnored) {
 
 TEST(HtmlSegmentCutting, PiecesCutBySizeAreFlushedWhenTheInputEndsThere) {
     listed_rules rules;
-    rules.multimedia = {"script"};
+    rules.multimedia = {"script", "s"};
     struct {
         const char* document;
         unsigned long max_segment;
@@ -311,6 +312,10 @@ TEST(HtmlSegmentCutting, PiecesCutBySizeAreFlushedWhenTheInputEndsThere) {
         // A partial end tag of literal content.
         {"<script>ab</scr", 15, {"ab", "</scr"}},
         {"<script>ab</script>", 15, {"ab"}},
+        // Pieces that already start their segment stay there as text
+        // rather than leave the next segment empty for ever.
+        {"&abcdefghij;x", 4, {"&abc", "defg", "hij;", "x"}},
+        {"<s>0</s>", 3, {"0", "</s", ">"}},
     };
     for (const auto& c : cases) {
         loose_reader r(c.document, &rules, c.max_segment);
@@ -447,4 +452,44 @@ TEST(HtmlSegmentCutting, LongTagsAndTextAreCut) {
     for (const std::string& u : unit_texts(segments))
         joined += u;
     EXPECT_EQ(words, joined);
+}
+
+TEST(HtmlSegmentCutting, StartTagCarriedAtTheEndOfTheInputIsKept) {
+    listed_rules rules;
+    rules.optional_end = {{"li", "li"}};
+    rules.segment = {{"li", 1}};
+    const std::string document = "<ul><li>a<li>";
+    loose_reader r(document, &rules);
+    r.generator->set_encoding("cp_1252");
+    std::vector<read_segment> segments = r.read();
+    ASSERT_EQ(2u, segments.size());
+    EXPECT_EQ(std::vector<std::string>({"a"}), unit_texts(segments));
+    EXPECT_EQ(9u, segments[1].start_offset);
+    EXPECT_EQ(document.size(), segments[1].offsets.back());
+    ASSERT_EQ(1u, segments[1].markup.size());
+    const read_markup& ul = segments[1].markup[0];
+    EXPECT_TRUE(ul.continued_from_previous);
+    ASSERT_EQ(1u, ul.nested.size());
+    EXPECT_EQ("li", ul.nested[0].name);
+    EXPECT_EQ(9u, ul.nested[0].start_markup);
+    EXPECT_FALSE(ul.nested[0].continued_from_previous);
+}
+
+TEST(HtmlSegmentBuilding, WideDocumentsGiveTwoBytesACharacter) {
+    const std::string source = "<?xml version=\"1.0\" encoding=\"utf-16\"?><a>x</a>";
+    for (bool mark : {false, true}) {
+        for (velnor_test::byte_layout layout :
+             {velnor_test::byte_layout::utf16_big_endian, velnor_test::byte_layout::utf16_little_endian}) {
+            const std::string bytes = velnor_test::encode_document(source, layout, mark);
+            std::vector<read_segment> segments = velnor_test::read_strict(bytes);
+            ASSERT_EQ(1u, segments.size());
+            const read_segment& s = segments[0];
+            EXPECT_EQ(std::vector<std::string>({"x"}), unit_texts(segments));
+            ASSERT_EQ(source.size() + 1, s.offsets.size());
+            const unsigned long first = mark ? 2 : 0;
+            for (unsigned long k = 0; k < s.offsets.size(); ++k)
+                EXPECT_EQ(first + 2 * k, s.offsets[k]) << k;
+            EXPECT_EQ(bytes.size(), s.offsets.back());
+        }
+    }
 }

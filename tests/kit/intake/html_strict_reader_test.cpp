@@ -216,3 +216,64 @@ TEST(HtmlStrictReader, NamesAttributesAndReferences) {
     ASSERT_EQ(1u, s.languages.size());
     EXPECT_EQ("english", s.languages[0].language);
 }
+
+namespace {
+
+void expect_same_markup(const read_markup& a, const read_markup& b) {
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.attributes, b.attributes);
+    EXPECT_EQ(a.regions, b.regions);
+    EXPECT_EQ(a.start_markup, b.start_markup);
+    EXPECT_EQ(a.end_markup, b.end_markup);
+    EXPECT_EQ(a.start_region, b.start_region);
+    EXPECT_EQ(a.end_region, b.end_region);
+    EXPECT_EQ(a.number, b.number);
+    ASSERT_EQ(a.nested.size(), b.nested.size());
+    for (std::size_t i = 0; i < a.nested.size(); ++i)
+        expect_same_markup(a.nested[i], b.nested[i]);
+}
+
+}  // namespace
+
+TEST(HtmlStrictReader, BlockSizeChangesNothing) {
+    // A configuration-like file longer than the first bytes looked at for
+    // its encoding, with a few characters of two and three bytes.
+    std::string document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<config>\r\n";
+    for (int i = 0; i < 300; ++i)
+        document += "  <entry key=\"k" + std::to_string(i) + "\" value='v&amp;\xC3\x9F'>t\xE2\x82\xAC" +
+                    std::to_string(i) + "<!-- c --></entry>\r\n";
+    document += "</config>\r\n";
+    ASSERT_GT(document.size(), 8192u);
+
+    const std::vector<read_segment> whole = read_strict(document, "english", 65536);
+    ASSERT_EQ(1u, whole.size());
+    EXPECT_EQ(document.size(), whole[0].offsets.back());
+    ASSERT_EQ(1u + 1u, whole[0].markup.size());
+    EXPECT_EQ(300u, whole[0].markup[1].nested.size());
+    EXPECT_EQ("v&\xC3\x9F", whole[0].markup[1].nested[299].attributes[1].second);
+
+    for (unsigned long block : {1ul, 2ul, 3ul, 5ul, 7ul, 4096ul}) {
+        const std::vector<read_segment> pieces = read_strict(document, "english", block);
+        ASSERT_EQ(1u, pieces.size()) << block;
+        EXPECT_EQ(whole[0].offsets, pieces[0].offsets) << block;
+        ASSERT_EQ(whole[0].units.size(), pieces[0].units.size()) << block;
+        for (std::size_t i = 0; i < whole[0].units.size(); ++i) {
+            EXPECT_EQ(whole[0].units[i].text, pieces[0].units[i].text);
+            EXPECT_EQ(whole[0].units[i].start, pieces[0].units[i].start);
+            EXPECT_EQ(whole[0].units[i].gaps, pieces[0].units[i].gaps);
+        }
+        ASSERT_EQ(whole[0].markup.size(), pieces[0].markup.size());
+        for (std::size_t i = 0; i < whole[0].markup.size(); ++i)
+            expect_same_markup(whole[0].markup[i], pieces[0].markup[i]);
+    }
+}
+
+TEST(HtmlStrictReader, DocumentsWithoutMarkup) {
+    EXPECT_TRUE(read_strict("").empty());
+    std::vector<read_segment> segments = read_strict(" plain\ttext ");
+    ASSERT_EQ(1u, segments.size());
+    ASSERT_EQ(1u, segments[0].units.size());
+    EXPECT_EQ(" plain\ttext ", segments[0].units[0].text);
+    EXPECT_TRUE(segments[0].units[0].gaps.empty());
+    EXPECT_TRUE(segments[0].markup.empty());
+}

@@ -165,11 +165,55 @@ TEST(FsmImageWriter, DenseTablesInEachIndexForm) {
     }
 }
 
+TEST(FsmImageWriter, TransducerPathsAndGrouperPatterns) {
+    const std::string transducer = R"(
+        set NID 36
+        set EPS 40
+        set LIMIT 44
+        set ESC 44
+        set TABLE 48
+        alphabet ab
+    )";
+    // Codes: a 0x34, b 0x38; NID 0x24, EPS 0x28.
+    struct row {
+        const char* paths;
+        bytes fsm;
+    } rows[] = {
+        // b:0 is b NID EPS; 0:a is EPS a; the epsilon arc sorts first.
+        {"path a b:0\npath 0:a\n", {0, 32, 0x2a, 0x35, 0, 0x34, 0x38, 0x24, 0x29, 0}},
+        // NID opens a's destination; its sibling b is the identity pair.
+        {"path a b\npath a:b\n", {0, 32, 0x34, 0x26, 0x39, 0, 0x39, 0}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.paths);
+        auto img = write_fsm_image(transducer + r.paths);
+        EXPECT_EQ(bytes(img.bytes.begin() + img.at("fsm"), img.bytes.end()), r.fsm);
+        EXPECT_EQ(img.bytes[86], 0x24);
+        EXPECT_EQ(img.bytes[52], 0x28);
+    }
+    // Grouper: N 0x48, T 0x4c; *TYPE* 0x28, *RIGHT* 0x30.
+    auto img = write_fsm_image(R"(
+        set LIMIT 64
+        set ESC 64
+        set TABLE 68
+        special *TYPE*=40 *RIGHT*=48
+        tag N T
+        group N => T *RIGHT* N
+    )");
+    EXPECT_EQ(bytes(img.bytes.begin() + img.at("fsm"), img.bytes.end()),
+              (bytes{0, 32, 0x48, 0x28, 0x4c, 0x30, 0x49, 0}));
+}
+
 TEST(FsmImageWriter, ReportsMistakesInTheDescription) {
     EXPECT_THROW(write_fsm_image("word x -> N\n"), lexicon_test::image_error);
     EXPECT_THROW(write_fsm_image("special *TAGSEP*\nalphabet a\nword a -> N\n"), lexicon_test::image_error);
     EXPECT_THROW(write_fsm_image("frobnicate\n"), lexicon_test::image_error);
     EXPECT_THROW(write_fsm_image("path a:b\n"), lexicon_test::image_error);
+    EXPECT_THROW(write_fsm_image("alphabet ab\npath a:b\n"), lexicon_test::image_error);  // no NID
+    EXPECT_THROW(write_fsm_image("alphabet ab\nset NID 36\npath a:0\n"), lexicon_test::image_error);  // no EPS
+    EXPECT_THROW(write_fsm_image("alphabet ab\nset EPS 36\npath 0:0\n"), lexicon_test::image_error);
+    EXPECT_THROW(write_fsm_image("special *TYPE*=40\ntag N\ngroup N\n"), lexicon_test::image_error);
+    EXPECT_THROW(write_fsm_image("tag N T\ngroup N => T\n"), lexicon_test::image_error);  // no *TYPE*
 }
 
 }  // namespace

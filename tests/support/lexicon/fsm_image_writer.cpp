@@ -89,9 +89,11 @@ int start_code_of(const std::string& s) {
 }
 
 struct word_line {
+    enum kinds { plain, path, group } kind = plain;
     std::string word;
     bool acceptor = false;  // has "->"
     std::vector<std::string> tags;
+    std::vector<std::string> tokens;  // path and group lines
 };
 
 struct machine {
@@ -252,7 +254,13 @@ model parse(const std::string& description) {
                 }
                 m.machines.back().words.push_back(wl);
             } else if (d == "path" || d == "group") {
-                fail(d + " lines are not supported yet");
+                need(2);
+                if (m.machines.empty())
+                    m.machines.push_back(machine{{d == "path" ? 12 : 62}, {}});
+                word_line wl;
+                wl.kind = d == "path" ? word_line::path : word_line::group;
+                wl.tokens.assign(w.begin() + 1, w.end());
+                m.machines.back().words.push_back(wl);
             } else {
                 fail("unknown directive " + d);
             }
@@ -393,6 +401,9 @@ struct trie_arc {
 struct trie {
     std::vector<std::vector<trie_arc>> nodes{1};
     std::vector<bool> operand{false};
+    // NID opens the destination of a first-side symbol, whatever its code.
+    int lead = -1;
+    bool transducer = false;
 
     int child_of(int n, std::uint8_t code, bool is_operand_state) {
         for (trie_arc& a : nodes[n])
@@ -402,7 +413,9 @@ struct trie {
         operand.push_back(is_operand_state);
         int c = static_cast<int>(nodes.size()) - 1;
         auto& arcs = nodes[n];
-        auto pos = std::find_if(arcs.begin(), arcs.end(), [&](const trie_arc& a) { return a.code > code; });
+        auto pos = code == lead ? arcs.begin() : std::find_if(arcs.begin(), arcs.end(), [&](const trie_arc& a) {
+            return a.code != lead && a.code > code;
+        });
         arcs.insert(pos, trie_arc{code, false, c});
         return c;
     }
@@ -457,7 +470,7 @@ struct encoder {
         std::vector<item> out;
         std::vector<trie_arc> ordinary;
         for (const trie_arc& a : arcs) {
-            if (!t.operand[n] && a.code >= r.LIMIT && m.dense_min > 0)
+            if (!t.operand[n] && a.code >= r.LIMIT && a.code != t.lead && m.dense_min > 0)
                 ordinary.push_back(a);
         }
         if (ordinary.empty() || static_cast<int>(ordinary.size()) < m.dense_min) {
@@ -466,7 +479,7 @@ struct encoder {
             return out;
         }
         for (const trie_arc& a : arcs)
-            if (a.code < r.LIMIT)
+            if (a.code < r.LIMIT || a.code == t.lead)
                 out.push_back(item{false, a.code, a.final, a.child, {}});
         item tab;
         tab.table = true;
@@ -632,7 +645,10 @@ struct encoder {
                     entry(e[k], more);
                     ++k;
                 } else {
-                    fsm.push_back(static_cast<std::uint8_t>(w | (more ? 2 : 0)));
+                    // Output tables are walked entry by entry, so a gap of
+                    // a transducer's table holds a placeholder.
+                    std::uint8_t gap = t.transducer ? r.TABLE : w;
+                    fsm.push_back(static_cast<std::uint8_t>(gap | (more ? 2 : 0)));
                     absolute(0);
                 }
             }
@@ -711,6 +727,125 @@ std::vector<std::uint8_t> word_labels(const model& m, const resolved& r, const w
     if (!r.special.count("*TAGSEP*"))
         fail("acceptor words need a *TAGSEP* special symbol");
     put_symbol(out, r.special.at("*TAGSEP*"), m.code_first, r.ESC);
+    return out;
+}
+
+// One side of a pair or one symbol of a group line: "0" is nothing, {@N}
+// the raw byte N, otherwise a character of the alphabet, a special symbol or
+// a tag (tags before characters when tags_first), in the given layout.
+std::vector<std::uint8_t> symbol_bytes(const resolved& r, const std::string& name, bool code_first,
+                                       bool tags_first) {
+    std::vector<std::uint8_t> out;
+    if (name == "0")
+        return out;
+    if (name.size() > 3 && name[0] == '{' && name[1] == '@' && name.back() == '}') {
+        out.push_back(static_cast<std::uint8_t>(number(name.substr(2, name.size() - 3))));
+        return out;
+    }
+    std::vector<std::uint32_t> cps = utf8_decode(name);
+    auto tag = r.tag.find(name);
+    if (tags_first && tag != r.tag.end()) {
+        put_symbol(out, tag->second, code_first, r.ESC);
+        return out;
+    }
+    if (cps.size() == 1 && r.by_char.count(cps[0])) {
+        put_symbol(out, r.by_char.at(cps[0]), code_first, r.ESC);
+        return out;
+    }
+    auto special = r.special.find(name);
+    if (special != r.special.end()) {
+        put_symbol(out, special->second, code_first, r.ESC);
+        return out;
+    }
+    if (tag == r.tag.end())
+        fail("unknown symbol " + name);
+    put_symbol(out, tag->second, code_first, r.ESC);
+    return out;
+}
+
+bool flag_token(const std::string& tok, const resolved& r, std::vector<std::uint8_t>& out) {
+    if (tok.size() == 7 && tok[0] == '{' && tok[1] == 'U' && tok[2] == '.' && tok[4] == '.' && tok[6] == '}') {
+        int f = tok[3] - '0', v = tok[5] - '0';
+        if (f < 0 || f > 7 || v < 0 || v > 3)
+            fail("bad flag " + tok);
+        out.push_back(r.INSTR);
+        out.push_back(static_cast<std::uint8_t>(r.L0 + 16 * f + 4 * v));
+        return true;
+    }
+    return false;
+}
+
+// A transducer path: its pairs byte by byte, the shorter side padded with
+// nothing. x:x is the label x; x:y the label x, NID, y; x:0 the label x,
+// NID, EPS; 0:y the label EPS, y.
+std::vector<std::uint8_t> path_labels(const model& m, const resolved& r, const word_line& wl) {
+    std::vector<std::uint8_t> out;
+    for (const std::string& tok : wl.tokens) {
+        if (flag_token(tok, r, out))
+            continue;
+        std::string in = tok, produced = tok;
+        std::size_t colon = tok.find(':', 1);
+        if (colon != std::string::npos) {
+            in = tok.substr(0, colon);
+            produced = tok.substr(colon + 1);
+            if (produced.empty())
+                fail("empty second side in " + tok);
+        }
+        std::vector<std::uint8_t> a = symbol_bytes(r, in, m.code_first, false);
+        std::vector<std::uint8_t> b = symbol_bytes(r, produced, m.code_first, false);
+        if (a.empty() && b.empty())
+            fail("a pair of two empty sides: " + tok);
+        for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+            bool x = i < a.size(), y = i < b.size();
+            if (x && y && a[i] == b[i]) {
+                out.push_back(a[i]);
+                continue;
+            }
+            if (x && r.NID == 1)
+                fail("non-identity pairs need \"set NID\": " + tok);
+            if ((!x || !y) && r.EPS == 1)
+                fail("empty sides need \"set EPS\": " + tok);
+            if (x) {
+                out.push_back(a[i]);
+                out.push_back(r.NID);
+                out.push_back(y ? b[i] : r.EPS);
+            } else {
+                out.push_back(r.EPS);
+                out.push_back(b[i]);
+            }
+        }
+    }
+    if (out.empty())
+        fail("empty path");
+    return out;
+}
+
+// A grouper line: the pattern's tags, *TYPE*, the type name (its chain code
+// byte first), then the context arcs and their tags as written.
+std::vector<std::uint8_t> group_labels(const model& m, const resolved& r, const word_line& wl) {
+    std::vector<std::uint8_t> out;
+    auto arrow = std::find(wl.tokens.begin(), wl.tokens.end(), "=>");
+    if (arrow == wl.tokens.begin() || arrow == wl.tokens.end() || arrow + 1 == wl.tokens.end())
+        fail("group line needs \"TAG... => TYPE\"");
+    if (!r.special.count("*TYPE*"))
+        fail("group lines need a *TYPE* special symbol");
+    for (auto it = wl.tokens.begin(); it != arrow; ++it) {
+        std::vector<std::uint8_t> b = symbol_bytes(r, *it, m.code_first, true);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    out.push_back(r.special.at("*TYPE*").code);
+    std::vector<std::uint8_t> name = symbol_bytes(r, arrow[1], true, true);
+    out.insert(out.end(), name.begin(), name.end());
+    for (auto it = arrow + 2; it != wl.tokens.end(); ++it) {
+        auto special = r.special.find(*it);
+        if (special != r.special.end() && (*it == "*LEFT*" || *it == "*RIGHT*" || *it == "*LEFT-NOT*" ||
+                                           *it == "*RIGHT-NOT*")) {
+            out.push_back(special->second.code);
+            continue;
+        }
+        std::vector<std::uint8_t> b = symbol_bytes(r, *it, m.code_first, true);
+        out.insert(out.end(), b.begin(), b.end());
+    }
     return out;
 }
 
@@ -801,6 +936,16 @@ fsm_image write_fsm_image(const std::string& description) {
         std::vector<trie> tries(m.machines.size());
         for (std::size_t k = 0; k < m.machines.size(); ++k)
             for (const word_line& wl : m.machines[k].words) {
+                if (wl.kind == word_line::path) {
+                    tries[k].lead = r.NID != 1 ? r.NID : -1;
+                    tries[k].transducer = true;
+                    tries[k].add(path_labels(m, r, wl), r.INSTR);
+                    continue;
+                }
+                if (wl.kind == word_line::group) {
+                    tries[k].add(group_labels(m, r, wl), r.INSTR);
+                    continue;
+                }
                 std::vector<std::uint8_t> prefix = word_labels(m, r, wl);
                 if (!wl.acceptor) {
                     tries[k].add(prefix, r.INSTR);

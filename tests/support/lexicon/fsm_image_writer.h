@@ -59,13 +59,40 @@
 //                             N < LIMIT). "->" alone (no tags) is allowed.
 //   word WORD                 a raw path: the word's labels alone, the last
 //                             one marked as the end of an accepted path
-//   path IN:OUT ...           transducer path (not supported yet)
-//   group ...                 grouper line (not supported yet)
+//   path PAIR...              transducer path (implicit machine: analyzer).
+//                             A PAIR is IN:OUT, or X alone for X:X; each side
+//                             is a character of the alphabet, a special
+//                             symbol, a tag, {@N} (raw byte N) or 0 (empty
+//                             side). Sides are written in the image's symbol
+//                             layout and paired byte by byte, the shorter one
+//                             padded with empty bytes: x:x is the label x, x:y
+//                             the labels x NID y, x:0 the labels x NID EPS, 0:y
+//                             the labels EPS y (NID and EPS must be set). A
+//                             token {U.f.v} is the INSTR label with its
+//                             operand on the first side. The last label ends
+//                             the accepted path. EOS is not added: write it
+//                             (EOS:0) where forward lookups are to read it.
+//                             In a machine with paths NID is always the first
+//                             arc of its state, and unused slots of dense
+//                             tables are placeholders (TABLELABEL).
+//   group TAG... => TYPE [CONTEXT...]
+//                             grouper pattern (implicit machine: grouper): the
+//                             tags in the image's layout, *TYPE*, the type
+//                             name (a tag, chain code byte first) and, when
+//                             given, the contexts: *LEFT* *RIGHT* *LEFT-NOT*
+//                             *RIGHT-NOT* become their context labels, every
+//                             other token (tags, *END*, {@N}) its symbol. The
+//                             tags of a left context are written nearest
+//                             first, as they are matched on the reversed tag
+//                             string. The last label ends the accepted path,
+//                             so a context word with nothing after it carries
+//                             the final bit itself. Grouper indexes have
+//                             *TYPE*, so they need a tag OTHERSYMBOL or a
+//                             machine serving analyzer.
 //
 // Extending: every machine is a trie of label paths (trie::add in the .cpp)
-// that the encoder lays out with its jumps, sharing and dense tables; a
-// transducer path or grouper line only has to be turned into its label
-// sequence (for instance input/output pairs, NID, EPS labels) and added.
+// that the encoder lays out with its jumps, sharing and dense tables; a new
+// kind of line only has to be turned into its label sequence and added.
 //
 // Symbols without a code are numbered 4 apart in declaration order, starting
 // after ESC and TABLELABEL and skipping codes given explicitly with no

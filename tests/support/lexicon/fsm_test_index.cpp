@@ -94,4 +94,28 @@ std::vector<std::string> lookup(const velnor::fsmindex& index, const std::string
     return out;
 }
 
+std::vector<std::string> transduce(const velnor::fsmindex& index, const std::string& word, bool inverse,
+                                   bool first_only, unsigned long output_length, unsigned long records,
+                                   unsigned char start) {
+    std::vector<velnor::character> w = word_chars(word);
+    unsigned char codes[1024];
+    std::vector<std::string> out;
+    if (index.string_to_codes(as_text(w), codes, sizeof codes, !inverse, false) == 0)
+        return out;
+    std::vector<velnor::stack_record> stack(records ? records : 1);
+    std::vector<unsigned char> buffer(output_length ? output_length : 1);
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::text> results(arena);
+    auto run = inverse ? &velnor::fsmindex::fst_lookup_inverse : &velnor::fsmindex::fst_lookup_forward;
+    auto first = (index.*run)(codes, buffer.data(), output_length, index.start_state(start), stack.data(), records,
+                              arena, results.end(), first_only);
+    if (first == results.end() && !results.empty())
+        out.push_back("?first not returned");
+    for (auto it = results.begin(); it != results.end(); ++it)
+        out.push_back(show(*it));
+    if (!results.empty() && first != results.begin())
+        out.push_back("?first is not the first result");
+    return out;
+}
+
 }  // namespace lexicon_test

@@ -54,6 +54,14 @@ std::string show(const velnor::text& t);
 std::vector<std::string> lookup(const velnor::fsmindex& index, const std::string& word,
                                 unsigned long records = 100, unsigned char start = 12);
 
+// Looks a word up with the forward or inverse transducer lookup (the word
+// coded with end-of-string for forward lookups only) and returns the
+// results as text with <Tag>s; an empty result when the word cannot be
+// coded.
+std::vector<std::string> transduce(const velnor::fsmindex& index, const std::string& word, bool inverse = false,
+                                   bool first_only = false, unsigned long output_length = 1024,
+                                   unsigned long records = 100, unsigned char start = 12);
+
 }  // namespace lexicon_test
 
 #endif

@@ -1,0 +1,200 @@
+#include "kit/lexicon/client_dictionary.h"
+
+#include "kit/foundation/failure.h"
+#include "kit/foundation/internal_assertion.h"
+#include "kit/intake/html_generator.h"
+#include "kit/intake/segment.h"
+
+namespace velnor {
+
+namespace {
+
+// The strict reader's buffer for client dictionaries, which can be large.
+const unsigned long dictionary_block_size = 65536;
+
+// Owns a generator made by the factory for the length of one load.
+class generator_holder {
+public:
+    explicit generator_holder(html_generator_interface* g) : s_generator(g) {}
+    ~generator_holder() { delete_html_generator(s_generator); }
+    html_generator_interface& operator*() { return *s_generator; }
+
+private:
+    generator_holder(const generator_holder&) = delete;
+    generator_holder& operator=(const generator_holder&) = delete;
+    html_generator_interface* s_generator;
+};
+
+}  // namespace
+
+dictionary_loader::dictionary_loader(platform_interface& platform, character open, character close)
+    : s_platform(platform), s_sub(1024, 2.0f), s_open_char(open), s_close_char(close),
+      s_prefix_tag(s_sub, 16), s_complete_tag(s_sub, 16) {
+    s_prefix_tag.append(open);
+    append(s_prefix_tag, "Prefix");
+    s_prefix_tag.append(close);
+    s_complete_tag.append(open);
+    append(s_complete_tag, "Complete");
+    s_complete_tag.append(close);
+}
+
+dictionary_loader::~dictionary_loader() {}
+
+text dictionary_loader::prefix_tag() const {
+    return text(s_prefix_tag.allocation(), s_prefix_tag.length());
+}
+
+text dictionary_loader::complete_tag() const {
+    return text(s_complete_tag.allocation(), s_complete_tag.length());
+}
+
+bool dictionary_loader::compare(const text& t, const char* s) const {
+    unsigned long n = char_ptr_utils::char_ptr_length(s);
+    if (t.length() != n)
+        return false;
+    for (unsigned long i = 0; i < n; ++i)
+        if (t[i] != character(static_cast<unsigned char>(s[i])))
+            return false;
+    return true;
+}
+
+void dictionary_loader::replace_delim(character* characters, unsigned long count) const {
+    for (unsigned long i = 0; i < count; ++i) {
+        if (characters[i] == character(0x5B))
+            characters[i] = s_open_char;
+        else if (characters[i] == character(0x5D))
+            characters[i] = s_close_char;
+    }
+}
+
+void dictionary_loader::append(extensible_array<character>& array, const char* s) {
+    for (; *s != '\0'; ++s)
+        array.append(character(static_cast<unsigned char>(*s)));
+}
+
+std::string dictionary_loader::ascii_tag(const text& value, unsigned long first, unsigned long end) {
+    if (first > end || end > value.length())
+        throw assertion_failure("Tag lies outside its entry in client dictionary");
+    std::string tag;
+    for (unsigned long i = first; i < end; ++i) {
+        if (value[i].code() > 0x7F || value[i].code() == 0) {
+            message m(4096);
+            m << "Tag of an entry in client dictionary has a character outside ASCII: " << value;
+            throw assertion_failure(m);
+        }
+        tag.push_back(static_cast<char>(value[i].code()));
+    }
+    return tag;
+}
+
+void dictionary_loader::load_entries(byte_stream_interface& stream, const char* language) {
+    generator_holder generator(make_html_generator(s_platform, stream, dictionary_block_size));
+    (*generator).set_language(language);
+    // The strict reader takes the encoding from the file's first bytes and
+    // reads files that declare none as cp_1252; this setting does not change
+    // that.
+    (*generator).set_encoding("cp_1252");
+    while ((*generator).more()) {
+        segment piece(*generator);
+        for (markup_element_list::const_iterator e = piece.first_markup(); e != piece.end_markup(); ++e)
+            load_element(*e);
+    }
+}
+
+void dictionary_loader::load_element(const markup& element) {
+    const text& name = element.type_name();
+    if (compare(name, "tag-stem-list"))
+        load_items(element, true, false);
+    else if (compare(name, "explicit-pair-list"))
+        load_items(element, false, false);
+    else if (compare(name, "multiword-list"))
+        load_items(element, false, true);
+    else
+        for (markup::markup_list::const_iterator e = element.first_markup(); e != element.end_markup(); ++e)
+            load_element(*e);
+}
+
+void dictionary_loader::load_items(const markup& list, bool tags_in_key, bool multiword) {
+    for (markup::markup_list::const_iterator e = list.first_markup(); e != list.end_markup(); ++e) {
+        if (compare((*e).type_name(), "item")) {
+            if (multiword)
+                load_multiword_entry(*e);
+            else
+                load_entry(*e, tags_in_key);
+        }
+        load_items(*e, tags_in_key, multiword);
+    }
+}
+
+namespace {
+
+// The item's key attribute, checked to come first.
+const text& entry_key(const dictionary_loader& loader, const markup& item,
+                      markup::attribute_list::const_iterator& a) {
+    a = item.first_attribute();
+    if (a == item.end_attribute() || !loader.compare((*a).attribute(), "key"))
+        throw internal_assertion_failure("assertion failed (compare(attr,\"key\")) in client-dictionary");
+    return (*a).value();
+}
+
+}  // namespace
+
+void dictionary_loader::load_entry(const markup& item, bool tags_in_key) {
+    markup::attribute_list::const_iterator a;
+    const text& key = entry_key(*this, item, a);
+    ++a;
+    if (a == item.end_attribute()) {
+        add_entry(key, key, tags_in_key);
+        return;
+    }
+    if (!compare((*a).attribute(), "analysis") && !compare((*a).attribute(), "stem"))
+        throw internal_assertion_failure("assertion failed (compare(attr,\"stem\")) in client-dictionary");
+    add_entry(key, (*a).value(), tags_in_key);
+}
+
+void dictionary_loader::load_multiword_entry(const markup& item) {
+    markup::attribute_list::const_iterator a;
+    const text& key = entry_key(*this, item, a);
+    // A prefix ends before each blank but the last character; a trailing
+    // blank makes none.
+    for (unsigned long i = 0; i + 1 < key.length(); ++i)
+        if (key[i] == character(0x20))
+            add_entry(text(key.characters(), i), prefix_tag(), false);
+    add_entry(key, complete_tag(), false);
+}
+
+dictionary::dictionary(platform_interface& platform, character open, character close)
+    : dictionary_loader(platform, open, close), s_dict_sub(1024, 2.0f), s_entries(s_dict_sub) {}
+
+dictionary::~dictionary() { s_entries.clear(); }
+
+void dictionary::copy_characters(const text& source, character* destination) const {
+    for (unsigned long i = 0; i < source.length(); ++i)
+        destination[i] = source[i];
+}
+
+void dictionary::add_entry(const text& key, const text& value, bool tags_in_key) {
+    character* k = static_cast<character*>(s_dict_sub.allocate(key.length() * sizeof(character) + 1));
+    copy_characters(key, k);
+    character* v = static_cast<character*>(s_dict_sub.allocate(value.length() * sizeof(character) + 1));
+    copy_characters(value, v);
+    if (tags_in_key)
+        replace_delim(k, key.length());
+    else
+        replace_delim(v, value.length());
+    s_entries.insert_equal(entry_table::value_type(text(k, key.length()), text(v, value.length())));
+}
+
+sequence<text>::iterator dictionary::lookup(const text& word, sequence<text>::iterator position,
+                                            suballocator& arena) const {
+    pair<entry_table::const_iterator, entry_table::const_iterator> range = s_entries.equal_range(word);
+    for (entry_table::const_iterator i = range.first; i != range.second; ++i) {
+        const text& value = (*i).second;
+        character* copy = static_cast<character*>(arena.allocate(value.length() * sizeof(character) + 1));
+        copy_characters(value, copy);
+        position = position.insert_before(text(copy, value.length()));
+    }
+    return position;
+}
+
+}  // namespace velnor

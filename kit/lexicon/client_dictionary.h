@@ -1,0 +1,110 @@
+#ifndef VELNOR_LEXICON_CLIENT_DICTIONARY_H
+#define VELNOR_LEXICON_CLIENT_DICTIONARY_H
+
+// Client dictionaries: markup files in which users add words to a lexicon.
+// `dictionary_loader` reads the file with the strict markup reader and hands
+// every entry to `add_entry`; `dictionary` keeps the entries as a multimap
+// from key text to value text, which lexicon lookup trees consult.
+//
+// The file: lists `tag-stem-list` (key word[Tag] -> stem), `explicit-pair-list`
+// (key word -> analysis with [Tags]) and `multiword-list` (expressions), whose
+// `item` elements, at any depth, are entries. An item's first attribute must
+// be `key`; an optional second one, `analysis` or `stem`, gives the value,
+// which is otherwise the key. Other elements are looked through.
+
+#include "kit/foundation/arena_hash.h"
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/byte_stream.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+#include "kit/platform/platform_interface.h"
+
+#include <string>
+
+namespace velnor {
+
+class markup;
+
+class dictionary_loader {
+public:
+    dictionary_loader(platform_interface& platform, character open, character close);
+    virtual ~dictionary_loader();
+
+    dictionary_loader(const dictionary_loader&) = delete;
+    dictionary_loader& operator=(const dictionary_loader&) = delete;
+
+    virtual void add_entry(const text& key, const text& value, bool tags_in_key) = 0;
+
+    // Reads the whole file and adds every entry. Markup and encoding errors
+    // of the reader pass through; a malformed item throws
+    // internal_assertion_failure and the load stops there.
+    void load_entries(byte_stream_interface& stream, const char* language);
+
+    // True when t has the length of s and each character equals the byte
+    // (read unsigned) at the same place.
+    bool compare(const text& t, const char* s) const;
+    // '[' becomes the open and ']' the close tag character, in place.
+    void replace_delim(character* characters, unsigned long count) const;
+    // Appends each byte of s, read unsigned, as a character.
+    static void append(extensible_array<character>& array, const char* s);
+
+    // The ASCII bytes of value[first, end), the tag of an entry written as
+    // stem[Tag]. Tags name members of an ASCII tag set, so a character above
+    // 0x7F is refused with assertion_failure rather than cut to a byte that
+    // would name a different tag. A range outside the value is refused too.
+    static std::string ascii_tag(const text& value, unsigned long first, unsigned long end);
+
+    character open_tag_character() const { return s_open_char; }
+    character close_tag_character() const { return s_close_char; }
+    text prefix_tag() const;
+    text complete_tag() const;
+
+protected:
+    platform_interface& s_platform;
+
+private:
+    void load_element(const markup& element);
+    void load_items(const markup& list, bool tags_in_key, bool multiword);
+    void load_entry(const markup& item, bool tags_in_key);
+    void load_multiword_entry(const markup& item);
+
+    suballocator s_sub;
+    character s_open_char;
+    character s_close_char;
+    extensible_array<character> s_prefix_tag;
+    extensible_array<character> s_complete_tag;
+};
+
+class dictionary : public dictionary_loader, public cache_element_interface {
+public:
+    struct text_cmp {
+        bool operator()(const text& a, const text& b) const { return a == b; }
+    };
+    typedef hash_multimap<text, text, hash<text>, text_cmp> entry_table;
+
+    dictionary(platform_interface& platform, character open, character close);
+    ~dictionary() override;
+
+    // Copies key and value into the dictionary; brackets become tag
+    // characters in the key when tags_in_key, else in the value. Earlier
+    // pairs with the same key stay.
+    void add_entry(const text& key, const text& value, bool tags_in_key) override;
+
+    // Inserts a copy (in `arena`) of every value stored under `word` before
+    // `position`, each in front of the one before it, and returns the first
+    // inserted, or `position` when the word has no entry.
+    sequence<text>::iterator lookup(const text& word, sequence<text>::iterator position,
+                                    suballocator& arena) const;
+
+    void copy_characters(const text& source, character* destination) const;
+
+    unsigned long size() const { return s_entries.size(); }
+
+private:
+    suballocator s_dict_sub;
+    entry_table s_entries;
+};
+
+}  // namespace velnor
+
+#endif

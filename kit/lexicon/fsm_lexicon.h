@@ -1,0 +1,64 @@
+#ifndef VELNOR_LEXICON_FSM_LEXICON_H
+#define VELNOR_LEXICON_FSM_LEXICON_H
+
+// The lookup object over one shared finite-state index: the scratch memory
+// of one lookup (code buffer, output buffer, choice-point stack) and the
+// grouper's tables. Serves one user at a time; the platform pools them.
+
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+#include "kit/lexicon/fsmindex.h"
+#include "kit/lexicon/grouper_tables.h"
+
+namespace velnor {
+
+class fsm_lexicon {
+public:
+    fsm_lexicon(memory_allocator_interface& allocator, const fsmindex& index, unsigned long code_buffer_size,
+                unsigned long output_buffer_size, unsigned long stack_records);
+    ~fsm_lexicon();
+    fsm_lexicon(const fsm_lexicon&) = delete;
+    fsm_lexicon& operator=(const fsm_lexicon&) = delete;
+
+    // A new output buffer of the given size; the old contents are dropped.
+    void resize_result_buffer(unsigned long size);
+    bool valid_function_code(start_state_code code) const;
+
+    // The analyses of a word, inserted before the position in the order
+    // found; the first of them, or the position when there is none.
+    sequence<text>::iterator lookup(const text& word, start_state_code code, bool inverse, bool first_only,
+                                    sequence<text>::iterator position, suballocator& arena);
+
+    // The groups over a tag text (each tag between the open-tag and
+    // close-tag characters), inserted before the position in the order
+    // found.
+    sequence<group_struct>::iterator grouper_lookup(const text& tags, start_state_code code, bool,
+                                                    sequence<group_struct>::iterator position, suballocator& arena);
+
+    const fsmindex& index() const { return s_index; }
+    unsigned long code_buffer_size() const { return s_code_size; }
+    unsigned long output_buffer_size() const { return s_output_size; }
+    unsigned long stack_records() const { return s_records; }
+    const group_type_table& type_table() const { return s_types; }
+
+private:
+    unsigned long code_word(const text& word, bool add_eos, bool add_tagsep);
+    unsigned long code_tags(const text& tags);
+    void grow_code_buffer(unsigned long at_least);
+
+    memory_allocator_interface& s_allocator;
+    const fsmindex& s_index;
+    unsigned char* s_codes;
+    unsigned long s_code_size;
+    unsigned char* s_output;
+    unsigned long s_output_size;
+    stack_record* s_stack;
+    unsigned long s_records;
+    group_type_table s_types;
+    loc_to_type_list_map s_locations;
+};
+
+}  // namespace velnor
+
+#endif

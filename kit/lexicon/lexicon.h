@@ -1,0 +1,76 @@
+#ifndef VELNOR_LEXICON_LEXICON_H
+#define VELNOR_LEXICON_LEXICON_H
+
+// A lexicon specification made into a tree of lookups, answering word
+// lookups with sorted, duplicate-free results. The platform builds and
+// pools lexicons; one serves one user at a time.
+
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+#include "kit/lexicon/spec_lookup.h"
+#include "kit/platform/resource_configuration.h"
+#include "kit/platform/resource_spec.h"
+
+#include <memory>
+
+namespace velnor {
+
+class platform_interface;
+
+class lexicon {
+public:
+    // Over the platform's own cache and pools; the platform must be the
+    // kit's implementation (or its handle), else std::bad_cast.
+    lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
+            const char* directory, const resource_configuration_interface* configuration, bool tagged,
+            bool alphabetic_only);
+    // `tagged`: the words looked up carry their tag (word, open tag
+    // character, tag, close tag character); only the Japanese, Chinese and
+    // Thai stemmer reads it. `alphabetic_only`: build the specification
+    // itself for those languages too. A null language or directory becomes
+    // an empty name.
+    lexicon(lexicon_resources_interface& resources, const lexicon_spec& spec, const char* language,
+            const char* directory, const resource_configuration_interface* configuration, bool tagged,
+            bool alphabetic_only);
+    ~lexicon();
+
+    lexicon(const lexicon&) = delete;
+    lexicon& operator=(const lexicon&) = delete;
+
+    const lexicon_spec& get_lexicon_spec() const { return *s_spec; }
+    const char* language() const { return s_language.ptr(); }
+    const char* directory() const { return s_directory.ptr(); }
+
+    // Inserts the word's results before `position`, sorted (shorter texts
+    // first, then by code points) and without duplicates; returns the first,
+    // or `position` when there is none.
+    sequence<text>::iterator lookup(const text& word, sequence<text>::iterator position, suballocator& arena);
+
+    // A new tree (owned by the caller) for the specification. A leaf whose
+    // resource is neither a finite-state index nor a client dictionary throws
+    // assertion_failure; on any failure, whatever was built is destroyed and
+    // pooled objects go back.
+    spec_lookup* create_spec_lookup(const lexicon_spec& spec, bool tagged, bool alphabetic_only);
+
+private:
+    void build(const lexicon_spec& spec, bool tagged, bool alphabetic_only);
+
+    // Set only when the lexicon was made over a platform reference.
+    std::unique_ptr<lexicon_resources_interface> s_own_resources;
+    lexicon_resources_interface& s_resources;
+    const resource_configuration_interface* s_configuration;
+    char_ptr s_language;
+    char_ptr s_directory;
+    std::unique_ptr<spec_lookup> s_root;
+    std::unique_ptr<lexicon_spec> s_spec;
+};
+
+// Simple (one-to-one) case mappings; a character without a mapping comes
+// back unchanged.
+character to_lower_case(character c);
+character to_upper_case(character c);
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,136 @@
+// The platform's pools of lexicons and finite-state lexicons, and what the
+// lexicons' lookup trees take from the platform.
+
+#include "kit/foundation/failure.h"
+#include "kit/lexicon/client_dictionary.h"
+#include "kit/lexicon/fsm_lexicon.h"
+#include "kit/lexicon/lexicon.h"
+#include "kit/platform/platform.h"
+#include "kit/platform/platform_pools.h"
+
+namespace velnor {
+
+namespace {
+
+const unsigned long code_buffer_size = 1024;
+const unsigned long output_buffer_size = 1024;
+const unsigned long stack_records = 100;
+
+}  // namespace
+
+fsm_lexicon& platform_implementation::get_fsm_lexicon(const resource_spec_interface& spec,
+                                                      const char* language,
+                                                      const char* directory) {
+    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    return pool_take<fsm_lexicon>(s_fsm_lexicon_pool, *s_fsm_lexicon_lock, key, [&] {
+        return new fsm_lexicon(s_allocator, get_fsmindex(spec, language, directory),
+                               code_buffer_size, output_buffer_size, stack_records);
+    });
+}
+
+void platform_implementation::release_fsm_lexicon(fsm_lexicon& object,
+                                                  const resource_spec_interface& spec,
+                                                  const char* language, const char* directory) {
+    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    if (pool_give_back(s_fsm_lexicon_pool, *s_fsm_lexicon_lock, key, object,
+                       "fsm_lexicon is already closed: assertion failed "
+                       "(!((*i).second.second)) in platform"))
+        return;
+    message m(4096);
+    m << "Unable to close fsm_lexicon \"" << get_spec_identification(spec, language, directory)
+      << "\"";
+    throw assertion_failure(m);
+}
+
+lexicon& platform_implementation::get_pooled_lexicon(
+    const lexicon_spec& spec, const char* language, const char* directory,
+    const resource_configuration_interface* configuration, bool tagged, bool alphabetic_only) {
+    // The lexicon keeps its own copy of the language, from which its release
+    // rebuilds the key: it must be the key's "no_language", not an empty name.
+    const char* stored = stored_language(language);
+    const lex_spec_pointer key(&spec, &s_allocator, stored, directory);
+    return pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
+        return new lexicon(s_lexicon_resources, spec, stored, directory, configuration, tagged,
+                           alphabetic_only);
+    });
+}
+
+lexicon& platform_implementation::get_lexicon(const lexicon_spec& spec, const char* language,
+                                              const char* directory, bool alphabetic_only) {
+    return get_pooled_lexicon(spec, language, directory, nullptr, false, alphabetic_only);
+}
+
+lexicon& platform_implementation::get_adv_lexicon(const lexicon_spec& spec, const char* language,
+                                                  const char* directory, bool alphabetic_only) {
+    return get_pooled_lexicon(spec, language, directory, nullptr, false, alphabetic_only);
+}
+
+lexicon& platform_implementation::get_one_word_stemmer_lexicon(
+    const resource_configuration_interface& configuration, const lexicon_spec& spec,
+    const char* language, const char* directory, bool tagged) {
+    return get_pooled_lexicon(spec, language, directory, &configuration, tagged, false);
+}
+
+void platform_implementation::release_lexicon(lexicon& object) {
+    release_lexicon_spec_lexicon(object);
+}
+
+void platform_implementation::release_lexicon_spec_lexicon(lexicon& object) {
+    const lexicon_spec& spec = object.get_lexicon_spec();
+    const lex_spec_pointer key(&spec, &s_allocator, object.language(), object.directory());
+    if (pool_give_back(s_lexicon_pool, *s_lexicon_lock, key, object,
+                       "lexicon is already closed: assertion failed "
+                       "(!((*i).second.second)) in platform"))
+        return;
+    message m(4096);
+    m << "Unable to release lexicon \"" << static_cast<const void*>(&spec) << "\"";
+    throw assertion_failure(m);
+}
+
+void platform_implementation::delete_pooled_lexicons() {
+    // A lexicon's leaves give their finite-state lexicons back as the tree
+    // goes, so that pool is still whole here.
+    for (auto i = s_lexicon_pool.begin(); i != s_lexicon_pool.end(); ++i) {
+        delete (*i).second.first;
+        (*i).second.first = nullptr;
+    }
+}
+
+void platform_implementation::delete_pooled_fsm_lexicons() {
+    for (auto i = s_fsm_lexicon_pool.begin(); i != s_fsm_lexicon_pool.end(); ++i) {
+        delete (*i).second.first;
+        (*i).second.first = nullptr;
+    }
+}
+
+// ---- platform_lexicon_resources ----
+
+memory_allocator_interface& platform_lexicon_resources::get_memory_allocator() const {
+    return s_platform.get_memory_allocator();
+}
+
+const dictionary& platform_lexicon_resources::get_dictionary(const resource_spec_interface& spec,
+                                                             const char* language,
+                                                             const char* directory) {
+    return s_platform.get_dictionary(spec, language, directory);
+}
+
+fsm_lexicon& platform_lexicon_resources::get_fsm_lexicon(const resource_spec_interface& spec,
+                                                         const char* language,
+                                                         const char* directory) {
+    return s_platform.get_fsm_lexicon(spec, language, directory);
+}
+
+void platform_lexicon_resources::release_fsm_lexicon(fsm_lexicon& lexicon,
+                                                     const resource_spec_interface& spec,
+                                                     const char* language,
+                                                     const char* directory) {
+    s_platform.release_fsm_lexicon(lexicon, spec, language, directory);
+}
+
+const char* platform_lexicon_resources::get_spec_identification(
+    const resource_spec_interface& spec, const char* language, const char* directory) {
+    return s_platform.get_spec_identification(spec, language, directory);
+}
+
+}  // namespace velnor

@@ -1,0 +1,55 @@
+#ifndef VELNOR_PLATFORM_PLATFORM_POOLS_H
+#define VELNOR_PLATFORM_PLATFORM_POOLS_H
+
+// The get and release steps shared by the platform's pools. A pool is a
+// multimap from a key to (object, available); equal keys may hold several
+// objects, one per user that held one at the same time.
+
+#include "kit/foundation/internal_assertion.h"
+#include "kit/foundation/lock.h"
+#include "kit/foundation/pair.h"
+
+#include <memory>
+
+namespace velnor {
+
+// The first available object for the key, now held; when none is, a new one
+// from `build` enters the pool already held. A failed build leaves the pool
+// as it was.
+template <class T, class Pool, class Key, class Build>
+T& pool_take(Pool& pool, lock& pool_lock, const Key& key, Build build) {
+    lock_acquisition guard(pool_lock);
+    auto range = pool.equal_range(key);
+    for (auto i = range.first; i != range.second; ++i) {
+        if ((*i).second.second) {
+            (*i).second.second = false;
+            return *(*i).second.first;
+        }
+    }
+    std::unique_ptr<T> made(build());
+    pool.insert(typename Pool::value_type(key, pair<T*, bool>(made.get(), false)));
+    return *made.release();
+}
+
+// Makes the object available again. False when the key holds no such object;
+// the caller reports that once the pool's lock is free. Giving back an object
+// that is already available raises `already_closed` and changes nothing.
+template <class Pool, class Key, class T>
+bool pool_give_back(Pool& pool, lock& pool_lock, const Key& key, T& object,
+                    const char* already_closed) {
+    lock_acquisition guard(pool_lock);
+    auto range = pool.equal_range(key);
+    for (auto i = range.first; i != range.second; ++i) {
+        if ((*i).second.first == &object) {
+            if ((*i).second.second)
+                throw internal_assertion_failure(already_closed);
+            (*i).second.second = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace velnor
+
+#endif

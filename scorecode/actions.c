@@ -1,0 +1,1116 @@
+/* The action routine of the statement grammar: every semantic entry the
+ * parser reduces comes here and turns into C text in the line buffer, into
+ * symbols and their attributes, into SELECT groups or into PROC options.
+ * Both passes run the same actions; only pass 2 writes (the line buffer
+ * decides) and only pass 1 counts references and sets scopes. */
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "scorecode/cl_translate.h"
+
+/* Per call depth: the argument count of the call (nested counted calls each
+ * keep their own), where its count place holder stands in the line, and
+ * whether the call writes its result into the assignment target. Kept here
+ * rather than in the state block, whose size is fixed. */
+typedef struct call_frame {
+    int args;
+    int holder;     /* line offset of "(       ," of a counted call, else -1 */
+    int dest;       /* the call's last argument is the assignment target */
+} call_frame;
+
+static struct {
+    call_frame frames[CL_CLOSE_DEPTH + 1];
+    int blanks;        /* blank count remembered by actions 4, 5 and 43 */
+    int candidate;     /* the name read may be a call */
+    int charout;       /* action 43: the next name is a character output */
+    int tgtpos;        /* line offset where the assignment target starts */
+    int skip_equal;    /* a WHEN of a SELECT without expression */
+} ax;
+
+void cl_actions_reset(void)
+{
+    memset(&ax, 0, sizeof ax);
+    ax.tgtpos = -1;
+}
+
+/* ---- small helpers ---- */
+
+static int trimlen(const char *s, int max)
+{
+    int n = 0;
+    while (n < max && s[n])
+        n++;
+    while (n > 0 && s[n - 1] == ' ')
+        n--;
+    return n;
+}
+
+static void read_name(const cl_token *token, char *buf)
+{
+    memset(buf, ' ', CL_NAMEBUF - 1);
+    buf[CL_NAMEBUF - 1] = 0;
+    if (token && token->text && token->length > 0)
+        xtoknam(token, buf, CL_NAMEBUF - 1, 1);
+    buf[CL_NAMEBUF - 1] = 0;
+}
+
+static int name_is(const char *name, const char *word)
+{
+    int n = trimlen(name, CL_NAMEBUF - 1);
+    return n == (int)strlen(word) && memcmp(name, word, (size_t)n) == 0;
+}
+
+static void emit(const char *text) { fmtstr("%s", text); }
+
+static void pad(void)
+{
+    cl_state *st = cl_st();
+    if (st->linelen < st->indent) {
+        int n = st->indent - st->linelen;
+        fmtstr("%*s", n > 32 ? 32 : n, "");
+    }
+}
+
+/* Printed name of a symbol; never null, so that no null reaches %b. */
+static const char *pname(const cl_symbol *sym)
+{
+    const char *n = symname(sym);
+    return n ? n : "";
+}
+
+static int is_outparm_sym(const cl_symbol *sym)
+{
+    return sym && cl_st()->opt_parmlist && (sym->scope == 'o' || sym->scope == 'u') && sym->type != 'c';
+}
+
+static void emit_ref(const cl_symbol *sym)
+{
+    fmtstr(is_outparm_sym(sym) ? "*%b" : "%b", pname(sym));
+}
+
+/* Find or insert a name; a new symbol gets its prefixed name. */
+static cl_symbol *find_or_insert(const char *name, int *created)
+{
+    cl_state *st = cl_st();
+    cl_symbol *sym = cl_findsym(name, CL_NAMEBUF - 1, created);
+    if (!sym)
+        return NULL;
+    if (*created) {
+        sym->refs = 0;
+        if (st->opt_prefix)
+            setaltname(sym);
+    }
+    return sym;
+}
+
+static void become_current(cl_symbol *sym)
+{
+    cl_state *st = cl_st();
+    st->prevsym = st->cursym;
+    st->cursym = sym;
+}
+
+static void set_output_scope(cl_symbol *sym)
+{
+    if (sym && sym->scope != 'a' && !inputvar(sym))
+        setscope(sym, 'o');
+}
+
+/* The text "target =" already written for an assignment whose value goes
+ * through a call (strncpyn, substr, put): take it off the line again. */
+static void cut_assignment_head(void)
+{
+    cl_state *st = cl_st();
+    if (ax.tgtpos >= 0 && ax.tgtpos <= st->linelen) {
+        st->linelen = ax.tgtpos;
+        st->line[st->linelen] = '\0';
+        ax.tgtpos = -1;
+        return;
+    }
+    /* No recorded start: blank the line up to its "=". */
+    char *eq = st->linelen > 1 ? memchr(st->line + 1, '=', (size_t)st->linelen - 1) : NULL;
+    if (eq) {
+        memset(st->line, ' ', (size_t)(eq - st->line) + 1);
+        st->linelen = st->indent;
+        st->line[st->linelen] = '\0';
+    }
+}
+
+static void emit_literal(const cl_token *token) { fmtstr_qs(token->text, token->length); }
+
+static int is_hex_literal(const cl_token *t)
+{
+    return t->length >= 3 && (t->text[t->length - 1] == 'X' || t->text[t->length - 1] == 'x') &&
+           (t->text[0] == '\'' || t->text[0] == '"');
+}
+
+static void emit_hex(const cl_token *t)
+{
+    emit(" 0X");
+    fmtstr("%.*s", t->length - 3, t->text + 1);
+}
+
+/* ---- format references ---- */
+
+static void record_format(const char *name, int len)
+{
+    cl_state *st = cl_st();
+    cl_symbol *rec = (cl_symbol *)vmalcp_handler(st->sympool, CL_SYMBOL_SIZE, 8192);
+    if (!rec) {
+        st->status = CL_NOMEM;
+        return;
+    }
+    memset(rec, 0, CL_SYMBOL_SIZE);
+    memcpy(rec->name, name, (size_t)(len > CL_NAME_KEYLEN ? CL_NAME_KEYLEN : len));
+    /* a new entry counts in the tree head */
+    if (ztrebld(&st->formats, rec, CL_NAME_KEYLEN, CL_NAME_KEYPOS) != rec)
+        vmfree_handler(st->sympool, rec, CL_SYMBOL_SIZE, 8192);
+}
+
+/* BEST12.2 -> "BEST",12.,2.   $CHAR8. -> "$CHAR",8.,0.   8.3 -> "F",8.,3.
+ * BEST. -> "BEST",0,0.   A width above the largest format width is cut to
+ * it, written in the same number of characters. The token is read in place,
+ * whatever its length. */
+static void format_ref(const cl_token *token)
+{
+    cl_state *st = cl_st();
+    const char *t = token->text ? token->text : "";
+    int n = token->length > 0 ? token->length : 0;
+    int dot = n;
+    for (int i = n - 1; i >= 0; i--)
+        if (t[i] == '.') {
+            dot = i;
+            break;
+        }
+    int k = dot;
+    while (k > 0 && isdigit((unsigned char)t[k - 1]))
+        k--;
+    const char *name = t;
+    int namelen = k;
+    if (namelen == 0) {
+        name = "F";
+        namelen = 1;
+    }
+    fmtstr("\"%.*s\"", namelen, name);
+    record_format(name, namelen);
+    emit(",");
+    int wdigits = dot - k;
+    if (wdigits == 0) {
+        emit("0");
+    } else {
+        long w = 0;
+        int bad = wdigits > 9;
+        for (int i = k; i < dot && !bad; i++)
+            w = w * 10 + (t[i] - '0');
+        if (bad || w > st->maxfmtw)
+            w = st->maxfmtw;
+        /* right-aligned in as many characters as the token's digits */
+        char num[24];
+        int k2 = snprintf(num, sizeof num, "%ld", w);
+        if (k2 < 0)
+            k2 = 0;
+        fmtstr("%*s%s.", wdigits > k2 ? wdigits - k2 : 0, "", num);
+    }
+    emit(",");
+    if (dot >= n - 1)
+        emit("0.");
+    else
+        fmtstr("%.*s.", n - dot - 1, t + dot + 1);
+    if (st->put_pending) {
+        char *p = NULL;
+        for (int i = st->linelen - 4; i >= 0 && !p; i--)
+            if (memcmp(st->line + i, " put", 4) == 0)
+                p = st->line + i;
+        int charfmt = namelen > 0 && name[0] == '$';
+        if (p)
+            *p = charfmt ? 'c' : 'n';
+        if (charfmt) {
+            if (st->cursym)
+                st->cursym->type = 'c';
+        } else if (st->target && memcmp(st->target->name, st->curname, CL_NAME_KEYLEN) == 0 &&
+                   st->target->length == 0) {
+            st->target->type = 'n';
+        }
+    }
+}
+
+/* ---- emitting a token (actions 2 and 3) ---- */
+
+static void emit_token(const cl_token *token)
+{
+    cl_state *st = cl_st();
+    if (st->put_pending && token->kind == 5) {
+        format_ref(token);
+        return;
+    }
+    if (st->in_assign && st->cursym && st->cursym->type == 'c' && st->calldepth == 0 && !st->in_decl) {
+        st->numlit_pending = 0;
+        return;
+    }
+    if (token->blanks > 0)
+        emit(" ");
+    if (token->kind == 4 && !st->in_decl)
+        fmtstr("%.*s.0", token->length, token->text);
+    else
+        emit_literal(token);
+    st->numlit_pending = 0;
+}
+
+static int insert_compare_head(const cl_symbol *left, int oplen);
+
+/* Two character variables compared: the string routine of the operator, as
+   for a literal; C would otherwise compare their addresses. */
+static int compare_variables(const cl_symbol *left, const cl_symbol *right)
+{
+    cl_state *st = cl_st();
+    int op = st->opcode;
+    if (op < 0 || op > 5)
+        return 0;
+    int oplen = (op == 1 || op == 2) ? 1 : 2;
+    if (!insert_compare_head(left, oplen))
+        return 0;
+    cl_lineback(oplen);
+    fmtstr(",%b)", pname(right));
+    return 1;
+}
+
+/* ---- variable reference (action 6) ---- */
+
+static void varref(void)
+{
+    cl_state *st = cl_st();
+    int created = 0;
+    st->prevsym = st->cursym;
+    cl_symbol *sym = find_or_insert(st->curname, &created);
+    if (!sym)
+        return;
+    st->cursym = sym;
+    if (created && st->array_pending) {
+        sym->array = 1;
+        sym->kind = 'f';
+        setscope(sym, 'a');
+        st->array_pending = 0;
+    }
+    cnt_ref(sym);
+    sym->used_as_name = 'n';
+    if (ax.charout) {
+        ax.charout = 0;
+        sym->type = 'c';
+        setscope(sym, 'o');
+        sym->assigned = 1;
+    }
+    cl_symbol *prev = st->prevsym;
+    if (st->in_assign) {
+        if (st->calldepth == 0 && sym->type == 'c' && st->target)
+            st->target->type = 'c';
+        else if (st->strfndepth > 0 && !st->put_pending)
+            sym->type = 'c';
+        else if (prev && prev->type == 'c' && st->calldepth == 0)
+            sym->type = 'c';
+        if (sym->type == 'c' && prev && prev->type == 'c' && st->calldepth == 0 && prev != sym &&
+            st->target && !sym->array) {
+            /* character = character: a bounded copy into the target */
+            cl_symbol *tg = st->target;
+            cut_assignment_head();
+            fmtstr(" strncpyn( %b, %i, %b)", pname(tg), (int)(tg->length ? tg->length : 32), pname(sym));
+            tg->assigned = 1;
+            set_output_scope(tg);
+            return;
+        }
+    }
+    if (!st->in_assign && st->charcmp && st->calldepth == 0 && sym->type == 'c' && prev &&
+        prev->type == 'c' && prev != sym && compare_variables(prev, sym))
+        return;
+    if (st->missing_pending && sym->type == 'c') {
+        char *p = NULL;
+        for (int i = st->linelen - 8; i >= 0 && !p; i--)
+            if (memcmp(st->line + i, "missingn", 8) == 0)
+                p = st->line + i;
+        if (p)
+            p[7] = 'c';
+    }
+    st->missing_pending = 0;
+    if (ax.blanks > 0)
+        emit(" ");
+    emit_ref(sym);
+}
+
+/* ---- function calls (actions 7 and 15) ---- */
+
+static void call_start(void)
+{
+    cl_state *st = cl_st();
+    if (ax.candidate) {
+        int created = 0;
+        cl_symbol *sym = cl_findsym(st->curname, CL_NAMEBUF - 1, &created);
+        if (!sym)
+            return;
+        if (created) {
+            sym->refs = 0;
+            sym->kind = 'f';
+        } else if (sym->kind != 'f') {
+            /* a variable now also called: the used-as-name mark keeps it a variable */
+            sym->kind = 'f';
+        }
+        cnt_ref(sym);
+        become_current(sym);
+        ax.candidate = 0;
+    }
+    const char *nm = st->curname;
+    int strfn = name_is(nm, "DMNORM") || name_is(nm, "SUBSTR") || name_is(nm, "LEFT") ||
+                name_is(nm, "UPCASE") || name_is(nm, "TRIM") || name_is(nm, "STRIP");
+    if (strfn)
+        st->strfndepth++;
+    int depth = st->calldepth;
+    if (depth >= CL_CLOSE_DEPTH - 1)
+        return;
+    call_frame *f = &ax.frames[depth + 1];
+    memset(f, 0, sizeof *f);
+    f->holder = -1;
+    if ((strfn || name_is(nm, "PUT")) && st->in_assign && depth == 0 && st->target) {
+        /* The call writes into its destination argument. */
+        cut_assignment_head();
+        st->target->type = 'c';
+        f->dest = 1;
+    }
+    int counted = name_is(nm, "NMISS") || name_is(nm, "MAX") || name_is(nm, "N");
+    /* CALL DMNORM(...) already wrote its in-place routine: only the
+       argument list follows. */
+    int inplace = name_is(nm, "DMNORM") && st->linelen >= 8 &&
+                  memcmp(st->line + st->linelen - 8, "dmnormip", 8) == 0;
+    if (name_is(nm, "DMNORM") && !inplace)
+        st->dmnorm_pending = 1;
+    else if (name_is(nm, "SUBSTR"))
+        st->substr_pending = 1;
+    else if (name_is(nm, "PUT"))
+        st->put_pending = 1;
+    else if (name_is(nm, "MISSING"))
+        st->missing_pending = 1;
+    else if (counted)
+        st->nmiss_pending = 1;
+    st->closing[depth] = ')';
+    st->calldepth = depth + 1;
+    char lower[CL_NAMEBUF];
+    int n = trimlen(nm, CL_NAMEBUF - 1);
+    for (int i = 0; i < n; i++)
+        lower[i] = (char)tolower((unsigned char)nm[i]);
+    lower[n] = 0;
+    if (name_is(nm, "MAX")) {
+        emit(" nmax(");
+        f->holder = st->linelen - 1;
+        emit("       ,");
+    } else if (name_is(nm, "INT")) {
+        emit(" dmint(");
+    } else if (name_is(nm, "PUT")) {
+        fmtstr(" %s(", lower);
+    } else if (inplace) {
+        emit("(");
+    } else if (name_is(nm, "DMNORM")) {
+        emit(" dmnormcp(");
+    } else if (name_is(nm, "MISSING")) {
+        fmtstr(" %sn(", lower);
+    } else if (counted) {
+        fmtstr(" %s(", lower);
+        f->holder = st->linelen - 1;
+        emit("       ,");
+    } else {
+        fmtstr(" %s(", lower);
+    }
+}
+
+static void call_end(void)
+{
+    cl_state *st = cl_st();
+    int depth = st->calldepth;
+    if (depth <= 0)
+        return;
+    call_frame *f = &ax.frames[depth];
+    if (f->dest || st->dmnorm_pending || st->put_pending) {
+        if (f->dest && st->target)
+            fmtstr(", %b", pname(st->target));
+        if (depth == 1 || f->dest) {
+            st->substr_pending = 0;
+            st->dmnorm_pending = 0;
+            st->put_pending = 0;
+        }
+    } else if (depth == 1) {
+        st->substr_pending = 0;
+    }
+    if (f->holder >= 0) {
+        /* Write this call's own count over its own place holder. */
+        if (f->holder + 9 <= st->linelen && memcmp(st->line + f->holder, "(       ,", 9) == 0) {
+            char num[16];
+            int k = snprintf(num, sizeof num, "%d", f->args + 1);
+            if (k > 0 && k <= 6)
+                memcpy(st->line + f->holder + 2, num, (size_t)k);
+        }
+        f->holder = -1;
+        st->nmiss_pending = 0;
+    }
+    if (st->strfndepth > 0)
+        st->strfndepth--;
+    st->calldepth = depth - 1;
+    fmtstr("%c", st->closing[st->calldepth] ? st->closing[st->calldepth] : ')');
+}
+
+/* ---- missing value test (action 9) ---- */
+
+static void missing_test(void)
+{
+    cl_state *st = cl_st();
+    if (!st->charcmp || st->calldepth > 0) {
+        emit(" MISSING");
+        return;
+    }
+    cl_symbol *sym = st->cursym;
+    if (!sym) {
+        emit(" MISSING");
+        return;
+    }
+    /* Take "name==" (or "name!=") off the line and test the variable. */
+    const char *pn = pname(sym);
+    int oplen = (st->opcode == 1 || st->opcode == 2) ? 1 : 2;
+    int len = (int)strlen(pn) + oplen + (is_outparm_sym(sym) ? 1 : 0);
+    if (len <= st->linelen)
+        cl_lineback(len);
+    int neg = st->negate ? 1 : 0;
+    if (st->opcode == 5)
+        neg = !neg;
+    if (neg)
+        emit("!");
+    fmtstr(is_outparm_sym(sym) ? "ismiss(*%b)" : "ismiss(%b)", pn);
+}
+
+/* ---- character literal (action 17) ---- */
+
+static const char *compare_routine(int op, int negate)
+{
+    static const char *const fn[] = {"streq(", "strlt(", "strgt(", "strlteq(", "strgteq(", "streq("};
+    static const char *const nfn[] = {"!streq(", "!strlt(", "!strgt(", "!strlteq(", "!strgteq(", "!streq("};
+    /* Not-equal is the negated equality test. */
+    int neg = (negate ? 1 : 0) ^ (op == 5 ? 1 : 0);
+    return neg ? nfn[op] : fn[op];
+}
+
+/* Puts the comparison routine in front of the left operand: the variable
+   that stands just before the operator. 0 when it does not stand there. */
+static int insert_compare_head(const cl_symbol *left, int oplen)
+{
+    cl_state *st = cl_st();
+    const char *head = compare_routine(st->opcode, st->negate);
+    const char *pn = left ? pname(left) : "";
+    int nl = (int)strlen(pn);
+    int at = st->linelen - oplen - nl;
+    if (nl == 0 || at < 0 || memcmp(st->line + at, pn, (size_t)nl) != 0 ||
+        (at > 0 && (isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_')))
+        return 0;
+    if (at > 0 && st->line[at - 1] == '*')
+        at--;
+    int hl = (int)strlen(head);
+    if (cl_linegrow(hl) != CL_OK)
+        return 0;
+    memmove(st->line + at + hl, st->line + at, (size_t)(st->linelen - at));
+    memcpy(st->line + at, head, (size_t)hl);
+    st->linelen += hl;
+    st->line[st->linelen] = '\0';
+    return 1;
+}
+
+static void char_compare(const cl_token *token)
+{
+    cl_state *st = cl_st();
+    if (st->cursym && st->cursym->type == 0)
+        st->cursym->type = 'c';
+    int op = st->opcode;
+    if (op < 0 || op > 5) {
+        xpslog("%1zMorvex: Code generation failed, unsupported operator.");
+        pbuf(1);
+        fmtstr(" ");
+        pbuf(1);
+        fmtstr("/*** SYNTAX ERROR: >%*s< ***/", st->errlen, st->errtext);
+        pbuf(1);
+        fmtstr(" ");
+        pbuf(1);
+        return;
+    }
+    int oplen = (op == 1 || op == 2) ? 1 : 2;
+    /* In front of the left operand; else after the nearest condition marker. */
+    if (!insert_compare_head(st->cursym, oplen))
+        ifinsertstr(compare_routine(op, st->negate));
+    cl_lineback(oplen);
+    emit(",");
+    emit_literal(token);
+    emit(")");
+}
+
+static void char_literal(const cl_token *token)
+{
+    cl_state *st = cl_st();
+    if (st->in_assign) {
+        if (st->calldepth > 0) {
+            if (st->put_pending && token->kind == 5)
+                format_ref(token);
+            else
+                emit_token(token);
+            return;
+        }
+        if (is_hex_literal(token)) {
+            emit_hex(token);
+            return;
+        }
+        cl_symbol *tg = st->target;
+        if (!tg) {
+            if (st->pass2)
+                xpslog("%2zMorvex Error: strncpyn() destination variable not found.");
+            emit_literal(token);
+            return;
+        }
+        tg->type = 'c';
+        cut_assignment_head();
+        fmtstr(" strncpyn( %b, %i,", pname(tg), (int)(tg->length ? tg->length : 32));
+        tg->assigned = 1;
+        set_output_scope(tg);
+        emit_literal(token);
+        emit(")");
+        return;
+    }
+    if (!st->charcmp || st->calldepth > 0) {
+        emit_token(token);
+        return;
+    }
+    if (is_hex_literal(token)) {
+        emit_hex(token);
+        return;
+    }
+    char_compare(token);
+}
+
+/* ---- exponent (action 19) ---- */
+
+static void exponent(void)
+{
+    cl_state *st = cl_st();
+    char *l = st->line;
+    int p = st->linelen;
+    while (p > 0 && l[p - 1] == ' ')
+        p--;
+    int start = p;
+    if (p > 0 && l[p - 1] == ')') {
+        int depth = 0, i = p - 1;
+        for (; i >= 0; i--) {
+            if (l[i] == ')')
+                depth++;
+            else if (l[i] == '(' && --depth == 0)
+                break;
+        }
+        start = i < 0 ? 0 : i;
+        /* a call: its name belongs to the operand */
+        while (start > 0 && (isalnum((unsigned char)l[start - 1]) || l[start - 1] == '_'))
+            start--;
+    } else {
+        while (start > 0 && (isalnum((unsigned char)l[start - 1]) || l[start - 1] == '_' || l[start - 1] == '.'))
+            start--;
+        if (start > 0 && l[start - 1] == '*' && st->opt_parmlist)
+            start--;
+    }
+    if (cl_linegrow(4) != CL_OK)
+        return;
+    l = st->line;
+    memmove(l + start + 4, l + start, (size_t)(st->linelen - start));
+    memcpy(l + start, "pow(", 4);
+    st->linelen += 4;
+    l[st->linelen] = '\0';
+    if (st->linelen > 120)
+        pbuf(1);
+}
+
+/* ---- indent (action 21) ---- */
+
+static void indent_step(int p)
+{
+    cl_state *st = cl_st();
+    int step = 6 * p - 3;
+    if (st->linelen == st->indent) {
+        if (step > 0)
+            fmtstr("%*s", step > 32 ? 32 : step, "");
+        else
+            cl_lineback(3);
+    }
+    int ind = st->indent + step;
+    st->indent = ind < 0 ? 0 : ind > 32 ? 32 : ind;
+}
+
+/* ---- names of the option lists (action 42) ---- */
+
+static void list_insert(cl_tree *tree, const cl_token *token)
+{
+    cl_state *st = cl_st();
+    cl_symbol *rec = (cl_symbol *)vmalcp_handler(st->sympool, CL_SYMBOL_SIZE, 8192);
+    if (!rec) {
+        st->status = CL_NOMEM;
+        return;
+    }
+    memset(rec, 0, CL_SYMBOL_SIZE);
+    char name[CL_NAMEBUF];
+    read_name(token, name);
+    memcpy(rec->name, name, CL_NAME_KEYLEN);
+    if (ztrebld(tree, rec, CL_NAME_KEYLEN, CL_NAME_KEYPOS) != rec)
+        vmfree_handler(st->sympool, rec, CL_SYMBOL_SIZE, 8192);
+}
+
+/* ---- the action routine ---- */
+
+static void action(cl_state *st, cl_token *token, int act, int p)
+{
+    int created = 0;
+    cl_symbol *sym;
+    switch (act) {
+    case 1:
+        if (p == 1000) {
+            st->closed = 1;
+            return;
+        }
+        if (p == 2000) {
+            if (st->in_assign && st->target &&
+                memcmp(st->tgtname, st->target->name, CL_NAME_KEYLEN) == 0)
+                st->target->type = 'c';
+            return;
+        }
+        if (p == 500)
+            st->negate = 1;
+        else if (p == 501)
+            st->negate = 0;
+        xttksp(st->track, p % 100, p < 100 ? 1 : 0);
+        return;
+    case 2:
+    case 3:
+        emit_token(token);
+        return;
+    case 4:
+    case 5:
+    case 43:
+        ax.blanks = token->blanks;
+        read_name(token, st->curname);
+        if (act == 5) {
+            ax.candidate = 1;
+            return;
+        }
+        if (act == 43)
+            ax.charout = 1;
+        varref();
+        return;
+    case 6:
+        varref();
+        return;
+    case 7:
+        call_start();
+        return;
+    case 8:
+    case 45:
+        read_name(token, st->curname);
+        sym = find_or_insert(st->curname, &created);
+        if (!sym)
+            return;
+        if (created) {
+            sym->used_as_name = 'n';
+            st->target = sym;
+        }
+        become_current(sym);
+        cnt_ref(sym);
+        if (act == 8 || !inputvar(sym))
+            setscope(sym, 'a');
+        return;
+    case 9:
+        missing_test();
+        return;
+    case 10:
+        if (!st->closed) {
+            if (st->strncpyn_open)
+                emit(")");
+            emit(";");
+        }
+        st->closed = 0;
+        st->in_assign = 0;
+        st->opcode = 0;
+        st->strncpyn_open = 0;
+        st->negate = 0;
+        st->calldepth = 0;
+        st->strfndepth = 0;
+        st->put_pending = st->substr_pending = st->dmnorm_pending = 0;
+        st->missing_pending = st->nmiss_pending = 0;
+        ax.tgtpos = -1;
+        if (st->in_decl) {
+            pbuf(1);
+            cl_lineclear();
+            st->in_decl = 0;
+            st->declmode = 0;
+        } else if (st->linelen > st->indent) {
+            pbuf(1);
+        } else {
+            cl_lineclear();
+        }
+        return;
+    case 11: {
+        read_name(token, st->name2);
+        int len = trimlen(st->name2, CL_NAMEBUF - 1) + (st->opt_prefix ? st->prefixlen : 0);
+        sym = cl_lookup(st->name2, CL_NAMEBUF - 1);
+        if (is_outparm_sym(sym))
+            len++;
+        if (len <= st->linelen)
+            cl_lineback(len);
+        return;
+    }
+    case 13: {
+        if (p == 6 && st->indent > 3)
+            for (int i = 0; i < 3 && st->linelen > 0 && st->line[st->linelen - 1] == ' '; i++)
+                cl_lineback(1);
+        if (p == 20 && ax.skip_equal) {
+            ax.skip_equal = 0;
+            return;
+        }
+        emit(subst(p));
+        if (p == 5 && !st->in_decl) {
+            pbuf(1);
+            pad();
+        }
+        if (p == 11 && st->cursym && st->cursym->array)
+            st->subscript_open = 1;
+        if ((p == 12 || p == 35) && st->subscript_open) {
+            st->subscript_open = 0;
+            if (st->strncpyn_open) {
+                emit(")");
+                st->strncpyn_open = 0;
+            }
+        }
+        if (token && token->length == 4 && memcmp(token->text, "THEN", 4) == 0) {
+            pbuf(1);
+            pad();
+        }
+        return;
+    }
+    case 14: {
+        char label[40];
+        memset(label, ' ', sizeof label);
+        xttklab(st->track, label);
+        label[32] = 0;
+        if (trimlen(label, 32) > 0)
+            fmtstr("%b: ; ", label);
+        st->calldepth = 0;
+        pad();
+        if (token)
+            token->blanks = 0;
+        return;
+    }
+    case 15:
+        call_end();
+        return;
+    case 16:
+        format_ref(token);
+        return;
+    case 17:
+        char_literal(token);
+        return;
+    case 19:
+        exponent();
+        return;
+    case 20:
+        if (p == 0 && st->prevop == 1)
+            emit(" -");
+        st->prevop = p;
+        return;
+    case 21:
+        indent_step(p);
+        return;
+    case 22:
+        st->charcmp = (int16_t)p;
+        return;
+    case 23:
+        read_name(token, st->tgtname);
+        sym = find_or_insert(st->tgtname, &created);
+        if (!sym)
+            return;
+        if (created) {
+            sym->kind = 'n';
+            sym->type = 'n';
+        }
+        st->target = sym;
+        become_current(sym);
+        if (sym->scope != 'a' && !sym->array)
+            setscope(sym, inputvar(sym) ? 'u' : 'o');
+        cnt_ref(sym);
+        sym->assigned = 1;
+        st->in_assign = 1;
+        ax.tgtpos = st->linelen;
+        return;
+    case 24:
+        st->elseif_pending = 0;
+        read_name(token, st->name2);
+        if (name_is(st->name2, "DMNORM")) {
+            char *w = NULL;
+            for (int i = st->linelen - 4; i >= 1 && !w; i--)
+                if (memcmp(st->line + i, "CALL", 4) == 0)
+                    w = st->line + i;
+            if (w) {
+                memset(w, ' ', 4);
+                cl_lineback(4);
+            }
+            emit("dmnormip");
+        }
+        return;
+    case 25:
+        st->elseif_pending = 0;
+        return;
+    case 26:
+        st->in_decl = 1;
+        st->declmode = 1;
+        st->array_pending = 1;
+        st->arraycount++;
+        return;
+    case 27:
+        if (st->calldepth >= 0 && st->calldepth <= CL_CLOSE_DEPTH) {
+            if (p == 1)
+                ax.frames[st->calldepth].args++;
+            else
+                ax.frames[st->calldepth].args = 0;
+        }
+        st->argcount = p == 1 ? st->argcount + 1 : 0;
+        return;
+    case 28: {
+        st->elseif_pending = 1;
+        if (st->linelen > 0 && st->line[st->linelen - 1] != ' ' && st->line[st->linelen - 1] != '(')
+            emit(" ");
+        const char *pn = fndname(st->name2);
+        if (!pn)
+            fmtstr("%.*s", trimlen(st->name2, CL_NAMEBUF - 1), st->name2);
+        else
+            fmtstr(outparm(st->name2) && st->opt_parmlist ? "*%b" : "%b", pn);
+        return;
+    }
+    case 29:
+        read_name(token, st->curname);
+        sym = find_or_insert(st->curname, &created);
+        if (!sym)
+            return;
+        if (created) {
+            sym->used_as_name = 'n';
+            sym->type = 'n';
+        }
+        cnt_ref(sym);
+        st->target = sym;
+        become_current(sym);
+        return;
+    case 30: {
+        double v = 0;
+        if (xtoknum(token, &v) != 0)
+            v = 0;
+        sym = st->target;
+        if (!sym)
+            return;
+        if (sym->length == 0 && v > 0)
+            sym->length = (uint16_t)(v > 32767 ? 32767 : v);
+        sym->type = 'c';
+        if (sym->scope != 'a' && !inputvar(sym))
+            setscope(sym, 'o');
+        return;
+    }
+    case 31: {
+        char *l = st->line;
+        for (int i = st->linelen - 6; i >= 0; i--)
+            if (memcmp(l + i, "double", 6) == 0) {
+                memcpy(l + i, "char  ", 6);
+                break;
+            }
+        if (st->cursym)
+            st->cursym->type = 'c';
+        return;
+    }
+    case 32: {
+        /* The operator by its meaning, symbol or mnemonic alike. */
+        char op[4] = {0};
+        int n = token && token->length < 4 ? token->length : 0;
+        for (int i = 0; i < n; i++)
+            op[i] = (char)toupper((unsigned char)token->text[i]);
+        if (!strcmp(op, "<") || !strcmp(op, "LT"))
+            st->opcode = 1;
+        else if (!strcmp(op, ">") || !strcmp(op, "GT"))
+            st->opcode = 2;
+        else if (!strcmp(op, "<=") || !strcmp(op, "LE"))
+            st->opcode = 3;
+        else if (!strcmp(op, ">=") || !strcmp(op, "GE"))
+            st->opcode = 4;
+        else if (!strcmp(op, "^=") || !strcmp(op, "NE"))
+            st->opcode = 5;
+        else
+            st->opcode = 0;
+        return;
+    }
+    case 33:
+        return;
+    case 34:
+        st->numlit_pending = 1;
+        return;
+    case 35:
+        emit("+1");
+        return;
+    case 36:
+        switch (p) {
+        case 1: st->opt_parmlist = 1; break;
+        case 2: st->opt_cbtable = 1; break;
+        case 3: st->opt_xmlopt1 = 1; break;
+        case 4: st->opt_xml = 1; break;
+        case 5: st->opt_xmlfile = 1; break;
+        default: break;
+        }
+        st->closed = 1;
+        return;
+    case 37: {
+        /* the value as written, whatever its length */
+        int n = token->length > 0 ? token->length : 0;
+        char *pk = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
+        if (!pk) {
+            st->status = CL_NOMEM;
+            return;
+        }
+        n = xtoknam(token, pk, n + 1, 100);
+        if (n < 0)
+            n = 0;
+        pk[n] = 0;
+        if (n >= 2 && (pk[0] == '\'' || pk[0] == '"') && pk[n - 1] == pk[0]) {
+            memmove(pk, pk + 1, (size_t)n - 2);
+            n -= 2;
+            pk[n] = 0;
+        }
+        st->package = pk;
+        st->packagesize = n + 1;
+        st->closed = 1;
+        return;
+    }
+    case 38: {
+        if (!st->pass1 || !st->target || token->length < 2)
+            return;
+        /* copied into comments later: "*" "/" is kept apart as "* /" */
+        const char *src = token->text + 1;
+        int n = token->length - 2, extra = 0;
+        for (int i = 0; i + 1 < n; i++)
+            extra += src[i] == '*' && src[i + 1] == '/';
+        char *d = (char *)vmalcp_handler(st->sympool, (size_t)(n + extra + 1), 8192);
+        if (!d) {
+            st->status = CL_NOMEM;
+            return;
+        }
+        int k = 0;
+        for (int i = 0; i < n; i++) {
+            d[k++] = src[i];
+            if (src[i] == '*' && i + 1 < n && src[i + 1] == '/')
+                d[k++] = ' ';
+        }
+        d[k] = 0;
+        st->target->description = d;
+        return;
+    }
+    case 39:
+        st->codetype = p;
+        st->closed = 1;
+        return;
+    case 40: {
+        /* SELECT; without an expression: its WHENs hold whole conditions. */
+        int plain = token->length == 6 && memcmp(token->text, "SELECT", 6) == 0 && token->kind != 3;
+        cl_token none = *token;
+        none.length = 0;
+        opensel(plain ? &none : token);
+        if (st->selstack)
+            st->selstack->group->open++;
+        if (plain)
+            return;
+        read_name(token, st->curname);
+        sym = find_or_insert(st->curname, &created);
+        if (!sym)
+            return;
+        if (created) {
+            sym->used_as_name = 'n';
+            st->target = sym;
+        }
+        become_current(sym);
+        cnt_ref(sym);
+        return;
+    }
+    case 41: {
+        st->elseif_pending = 1;
+        if (st->selstack && st->selstack->group->text[0] == 0) {
+            /* no expression to compare with: the WHEN's "==" is left out */
+            ax.skip_equal = 1;
+            return;
+        }
+        const char *pn = st->selstack ? fndname(st->selstack->group->text) : NULL;
+        /* the expression is the left operand of the WHEN's comparison */
+        if (pn)
+            become_current(cl_lookup(st->selstack->group->text, (int)strlen(st->selstack->group->text)));
+        if (pn)
+            fmtstr(outparm(st->selstack->group->text) && st->opt_parmlist ? "*%b" : "%b", pn);
+        else if (st->selstack)
+            fmtstr("%s", st->selstack->group->text);
+        return;
+    }
+    case 42:
+        if (p == 1)
+            list_insert(&st->invarlist, token);
+        else
+            list_insert(&st->outvarlist, token);
+        st->closed = 1;
+        return;
+    case 44:
+        if (p == 1) {
+            char buf[101];
+            int n = xtoknam(token, buf, (int)sizeof buf, 100);
+            if (n < 0)
+                n = 0;
+            if (n > 32)
+                n = 32;
+            memcpy(st->prefix, buf, (size_t)n);
+            st->prefix[n] = 0;
+            st->prefixlen = n;
+            st->opt_prefix = 1;
+        } else {
+            st->opt_prefix = 0;
+        }
+        st->closed = 1;
+        return;
+    case 46:
+        st->udf = 1;
+        st->closed = 1;
+        return;
+    case 47:
+        /* A DO inside a SELECT group counts in that group, so that an inner
+           SELECT's END never takes the count of an outer group's DO. */
+        if (st->selstack)
+            st->selstack->group->open++;
+        return;
+    case 48:
+        if (st->selstack) {
+            cl_selgroup *g = st->selstack->group;
+            if (g->open <= 1)
+                closesel();
+            else
+                g->open--;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+int cspars(void *parser, cl_token *token, cl_entry *entry)
+{
+    (void)parser;
+    cl_state *st = cl_st();
+    if (!entry)
+        return 0;
+    static cl_token none;
+    cl_token *tk = token ? token : &none;
+    if (entry->action >= 1 && entry->action <= 48)
+        action(st, tk, entry->action, entry->nparms > 0 ? entry->parm : 0);
+    st->lastline = tk->position >> 8;
+    return 0;
+}

@@ -1,0 +1,201 @@
+// The finite-state lexicon: the choice of search, its assertions, the
+// first-only flag, and buffers that grow for long words.
+#include "kit/foundation/failure.h"
+#include "kit/lexicon/fsm_lexicon.h"
+#include "tests/support/lexicon/fsm_image_writer.h"
+#include "tests/support/lexicon/fsm_test_index.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lexicon_test::as_text;
+using lexicon_test::load_index;
+using lexicon_test::show;
+using lexicon_test::test_allocator;
+using lexicon_test::word_chars;
+using lexicon_test::write_fsm_image;
+using strings = std::vector<std::string>;
+
+const std::string transducer = R"(
+    set NID 36
+    set EPS 40
+    set LIMIT 44
+    set ESC 44
+    set TABLE 48
+    special EOS *TAGSEP*
+    alphabet abcqtxyz
+    tag Noun Verb Adj
+)";
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
+// Runs a lookup between two markers and returns the whole sequence, so
+// that misplaced or left-over results show.
+strings run(velnor::fsm_lexicon& lexicon, const std::string& word, bool inverse = false, bool first_only = false,
+            unsigned char code = 12) {
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::text> results(arena);
+    auto before = word_chars("["), after = word_chars("]");
+    results.push_back(as_text(before));
+    results.push_back(as_text(after));
+    auto position = results.begin();
+    ++position;
+    auto w = word_chars(word);
+    auto first = lexicon.lookup(as_text(w), code, inverse, first_only, position, arena);
+    strings out;
+    for (auto it = results.begin(); it != results.end(); ++it)
+        out.push_back(show(*it));
+    if (results.size() > 2 && first != ++results.begin())
+        out.push_back("?first");
+    if (results.size() == 2 && first != position)
+        out.push_back("?position");
+    return out;
+}
+
+TEST(FsmLexicon, AcceptorIndexIsSearchedByTheAcceptorLookup) {
+    auto index = load_index(write_fsm_image(R"(
+        special *TAGSEP* EOS
+        alphabet ab
+        tag Noun Verb
+        word ab -> Noun Verb
+    )"));
+    velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+    EXPECT_EQ(run(lexicon, "ab"), (strings{"[", "<Noun>", "<Verb>", "]"}));
+    EXPECT_EQ(run(lexicon, "ab", false, true), (strings{"[", "<Noun>", "<Verb>", "]"}));  // flag ignored
+    EXPECT_EQ(run(lexicon, "abc"), (strings{"[", "]"}));  // c is outside the alphabet
+    EXPECT_EQ(message_of([&] { run(lexicon, "ab", true); }),
+              "assertion failed (!(fsm_lookup && inverse_lookup)) in fsmlexicon");
+}
+
+TEST(FsmLexicon, TransducerIndexForwardInverseAndFirstOnly) {
+    auto index = load_index(write_fsm_image(transducer + R"(
+        path c a t 0:*TAGSEP* EOS:Noun
+        path c a t 0:*TAGSEP* EOS:Verb
+        path c a t 0:*TAGSEP* EOS:Adj
+    )"));
+    velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+    EXPECT_EQ(run(lexicon, "cat"), (strings{"[", "cat<Noun>", "cat<Verb>", "cat<Adj>", "]"}));
+    EXPECT_EQ(run(lexicon, "cat", false, true), (strings{"[", "cat<Noun>", "]"}));
+    EXPECT_EQ(run(lexicon, "cat<Verb>", true), (strings{"[", "cat", "]"}));
+    EXPECT_EQ(run(lexicon, "cab"), (strings{"[", "]"}));
+}
+
+TEST(FsmLexicon, SearchChosenFromNidEpsAndTagsep) {
+    // Without *TAGSEP*, or with NID or EPS, the index is a transducer even
+    // when its paths are plain identities.
+    for (const char* settings : {"special EOS\n", "special EOS *TAGSEP*\nset EPS 40\n",
+                                 "special EOS *TAGSEP*\nset NID 36\n"}) {
+        SCOPED_TRACE(settings);
+        auto index = load_index(write_fsm_image(std::string("set LIMIT 44\nset ESC 44\nset TABLE 48\n") + settings +
+                                                "alphabet ab\npath a b EOS\n"));
+        velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+        EXPECT_EQ(run(lexicon, "ab"), (strings{"[", "ab", "]"}));
+    }
+}
+
+TEST(FsmLexicon, StartStateCodes) {
+    auto index = load_index(write_fsm_image(transducer + R"(
+        path a EOS:0
+    )"));
+    velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+    EXPECT_FALSE(lexicon.valid_function_code(255));
+    EXPECT_TRUE(lexicon.valid_function_code(12));
+    EXPECT_FALSE(lexicon.valid_function_code(13));
+    EXPECT_FALSE(lexicon.valid_function_code(62));
+    EXPECT_EQ(message_of([&] { run(lexicon, "a", false, false, 255); }),
+              "assertion failed (function_code != nonexistent_start_state) in fsmlexicon");
+    EXPECT_EQ(message_of([&] { run(lexicon, "a", false, false, 11); }),
+              "assertion failed (start_state_code_valid(code)) in fsmread");
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::group_struct> groups(arena);
+    auto tags = word_chars("<Noun>");
+    EXPECT_EQ(message_of([&] { lexicon.grouper_lookup(as_text(tags), 255, false, groups.end(), arena); }),
+              "assertion failed (function_code != nonexistent_start_state) in fsmlexicon");
+}
+
+TEST(FsmLexicon, LongWordsGrowTheBuffersInsteadOfFailing) {
+    std::string word(1500, 'a');
+    std::string path = "path";
+    for (char c : word)
+        path += std::string(" ") + c;
+    path += " EOS:0\npath a a:0 EOS:0\n";
+    auto index = load_index(write_fsm_image(transducer + path));
+    velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+    EXPECT_EQ(run(lexicon, word), (strings{"[", word, "]"}));
+    EXPECT_GE(lexicon.code_buffer_size(), 1502u);
+    EXPECT_GE(lexicon.output_buffer_size(), 1502u);
+    EXPECT_EQ(run(lexicon, word, true), (strings{"[", word, "]"}));
+    EXPECT_EQ(run(lexicon, "aa"), (strings{"[", "a", "]"}));  // the grown buffers serve later words
+
+    // The searches and coders given a fixed buffer still fail as before.
+    auto w = word_chars(word);
+    std::vector<unsigned char> codes(1024), output(1024);
+    EXPECT_EQ(message_of([&] { index->string_to_codes(as_text(w), codes.data(), codes.size(), true, false); }),
+              "string_to_codes: output buffer overflow");
+    codes.resize(2048);
+    index->string_to_codes(as_text(w), codes.data(), codes.size(), true, false);
+    std::vector<velnor::stack_record> stack(100);
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::text> results(arena);
+    EXPECT_EQ(message_of([&] {
+                  index->fst_lookup_forward(codes.data(), output.data(), output.size(), index->start_state(12),
+                                            stack.data(), stack.size(), arena, results.end(), false);
+              }),
+              "buffer overflow");
+}
+
+TEST(FsmLexicon, RetriedSearchLeavesNoPartialResults) {
+    // "x" fits three bytes; "xyzt" needs five: the first run inserts "x"
+    // and overflows, the second runs with a larger buffer.
+    auto index = load_index(write_fsm_image(transducer + R"(
+        path q:x EOS:0
+        path q:x EOS:y 0:z 0:t
+    )"));
+    velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 3, 100);
+    EXPECT_EQ(run(lexicon, "q"), (strings{"[", "x", "xyzt", "]"}));
+    EXPECT_EQ(lexicon.output_buffer_size(), 6u);
+
+    lexicon.resize_result_buffer(2);
+    EXPECT_EQ(lexicon.output_buffer_size(), 2u);
+    EXPECT_EQ(run(lexicon, "q", false, true), (strings{"[", "x", "]"}));
+    EXPECT_EQ(lexicon.output_buffer_size(), 4u);  // the search was given 2 bytes
+}
+
+TEST(FsmLexicon, LongTagSentencesGrowTheCodeBuffer) {
+    auto index = load_index(write_fsm_image(R"(
+        set LIMIT 64
+        set ESC 64
+        set TABLE 68
+        special *TAGSEP*=36 *TYPE*=40 *END*=60
+        tag Noun NP OTHERSYMBOL
+        group Noun Noun => NP
+    )"));
+    velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+    std::string sentence;
+    for (int i = 0; i < 1500; ++i)
+        sentence += "<Noun>";
+    auto tags = word_chars(sentence);
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::group_struct> groups(arena);
+    lexicon.grouper_lookup(as_text(tags), 62, false, groups.end(), arena);
+    EXPECT_EQ(groups.size(), 750u);
+    EXPECT_EQ(groups.begin()->start, 0u);
+    EXPECT_EQ((--groups.end())->end, 1500u);
+    std::vector<unsigned char> codes(1024);
+    EXPECT_EQ(message_of([&] { index->tag_string_to_codes(as_text(tags), codes.data(), codes.size(), false, false); }),
+              "string_to_codes: output buffer overflow");
+}
+
+}  // namespace

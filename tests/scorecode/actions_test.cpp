@@ -1,0 +1,141 @@
+// The action routine on its own: entries handed over as the parser does.
+#include "host_fixture.h"
+
+#include <cstring>
+
+#include "scorecode/cl_translate.h"
+
+namespace {
+
+class ActionTest : public StateTest {
+protected:
+    void SetUp() override
+    {
+        StateTest::SetUp();
+        st->pass1 = 1;
+        cl_actions_reset();
+    }
+    void entry(int action, int parm, const char *text = "", int kind = 1, int blanks = 0)
+    {
+        tok.kind = (int16_t)kind;
+        tok.blanks = (int16_t)blanks;
+        tok.text = text;
+        tok.length = (int32_t)std::strlen(text);
+        cl_entry e = {(int16_t)action, (int16_t)(parm >= 0 ? 1 : 0), (int16_t)(parm >= 0 ? parm : 0)};
+        cspars(nullptr, &tok, &e);
+    }
+    cl_token tok{};
+};
+
+TEST_F(ActionTest, DescriptionCannotCloseACommentEarly)
+{
+    entry(29, -1, "Y");
+    entry(38, -1, "'the */ score'", 3);
+    ASSERT_NE(st->target, nullptr);
+    ASSERT_NE(st->target->description, nullptr);
+    EXPECT_STREQ(st->target->description, "the * / score");
+}
+
+TEST_F(ActionTest, SubstTable)
+{
+    EXPECT_STREQ(subst(0), "");
+    EXPECT_STREQ(subst(4), " = ");
+    EXPECT_STREQ(subst(24), " ||");
+    EXPECT_STREQ(subst(36), "for (");
+    EXPECT_STREQ(subst(41), " strlteq(");
+    EXPECT_STREQ(subst(43), " ");
+    EXPECT_STREQ(subst(-1), " ");
+    st->elseif_pending = 1;
+    EXPECT_STREQ(subst(28), "else if (");
+    st->elseif_pending = 0;
+    EXPECT_STREQ(subst(28), "if (");
+}
+
+TEST_F(ActionTest, NestedCountedCallsPatchTheirOwnPlaceHolders)
+{
+    entry(5, -1, "MAX");
+    entry(7, -1);
+    entry(27, 0);
+    entry(5, -1, "NMISS");
+    entry(7, -1);
+    entry(27, 0);
+    entry(4, -1, "A");
+    entry(27, 1);
+    entry(3, -1, ",", 8);
+    entry(4, -1, "B");
+    entry(15, -1);
+    entry(27, 1);
+    entry(3, -1, ",", 8);
+    entry(4, -1, "C");
+    entry(15, -1);
+    // the count starts at the second blank after each parenthesis
+    EXPECT_EQ(line(), " nmax( 2     , nmiss( 2     ,csA,csB),csC)");
+}
+
+TEST_F(ActionTest, GrammarDescriptorTemplate)
+{
+    auto *g = (const cl_grammar_desc *)morvexg();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->head[0], 1);
+    EXPECT_EQ(g->head[1], 99);
+    EXPECT_EQ(g->head[2], 98);
+    EXPECT_EQ(g->head[3], 1199);
+    EXPECT_EQ(g->mid[0], 127);
+    EXPECT_EQ(g->mid[1], 63);
+    EXPECT_EQ(g->mid[2], 142);
+    EXPECT_EQ(g->tail, 19);
+    for (int i = 0; i < 15; i++)
+        EXPECT_NE(g->tables[i], nullptr) << i;
+    // The vocabulary: 98 entries of a length byte and the text, 505 bytes.
+    const auto *vocab = (const unsigned char *)g->tables[CL_GT_VOCABULARY - 1];
+    const auto *offs = (const int16_t *)g->tables[CL_GT_VOCAB_OFFSETS - 1];
+    EXPECT_EQ(std::string((const char *)vocab + offs[0] + 1, vocab[offs[0]]), "ENDJB");
+    EXPECT_EQ(std::string((const char *)vocab + offs[97] + 1, vocab[offs[97]]), "$$$");
+    EXPECT_EQ(offs[97] + 1 + vocab[offs[97]], CL_GRAMMAR_VOCAB_BYTES);
+    // Entry 24 is action 13 with 28; entry 78 action 49; entry 17 has no parameter.
+    const auto *act = (const int16_t *)g->tables[CL_GT_ENTRY_ACTION - 1];
+    const auto *off = (const int16_t *)g->tables[CL_GT_ENTRY_PARMOFF - 1];
+    const auto *lists = (const int16_t *)g->tables[CL_GT_PARMLISTS - 1];
+    EXPECT_EQ(act[24], 13);
+    EXPECT_EQ(lists[off[24]], 1);
+    EXPECT_EQ(lists[off[24] + 1], 28);
+    EXPECT_EQ(act[78], 49);
+    EXPECT_EQ(off[17], -1);
+    EXPECT_EQ(act[95], 1);
+    EXPECT_EQ(lists[off[95] + 1], 2000);
+    cl_hostfree((void *)g);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ActionTest, PassOneRecordsTargetsFromCommentsAndWritesNothing)
+{
+    void *track = xtrakcp(nullptr);
+    ASSERT_NE(track, nullptr);
+    const char text[] = "* TARGET : score;\n/* TARGET: other */\nY = 1;\n";
+    ASSERT_EQ(xttpshi(track), 0);
+    ASSERT_GE(xttpsh(track, text, (int)sizeof text - 1), 0);
+    xttscmt(track, 1);
+    void *grammar = morvexg();
+    void *parser = xsstmti(grammar, (cl_callback)mytok, (cl_callback)cspars, 0, 6144);
+    ASSERT_NE(parser, nullptr);
+    st->track = track;
+    int count = 0;
+    EXPECT_EQ(process_input(parser, &count), 0);
+    EXPECT_EQ(hs_print_count(), 0);
+    cl_symbol key;
+    std::memset(&key, 0, sizeof key);
+    std::memset(key.name, ' ', 32);
+    std::memcpy(key.name, "SCORE", 5);
+    auto *t = (cl_symbol *)ztrefnd(&st->targets, &key, 32, 18);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->scope, 't');
+    EXPECT_NE(cl_lookup("Y", 1), nullptr);
+    xsstmte(parser);
+    xtrakdp(track);
+    cl_hostfree(grammar);
+}
+
+} // namespace

@@ -1,0 +1,1 @@
+/* Test stand-in: nothing of it is used by the generated wrapper. */

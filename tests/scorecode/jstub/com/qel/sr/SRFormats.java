@@ -1,0 +1,5 @@
+// Test stand-in: the format library the statement runtime receives.
+package com.qel.sr;
+
+public class SRFormats {
+}

@@ -1,0 +1,5 @@
+// Test stand-in: the user's format library.
+package com.qel.sr;
+
+public class TrelvoxUserFormats extends SRFormats {
+}

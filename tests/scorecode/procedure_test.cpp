@@ -1,0 +1,446 @@
+// The procedure from end to end in the stand-in host: exit statuses and
+// messages, the C and Java branches with their companion files, and the
+// Java translator module present, absent or failing.
+#include "hostsim/tovpdtj.h"
+#include "translate_fixture.h"
+#include "writer_fixture.h"
+
+namespace {
+
+class ProcedureTest : public TranslateTest {
+protected:
+    std::string file(const std::string &name) const { return slurp(path(name)); }
+    bool exists(const std::string &name) const
+    {
+        struct stat sb;
+        return stat(path(name).c_str(), &sb) == 0;
+    }
+    void assign(const char *fileref, const std::string &name) const
+    {
+        hs_fileref_assign(fileref, path(name).c_str());
+    }
+    bool logged(const char *fragment) const { return hs_log_contains(fragment) != 0; }
+    // Severity of the first log line holding the fragment (1 error), -1 when none.
+    static int severity(const char *fragment)
+    {
+        for (int i = 0; i < hs_log_count(); i++)
+            if (std::strstr(hs_log_line(i)->text, fragment))
+                return hs_log_line(i)->severity;
+        return -1;
+    }
+    bool well_formed(const std::string &name, std::string *log) const
+    {
+        return shell("xmllint --noout '" + path(name) + "'", log, dir) == 0;
+    }
+    bool javac(const std::string &files, std::string *log) const
+    {
+        std::string stubs = test_source_dir() + "/jstub";
+        mkdir(path("classes").c_str(), 0755);
+        return shell("cd '" + dir + "' && find '" + stubs + "' -name '*.java' > stubs.txt && javac -nowarn -d classes " +
+                         "@stubs.txt " + files,
+                     log, dir) == 0;
+    }
+    void java_files()
+    {
+        mkdir(path("src").c_str(), 0755);
+        assign("TRELVOX", "src/Score.java");
+        assign("SRCODE", "src/SR.java");
+        assign("JSFMT", "jsfmt.txt");
+        assign("JCLASXML", "j.xml");
+    }
+};
+
+const char *const model_code = "* TARGET : P;\n"
+                               "P = AGE * 2 + B;\n"
+                               "Q = P - 1;\n";
+
+TEST_F(ProcedureTest, ExitStatusesAndMessages)
+{
+    struct Case {
+        const char *what, *options, *code;
+        int status;
+        const char *message;
+    } cases[] = {
+        {"no code type", "", model_code, 1012, "Morvex code type option invalid, attempting error termination."},
+        {"PROC syntax error", "CCODE = =", model_code, 4, "*** MORVEX PROC STATEMENT SYNTAX ERROR."},
+        {"no names", "CCODE", "/* nothing */\n", 1012, nullptr},
+        {"success", "CCODE", model_code, 0, "Morvex processed"},
+    };
+    for (const Case &c : cases) {
+        hs_clear_output();
+        MorvexRun r = run(c.options, c.code, "AGE\nB\n");
+        EXPECT_EQ(r.status, c.status) << c.what;
+        if (c.message) {
+            EXPECT_TRUE(logged(c.message)) << c.what;
+        }
+        if (c.status != 0) {
+            EXPECT_EQ(r.c.find("score"), std::string::npos) << c.what; // no code written
+        }
+        EXPECT_EQ(hs_pools_alive(), 0) << c.what;
+        EXPECT_EQ(hs_files_open(), 0) << c.what;
+        std::remove(path("cscore.c").c_str());
+    }
+}
+
+TEST_F(ProcedureTest, MissingInputListsEndWithTheHostStatus)
+{
+    write("inscore.sas", model_code);
+    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
+    hs_job_first_token();
+    EXPECT_EQ((unsigned)hs_run_entry(pcn_CODELOOM.ep), CL_RC_NOTASSIGNED);
+    EXPECT_TRUE(logged("Morvex cannot open the input variable names file."));
+}
+
+TEST_F(ProcedureTest, UnassignedInscoreIsRefusedBeforeAnyPass)
+{
+    write("invars.txt", "AGE\n");
+    hs_fileref_assign("INVARS", path("invars.txt").c_str());
+    hs_fileref_assign("CSCORE", path("cscore.c").c_str());
+    hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
+    hs_job_first_token();
+    long queued = hs_call_count(31, 20);
+    EXPECT_EQ(hs_run_entry(pcn_CODELOOM.ep), 1012);
+    EXPECT_EQ(severity("Morvex score code file reference INSCORE not assigned"), 1);
+    EXPECT_EQ(hs_call_count(31, 20), queued); // nothing queued on any track
+    EXPECT_FALSE(exists("cscore.c"));
+}
+
+TEST_F(ProcedureTest, OutOfMemoryEndsWith1016AndLeavesNothingBehind)
+{
+    // Every allocation of a whole run, failed in turn, on both branches.
+    java_files();
+    assign("DB2UDFC", "udf.c");
+    assign("CSXML", "cs.xml");
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    for (const char *options : {"CCODE XMLFILE UDF_DB2 CBTABLE", "JCODE XML"}) {
+        long before = hs_alloc_calls();
+        MorvexRun ok = run(options, model_code, "AGE\nB\n");
+        long total = hs_alloc_calls() - before;
+        ASSERT_EQ(ok.status, 0) << options;
+        ASSERT_GT(total, 10) << options;
+        for (long n = 0; n < total; n++) {
+            hs_fail_allocs_after(n);
+            MorvexRun r = run(options, model_code, "AGE\nB\n");
+            hs_fail_allocs_after(-1);
+            EXPECT_EQ(r.status, 1016) << options << ", allocation " << n;
+            EXPECT_EQ(hs_memmgr_live(), 0) << options << ", allocation " << n;
+            EXPECT_EQ(hs_pools_alive(), 0) << options << ", allocation " << n;
+            EXPECT_EQ(hs_files_open(), 0) << options << ", allocation " << n;
+        }
+    }
+}
+
+TEST_F(ProcedureTest, InputsMapInNameOrderWhateverTheInvarsOrder)
+{
+    MorvexRun r = run("CCODE", model_code, "B\nAGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("#define csAGE       indata[0].data.fnum\n"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("#define csB       indata[1].data.fnum\n"), std::string::npos);
+    EXPECT_NE(r.c.find("#define csP       outdata[0].data.fnum\n"), std::string::npos);
+    auto out = execute(r.c, {{"AGE", "20"}, {"B", "3"}});
+    EXPECT_EQ(out["P"], "43");
+    EXPECT_EQ(out["Q"], "42");
+
+    hs_macro_set("GM_CPREFIX", "score_");
+    r = run("CCODE", model_code, "B\nAGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("#define scoAGE       indata[0].data.fnum\n"), std::string::npos) << r.c;
+    out = execute(r.c, {{"AGE", "1"}, {"B", "1"}}, "sco");
+    EXPECT_EQ(out["P"], "3");
+}
+
+TEST_F(ProcedureTest, GeneratedCCompilesCleanlyInBothLayouts)
+{
+    std::string src = test_source_dir();
+    MorvexRun r = run("CCODE CBTABLE XMLOPT1 XML", model_code, "AGE Age & rate */ closes\nB\n");
+    ASSERT_EQ(r.status, 0);
+    write("gen.c", r.c);
+    std::string log;
+    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
+                        "/cstub' -c gen.c -o gen.o",
+                    &log, dir),
+              0)
+        << log << r.c;
+    EXPECT_EQ(log.find("warning"), std::string::npos) << log;
+
+    r = run("CCODE PARMLIST", model_code, "AGE\nB\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("SFDKeyWords void score (\n    double csAGE,\n    double csB,\n    double *csP,\n"
+                       "    double *csQ\n )\n"),
+              std::string::npos)
+        << r.c;
+    EXPECT_NE(r.c.find("   *csQ =  *csP - 1.0;\n"), std::string::npos) << r.c;
+    write("gen.c", r.c);
+    write("main.c", "#include <stdio.h>\nvoid score(double, double, double *, double *);\n"
+                    "int main(void) { double p = 0, q = 0; score(20, 3, &p, &q); printf(\"%g %g\\n\", p, q);"
+                    " return 0; }\n");
+    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
+                        "/cstub' gen.c main.c '" + src + "/cstub/csrt.c' -lm -o prog && ./prog",
+                    &log, dir),
+              0)
+        << log << r.c;
+    EXPECT_EQ(log, "43 42\n");
+}
+
+TEST_F(ProcedureTest, UdfWrapperCompilesWithTheScoreFunction)
+{
+    assign("DB2UDFC", "udf.c");
+    MorvexRun r = run("CCODE UDF_DB2", "P_X = AGE * 2;\nTMP = AGE;\n", "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    std::string u = file("udf.c");
+    EXPECT_EQ(count_of(u, "void SQL_API_FN udf_"), 1u) << u;
+    write("gen.c", r.c);
+    write("main.c", "#include <stdio.h>\n"
+                    "void udf_P_X(double *a, double *o, short *ai, short *oi, char *s);\n"
+                    "int main(void) { double a = 4, o = 1; short ai = 0, oi = 9;\n"
+                    " udf_P_X(&a, &o, &ai, &oi, 0); printf(\"%g %d\\n\", o, oi);\n"
+                    " ai = -1; udf_P_X(&a, &o, &ai, &oi, 0); printf(\"%g %d\\n\", o, oi); return 0; }\n");
+    std::string src = test_source_dir(), log;
+    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
+                        "/cstub' -I'" + src + "/db2stub' gen.c udf.c main.c '" + src +
+                        "/db2stub/udfrt.c' -lm -o prog && ./prog",
+                    &log, dir),
+              0)
+        << log << u;
+    EXPECT_EQ(log, "8 0\n0 -1\n");
+
+    // The macro variable asks for the wrapper as well.
+    std::remove(path("udf.c").c_str());
+    hs_macro_set("GM_CDB2UDF", "Y");
+    EXPECT_EQ(run("CCODE", "P_X = AGE * 2;\n", "AGE\n").status, 0);
+    EXPECT_TRUE(exists("udf.c"));
+}
+
+TEST_F(ProcedureTest, UdfWithParmlistIsRefused)
+{
+    assign("DB2UDFC", "udf.c");
+    MorvexRun r = run("CCODE PARMLIST UDF_DB2", "P_X = AGE * 2;\n", "AGE\n");
+    EXPECT_EQ(r.status, 1012);
+    EXPECT_EQ(severity("Morvex UDF_DB2 cannot be combined with PARMLIST"), 1);
+    EXPECT_FALSE(exists("udf.c"));
+    EXPECT_NE(r.c.find("double *csP_X"), std::string::npos); // the C itself is written
+}
+
+TEST_F(ProcedureTest, UnopenableUdfFileEndsWith1012)
+{
+    hs_fileref_assign("DB2UDFC", (dir + "/no/such/dir/udf.c").c_str());
+    MorvexRun r = run("CCODE UDF_DB2", "P_X = AGE * 2;\n", "AGE\n");
+    EXPECT_EQ(r.status, 1012);
+    EXPECT_TRUE(logged("Morvex could not open UDF option output file."));
+}
+
+TEST_F(ProcedureTest, CsxmlAndFormatListOfTheCBranch)
+{
+    assign("CSXML", "cs.xml");
+    assign("CSFMT", "fmt.txt");
+    MorvexRun r = run("CCODE XMLFILE", "* TARGET : P;\nP = AGE;\nS = PUT(AGE, BEST12.);\n"
+                                       "T = PUT(AGE, BEST8.);\nU = PUT(AGE, 8.2);\n",
+                      "AGE The age ]]> in years\n");
+    ASSERT_EQ(r.status, 0);
+    std::string log;
+    EXPECT_TRUE(well_formed("cs.xml", &log)) << log << file("cs.xml");
+    std::string x = file("cs.xml");
+    EXPECT_NE(x.find("   <TargetList>\n      <Variable>\n         <Name> P </Name>\n"), std::string::npos) << x;
+    EXPECT_NE(x.find("<![CDATA[The age ]]&gt; in years]]>"), std::string::npos);
+    EXPECT_EQ(file("fmt.txt"), "BEST\nF\n");
+}
+
+TEST_F(ProcedureTest, JavaBranchWritesTheFrameAndTheTranslatorWritesTheBody)
+{
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    MorvexRun r = run("JCODE XML PACKAGE='com.acme.models'",
+                      "LENGTH NAME $12;\nP = AGE * 2 + 1;\nNAME = 'abc';\nT = PUT(AGE, BEST6.);\n", "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(logged("Morvex NOTE: Start Java code generation ........"));
+    EXPECT_EQ(hs_tovpdtj_calls(), 1);
+    EXPECT_STREQ(hs_tovpdtj_package(), "com.acme.models");
+    EXPECT_NE(std::string(hs_tovpdtj_lengths()).find("LENGTH NAME $12;\n"), std::string::npos);
+    EXPECT_EQ(file("jsfmt.txt"), "BEST\n");
+    std::string log;
+    EXPECT_TRUE(well_formed("j.xml", &log)) << log;
+    EXPECT_NE(file("j.xml").find("            com.acme.models.Score\n"), std::string::npos);
+    std::string j = file("src/Score.java");
+    EXPECT_NE(j.find("package com.acme.models;\n"), std::string::npos) << j;
+
+    write("src/Main.java", "import java.util.*;\npublic class Main { public static void main(String[] a) "
+                           "throws Exception { Map in = new HashMap(); in.put(\"AGE\", Double.valueOf(5));\n"
+                           " Map out = new com.acme.models.Score().score(in);\n"
+                           " System.out.println(out.get(\"P\") + \" \" + out.get(\"NAME\")); } }\n");
+    ASSERT_TRUE(javac("src/Score.java src/SR.java src/Main.java", &log)) << log << j << file("src/SR.java");
+    ASSERT_EQ(shell("java -cp '" + path("classes") + "' Main", &log, dir), 0) << log;
+    EXPECT_EQ(log, "11.0 abc\n");
+}
+
+TEST_F(ProcedureTest, JavaWithoutPackageHasNoPackageLine)
+{
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    MorvexRun r = run("JCODE XMLFILE", "P = AGE;\n", "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(file("src/Score.java").find("package"), std::string::npos);
+    EXPECT_NE(file("j.xml").find("            Score\n"), std::string::npos);
+    std::string log;
+    EXPECT_TRUE(javac("src/Score.java src/SR.java", &log)) << log;
+}
+
+TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
+{
+    struct Case {
+        const char *what;
+        int mode; // -1: not installed
+        const char *message;
+    } cases[] = {
+        {"absent", -1, "Morvex Java translator module tovpdtj not available"},
+        {"entry fails", HS_TOVPDTJ_ENTRY_FAILS, "Morvex Java translator module tovpdtj did not start"},
+        {"translation fails", HS_TOVPDTJ_TRANSLATE_FAILS,
+         "Morvex Java code generation failed, attempting error termination."},
+    };
+    for (const Case &c : cases) {
+        hs_init();
+        hs_start_module(start_linked_module);
+        java_files();
+        if (c.mode >= 0)
+            hs_tovpdtj_install(c.mode);
+        std::remove(path("src/Score.java").c_str());
+        std::remove(path("jsfmt.txt").c_str());
+        MorvexRun r = run("JCODE", "P = AGE;\n", "AGE\n");
+        EXPECT_EQ(r.status, 1012) << c.what;
+        EXPECT_EQ(severity(c.message), 1) << c.what;
+        // What does not depend on the translator is still written.
+        EXPECT_TRUE(exists("src/Score.java")) << c.what;
+        EXPECT_TRUE(exists("jsfmt.txt")) << c.what;
+        EXPECT_EQ(hs_pools_alive(), 0) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The sample of scripts/sample stays something the procedure translates and
+// the tools accept.
+TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
+{
+    std::string sample = test_source_dir() + "/../../samples/credit/";
+    std::string code = slurp(sample + "score.sas"), invars = slurp(sample + "invars.txt");
+    ASSERT_FALSE(code.empty());
+    assign("DB2UDFC", "udf.c");
+    assign("CSXML", "cs.xml");
+    MorvexRun r = run("CCODE XMLFILE UDF_DB2", code, invars);
+    ASSERT_EQ(r.status, 0);
+    write("gen.c", r.c);
+    std::string src = test_source_dir(), log;
+    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
+                        "/cstub' -I'" + src + "/db2stub' -c gen.c udf.c",
+                    &log, dir),
+              0)
+        << log << r.c;
+    EXPECT_TRUE(well_formed("cs.xml", &log)) << log;
+    auto out = execute(r.c, {{"AGE", "40"}, {"DEBT_RATIO", "35"}, {"DELINQ", "1"}, {"REGION", "2"}});
+    // XBETA = -2.5 + 1.05 - 0.8 + 0.4 - 0.1 = -1.95: P_DEFAULT = 1 / (1 + e^1.95)
+    EXPECT_EQ(out["P_DEFAULT"].substr(0, 6), "0.1245");
+    EXPECT_EQ(out["RISK_BAND"], "MEDIUM");
+
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    r = run("JCODE XML PACKAGE='com.example.credit'", code, invars);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(well_formed("j.xml", &log)) << log;
+    EXPECT_TRUE(javac("src/Score.java src/SR.java", &log)) << log << file("src/SR.java");
+}
+
+} // namespace
+
+namespace {
+
+void *no_track(long id, void *env)
+{
+    hs_enter(id, 31, 26);
+    (void)env;
+    return nullptr;
+}
+int no_queue_start(long id, void *track)
+{
+    hs_enter(id, 31, 22);
+    (void)track;
+    return 8;
+}
+int no_queue(long id, void *track, const char *text, int len)
+{
+    hs_enter(id, 31, 20);
+    (void)track, (void)text, (void)len;
+    return -1;
+}
+
+TEST_F(ProcedureTest, SourceQueueFailuresEndWith1012)
+{
+    struct Case {
+        int slot;
+        cl_hostfn fn;
+        const char *message;
+    } cases[] = {
+        {26, (cl_hostfn)no_track, "Morvex source track allocation failed, attempting termination."},
+        {22, (cl_hostfn)no_queue_start, "Morvex source manager interface start failed, attempting termination."},
+        {20, (cl_hostfn)no_queue, "Morvex queuing source code failed, attempting termination."},
+    };
+    for (const Case &c : cases) {
+        hs_init();
+        hs_start_module(start_linked_module);
+        hs_set_service(31, c.slot, c.fn);
+        MorvexRun r = run("CCODE", model_code, "AGE\nB\n");
+        EXPECT_EQ(r.status, 1012) << c.message;
+        EXPECT_TRUE(logged(c.message)) << c.message;
+        EXPECT_EQ(hs_pools_alive(), 0) << c.message;
+        EXPECT_EQ(hs_memmgr_live(), 0) << c.message;
+    }
+}
+
+TEST_F(ProcedureTest, ScoreSyntaxErrorsLeaveStatus0AndAreMarkedInTheCode)
+{
+    MorvexRun r = run("CCODE", "P = AGE * ;\nQ = AGE + 1;\n", "AGE\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("   /*** SYNTAX ERROR: >"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("csQ =  csAGE + 1.0;"), std::string::npos); // translation goes on
+}
+
+TEST_F(ProcedureTest, FailedWritesEndWith1012)
+{
+    for (long n : {0L, 3L, 25L}) {
+        hs_clear_output();
+        hs_fail_writes_after(n);
+        MorvexRun r = run("CCODE", model_code, "AGE\nB\n");
+        hs_fail_writes_after(-1);
+        EXPECT_EQ(r.status, 1012) << "write " << n;
+        EXPECT_TRUE(logged("Morvex unable to write to output file.")) << "write " << n;
+        EXPECT_EQ(hs_files_open(), 0);
+    }
+}
+
+TEST_F(ProcedureTest, EndqelEndsTheScoreCode)
+{
+    MorvexRun r = run("CCODE", "P = AGE;\nENDQEL;\nQ = AGE;\n", "AGE\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("csP =  csAGE;"), std::string::npos) << r.c;
+    EXPECT_EQ(r.c.find("csQ"), std::string::npos);
+}
+
+TEST_F(ProcedureTest, UnassignedCscoreSendsTheCodeToThePrintFile)
+{
+    hs_fileref_assign("CSCORE", nullptr);
+    write("inscore.sas", model_code);
+    write("invars.txt", "AGE\nB\n");
+    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    hs_fileref_assign("INVARS", path("invars.txt").c_str());
+    hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
+    hs_job_first_token();
+    EXPECT_EQ(hs_run_entry(pcn_CODELOOM.ep), 0);
+    EXPECT_TRUE(logged("Morvex cannot open output file, output routed to LOG."));
+    bool found = false;
+    for (int i = 0; i < hs_print_count(); i++)
+        found |= std::string(hs_print_line(i)) == "#define csAGE       indata[0].data.fnum";
+    EXPECT_TRUE(found);
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// Score code through the procedure: the C it writes is compiled with the
+// test-tree stand-ins and run, and its outputs are compared with the values
+// the score code means.
+#include "translate_fixture.h"
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+struct Case {
+    const char *what;
+    const char *score;
+    const char *invars;
+    std::vector<std::pair<Values, Values>> runs; // inputs -> expected outputs
+};
+
+const char *nested_select =
+    "SELECT (A);\n"
+    "  WHEN (1) DO;\n"
+    "    SELECT (B);\n"
+    "      WHEN (2) R = 1;\n"
+    "      OTHERWISE R = 2;\n"
+    "    END;\n"
+    "  END;\n"
+    "  WHEN (3) R = 3;\n"
+    "  OTHERWISE R = 4;\n"
+    "END;\n";
+
+std::vector<Case> cases()
+{
+    return {
+        {"division", "Y = 1/2;\n", "", {{{}, {{"Y", "0.5"}}}}},
+        {"power of a group", "Y=(X+1)**2;\n", "X\n", {{{{"X", "2"}}, {{"Y", "9"}}}}},
+        {"power binds before product", "Y = 2*X**2 + -X;\n", "X\n", {{{{"X", "3"}}, {{"Y", "15"}}}}},
+        {"if else chain",
+         "IF X < 0 THEN Y = -1;\nELSE IF X = 0 THEN Y = 0;\nELSE Y = 1;\n", "X\n",
+         {{{{"X", "-5"}}, {{"Y", "-1"}}}, {{{"X", "0"}}, {{"Y", "0"}}}, {{{"X", "3"}}, {{"Y", "1"}}}}},
+        {"mnemonics and blocks",
+         "IF X GT 1 AND X LE 10 THEN DO; Y = 1; Z = 2; END;\nELSE DO; Y = 3; Z = 4; END;\n", "X\n",
+         {{{{"X", "5"}}, {{"Y", "1"}, {"Z", "2"}}}, {{{"X", "11"}}, {{"Y", "3"}, {"Z", "4"}}}}},
+        {"not and or", "IF NOT (X EQ 1) OR X GE 5 THEN Y = 1; ELSE Y = 0;\n", "X\n",
+         {{{{"X", "1"}}, {{"Y", "0"}}}, {{{"X", "2"}}, {{"Y", "1"}}}, {{{"X", "7"}}, {{"Y", "1"}}}}},
+        {"nested select", nested_select, "A\nB\n",
+         {{{{"A", "1"}, {"B", "2"}}, {{"R", "1"}}},
+          {{{"A", "1"}, {"B", "9"}}, {{"R", "2"}}},
+          {{{"A", "3"}, {"B", "."}}, {{"R", "3"}}},
+          {{{"A", "7"}, {"B", "."}}, {{"R", "4"}}}}},
+        {"iterative do", "S = 0;\nDO I = 1 TO 4;\n  S = S + I;\nEND;\n", "", {{{}, {{"S", "10"}}}}},
+        {"do while", "K = 0;\nDO WHILE (K < 5);\n  K = K + 2;\nEND;\n", "", {{{}, {{"K", "6"}}}}},
+        {"do to while", "T = 0;\nDO I = 1 TO 10 WHILE (T < 6);\n  T = T + I;\nEND;\n", "",
+         {{{}, {{"T", "6"}}}}},
+        {"temporary array",
+         "ARRAY A[3] _TEMPORARY_;\nDO I = 1 TO 3;\n  A[I] = I * 10;\nEND;\nY = A[2] + A{3};\n", "",
+         {{{}, {{"Y", "50"}}}}},
+        {"array initial values",
+         "ARRAY W[3] _TEMPORARY_ (0.5 1 -2);\nARRAY V{2} (3, 4);\nY = W[1] + W[2] + W[3] + V{2};\n", "",
+         {{{}, {{"Y", "3.5"}}}}},
+        {"statement keywords used as names",
+         "LENGTH = 5;\nEND = LENGTH + 1;\nIF = END * 2;\nDO = IF - 1;\nIF DO > 10 THEN DO; END = 0; END;\n", "",
+         {{{}, {{"LENGTH", "5"}, {"END", "0"}, {"IF", "12"}, {"DO", "11"}}}}},
+        {"select on a string",
+         "SELECT (S);\n  WHEN ('A') R = 1;\n  WHEN ('B', 'C') R = 2;\n  OTHERWISE R = 3;\nEND;\n", "S\n",
+         {{{{"S", "A"}}, {{"R", "1"}}}, {{{"S", "C"}}, {{"R", "2"}}}, {{{"S", "Z"}}, {{"R", "3"}}}}},
+        {"select without expression",
+         "SELECT;\n  WHEN (X < 0) R = 1;\n  WHEN (X = 0, X > 100) R = 2;\n  OTHERWISE R = 3;\nEND;\n", "X\n",
+         {{{{"X", "-4"}}, {{"R", "1"}}}, {{{"X", "0"}}, {{"R", "2"}}}, {{{"X", "500"}}, {{"R", "2"}}},
+          {{{"X", "7"}}, {{"R", "3"}}}}},
+        {"in and notin",
+         "IF X IN (1, 2, 3) THEN Y = 1; ELSE Y = 0;\nIF X NOTIN (2, 4) THEN Z = 1; ELSE Z = 0;\n", "X\n",
+         {{{{"X", "2"}}, {{"Y", "1"}, {"Z", "0"}}}, {{{"X", "5"}}, {{"Y", "0"}, {"Z", "1"}}}}},
+        {"counted calls", "Y = NMISS(A, B, C);\nZ = N(A, B, C);\nW = MAX(A, B, C);\n", "A\nB\nC\n",
+         {{{{"A", "1"}, {"B", "."}, {"C", "5"}}, {{"Y", "1"}, {"Z", "2"}, {"W", "5"}}}}},
+        {"nested counted calls", "Y = MAX(NMISS(B, D), N(A, C, E), 1);\n", "A\nB\nC\nD\nE\n",
+         {{{{"A", "1"}, {"B", "."}, {"C", "5"}, {"D", "."}, {"E", "7"}}, {{"Y", "3"}}},
+          {{{"A", "."}, {"B", "."}, {"C", "."}, {"D", "."}, {"E", "."}}, {{"Y", "2"}}}}},
+        {"missing value tests",
+         "IF MISSING(X) THEN Y = 1; ELSE Y = 0;\nIF X = . THEN Z = 1; ELSE Z = 0;\nW = .;\n", "X\n",
+         {{{{"X", "."}}, {{"Y", "1"}, {"Z", "1"}, {"W", "."}}}, {{{"X", "4"}}, {{"Y", "0"}, {"Z", "0"}}}}},
+        {"int call", "Y = INT(X);\n", "X\n", {{{{"X", "3.7"}}, {{"Y", "3"}}}}},
+        {"when with a value list",
+         "SELECT (A);\n  WHEN (1, 2) R = 1;\n  WHEN (3) DO; R = 3; END;\n  OTHERWISE R = 4;\nEND;\n", "A\n",
+         {{{{"A", "2"}}, {{"R", "1"}}}, {{{"A", "3"}}, {{"R", "3"}}}, {{{"A", "5"}}, {{"R", "4"}}}}},
+        {"comment inside a statement", "Y = /* mid */ 4;\n", "", {{{}, {{"Y", "4"}}}}},
+        {"line longer than LINESIZE",
+         "Y = X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X"
+         " + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X + X;\n",
+         "X\n", {{{{"X", "2"}}, {{"Y", "80"}}}}},
+        {"go to", "IF X > 1 THEN GO TO big;\nY = 1;\nGOTO out;\nbig: Y = 2;\nout: ;\n", "X\n",
+         {{{{"X", "0"}}, {{"Y", "1"}}}, {{{"X", "5"}}, {{"Y", "2"}}}}},
+    };
+}
+
+TEST_F(TranslateTest, CompiledStatementsGiveTheValuesTheScoreCodeMeans)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.what);
+        hs_clear_output();
+        MorvexRun r = run("CCODE", c.score, c.invars);
+        EXPECT_EQ(r.status, 0);
+        for (const auto &io : c.runs) {
+            Values out = execute(r.c, io.first);
+            for (const auto &want : io.second)
+                EXPECT_EQ(out[want.first], want.second) << want.first << " in\n" << r.c;
+        }
+    }
+}
+
+TEST_F(TranslateTest, StringComparisonsNameTheirOperator)
+{
+    // Each mnemonic and symbol gives the comparison it names, for strings too.
+    const std::vector<std::pair<const char *, const char *>> ops = {
+        {"S = 'ABC'", "1"},  {"S EQ 'ABC'", "1"}, {"S NE 'ABC'", "0"}, {"S ^= 'ABD'", "1"},
+        {"S < 'B'", "1"},    {"S LT 'AB'", "0"},  {"S > 'AB'", "1"},   {"S GT 'B'", "0"},
+        {"S <= 'ABC'", "1"}, {"S LE 'AA'", "0"},  {"S >= 'ABD'", "0"}, {"S GE 'ABC'", "1"},
+        {"NOT S = 'ABC'", "0"},
+    };
+    for (const auto &op : ops) {
+        SCOPED_TRACE(op.first);
+        std::string code = std::string("LENGTH S $8;\nIF ") + op.first + " THEN Y = 1; ELSE Y = 0;\n";
+        MorvexRun r = run("CCODE", code, "S\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(execute(r.c, {{"S", "ABC"}})["Y"], op.second) << r.c;
+    }
+}
+
+TEST_F(TranslateTest, TwoCharacterVariablesCompareAsStrings)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $8;\n"
+                      "IF S = T THEN E = 1; ELSE E = 0;\n"
+                      "IF S < T THEN L = 1; ELSE L = 0;\n"
+                      "IF S NE T THEN N = 1; ELSE N = 0;\n",
+                      "S\nT\n");
+    EXPECT_EQ(r.status, 0);
+    Values out = execute(r.c, {{"S", "ABC"}, {"T", "ABC"}});
+    EXPECT_EQ(out["E"], "1") << r.c;
+    EXPECT_EQ(out["L"], "0");
+    EXPECT_EQ(out["N"], "0");
+    out = execute(r.c, {{"S", "ABC"}, {"T", "ABD"}});
+    EXPECT_EQ(out["E"], "0");
+    EXPECT_EQ(out["L"], "1");
+    EXPECT_EQ(out["N"], "1");
+}
+
+TEST_F(TranslateTest, CharacterAssignmentsAndSubstringsOnBothSides)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $3 R $5 U $8;\n"
+                      "T = SUBSTR(S, 2, 3);\n"
+                      "R = 'HELLO';\n"
+                      "SUBSTR(R, 2, 2) = 'AX';\n"
+                      "U = S;\n"
+                      "IF S IN ('XY', 'ABCDE') THEN K = 1; ELSE K = 0;\n",
+                      "S\n");
+    EXPECT_EQ(r.status, 0);
+    Values out = execute(r.c, {{"S", "ABCDE"}});
+    EXPECT_EQ(out["T"], "BCD") << r.c;
+    EXPECT_EQ(out["R"], "HAXLO") << r.c;
+    EXPECT_EQ(out["U"], "ABCDE") << r.c;
+    EXPECT_EQ(out["K"], "1") << r.c;
+}
+
+TEST_F(TranslateTest, PutWritesTheFormatItNames)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH A B C D $40 E $40 T $8;\n"
+                      "A = PUT(X, BEST12.2);\n"
+                      "B = PUT(X, BEST100.);\n"
+                      "C = PUT(X, 8.3);\n"
+                      "D = PUT(X, BEST.);\n"
+                      "E = PUT(T, $CHAR8.);\n",
+                      "X\nT\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("\"BEST\",12.,2."), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("\"BEST\", 32.,0."), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("\"F\",8.,3."), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("\"BEST\",0,0."), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("cput("), std::string::npos) << r.c;
+    Values out = execute(r.c, {{"X", "2.5"}, {"T", "ABCDEFGHIJ"}});
+    EXPECT_EQ(out["A"], "BEST|12|2|2.50");
+    EXPECT_EQ(out["B"], "BEST|32|0|2");
+    EXPECT_EQ(out["C"], "F|8|3|2.500");
+    EXPECT_EQ(out["D"], "BEST|0|0|2");
+    EXPECT_EQ(out["E"], "$CHAR|8|0|ABCDEFGH");
+}
+
+TEST_F(TranslateTest, SyntaxErrorIsMarkedAndTranslationGoesOn)
+{
+    MorvexRun r = run("CCODE", "Y = 1;\nZ = = 2;\nW = 3;\n");
+    EXPECT_EQ(r.status, 0);
+    std::regex marker("\n *\n */\\*\\*\\* SYNTAX ERROR: >[^\\n]*< \\*\\*\\*/\n *\n");
+    EXPECT_TRUE(std::regex_search(r.c, marker)) << r.c;
+    Values out = execute(r.c, {});
+    EXPECT_EQ(out["Y"], "1");
+    EXPECT_EQ(out["W"], "3");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TranslateTest, CommentsLabelsAndKeywordsUsedAsNames)
+{
+    MorvexRun r = run("CCODE",
+                      "/* leading note */\n"
+                      "* star comment with */ inside;\n"
+                      "IN = 2;\n"
+                      "Y = IN * 3; /* after */\n"
+                      "IF Y > 10 THEN GOTO done;\n"
+                      "Y = 0;\n"
+                      "done: Z = 1;\n"
+                      "LABEL Y = 'the score';\n"
+                      "RETAIN K 0;\n"
+                      "FORMAT Y BEST12.;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("/* leading note */") != std::string::npos) << r.c;
+    // The star comment's own "*/" cannot end the generated comment early.
+    EXPECT_TRUE(r.c.find("/* star comment with * / inside*/") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find("DONE: ;") != std::string::npos) << r.c;
+    Values out = execute(r.c, {});
+    EXPECT_EQ(out["IN"], "2");
+    EXPECT_EQ(out["Y"], "0");
+    EXPECT_EQ(out["Z"], "1");
+}
+
+TEST_F(TranslateTest, CallStatements)
+{
+    MorvexRun r = run("CCODE", "LENGTH S $8;\nCALL DMNORM(S, 8);\nCALL LOGIT(X);\nT = DMNORM(S, 8);\n", "S\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("dmnormip(csS, 8.0);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find(" logit(csX);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find(" dmnormcp(csS, 8.0, csT);") != std::string::npos) << r.c;
+}
+
+TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)
+{
+    // A format name far longer than the format buffer, and a WHEN that has no
+    // SELECT group to name: no overrun, no null name, the run goes on.
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $40;\n"
+                      "S = PUT(X, ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ12.3);\n"
+                      "WHEN (1) Y = 1;\n"
+                      "W = 5;\n",
+                      "X\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.c.find("\"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ\",12.,3.") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find("csW =  5.0;") != std::string::npos) << r.c;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TranslateTest, MalformedStatementsAreMarkedNeverFatal)
+{
+    const char *bad[] = {
+        "IF THEN;",          "DO I = ;",           "SELECT;",          "END; END; END;",
+        "A[ = 1;",           "X = ((((1;",         "Y = PUT(;",        "SUBSTR(S) = ;",
+        "ARRAY;",            "WHEN;",              "Y = MAX(NMISS(;",
+        "LENGTH $ 8;",       "Y = 1 2 3;",         "IN (1,2);",        "GO;",
+        "Y = X ** ** 2;",    "DO WHILE;",          "OTHERWISE;",       "Y = #;",
+    };
+    for (const char *stmt : bad) {
+        SCOPED_TRACE(stmt);
+        MorvexRun r = run("CCODE", std::string(stmt) + "\nZ = 1;\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.c.find("csZ =  1.0;"), std::string::npos) << r.c;
+    }
+    // A comment inside the skipped rest of a failed statement stays a comment.
+    MorvexRun c = run("CCODE", "Y = = /* skipped */ 1;\nZ = 1;\n");
+    EXPECT_EQ(execute(c.c, {})["Z"], "1");
+    // A string left open runs to the end of the source.
+    MorvexRun r = run("CCODE", "Z = 1;\nY = 'open;\nW = 2;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("SYNTAX ERROR"), std::string::npos) << r.c;
+}
+
+} // namespace

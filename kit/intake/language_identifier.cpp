@@ -3,6 +3,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/platform/platform.h"
+#include "kit/platform/resource_configuration.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +30,21 @@ bool is_fixed_width_encoding(const char* encoding) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Resources from the platform
+
+const langid_config& platform_langid_resources::langid_configuration() {
+    return s_platform.get_langid_config(s_configuration, s_configuration.lang_id_config(), "english", nullptr);
+}
+
+const frequency_file& platform_langid_resources::frequency(const char* language) {
+    return s_platform.get_frequency_file(s_configuration.frequency_file_config(), language, nullptr);
+}
+
+const language_encoding_map& platform_langid_resources::language_names() {
+    return s_platform.get_language_encoding_config(s_configuration.language_encoding_config(), nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------------------
 // The character stream

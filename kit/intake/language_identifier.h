@@ -67,6 +67,28 @@ public:
         unicode_character_stream_with_offset_interface& stream) = 0;
 };
 
+// The identification files and the names from a platform's cache, as a
+// resource configuration names them: "langid-config" asked for under the
+// language "english", one "frequency-file" per language, and the
+// language-encoding configuration without language. Making the two
+// generators is left to a derived class.
+class platform_langid_resources : public langid_resources {
+public:
+    platform_langid_resources(platform_implementation& platform, const resource_configuration_interface& configuration)
+        : s_platform(platform), s_configuration(configuration) {}
+    const langid_config& langid_configuration() override;
+    const frequency_file& frequency(const char* language) override;
+    const language_encoding_map& language_names() override;
+
+protected:
+    platform_implementation& platform() { return s_platform; }
+    const resource_configuration_interface& configuration() const { return s_configuration; }
+
+private:
+    platform_implementation& s_platform;
+    const resource_configuration_interface& s_configuration;
+};
+
 class language_id_generator_implementation : public language_id_generator_interface,
                                              private langid_charset_target {
 public:

@@ -7,6 +7,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/intake/language_identifier.h"
+#include "kit/intake/plaintext_generator.h"
 #include "kit/intake/segment.h"
 #include "tests/support/intake/document_bytes.h"
 #include "tests/support/intake/langid_resources.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -369,6 +371,22 @@ TEST(LanguageIdentifier, EveryCharacterIsServedOnceWithItsDocumentOffset) {
             EXPECT_EQ(s.offsets.back(), doc.size() - 1);
         }
     }
+    {
+        // A reader that switches encoding with nothing left in its array asks
+        // for no characters: serving goes on where it was.
+        langid_settings settings = three_encodings();
+        identifier_fixture f(settings, "abcdef");
+        f.identifier->set_encoding("utf_8");
+        character out[3];
+        unsigned int offsets[3];
+        unsigned long next = 0;
+        EXPECT_EQ(f.identifier->character_stream().read(out, 3, offsets, next, false), 3u);
+        EXPECT_EQ(next, 3u);
+        EXPECT_EQ(f.identifier->character_stream().read(nullptr, 0, nullptr, next, true), 0u);
+        identifier_fixture::served rest = f.serve_all(10);
+        EXPECT_EQ(rest.chars, std::u32string(U"def"));
+        EXPECT_EQ(rest.offsets, (std::vector<unsigned int>{3, 4, 5}));
+    }
     // A first block holding only a byte-order mark.
     langid_settings settings = three_encodings();
     settings.langid_buffer_size = "3";
@@ -385,14 +403,25 @@ TEST(LanguageIdentifier, EveryCharacterIsServedOnceWithItsDocumentOffset) {
 // is reached; nothing the generators have not taken is dropped.
 TEST(LanguageIdentifier, SegmentsKeepEveryWordWhileIdentifyingEachBlock) {
     std::string document;
-    for (int i = 0; i < 6; ++i)
-        document += std::string(french_text) + "\n\n" + english_text + "\n\n";
+    // Longer than what the generator takes from its stream at once, so that
+    // segments are made while the language changes.
+    document = std::string(french_text) + "\n\n";
+    for (int i = 0; i < 150; ++i)
+        document += std::string(english_text) + "\n\n";
+    for (int i = 0; i < 150; ++i)
+        document += std::string(french_text) + "\n\n";
     langid_settings settings = three_encodings();
     settings.langid_buffer_size = "50";
     settings.first_time_only = {"encoding", "html"};
     identifier_fixture f(settings, document);
     std::vector<read_segment> segments = f.segments();
     std::string words;
+    std::set<std::string> languages;
+    for (const read_segment& s : segments)
+        for (const auto& l : s.languages)
+            languages.insert(l.language);
+    // Each block is identified again: the language follows the text.
+    EXPECT_EQ(languages, (std::set<std::string>{"english", "french"}));
     unsigned long previous = 0;
     bool first = true;
     for (const read_segment& s : segments) {
@@ -429,6 +458,61 @@ TEST(LanguageIdentifier, SegmentsKeepEveryWordWhileIdentifyingEachBlock) {
         pos = end + 1;
     }
     EXPECT_EQ(previous, document.size());
+}
+
+// With the facts given, the plain-text generator makes from the
+// identifier's characters the very segments it makes from the bytes.
+TEST(LanguageIdentifier, ServedCharactersMakeTheSegmentsOfTheBytes) {
+    std::string document;
+    for (int i = 0; i < 40; ++i)
+        document += std::string(english_text) + (i % 3 ? "\n\n" : " caf\xc3\xa9\n\n");
+    velnor_test::test_platform platform;
+    byte_array_byte_stream bytes(document.data(), document.size());
+    plaintext_resources resources;
+    resources.language_map = velnor_test::built_in_names(platform);
+    plain_text_generator direct(platform.get(), bytes, std::move(resources));
+    direct.set_language("english");
+    direct.set_encoding("utf_8");
+    std::vector<read_segment> expected;
+    while (direct.more()) {
+        segment s(direct);
+        expected.push_back(velnor_test::snapshot(s));
+    }
+    ASSERT_GT(expected.size(), 3u);
+
+    for (const char* block : {"1", "50", "4096"}) {
+        SCOPED_TRACE(block);
+        langid_settings settings = three_encodings();
+        settings.langid_buffer_size = block;
+        identifier_fixture f(settings, document);
+        f.identifier->set_language("english");
+        f.identifier->set_encoding("utf_8");
+        f.identifier->set_format("plaintext");
+        std::vector<read_segment> got = f.segments();
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(all_text({got[i]}), all_text({expected[i]}));
+            EXPECT_EQ(got[i].offsets, expected[i].offsets);
+        }
+    }
+}
+
+// The format may change with a later block, but the generator serving the
+// document stays the one chosen first: the other has not seen the
+// characters already served.
+TEST(LanguageIdentifier, TheServingGeneratorStaysForTheDocument) {
+    const std::string document = std::string(english_text) + "\n\n<p>" + english_text + "</p> <p>the end</p>";
+    langid_settings settings = three_encodings();
+    settings.langid_buffer_size = "64";
+    settings.markup_elements = {"p"};
+    identifier_fixture f(settings, document);
+    std::vector<read_segment> segments = f.segments();
+    ASSERT_FALSE(segments.empty());
+    for (const read_segment& s : segments)
+        EXPECT_EQ(s.format, "plaintext");
+    const std::string text = all_text(segments);
+    EXPECT_NE(text.find("<p>the end</p>"), std::string::npos) << text;
+    EXPECT_STREQ(f.identifier->format(), "html");
 }
 
 TEST(LanguageIdentifier, EncodingLanguagePairs) {

@@ -262,8 +262,8 @@ TEST_F(OptionsState, ProcOptionActionsSetTheirFlags)
 
 TEST_F(TranslateTest, MissingInvarsEndsTheRunWithTheHostStatus)
 {
-    write("inscore.sas", "Y = 1;\n");
-    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    write("inscore.txt", "Y = 1;\n");
+    hs_fileref_assign("INSCORE", path("inscore.txt").c_str());
     hs_fileref_assign("INVARS", nullptr);
     hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
     hs_job_first_token();

@@ -84,8 +84,8 @@ TEST_F(ProcedureTest, ExitStatusesAndMessages)
 
 TEST_F(ProcedureTest, MissingInputListsEndWithTheHostStatus)
 {
-    write("inscore.sas", model_code);
-    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    write("inscore.txt", model_code);
+    hs_fileref_assign("INSCORE", path("inscore.txt").c_str());
     hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
     hs_job_first_token();
     EXPECT_EQ((unsigned)hs_run_entry(pcn_CODELOOM.ep), CL_RC_NOTASSIGNED);
@@ -324,7 +324,7 @@ namespace {
 TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
 {
     std::string sample = test_source_dir() + "/../../samples/credit/";
-    std::string code = slurp(sample + "score.sas"), invars = slurp(sample + "invars.txt");
+    std::string code = slurp(sample + "score.txt"), invars = slurp(sample + "invars.txt");
     ASSERT_FALSE(code.empty());
     assign("DB2UDFC", "udf.c");
     assign("CSXML", "cs.xml");
@@ -429,9 +429,9 @@ TEST_F(ProcedureTest, EndqelEndsTheScoreCode)
 TEST_F(ProcedureTest, UnassignedCscoreSendsTheCodeToThePrintFile)
 {
     hs_fileref_assign("CSCORE", nullptr);
-    write("inscore.sas", model_code);
+    write("inscore.txt", model_code);
     write("invars.txt", "AGE\nB\n");
-    hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+    hs_fileref_assign("INSCORE", path("inscore.txt").c_str());
     hs_fileref_assign("INVARS", path("invars.txt").c_str());
     hs_job_source("PROC MORVEX CCODE;\nRUN;\n");
     hs_job_first_token();

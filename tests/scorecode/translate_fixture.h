@@ -63,9 +63,9 @@ protected:
     MorvexRun run(const std::string &options, const std::string &score, const std::string &invars = "",
                   const std::string &statements = "")
     {
-        write("inscore.sas", score);
+        write("inscore.txt", score);
         write("invars.txt", invars);
-        hs_fileref_assign("INSCORE", path("inscore.sas").c_str());
+        hs_fileref_assign("INSCORE", path("inscore.txt").c_str());
         hs_fileref_assign("INVARS", path("invars.txt").c_str());
         hs_fileref_assign("CSCORE", path("cscore.c").c_str());
         std::string job = "PROC MORVEX " + options + ";\n" + statements + "RUN;\n";

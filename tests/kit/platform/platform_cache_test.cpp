@@ -224,3 +224,21 @@ TEST(PlatformCache, EightThreadsAskingForOneKeyBuildItOnce) {
         EXPECT_EQ(c, seen[0]);
     EXPECT_EQ(seen[0]->get_paragraphs_in_segment(), 6u);
 }
+
+TEST(PlatformCache, MarkupFilesTakeTheirEncodingFromTheirFirstBytes) {
+    // "€" is byte 0x80 in cp_1252, a character no other single-byte reading
+    // of that byte gives.
+    const file_spec spec("default", "unsupported-config", file_spec::no_language);
+    config_markup file;
+    file.open("filter-word-list").list("thai").item("\u20ac").close().close();
+    for (config_encoding encoding : {config_encoding::cp_1252, config_encoding::utf_16_le_mark,
+                                     config_encoding::utf_8_declared}) {
+        memory_accessor accessor;
+        accessor.put(memory_accessor::name_of(spec, nullptr, nullptr), file.bytes(encoding));
+        new_delete_memory_allocator memory;
+        platform_implementation platform(memory, accessor, single_threading_option);
+        const unsupported_config& config = platform.get_unsupported_config(spec, "no_language", nullptr);
+        const character euro[] = {character(0x20AC)};
+        EXPECT_TRUE(config.is_filter_word("thai", text(euro, 1))) << static_cast<int>(encoding);
+    }
+}

@@ -2,6 +2,10 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/intake/plaintext_generator.h"
+#include "kit/intake/plaintext_generator_resources.h"
+#include "kit/lexicon/lexicon.h"
+#include "kit/platform/html_config.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -527,6 +531,57 @@ void language_id_generator_implementation::get_document_properties(document_prop
 
 // ---------------------------------------------------------------------------
 // Factories and handles
+
+namespace {
+
+// Both generators with the settings of the configuration's files.
+class configured_langid_resources : public platform_langid_resources {
+public:
+    configured_langid_resources(platform_implementation& platform, const resource_configuration_interface& configuration,
+                                bool skip_analysis_config)
+        : platform_langid_resources(platform, configuration), s_skip_analysis_config(skip_analysis_config) {}
+
+    std::unique_ptr<generator_interface> make_plain_text_generator(
+        unicode_character_stream_with_offset_interface& stream) override {
+        plaintext_resources resources =
+            configured_plaintext_resources(platform(), configuration(), s_skip_analysis_config);
+        return std::unique_ptr<generator_interface>(
+            velnor::make_plain_text_generator(platform(), stream, std::move(resources)));
+    }
+
+    std::unique_ptr<html_generator_interface> make_html_generator(
+        unicode_character_stream_with_offset_interface& stream) override {
+        html_generator_implementation::configured_settings settings;
+        settings.language_map =
+            &platform().get_language_encoding_config(configuration().language_encoding_config(), nullptr, nullptr);
+        settings.config_spec = &configuration().html_config();
+        const html_config& config = platform().get_html_config(configuration().html_config(), "no_language", nullptr);
+        settings.configuration = &config;
+        settings.favor_cp1252 = config.favor_cp1252_numeric_references();
+        settings.max_segment_size = config.maximum_segment_size();
+        settings.max_markup_depth = config.maximum_markup_depth();
+        settings.boundary_threshold = config.segment_boundary_threshold();
+        return std::unique_ptr<html_generator_interface>(
+            new html_generator_implementation(platform(), stream, 65536, settings));
+    }
+
+private:
+    bool s_skip_analysis_config;
+};
+
+}  // namespace
+
+language_id_generator_interface* make_language_id_generator(const resource_configuration_interface& configuration,
+                                                            platform_interface& platform,
+                                                            byte_stream_interface& stream,
+                                                            bool skip_analysis_config) {
+    platform_implementation& implementation = dynamic_cast<platform_implementation&>(platform.get_implementation());
+    return make_language_id_generator(
+        platform,
+        std::unique_ptr<langid_resources>(
+            new configured_langid_resources(implementation, configuration, skip_analysis_config)),
+        stream);
+}
 
 language_id_generator_interface* make_language_id_generator(platform_interface& platform,
                                                             std::unique_ptr<langid_resources> resources,

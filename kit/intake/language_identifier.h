@@ -222,6 +222,14 @@ private:
     bool s_reporting;
 };
 
+// An identifier over the resources that the configuration names, from the
+// platform's cache and pools: its two files, the names, and generators made
+// with the plain-text configuration and list-item lexicon and with the HTML
+// configuration. skip_analysis_config goes to the plain-text generator.
+language_id_generator_interface* make_language_id_generator(const resource_configuration_interface& configuration,
+                                                            platform_interface& platform,
+                                                            byte_stream_interface& stream,
+                                                            bool skip_analysis_config);
 // An identifier over the resources given; it owns them.
 language_id_generator_interface* make_language_id_generator(platform_interface& platform,
                                                             std::unique_ptr<langid_resources> resources,
@@ -232,6 +240,9 @@ void delete_language_id_generator(language_id_generator_interface* generator);
 // The client handle: owns one identifier.
 class language_id_generator : public language_id_generator_interface {
 public:
+    language_id_generator(const resource_configuration_interface& configuration, platform_interface& platform,
+                          byte_stream_interface& stream, bool skip_analysis_config)
+        : s_impl(make_language_id_generator(configuration, platform, stream, skip_analysis_config)) {}
     language_id_generator(platform_interface& platform, std::unique_ptr<langid_resources> resources,
                           byte_stream_interface& stream)
         : s_impl(make_language_id_generator(platform, std::move(resources), stream)) {}

@@ -5,11 +5,14 @@
 #include "kit/intake/html_generator.h"
 #include "kit/intake/language_identifier.h"
 #include "kit/intake/plaintext_generator.h"
+#include "kit/intake/segment.h"
 #include "kit/platform/langid_config.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 #include "tests/support/intake/langid_resources.h"
 #include "tests/support/platform/langid_files.h"
+#include "tests/support/intake/strict_reader.h"
+#include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/platform/memory_accessor.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +35,18 @@ struct IdentificationFilesFromThePlatform : ::testing::Test {
     std::string name(const resource_spec_interface& spec, const char* language) {
         return memory_accessor::name_of(spec, language, nullptr);
     }
+    std::string list_item_name() {
+        try {
+            platform.get_lexicon(configuration.list_item(), "no_language", nullptr, false);
+        } catch (const file_not_found& e) {
+            return e.file();
+        }
+        return std::string();
+    }
     void put_files(const std::vector<double>& english_lambdas = {0.6, 0.3, 0.1}) {
         velnor_test::langid_settings settings;
         settings.detection_buffer_size = "100";
+        settings.markup_elements = {"p"};
         settings.encodings_languages = {{"cp_1252", {"english", "french"}}, {"utf_8", {"english", "french"}}};
         accessor.put(name(configuration.lang_id_config(), "english"),
                      velnor_test::langid_config_file(settings).bytes(config_encoding::utf_8_declared));
@@ -114,6 +126,43 @@ TEST_F(IdentificationFilesFromThePlatform, AnIdentifierOverThePlatformsFiles) {
                                        std::unique_ptr<langid_resources>(new test_generators(platform, configuration)),
                                        stream),
                  failure);
+}
+
+// The identifier as clients make it: every resource named by the
+// configuration.
+TEST_F(IdentificationFilesFromThePlatform, TheConfiguredIdentifier) {
+    put_files();
+    const std::string empty = velnor_test::config_markup().comment("defaults").bytes(config_encoding::cp_1252);
+    accessor.put(name(configuration.plain_text_config(), nullptr), empty);
+    accessor.put(name(configuration.html_config(), nullptr), empty);
+    accessor.put(list_item_name(), lexicon_test::write_fsm_image(
+                                       "special *TAGSEP* EOS\nalphabet ab\ntag N\nword ab -> N\n").data());
+    struct {
+        std::string document;
+        const char* format;
+        const char* language;
+    } cases[] = {{"this is the end and this is the hand", "plaintext", "english"},
+                 {"<p>le th\xc3\xa9 et la cr\xc3\xa8me</p><p>la lune est une</p>", "html", "french"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.document);
+        byte_array_byte_stream stream(c.document.data(), c.document.size());
+        language_id_generator identifier(configuration, platform, stream, true);
+        std::string words;
+        int segments = 0;
+        while (identifier.more()) {
+            segment s(identifier);
+            velnor_test::read_segment r = velnor_test::snapshot(s);
+            EXPECT_EQ(r.format, c.format);
+            ASSERT_FALSE(r.languages.empty());
+            EXPECT_EQ(r.languages[0].language, c.language);
+            for (const auto& u : r.units)
+                words += u.text + " ";
+            ++segments;
+        }
+        EXPECT_GE(segments, 1);
+        EXPECT_NE(words.find(c.language == std::string("french") ? "la lune est une" : "the hand"), std::string::npos)
+            << words;
+    }
 }
 
 }  // namespace

@@ -298,6 +298,15 @@ TEST(LanguageIdentifier, RefusedSettings) {
     EXPECT_STREQ(properties.get_document_format(), "plaintext");
     EXPECT_STREQ(properties.get_language_list()[0].language(), "english");
 
+    language_id_generator_implementation::langid_unicode_character_stream orphan(nullptr);
+    unsigned long next = 0;
+    try {
+        orphan.read(nullptr, 0, nullptr, next, false);
+        FAIL() << "no failure";
+    } catch (const internal_assertion_failure& e) {
+        EXPECT_STREQ(e.what(), "assertion failed (lid_impl != 0) in langid");
+    }
+
     langid_settings zero = three_encodings();
     zero.highest_ngram_order = "0";
     try {

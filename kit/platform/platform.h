@@ -29,6 +29,8 @@ class analysis_markup_config;
 class analysis_language_config;
 class wordseg_config;
 class unsupported_config;
+class langid_config;
+class frequency_file;
 class resource_configuration_interface;
 class byte_stream_interface;
 
@@ -151,6 +153,17 @@ public:
                                              const char* language, const char* directory);
     const unsupported_config& get_unsupported_config(const resource_spec_interface& spec,
                                                      const char* language, const char* directory);
+    // The identification configuration checks its encoding and language
+    // names against the configuration's language-encoding configuration,
+    // which it fetches while the cache's lock is held. The resource
+    // configuration is not part of the key.
+    const langid_config& get_langid_config(const resource_configuration_interface& configuration,
+                                           const resource_spec_interface& spec, const char* language,
+                                           const char* directory);
+    // One language's n-gram scores and weights; a file with fewer weights
+    // than scoring needs is refused and not cached.
+    const frequency_file& get_frequency_file(const resource_spec_interface& spec, const char* language,
+                                             const char* directory);
     // Kept apart from the other resources, under a lock of its own, because
     // it is asked for while the resource cache's lock is held.
     const language_encoding_map& get_language_encoding_config(const resource_spec_interface& spec,

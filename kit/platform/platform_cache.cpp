@@ -10,8 +10,10 @@
 #include "kit/lexicon/fsmindex.h"
 #include "kit/platform/analysis_config.h"
 #include "kit/platform/html_config.h"
+#include "kit/platform/langid_config.h"
 #include "kit/platform/language_encoding_config.h"
 #include "kit/platform/plaintext_config.h"
+#include "kit/platform/resource_configuration.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/wordseg_config.h"
 
@@ -214,6 +216,29 @@ const unsupported_config& platform_implementation::get_unsupported_config(
     return cached_markup<unsupported_config>(
         s_cache, *s_cache_lock, spec, language, directory,
         [](const char* id) { return new unsupported_config(id); });
+}
+
+const langid_config& platform_implementation::get_langid_config(
+    const resource_configuration_interface& configuration, const resource_spec_interface& spec,
+    const char* language, const char* directory) {
+    return cached_markup<langid_config>(
+        s_cache, *s_cache_lock, spec, language, directory, [&](const char* id) {
+            const language_encoding_map& names = get_language_encoding_config(
+                configuration.language_encoding_config(), nullptr, nullptr);
+            return new langid_config(*this, configuration, id, &names);
+        });
+}
+
+const frequency_file& platform_implementation::get_frequency_file(const resource_spec_interface& spec,
+                                                                  const char* language,
+                                                                  const char* directory) {
+    return cached<frequency_file>(s_cache, *s_cache_lock, spec, language, directory, [&]() {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
+        std::unique_ptr<frequency_file> file(
+            read_markup_config(spec, language, directory, new frequency_file(identification)));
+        file->finish_reading();
+        return file.release();
+    });
 }
 
 const language_encoding_map& platform_implementation::get_language_encoding_config(

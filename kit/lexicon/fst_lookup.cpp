@@ -148,21 +148,7 @@ private:
         return first_only;
     }
 
-    // The label at m, following a jump; false at an empty list.
-    bool label_at(std::uint32_t& at) {
-        unsigned char b = x.fsm_byte(at);
-        if (b == 0)
-            return false;
-        if (x.is_jump(b)) {
-            at = x.jump_target(at);
-            b = x.fsm_byte(at);
-            if (b == 0)
-                return false;
-            if (!x.is_label(b))
-                x.mangled("a jump leads to a jump");
-        }
-        return true;
-    }
+    bool label_at(std::uint32_t& at) const { return x.label_at(at); }
 
     // The next sibling of the arc at `at`; false when there is none.
     bool sibling(std::uint32_t& at) {

@@ -261,6 +261,25 @@ static int read_comment(hs_track *t, int blanks, int line)
 }
 
 /* Reads the next token into t->cur. */
+/* Reads `count` characters into buf (of `size` bytes) upper-cased, then a
+ * NUL, then the same characters as written; the second half of buf is the
+ * scratch room for the copy as written. Answers the characters kept. */
+static size_t read_cased(hs_track *t, char *buf, size_t size, size_t count)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < count; i++) {
+        int ch = getc_(t);
+        if (n < size / 2 - 1) {
+            buf[n] = (char)toupper(ch);
+            buf[size / 2 + n] = (char)ch;
+            n++;
+        }
+    }
+    buf[n] = 0;
+    memmove(buf + n + 1, buf + size / 2, n);
+    return n;
+}
+
 static void lex(hs_track *t)
 {
     cl_token *tk = &t->cur;
@@ -304,16 +323,7 @@ static void lex(hs_track *t)
                     while (is_name_char(peekc(t, j)))
                         j++;
                 }
-                for (size_t i = 0; i < j; i++) {
-                    int ch = getc_(t);
-                    if (n < sizeof buf / 2 - 1) {
-                        buf[n] = (char)toupper(ch);
-                        buf[sizeof buf / 2 + n] = (char)ch;
-                        n++;
-                    }
-                }
-                buf[n] = 0;
-                memmove(buf + n + 1, buf + sizeof buf / 2, n);
+                n = read_cased(t, buf, sizeof buf, j);
                 set_token(t, tk, HS_TK_COMPOUND, blanks, buf, 2 * n + 1, line);
                 tk->length = (int32_t)n;
                 t->last_kind = HS_TK_COMPOUND;
@@ -337,16 +347,7 @@ static void lex(hs_track *t)
             }
             /* The name upper-cased; its text as written follows after the
                NUL, for the values that keep their case (xtoknam mode 100). */
-            for (size_t i = 0; i < k; i++) {
-                int ch = getc_(t);
-                if (n < sizeof buf / 2 - 1) {
-                    buf[n] = (char)toupper(ch);
-                    buf[sizeof buf / 2 + n] = (char)ch;
-                    n++;
-                }
-            }
-            buf[n] = 0;
-            memmove(buf + n + 1, buf + sizeof buf / 2, n);
+            n = read_cased(t, buf, sizeof buf, k);
             set_token(t, tk, HS_TK_NAME, blanks, buf, 2 * n + 1, line);
             tk->length = (int32_t)n;
             t->last_kind = HS_TK_NAME;

@@ -112,6 +112,26 @@ static void become_current(cl_symbol *sym)
     st->cursym = sym;
 }
 
+/* A name read from the token becomes the current symbol and is counted; a
+ * name seen for the first time is the target of what follows. NULL when
+ * the symbol table refuses it. */
+static cl_symbol *name_reference(const cl_token *token)
+{
+    cl_state *st = cl_st();
+    int created;
+    read_name(token, st->curname);
+    cl_symbol *sym = find_or_insert(st->curname, &created);
+    if (!sym)
+        return NULL;
+    if (created) {
+        sym->used_as_name = 'n';
+        st->target = sym;
+    }
+    become_current(sym);
+    cnt_ref(sym);
+    return sym;
+}
+
 static void set_output_scope(cl_symbol *sym)
 {
     if (sym && sym->scope != 'a' && !inputvar(sym))
@@ -709,16 +729,9 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         return;
     case 8:
     case 45:
-        read_name(token, st->curname);
-        sym = find_or_insert(st->curname, &created);
+        sym = name_reference(token);
         if (!sym)
             return;
-        if (created) {
-            sym->used_as_name = 'n';
-            st->target = sym;
-        }
-        become_current(sym);
-        cnt_ref(sym);
         if (act == 8 || !inputvar(sym))
             setscope(sym, 'a');
         return;
@@ -1024,16 +1037,9 @@ static void action(cl_state *st, cl_token *token, int act, int p)
             st->selstack->group->open++;
         if (plain)
             return;
-        read_name(token, st->curname);
-        sym = find_or_insert(st->curname, &created);
+        sym = name_reference(token);
         if (!sym)
             return;
-        if (created) {
-            sym->used_as_name = 'n';
-            st->target = sym;
-        }
-        become_current(sym);
-        cnt_ref(sym);
         return;
     }
     case 41: {

@@ -321,9 +321,11 @@ private:
     size_type num_elements;
 };
 
-// Unique keys. Elements are pairs of a constant key and a value.
-template <class Key, class T, class HashFcn = hash<Key>, class EqualKey = std::equal_to<Key> >
-class hash_map {
+// What the unique-key and repeated-key maps share: elements are pairs of a
+// constant key and a value, room for 100 elements (193 buckets) from the
+// start, iteration and look-ups; each map adds its own insertion rules.
+template <class Key, class T, class HashFcn, class EqualKey>
+class hash_map_common {
 public:
     typedef pair<const Key, T> value_type;
     typedef hashtable<value_type, Key, HashFcn, select1st<value_type>, EqualKey> table_type;
@@ -334,13 +336,8 @@ public:
     typedef T mapped_type;
     typedef unsigned long size_type;
 
-    // Room for 100 elements: 193 buckets.
-    explicit hash_map(suballocator& arena) : rep(100, HashFcn(), EqualKey(), arena) {}
-    hash_map(suballocator& arena, const HashFcn& hf, const EqualKey& eql)
-        : rep(100, hf, eql, arena) {}
-
-    hash_map(const hash_map&) = delete;
-    hash_map& operator=(const hash_map&) = delete;
+    hash_map_common(const hash_map_common&) = delete;
+    hash_map_common& operator=(const hash_map_common&) = delete;
 
     iterator begin() { return rep.begin(); }
     const_iterator begin() const { return rep.begin(); }
@@ -350,64 +347,58 @@ public:
     bool empty() const { return rep.empty(); }
     size_type bucket_count() const { return rep.bucket_count(); }
 
-    // An equal key keeps the existing entry.
-    pair<iterator, bool> insert(const value_type& obj) { return rep.insert_unique(obj); }
-    pair<iterator, bool> insert_unique(const value_type& obj) { return rep.insert_unique(obj); }
-    value_type& find_or_insert(const value_type& obj) { return rep.find_or_insert(obj); }
-
-    // A missing key is added with a value-initialised T.
-    T& operator[](const Key& key) { return rep.find_or_insert(value_type(key, T())).second; }
-
     iterator find(const Key& key) { return rep.find(key); }
     const_iterator find(const Key& key) const { return rep.find(key); }
     pair<iterator, iterator> equal_range(const Key& key) { return rep.equal_range(key); }
     void clear() { rep.clear(); }
 
-private:
+protected:
+    hash_map_common(suballocator& arena, const HashFcn& hf, const EqualKey& eql) : rep(100, hf, eql, arena) {}
+
     table_type rep;
+};
+
+// Unique keys.
+template <class Key, class T, class HashFcn = hash<Key>, class EqualKey = std::equal_to<Key> >
+class hash_map : public hash_map_common<Key, T, HashFcn, EqualKey> {
+    typedef hash_map_common<Key, T, HashFcn, EqualKey> common;
+
+public:
+    using typename common::iterator;
+    using typename common::value_type;
+
+    explicit hash_map(suballocator& arena) : common(arena, HashFcn(), EqualKey()) {}
+    hash_map(suballocator& arena, const HashFcn& hf, const EqualKey& eql) : common(arena, hf, eql) {}
+
+    // An equal key keeps the existing entry.
+    pair<iterator, bool> insert(const value_type& obj) { return this->rep.insert_unique(obj); }
+    pair<iterator, bool> insert_unique(const value_type& obj) { return this->rep.insert_unique(obj); }
+    value_type& find_or_insert(const value_type& obj) { return this->rep.find_or_insert(obj); }
+
+    // A missing key is added with a value-initialised T.
+    T& operator[](const Key& key) { return this->rep.find_or_insert(value_type(key, T())).second; }
 };
 
 // Repeated keys: equal keys stay adjacent in one chain.
 template <class Key, class T, class HashFcn = hash<Key>, class EqualKey = std::equal_to<Key> >
-class hash_multimap {
+class hash_multimap : public hash_map_common<Key, T, HashFcn, EqualKey> {
+    typedef hash_map_common<Key, T, HashFcn, EqualKey> common;
+
 public:
-    typedef pair<const Key, T> value_type;
-    typedef hashtable<value_type, Key, HashFcn, select1st<value_type>, EqualKey> table_type;
-    typedef typename table_type::iterator iterator;
-    typedef typename table_type::const_iterator const_iterator;
-    typedef Key key_type;
-    typedef T data_type;
-    typedef T mapped_type;
-    typedef unsigned long size_type;
+    using typename common::const_iterator;
+    using typename common::iterator;
+    using typename common::value_type;
 
-    explicit hash_multimap(suballocator& arena) : rep(100, HashFcn(), EqualKey(), arena) {}
-    hash_multimap(suballocator& arena, const HashFcn& hf, const EqualKey& eql)
-        : rep(100, hf, eql, arena) {}
+    explicit hash_multimap(suballocator& arena) : common(arena, HashFcn(), EqualKey()) {}
+    hash_multimap(suballocator& arena, const HashFcn& hf, const EqualKey& eql) : common(arena, hf, eql) {}
 
-    hash_multimap(const hash_multimap&) = delete;
-    hash_multimap& operator=(const hash_multimap&) = delete;
+    iterator insert(const value_type& obj) { return this->rep.insert_equal(obj); }
+    iterator insert_equal(const value_type& obj) { return this->rep.insert_equal(obj); }
 
-    iterator begin() { return rep.begin(); }
-    const_iterator begin() const { return rep.begin(); }
-    iterator end() { return rep.end(); }
-    const_iterator end() const { return rep.end(); }
-    size_type size() const { return rep.size(); }
-    bool empty() const { return rep.empty(); }
-    size_type bucket_count() const { return rep.bucket_count(); }
-
-    iterator insert(const value_type& obj) { return rep.insert_equal(obj); }
-    iterator insert_equal(const value_type& obj) { return rep.insert_equal(obj); }
-
-    iterator find(const Key& key) { return rep.find(key); }
-    const_iterator find(const Key& key) const { return rep.find(key); }
-    pair<iterator, iterator> equal_range(const Key& key) { return rep.equal_range(key); }
+    using common::equal_range;
     pair<const_iterator, const_iterator> equal_range(const Key& key) const {
-        return rep.equal_range(key);
+        return this->rep.equal_range(key);
     }
-    void clear() { rep.clear(); }
-
-private:
-    table_type rep;
 };
 
 }  // namespace velnor

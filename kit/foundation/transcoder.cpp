@@ -216,24 +216,9 @@ const unsigned char* legacy_to_unicode::join_pending(const unsigned char* bytes,
     return s_joined.data();
 }
 
-unsigned long legacy_to_unicode::convert_byte_string_buffer(const unsigned char* bytes,
-                                                            unsigned long byte_count,
-                                                            character* out, unsigned int* offsets,
-                                                            bool) {
-    if (byte_count == 0) return 0;
-    unsigned long room = unicode_string_size(byte_count);
-    unsigned long base = s_consumed - s_pending.size();
-    unsigned long n = byte_count;
-    const unsigned char* input = join_pending(bytes, n);
-    bulk_to_units(input, n, base);
-    s_consumed += byte_count;
-    return normalize_units(out, offsets, room);
-}
-
-unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* bytes,
-                                                           unsigned long byte_count,
-                                                           character* out, unsigned int* offsets,
-                                                           bool) {
+unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsigned long byte_count,
+                                                character* out, unsigned int* offsets,
+                                                bool blocks_by_character) {
     if (byte_count == 0) return 0;
     unsigned long room = unicode_string_size(byte_count);
     unsigned long base = s_consumed - s_pending.size();
@@ -241,15 +226,30 @@ unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* 
     const unsigned char* input = join_pending(bytes, n);
     // Full blocks of the input buffer go character by character, the last,
     // shorter block in bulk.
-    bool by_character = n >= 4096 || ((s_consumed == 0 || s_consumed == 2 || s_consumed == 3 ||
-                                       s_consumed == 4) &&
-                                      n == 4096 - s_consumed);
+    bool by_character = blocks_by_character &&
+                        (n >= 4096 || ((s_consumed == 0 || s_consumed == 2 || s_consumed == 3 ||
+                                        s_consumed == 4) &&
+                                       n == 4096 - s_consumed));
     if (by_character)
         chars_to_units(input, n, base);
     else
         bulk_to_units(input, n, base);
     s_consumed += byte_count;
     return normalize_units(out, offsets, room);
+}
+
+unsigned long legacy_to_unicode::convert_byte_string_buffer(const unsigned char* bytes,
+                                                            unsigned long byte_count,
+                                                            character* out, unsigned int* offsets,
+                                                            bool) {
+    return convert_joined(bytes, byte_count, out, offsets, false);
+}
+
+unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* bytes,
+                                                           unsigned long byte_count,
+                                                           character* out, unsigned int* offsets,
+                                                           bool) {
+    return convert_joined(bytes, byte_count, out, offsets, true);
 }
 
 [[noreturn]] void legacy_to_unicode::conversion_error() {

@@ -57,6 +57,10 @@ private:
     bool force_compatibility() const;
     void honour_byte_order_mark(const unsigned char*& bytes, unsigned long& n);
     const unsigned char* join_pending(const unsigned char* bytes, unsigned long& n);
+    // Both conversion paths: pending bytes joined, units made (full blocks
+    // character by character when `blocks_by_character`), then normalised.
+    unsigned long convert_joined(const unsigned char* bytes, unsigned long byte_count, character* out,
+                                 unsigned int* offsets, bool blocks_by_character);
     void bulk_to_units(const unsigned char* input, unsigned long n, unsigned long base);
     void chars_to_units(const unsigned char* input, unsigned long n, unsigned long base);
     bool truncated_at_end(const char* start, const char* limit);

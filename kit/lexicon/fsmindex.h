@@ -226,6 +226,22 @@ public:
     std::uint32_t jump_target(std::uint32_t position) const;
     // The position itself, or the target when a jump stands there.
     std::uint32_t follow(std::uint32_t position) const;
+    // Moves `at` onto the label there, following a jump; false at an empty
+    // list (a 0 byte).
+    bool label_at(std::uint32_t& at) const {
+        unsigned char b = fsm_byte(at);
+        if (b == 0)
+            return false;
+        if (is_jump(b)) {
+            at = jump_target(at);
+            b = fsm_byte(at);
+            if (b == 0)
+                return false;
+            if (!is_label(b))
+                mangled("a jump leads to a jump");
+        }
+        return true;
+    }
     // From the label of an arc, the position of its next sibling, after
     // skipping the arc's destination and following a jump there.
     std::uint32_t next_sibling(std::uint32_t label) const;

@@ -148,21 +148,7 @@ private:
         return first_only;
     }
 
-    // The label at m, following a jump; false at an empty list.
-    bool label_at(std::uint32_t& at) {
-        unsigned char b = x.fsm_byte(at);
-        if (b == 0)
-            return false;
-        if (x.is_jump(b)) {
-            at = x.jump_target(at);
-            b = x.fsm_byte(at);
-            if (b == 0)
-                return false;
-            if (!x.is_label(b))
-                x.mangled("a jump leads to a jump");
-        }
-        return true;
-    }
+    bool label_at(std::uint32_t& at) const { return x.label_at(at); }
 
     // The next sibling of the arc at `at`; false when there is none.
     bool sibling(std::uint32_t& at) {
@@ -188,6 +174,68 @@ private:
 
     // Applies the operand rule at t; false when the operand fails.
     bool apply_operand(std::uint32_t& t);
+
+    // Takes the operand alternatives from t on: the walk goes on from the
+    // first side behind the one that applies, or fails. True when the walk
+    // is to stop.
+    bool take_operand(std::uint32_t t, place& at) {
+        if (!apply_operand(t)) {
+            at = fail;
+            return false;
+        }
+        if (accept(x.fsm_byte(t)))
+            return true;
+        m = t + 1;
+        at = first_side;
+        return false;
+    }
+
+    // One step of a table walk at `entry`: false when the walk moves to the
+    // next entry or fails (`at` says which); otherwise the entry or the
+    // exception taken, with its symbol, and the choice point for the rest.
+    bool table_choice(place& at, std::uint32_t& taken, unsigned char& symbol) {
+        unsigned char eb = x.fsm_byte(entry);
+        if (!x.is_label(eb))
+            x.mangled("a dense table entry is not a label");
+        unsigned char t = eb & 0xFC;
+        if (t == TABLE) {
+            if (!(eb & 2))
+                at = fail;
+            else
+                entry += stride;
+            return false;
+        }
+        if (cursor_label != 0 && (cursor_label & 0xFC) == t) {
+            if (eb & 2)
+                push(gentable_excepted_pc, eb, entry, out, cursor_label, cursor);
+            taken = cursor;
+        } else {
+            if (eb & 2)
+                push(gentable_unexcepted_pc, eb, entry, out, cursor_label, cursor);
+            taken = entry;
+        }
+        symbol = t;
+        return true;
+    }
+
+    // Resumes a table walk from its choice point r, at the entry after it.
+    place resume_table(const stack_record& r) {
+        idle = 0;
+        cursor = r.exception;
+        cursor_label = r.exception_label;
+        if (r.pc == gentable_excepted_pc) {
+            // The exception was used: the cursor moves on.
+            if (cursor_label & 2) {
+                std::uint32_t c = cursor;
+                cursor_label = sibling(c) ? x.fsm_byte(c) : 0;
+                cursor = c;
+            } else {
+                cursor_label = 0;
+            }
+        }
+        entry = r.arc + stride;
+        return table_entry;
+    }
 
     place backtrack_common(const stack_record& r, bool& handled);
 
@@ -266,14 +314,8 @@ sequence<text>::iterator fst_walk::forward() {
                 if (b & 2)
                     push(input_epsilon_pc, b, m, out);
                 if (c == INSTR) {
-                    std::uint32_t t = x.follow(m + 1);
-                    if (!apply_operand(t)) {
-                        at = fail;
-                        break;
-                    }
-                    if (accept(x.fsm_byte(t)))
+                    if (take_operand(x.follow(m + 1), at))
                         return first;
-                    m = t + 1;
                 } else {
                     m = m + 1;
                     at = second_side;
@@ -343,28 +385,10 @@ sequence<text>::iterator fst_walk::forward() {
         }
         case table_entry: {
             step();
-            unsigned char eb = x.fsm_byte(entry);
-            if (!x.is_label(eb))
-                x.mangled("a dense table entry is not a label");
-            unsigned char t = eb & 0xFC;
-            if (t == TABLE) {
-                if (!(eb & 2)) {
-                    at = fail;
-                    break;
-                }
-                entry += stride;
-                break;
-            }
             std::uint32_t taken;
-            if (cursor_label != 0 && (cursor_label & 0xFC) == t) {
-                if (eb & 2)
-                    push(gentable_excepted_pc, eb, entry, out, cursor_label, cursor);
-                taken = cursor;
-            } else {
-                if (eb & 2)
-                    push(gentable_unexcepted_pc, eb, entry, out, cursor_label, cursor);
-                taken = entry;
-            }
+            unsigned char t;
+            if (!table_choice(at, taken, t))
+                break;
             append(t);
             if (accept(x.fsm_byte(taken)))
                 return first;
@@ -388,21 +412,7 @@ sequence<text>::iterator fst_walk::forward() {
                 break;
             case gentable_excepted_pc:
             case gentable_unexcepted_pc:
-                idle = 0;
-                cursor = r.exception;
-                cursor_label = r.exception_label;
-                if (r.pc == gentable_excepted_pc) {
-                    // The exception was used: the cursor moves on.
-                    if (cursor_label & 2) {
-                        std::uint32_t c = cursor;
-                        cursor_label = sibling(c) ? x.fsm_byte(c) : 0;
-                        cursor = c;
-                    } else {
-                        cursor_label = 0;
-                    }
-                }
-                entry = r.arc + stride;
-                at = table_entry;
+                at = resume_table(r);
                 break;
             case input_epsilon_pc:
                 idle = r.exception;
@@ -419,13 +429,8 @@ sequence<text>::iterator fst_walk::forward() {
                 break;
             case operand_pc: {
                 idle = r.exception;
-                std::uint32_t t = x.next_sibling(r.arc);
-                if (apply_operand(t)) {
-                    if (accept(x.fsm_byte(t)))
-                        return first;
-                    m = t + 1;
-                    at = first_side;
-                }
+                if (take_operand(x.next_sibling(r.arc), at))
+                    return first;
                 break;
             }
             default:
@@ -512,14 +517,8 @@ sequence<text>::iterator fst_walk::inverse() {
                 if (b & 2)
                     push(output_epsilon_pc, b, m, out);
                 if (c == INSTR) {
-                    std::uint32_t t = x.follow(m + 1);
-                    if (!apply_operand(t)) {
-                        at = fail;
-                        break;
-                    }
-                    if (accept(x.fsm_byte(t)))
+                    if (take_operand(x.follow(m + 1), at))
                         return first;
-                    m = t + 1;
                 } else {
                     m = m + 1;
                     at = second_side;
@@ -571,28 +570,8 @@ sequence<text>::iterator fst_walk::inverse() {
         }
         case table_entry: {
             step();
-            unsigned char eb = x.fsm_byte(entry);
-            if (!x.is_label(eb))
-                x.mangled("a dense table entry is not a label");
-            unsigned char t = eb & 0xFC;
-            if (t == TABLE) {
-                if (!(eb & 2)) {
-                    at = fail;
-                    break;
-                }
-                entry += stride;
+            if (!table_choice(at, taken, symbol))
                 break;
-            }
-            if (cursor_label != 0 && (cursor_label & 0xFC) == t) {
-                if (eb & 2)
-                    push(gentable_excepted_pc, eb, entry, out, cursor_label, cursor);
-                taken = cursor;
-            } else {
-                if (eb & 2)
-                    push(gentable_unexcepted_pc, eb, entry, out, cursor_label, cursor);
-                taken = entry;
-            }
-            symbol = t;
             produce = true;
             break;
         }
@@ -644,20 +623,7 @@ sequence<text>::iterator fst_walk::inverse() {
                 break;
             case gentable_excepted_pc:
             case gentable_unexcepted_pc:
-                idle = 0;
-                cursor = r.exception;
-                cursor_label = r.exception_label;
-                if (r.pc == gentable_excepted_pc) {
-                    if (cursor_label & 2) {
-                        std::uint32_t c = cursor;
-                        cursor_label = sibling(c) ? x.fsm_byte(c) : 0;
-                        cursor = c;
-                    } else {
-                        cursor_label = 0;
-                    }
-                }
-                entry = r.arc + stride;
-                at = table_entry;
+                at = resume_table(r);
                 break;
             case output_pc:
                 idle = r.exception;
@@ -668,13 +634,8 @@ sequence<text>::iterator fst_walk::inverse() {
                 break;
             case operand_pc: {
                 idle = r.exception;
-                std::uint32_t t = x.next_sibling(r.arc);
-                if (apply_operand(t)) {
-                    if (accept(x.fsm_byte(t)))
-                        return first;
-                    m = t + 1;
-                    at = first_side;
-                }
+                if (take_operand(x.next_sibling(r.arc), at))
+                    return first;
                 break;
             }
             default:

@@ -113,21 +113,7 @@ private:
         return c == x.left_code() || c == x.right_code() || c == x.left_not_code() || c == x.right_not_code();
     }
 
-    // The label at `at`, following a jump; false at an empty list.
-    bool label_at(std::uint32_t& at) const {
-        unsigned char b = x.fsm_byte(at);
-        if (b == 0)
-            return false;
-        if (x.is_jump(b)) {
-            at = x.jump_target(at);
-            b = x.fsm_byte(at);
-            if (b == 0)
-                return false;
-            if (!x.is_label(b))
-                x.mangled("a jump leads to a jump");
-        }
-        return true;
-    }
+    bool label_at(std::uint32_t& at) const { return x.label_at(at); }
 
     void decode_types(std::uint32_t type_arc);
     void decode_chain(std::uint32_t label, std::uint32_t type_arc);

@@ -34,6 +34,35 @@ typename Map::const_iterator entry_or_other(const Map& map, const char* language
     return i;
 }
 
+// The content of a language-keyed element: items directly inside go to the
+// plain read_item, a "list" has its key checked and, when `wanted`, its
+// items read for its language; anything else but a comment is refused.
+template <class Config>
+void read_language_lists(Config& config, analysis_config::iterator element, const char* identification,
+                         bool wanted) {
+    for (analysis_config::iterator e = (*element).first_markup(); e != (*element).end_markup(); ++e) {
+        const text& name = (*e).type_name();
+        if (config.compare(name, "item")) {
+            config.read_item(e);
+        } else if (config.compare(name, "list")) {
+            const text& language = config_reading::list_key(e, identification).value();
+            if (wanted)
+                config.read_list(e, language);
+        } else if (!config.compare(name, "!")) {
+            config_reading::refuse("Only \"item\" or \"list\" markup or comments can be nested",
+                                   config.identification());
+        }
+    }
+}
+
+// The items of one language's list; anything else in it is passed over.
+template <class Config>
+void read_language_items(Config& config, analysis_config::iterator list, const text& language) {
+    for (analysis_config::iterator e = (*list).first_markup(); e != (*list).end_markup(); ++e)
+        if (config.compare((*e).type_name(), "item"))
+            config.read_item(e, language);
+}
+
 }  // namespace
 
 // wordseg_config
@@ -77,27 +106,13 @@ void wordseg_config::read_config_file(const segment_interface& segment) {
 }
 
 void wordseg_config::read_list(iterator element) {
-    for (iterator e = (*element).first_markup(); e != (*element).end_markup(); ++e) {
-        const text& name = (*e).type_name();
-        if (compare(name, "item")) {
-            read_item(e);
-        } else if (compare(name, "list")) {
-            const text& language =
-                config_reading::list_key(e, c_wordseg_identification.ptr()).value();
-            if (c_state == 1 || c_state == 2)
-                read_list(e, language);
-        } else if (!compare(name, "!")) {
-            refuse("Only \"item\" or \"list\" markup or comments can be nested");
-        }
-    }
+    read_language_lists(*this, element, c_wordseg_identification.ptr(), c_state == 1 || c_state == 2);
 }
 
 void wordseg_config::read_item(iterator) {}
 
 void wordseg_config::read_list(iterator list, const text& language) {
-    for (iterator e = (*list).first_markup(); e != (*list).end_markup(); ++e)
-        if (compare((*e).type_name(), "item"))
-            read_item(e, language);
+    read_language_items(*this, list, language);
 }
 
 void wordseg_config::read_item(iterator item, const text& language) {
@@ -183,27 +198,13 @@ void unsupported_config::read_config_file(const segment_interface& segment) {
 }
 
 void unsupported_config::read_list(iterator element) {
-    for (iterator e = (*element).first_markup(); e != (*element).end_markup(); ++e) {
-        const text& name = (*e).type_name();
-        if (compare(name, "item")) {
-            read_item(e);
-        } else if (compare(name, "list")) {
-            const text& language =
-                config_reading::list_key(e, c_unsupported_identification.ptr()).value();
-            if (c_state >= 1 && c_state <= 4)
-                read_list(e, language);
-        } else if (!compare(name, "!")) {
-            refuse("Only \"item\" or \"list\" markup or comments can be nested");
-        }
-    }
+    read_language_lists(*this, element, c_unsupported_identification.ptr(), c_state >= 1 && c_state <= 4);
 }
 
 void unsupported_config::read_item(iterator) {}
 
 void unsupported_config::read_list(iterator list, const text& language) {
-    for (iterator e = (*list).first_markup(); e != (*list).end_markup(); ++e)
-        if (compare((*e).type_name(), "item"))
-            read_item(e, language);
+    read_language_items(*this, list, language);
 }
 
 void unsupported_config::read_item(iterator item, const text& language) {

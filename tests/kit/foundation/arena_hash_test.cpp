@@ -3,6 +3,8 @@
 #include "kit/foundation/string_table.h"
 #include "kit/foundation/text.h"
 
+#include "tests/kit/foundation/arena_text_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,24 +31,8 @@ struct counted {
 };
 int counted::live = 0;
 
-class ArenaHash : public ::testing::Test {
+class ArenaHash : public velnor_test::arena_text_fixture {
 protected:
-    ArenaHash() : arena(1024, 2.0f) {}
-
-    velnor::text text_of(const std::string& s) {
-        storage.emplace_back();
-        for (unsigned char c : s)
-            storage.back().push_back(velnor::character(c));
-        return velnor::text(storage.back().data(), storage.back().size());
-    }
-
-    static std::string str(const velnor::text& t) {
-        std::string s;
-        for (unsigned long i = 0; i < t.length(); ++i)
-            s += static_cast<char>(t.characters()[i].code());
-        return s;
-    }
-
     template <class Map>
     static std::vector<unsigned long> iteration_keys(Map& m) {
         std::vector<unsigned long> out;
@@ -54,9 +40,6 @@ protected:
             out.push_back(it->first);
         return out;
     }
-
-    suballocator arena;
-    std::deque<std::vector<velnor::character> > storage;
 };
 
 // ------------------------------------------------------------- hashtable

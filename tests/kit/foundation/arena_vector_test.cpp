@@ -1,6 +1,8 @@
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/text.h"
 
+#include "tests/kit/foundation/arena_text_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,24 +39,8 @@ struct keyed {
     bool operator==(const keyed& o) const { return key == o.key; }
 };
 
-class ArenaContainers : public ::testing::Test {
+class ArenaContainers : public velnor_test::arena_text_fixture {
 protected:
-    ArenaContainers() : arena(1024, 2.0f) {}
-
-    velnor::text text_of(const std::string& s) {
-        storage.emplace_back();
-        for (unsigned char c : s)
-            storage.back().push_back(velnor::character(c));
-        return velnor::text(storage.back().data(), storage.back().size());
-    }
-
-    static std::string str(const velnor::text& t) {
-        std::string s;
-        for (unsigned long i = 0; i < t.length(); ++i)
-            s += static_cast<char>(t.characters()[i].code());
-        return s;
-    }
-
     template <class Seq>
     static std::vector<int> keys(const Seq& s) {
         std::vector<int> out;
@@ -62,9 +48,6 @@ protected:
             out.push_back(it->key);
         return out;
     }
-
-    suballocator arena;
-    std::deque<std::vector<velnor::character> > storage;
 };
 
 std::string assertion_text(const std::function<void()>& f) {

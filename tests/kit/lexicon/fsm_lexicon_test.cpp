@@ -15,6 +15,7 @@ namespace {
 
 using lexicon_test::as_text;
 using lexicon_test::load_index;
+using lexicon_test::message_of;
 using lexicon_test::show;
 using lexicon_test::test_allocator;
 using lexicon_test::word_chars;
@@ -31,15 +32,6 @@ const std::string transducer = R"(
     alphabet abcqtxyz
     tag Noun Verb Adj
 )";
-
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 // Runs a lookup between two markers and returns the whole sequence, so
 // that misplaced or left-over results show.

@@ -18,6 +18,7 @@ namespace {
 
 using lexicon_test::fsm_image;
 using lexicon_test::load_index;
+using lexicon_test::message_of;
 using lexicon_test::transduce;
 using lexicon_test::write_fsm_image;
 using strings = std::vector<std::string>;
@@ -33,15 +34,6 @@ const std::string header = R"(
     alphabet abcdqtxyz
     tag Noun Verb
 )";
-
-std::string message_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 TEST(FstLookup, ForwardOrderIdentityThenSecondSideListOrder) {
     auto index = load_index(write_fsm_image(header + R"(

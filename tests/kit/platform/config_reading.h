@@ -12,6 +12,8 @@
 #include "tests/support/intake/test_platform.h"
 #include "tests/support/platform/config_markup.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace velnor_test {
@@ -77,6 +79,24 @@ template <class Config>
 void read_file(Config& config, const config_markup& markup,
                config_encoding encoding = config_encoding::cp_1252) {
     read_bytes(config, markup.bytes(encoding), config.identification());
+}
+
+// The message of a reading the configuration refuses as a bad configuration
+// (error 8) naming the resource `id`: the described file read through the
+// strict reader, or, for a value the reader itself refuses (an empty
+// attribute value), a segment built from the description.
+template <class Config>
+std::string bad_configuration_message(const char* id, const config_markup& file, bool built = false) {
+    Config config(id);
+    refusal r = refused([&] {
+        if (built)
+            read_built(config, file);
+        else
+            read_file(config, file);
+    });
+    EXPECT_EQ(r.number, 8) << r.message;
+    EXPECT_EQ(r.resource, id);
+    return r.message;
 }
 
 }  // namespace velnor_test

@@ -1,6 +1,7 @@
 #include "kit/platform/html_config.h"
 
 #include "tests/kit/platform/config_reading.h"
+#include "tests/kit/platform/config_test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 
 using namespace velnor;
 using velnor_test::config_markup;
+using velnor_test::holds;
 using velnor_test::refused;
+using velnor_test::word;
 
 namespace {
 
@@ -25,35 +28,8 @@ std::u32string chars(const text& t) {
     return out;
 }
 
-struct name {
-    std::u32string code_points;
-    explicit name(const char* s) {
-        for (; *s; ++s)
-            code_points += static_cast<char32_t>(*s);
-    }
-    text get() const {
-        return text(reinterpret_cast<const character*>(code_points.data()), code_points.size());
-    }
-};
-
-bool holds(const html_config::tag_set& set, const char* tag) {
-    name n(tag);
-    return set.find(n.get()) != set.end();
-}
-
-// A file the strict reader reads, or, for a value the reader itself refuses
-// (an empty attribute value), a segment built from the description.
 std::string refusal_of(const config_markup& file, bool built = false) {
-    html_config config(id);
-    velnor_test::refusal r = refused([&] {
-        if (built)
-            velnor_test::read_built(config, file);
-        else
-            velnor_test::read_file(config, file);
-    });
-    EXPECT_EQ(r.number, 8) << r.message;
-    EXPECT_EQ(r.resource, id);
-    return r.message;
+    return velnor_test::bad_configuration_message<html_config>(id, file, built);
 }
 
 }  // namespace
@@ -72,7 +48,7 @@ TEST(HtmlConfig, EmptyFileGivesTheDefaults) {
     EXPECT_TRUE(config.remove_region().empty());
     EXPECT_EQ(config.segment_markup().size(), 0u);
     EXPECT_EQ(config.optional_end_tags().size(), 0u);
-    EXPECT_EQ(config.segment_markup_priority(name("p").get()), 0u);
+    EXPECT_EQ(config.segment_markup_priority(word("p").get()), 0u);
 }
 
 TEST(HtmlConfig, SettingsOfAFullFile) {
@@ -103,9 +79,9 @@ TEST(HtmlConfig, SettingsOfAFullFile) {
     EXPECT_TRUE(holds(config.remove_markup(), "style"));
     EXPECT_TRUE(holds(config.remove_region(), "noscript"));
     // A later item for the same tag replaces its priority.
-    EXPECT_EQ(config.segment_markup_priority(name("p").get()), 5u);
-    EXPECT_EQ(config.segment_markup_priority(name("h1").get()), 1u);
-    EXPECT_EQ(config.segment_markup_priority(name("div").get()), 0u);
+    EXPECT_EQ(config.segment_markup_priority(word("p").get()), 5u);
+    EXPECT_EQ(config.segment_markup_priority(word("h1").get()), 1u);
+    EXPECT_EQ(config.segment_markup_priority(word("div").get()), 0u);
     // Only the first item of a limit counts.
     EXPECT_EQ(config.maximum_segment_size(), 4096u);
     EXPECT_EQ(config.maximum_markup_depth(), 30u);
@@ -261,7 +237,7 @@ TEST(HtmlConfig, ConvertToIntAcceptsDigitsOnly) {
         {"1.5", false, 1},
     };
     for (const conversion& c : cases) {
-        name n(c.value);
+        word n(c.value);
         unsigned long result = 99;
         EXPECT_EQ(config.convert_to_int(n.get(), result), c.converts) << c.value;
         EXPECT_EQ(result, c.result) << c.value;

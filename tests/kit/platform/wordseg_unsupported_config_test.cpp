@@ -18,20 +18,9 @@ namespace {
 
 const char* const id = "/kit/wordseg";
 
-// A file the strict reader reads, or, for a value the reader itself refuses
-// (an empty attribute value), a segment built from the description.
 template <class Config>
 std::string refusal_of(const config_markup& file, bool built = false) {
-    Config config(id);
-    velnor_test::refusal r = refused([&] {
-        if (built)
-            velnor_test::read_built(config, file);
-        else
-            velnor_test::read_file(config, file);
-    });
-    EXPECT_EQ(r.number, 8) << r.message;
-    EXPECT_EQ(r.resource, id);
-    return r.message;
+    return velnor_test::bad_configuration_message<Config>(id, file, built);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace lexicon_test {
 
@@ -116,6 +117,15 @@ std::vector<std::string> transduce(const velnor::fsmindex& index, const std::str
     if (!results.empty() && first != results.begin())
         out.push_back("?first is not the first result");
     return out;
+}
+
+std::string message_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no failure";
 }
 
 }  // namespace lexicon_test

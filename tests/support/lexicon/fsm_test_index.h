@@ -10,6 +10,7 @@
 #include "kit/lexicon/fsmindex.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +62,9 @@ std::vector<std::string> lookup(const velnor::fsmindex& index, const std::string
 std::vector<std::string> transduce(const velnor::fsmindex& index, const std::string& word, bool inverse = false,
                                    bool first_only = false, unsigned long output_length = 1024,
                                    unsigned long records = 100, unsigned char start = 12);
+
+// The message of what f throws, or "no failure".
+std::string message_of(const std::function<void()>& f);
 
 }  // namespace lexicon_test
 

@@ -237,7 +237,6 @@ private:
         return table_entry;
     }
 
-    place backtrack_common(const stack_record& r, bool& handled);
 
     const fsmindex& x;
     const unsigned char* codes;

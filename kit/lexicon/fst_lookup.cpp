@@ -237,7 +237,6 @@ private:
         return table_entry;
     }
 
-
     const fsmindex& x;
     const unsigned char* codes;
     unsigned char* buffer;

@@ -505,9 +505,11 @@ void html_generator_implementation::reset() {
 void html_generator_implementation::set_language(const char* language) {
     if (language == nullptr)
         throw assertion_failure("Passing NULL pointer to set_language()");
+    // The buffer picks a language's normalisation by its canonical name: an
+    // alias ("ja") would leave the first block unfolded.
     const char* mapped = s_language_map->map_language(language);
     s_language = char_ptr(mapped);
-    s_buffer_language = char_ptr(language);
+    s_buffer_language = s_language;
     s_buffer->set_language(s_buffer_language);
     s_honour_lang_attributes = !s_ignore_lang_attributes;
 }

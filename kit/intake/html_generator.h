@@ -212,7 +212,7 @@ private:
     character s_previous_char;
     character s_last_char;
     char_ptr s_language;
-    // The caller's language name as given, kept for the input buffer.
+    // The mapped language name, kept for the input buffer.
     char_ptr s_buffer_language;
     unsigned long s_language_start;
     bool s_honour_lang_attributes;

@@ -5,7 +5,6 @@
 #include "kit/intake/plaintext_generator.h"
 #include "kit/intake/plaintext_generator_resources.h"
 #include "kit/lexicon/lexicon.h"
-#include "kit/platform/html_config.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -549,20 +548,15 @@ public:
             velnor::make_plain_text_generator(platform(), stream, std::move(resources)));
     }
 
+    // The configured factory, so that the HTML configuration's markup rules,
+    // limits and references govern documents found to be HTML exactly as
+    // they govern a configured HTML generator of the client's own. Its lang
+    // attributes count only after set_default_language: the identifier
+    // hands it the language with set_language.
     std::unique_ptr<html_generator_interface> make_html_generator(
         unicode_character_stream_with_offset_interface& stream) override {
-        html_generator_implementation::configured_settings settings;
-        settings.language_map =
-            &platform().get_language_encoding_config(configuration().language_encoding_config(), nullptr, nullptr);
-        settings.config_spec = &configuration().html_config();
-        const html_config& config = platform().get_html_config(configuration().html_config(), "no_language", nullptr);
-        settings.configuration = &config;
-        settings.favor_cp1252 = config.favor_cp1252_numeric_references();
-        settings.max_segment_size = config.maximum_segment_size();
-        settings.max_markup_depth = config.maximum_markup_depth();
-        settings.boundary_threshold = config.segment_boundary_threshold();
         return std::unique_ptr<html_generator_interface>(
-            new html_generator_implementation(platform(), stream, 65536, settings));
+            velnor::make_html_generator(configuration(), platform(), stream, 65536, false));
     }
 
 private:

@@ -129,10 +129,11 @@ void plain_text_generator_implementation::set_language(const char* language) {
     }
     // Names outside the table come back as the caller's own pointer: keep
     // copies, so that a caller's string that dies leaves nothing dangling.
+    // The buffer picks a language's conversion by its canonical name, never
+    // by an alias.
     char_ptr mapped(s_language_encoding_config->map_language(language));
-    char_ptr given(language);
     s_language = mapped;
-    s_buffer_language = given;
+    s_buffer_language = mapped;
     s_buffer->set_language(s_buffer_language);
 }
 

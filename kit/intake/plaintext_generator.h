@@ -193,7 +193,7 @@ private:
     bool s_skip_analysis_config;
     const language_encoding_map* s_language_encoding_config;
     char_ptr s_language;
-    // The caller's name as given, for the input buffer.
+    // The mapped language name, kept for the input buffer.
     char_ptr s_buffer_language;
     const char* s_encoding;
     const paragraph_word_lists* s_analysis_config;

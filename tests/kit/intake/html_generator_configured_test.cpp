@@ -439,13 +439,16 @@ TEST(HtmlGeneratorConfigured, LangAttributesGiveLanguageSettingsWhenHonoured) {
 }
 
 TEST(HtmlGeneratorConfigured, NormalisationIsDecidedForEachDocument) {
-    // U+FF21 (fullwidth A) becomes "A" only under NFKC.
+    // U+FF21 (fullwidth A) becomes "A" only under NFKC. An alias of Japanese
+    // folds the first block too: the input buffer converts it before the
+    // first segment is asked for.
     const std::string doc = "<p>\xEF\xBC\xA1</p>";
     configured_reader r(default_config(), doc);
     const struct {
         const char* language;
         const char* text;
-    } documents[] = {{"english", "\xEF\xBC\xA1"}, {"japanese", "A"}, {"english", "\xEF\xBC\xA1"}, {"japanese", "A"}};
+    } documents[] = {{"english", "\xEF\xBC\xA1"}, {"japanese", "A"}, {"english", "\xEF\xBC\xA1"},
+                     {"japanese", "A"}, {"english", "\xEF\xBC\xA1"}, {"ja", "A"}};
     bool first = true;
     for (const auto& d : documents) {
         if (!first) {

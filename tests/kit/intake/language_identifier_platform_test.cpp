@@ -165,5 +165,58 @@ TEST_F(IdentificationFilesFromThePlatform, TheConfiguredIdentifier) {
     }
 }
 
+// Documents found to be HTML are read under the HTML configuration's markup
+// rules and limits, as a configured HTML generator reads them.
+TEST_F(IdentificationFilesFromThePlatform, TheHtmlConfigurationGovernsIdentifiedHtml) {
+    put_files();
+    const std::string empty = velnor_test::config_markup().comment("defaults").bytes(config_encoding::cp_1252);
+    accessor.put(name(configuration.plain_text_config(), nullptr), empty);
+    accessor.put(list_item_name(), lexicon_test::write_fsm_image(
+                                       "special *TAGSEP* EOS\nalphabet ab\ntag N\nword ab -> N\n").data());
+    velnor_test::config_markup region;
+    region.open("remove-region").item("script").close();
+    velnor_test::config_markup shallow;
+    shallow.open("maximum-markup-depth").item("2").close();
+    const std::string scripted =
+        "<p>le th\xc3\xa9 et la cr\xc3\xa8me</p><script>la lune</script><p>est une</p>";
+    const std::string nested =
+        "<div><div><div><p>le th\xc3\xa9 et la cr\xc3\xa8me</p><p>la lune est une</p></div></div></div>";
+    struct {
+        const char* what;
+        velnor_test::config_markup html;
+        const std::string& document;
+        const char* words;  // the units, decomposed; null: the document is refused
+    } cases[] = {
+        {"script read as text by default", velnor_test::config_markup().comment("defaults"), scripted,
+         "le the\xcc\x81 et la cre\xcc\x80me|la lune|est une|"},
+        {"script dropped with its content", region, scripted, "le the\xcc\x81 et la cre\xcc\x80me|est une|"},
+        {"three levels within the default depth", velnor_test::config_markup().comment("defaults"), nested,
+         "le the\xcc\x81 et la cre\xcc\x80me|la lune est une|"},
+        {"three levels past a depth of two", shallow, nested, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        accessor.put(name(configuration.html_config(), nullptr), c.html.bytes(config_encoding::cp_1252));
+        platform.reset_all_cache();
+        byte_array_byte_stream stream(c.document.data(), c.document.size());
+        language_id_generator identifier(configuration, platform, stream, false);
+        std::string words;
+        try {
+            while (identifier.more()) {
+                segment s(identifier);
+                velnor_test::read_segment r = velnor_test::snapshot(s);
+                EXPECT_EQ(r.format, "html");
+                for (const auto& u : r.units)
+                    words += u.text + "|";
+            }
+        } catch (const unbalanced_markup& e) {
+            EXPECT_EQ(c.words, nullptr) << e.what();
+            continue;
+        }
+        ASSERT_NE(c.words, nullptr) << "nesting past the limit was accepted";
+        EXPECT_EQ(words, c.words);
+    }
+}
+
 }  // namespace
 }  // namespace velnor

@@ -343,6 +343,9 @@ TEST(PlainTextGenerator, NormalisationFollowsEachDocumentLanguage) {
     EXPECT_STREQ(d.generator->input_buffer().normalization_mode(), "NFKC");
     EXPECT_EQ(d.run_outline(fullwidth_a, "english"), "[h1]" + fullwidth_a);
     EXPECT_STREQ(d.generator->input_buffer().normalization_mode(), "NFD");
+    // An alias converts as the language it names.
+    EXPECT_EQ(d.run_outline(fullwidth_a, "ja"), "[p]A\n");
+    EXPECT_STREQ(d.generator->input_buffer().language(), "japanese");
     // U+00E9 is decomposed for English, composed for Thai.
     EXPECT_EQ(d.run_outline("\xC3\xA9\n", "english"), "[p]e\xCC\x81\n");
     EXPECT_EQ(d.run_outline("\xC3\xA9\n", "thai"), "[p]\xC3\xA9\n");

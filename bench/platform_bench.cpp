@@ -5,7 +5,7 @@
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/fsmindex.h"
 #include "kit/platform/platform.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/platform/memory_accessor.h"
 

@@ -16,7 +16,7 @@
 #include "kit/intake/html_references.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform_interface.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <memory>
 #include <string>

@@ -8,9 +8,9 @@
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
-#include "kit/lexicon/spec_lookup.h"
+#include "kit/lexicon/lookup_tree.h"
 #include "kit/platform/resource_configuration.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <memory>
 

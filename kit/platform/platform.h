@@ -4,11 +4,11 @@
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"
-#include "kit/lexicon/spec_lookup.h"
+#include "kit/lexicon/lookup_tree.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_accessor.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <exception>
 #include <new>

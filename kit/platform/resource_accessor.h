@@ -4,7 +4,7 @@
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/lock.h"
 #include "kit/foundation/string_table.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #ifndef VELNOR_PLATFORM_RESOURCE_CONFIGURATION_H
 #define VELNOR_PLATFORM_RESOURCE_CONFIGURATION_H
 
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include "kit/lexicon/client_dictionary.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
-#include "kit/lexicon/spec_lookup.h"
+#include "kit/lexicon/lookup_tree.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 

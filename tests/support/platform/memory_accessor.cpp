@@ -2,7 +2,7 @@
 
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/failure.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include "kit/foundation/internal_assertion.h"
 

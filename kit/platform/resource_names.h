@@ -1,5 +1,5 @@
-#ifndef VELNOR_PLATFORM_RESOURCE_SPEC_H
-#define VELNOR_PLATFORM_RESOURCE_SPEC_H
+#ifndef VELNOR_PLATFORM_RESOURCE_NAMES_H
+#define VELNOR_PLATFORM_RESOURCE_NAMES_H
 
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"

@@ -1,4 +1,4 @@
-#include "kit/lexicon/spec_lookup.h"
+#include "kit/lexicon/lookup_tree.h"
 
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/client_dictionary.h"

@@ -1,5 +1,5 @@
-#ifndef VELNOR_LEXICON_SPEC_LOOKUP_H
-#define VELNOR_LEXICON_SPEC_LOOKUP_H
+#ifndef VELNOR_LEXICON_LOOKUP_TREE_H
+#define VELNOR_LEXICON_LOOKUP_TREE_H
 
 // Lookup trees of lexicon specifications: leaves over a finite-state
 // lexicon or a client dictionary, inner nodes for union, priority union and
@@ -12,7 +12,7 @@
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/lexicon/fsmindex.h"
-#include "kit/platform/resource_spec.h"
+#include "kit/platform/resource_names.h"
 
 #include <memory>
 

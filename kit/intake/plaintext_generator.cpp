@@ -46,7 +46,7 @@ bool is_caseless_language(const char* language) {
 // Construction and destruction
 
 plain_text_generator_implementation::plain_text_generator_implementation(
-    platform_interface& platform, byte_stream_interface& stream, plaintext_resources resources)
+    platform_interface& platform, plaintext_resources resources)
     : s_platform(platform),
       s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
       s_suballocator(platform.get_memory_allocator(), "plain_text_generator_implementation-c1-main",
@@ -63,28 +63,18 @@ plain_text_generator_implementation::plain_text_generator_implementation(
       s_p(s_suballocator, 1),
       s_list_item_tag(s_suballocator, 4) {
     construct_common();
+}
+
+plain_text_generator_implementation::plain_text_generator_implementation(
+    platform_interface& platform, byte_stream_interface& stream, plaintext_resources resources)
+    : plain_text_generator_implementation(platform, std::move(resources)) {
     s_buffer = new bstream_unicode_buffer(stream, block_size, nullptr, 0, "utf_8");
 }
 
 plain_text_generator_implementation::plain_text_generator_implementation(
     platform_interface& platform, unicode_character_stream_with_offset_interface& stream,
     plaintext_resources resources)
-    : s_platform(platform),
-      s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
-      s_suballocator(platform.get_memory_allocator(), "plain_text_generator_implementation-c1-main",
-                     1024, 2.0f),
-      s_buffer(nullptr),
-      s_list_item_lexicon(std::move(resources.list_item_lookup)),
-      s_word_list_source(std::move(resources.word_list_source)),
-      s_skip_analysis_config(s_word_list_source == nullptr),
-      s_language_encoding_config(resources.language_map),
-      s_max_segment_size(resources.max_segment_size),
-      s_paragraphs_in_segment(resources.paragraphs_in_segment),
-      s_li(s_suballocator, 2),
-      s_h1(s_suballocator, 2),
-      s_p(s_suballocator, 1),
-      s_list_item_tag(s_suballocator, 4) {
-    construct_common();
+    : plain_text_generator_implementation(platform, std::move(resources)) {
     s_buffer = new bstream_unicode_buffer(stream, block_size, "utf_8");
 }
 

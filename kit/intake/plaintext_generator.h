@@ -174,6 +174,8 @@ public:
     void use_word_lists(const paragraph_word_lists* lists) { s_analysis_config = lists; }
 
 private:
+    // Everything but the input buffer, which each public form makes its own way.
+    plain_text_generator_implementation(platform_interface& platform, plaintext_resources resources);
     void construct_common();
     bool over_budget() const { return s_chars_read - s_segment_start >= s_max_segment_size; }
     character take_character();

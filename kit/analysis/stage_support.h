@@ -1,0 +1,159 @@
+#ifndef VELNOR_ANALYSIS_STAGE_SUPPORT_H
+#define VELNOR_ANALYSIS_STAGE_SUPPORT_H
+
+// What the stage implementations share: the messages for segments without
+// a language, the language lists of the dispatching factories, the checked
+// step from a platform to its implementation, holders that give pooled
+// objects back when a stage is destroyed or its construction fails, and a
+// scratch arena for short-lived lists.
+
+#include "kit/foundation/suballocator.h"
+#include "kit/intake/analysis_records.h"
+#include "kit/platform/platform.h"
+
+#include <memory>
+#include <optional>
+
+namespace velnor {
+
+class document_analysis_interface;
+class fsm_lexicon;
+class hmm_activation;
+class lexicon;
+class resource_spec_interface;
+
+namespace stage_messages {
+
+// Two blanks after each full stop, as the stage has always said it.
+extern const char* const no_language_in_segmentation;
+extern const char* const no_language_in_segment;
+extern const char* const no_language_in_document_analysis;
+
+}  // namespace stage_messages
+
+// The languages whose segments the factories hand to the CJK stages.
+namespace stage_languages {
+
+// Word segmentation, tokenization, tagging and word stemming.
+extern const char* const morphological[];
+// Tagged stemming: Thai keeps the alphabetic composite.
+extern const char* const tagged_stemming[];
+// Languages whose sentences need no blank after their end and whose words
+// get no case variants.
+extern const char* const no_case[];
+
+// True when the name equals one of the null-terminated list's names.
+bool is_one_of(const char* language, const char* const* names);
+
+}  // namespace stage_languages
+
+// The kit's implementation behind a platform; any other platform is
+// refused with std::bad_cast.
+platform_implementation& implementation_of(platform_interface& platform);
+
+// The first language setting's name of a document analysis; none is
+// refused with "Document analysis must contain at least one language
+// setting".
+const char* first_language_of(const document_analysis_interface& analysis);
+
+// A term in the arena.
+term* new_term(suballocator& arena, const character* characters, unsigned long length,
+               term::attribute_type attribute, unsigned long start, unsigned long end,
+               const term* original, unsigned int number);
+
+// The next link of a term the caller made itself, as a term it may change.
+inline term* next_term(term* t) { return const_cast<term*>(t->next()); }
+
+// A pooled lexicon, given back when the holder goes (or earlier, through
+// release). Giving back never throws from the destructor.
+class pooled_lexicon {
+public:
+    pooled_lexicon() : s_platform(nullptr), s_lexicon(nullptr) {}
+    pooled_lexicon(platform_implementation& platform, lexicon& object)
+        : s_platform(&platform), s_lexicon(&object) {}
+    ~pooled_lexicon();
+
+    pooled_lexicon(const pooled_lexicon&) = delete;
+    pooled_lexicon& operator=(const pooled_lexicon&) = delete;
+
+    // Takes the lexicon; one held before is given back first.
+    void hold(platform_implementation& platform, lexicon& object);
+    // Gives the lexicon back now; the platform's failures pass.
+    void release();
+    lexicon& operator*() const { return *s_lexicon; }
+    lexicon* operator->() const { return s_lexicon; }
+    lexicon* get() const { return s_lexicon; }
+
+private:
+    platform_implementation* s_platform;
+    lexicon* s_lexicon;
+};
+
+// A pooled finite-state lexicon with the arguments that released it.
+// Keeps its own copies of the language and the directory ("" for none).
+class fsm_lexicon_resource {
+public:
+    fsm_lexicon_resource(platform_implementation& platform, const resource_spec_interface& spec,
+                         const char* language, const char* directory);
+    ~fsm_lexicon_resource();
+
+    fsm_lexicon_resource(const fsm_lexicon_resource&) = delete;
+    fsm_lexicon_resource& operator=(const fsm_lexicon_resource&) = delete;
+
+    fsm_lexicon& get() const { return s_lexicon; }
+
+private:
+    platform_implementation& s_platform;
+    const resource_spec_interface& s_spec;
+    char_ptr s_language;
+    char_ptr s_directory;
+    fsm_lexicon& s_lexicon;
+};
+
+// A pooled tagger activation, given back when the holder goes or through
+// release.
+class pooled_activation {
+public:
+    pooled_activation() : s_platform(nullptr), s_spec(nullptr), s_activation(nullptr) {}
+    ~pooled_activation();
+
+    pooled_activation(const pooled_activation&) = delete;
+    pooled_activation& operator=(const pooled_activation&) = delete;
+
+    void hold(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
+              const char* directory);
+    void release();
+    hmm_activation* get() const { return s_activation; }
+
+private:
+    platform_implementation* s_platform;
+    const resource_spec_interface* s_spec;
+    char_ptr s_language;
+    char_ptr s_directory;
+    hmm_activation* s_activation;
+};
+
+// An arena for lists that live only while one item is processed. It starts
+// in a block of its own that every recycle hands out again; when an item
+// needed more, the block grows (up to a limit) so that steady use stops
+// allocating.
+class scratch_arena {
+public:
+    scratch_arena();
+    scratch_arena(const scratch_arena&) = delete;
+    scratch_arena& operator=(const scratch_arena&) = delete;
+
+    // Stays the same object across recycles, so containers may keep it.
+    suballocator& get() { return *s_arena; }
+    // Call when nothing allocated from the arena is used any more.
+    void recycle();
+
+private:
+    std::unique_ptr<char[]> s_block;
+    unsigned long s_block_size;
+    std::optional<suballocator> s_arena;
+};
+
+}  // namespace velnor
+
+#endif

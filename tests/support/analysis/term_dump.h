@@ -1,0 +1,37 @@
+#ifndef VELNOR_TESTS_SUPPORT_ANALYSIS_TERM_DUMP_H
+#define VELNOR_TESTS_SUPPORT_ANALYSIS_TERM_DUMP_H
+
+// Readable forms of analysis records, for comparing whole results at once:
+//   term         "Mr.(0-3,4)#0"  name, (start-end,attribute), #number
+//   term chain   the terms along next links, joined by blanks
+// Each part can be left out, so a test shows only what it checks:
+//   dump_terms(first, show_offsets)  gives "Mr.(0-3,4) Smith(4-9,2)".
+// Tag brackets (0xFFFFFFFE, 0xFFFFFFFF) show as '<' and '>'.
+
+#include "kit/intake/analysis_records.h"
+
+#include <string>
+#include <vector>
+
+namespace velnor_test {
+
+enum term_fields : unsigned {
+    show_name = 0,
+    show_offsets = 1,   // (start-end,attribute)
+    show_number = 2,    // #number
+    show_all = 3
+};
+
+// A text as UTF-8.
+std::string utf8(const velnor::text& t);
+
+std::string describe(const velnor::term& t, unsigned fields = show_all);
+// Along next links from first up to (not including) end.
+std::string dump_terms(const velnor::term* first, unsigned fields = show_all, const velnor::term* end = nullptr);
+// The same, one string per term.
+std::vector<std::string> term_list(const velnor::term* first, unsigned fields = show_name,
+                                   const velnor::term* end = nullptr);
+
+}  // namespace velnor_test
+
+#endif

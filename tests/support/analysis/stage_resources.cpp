@@ -67,6 +67,22 @@ void stage_resources::word_segmentation_defaults(const char* language, const cha
     put_config("word_seg_config", config_markup(), language, directory);
 }
 
+void stage_resources::document_analysis_defaults(const char* language) {
+    put_config("analysis_markup_config", config_markup(), language);
+    put_config("analysis_language_config", word_lists({{"sentence-ending-punct", {".", "!", "?"}}}), language);
+}
+
+config_markup word_lists(const std::vector<std::pair<std::string, std::vector<std::string>>>& lists) {
+    config_markup file;
+    for (const auto& list : lists) {
+        file.open(list.first);
+        for (const std::string& word : list.second)
+            file.item(word);
+        file.close();
+    }
+    return file;
+}
+
 lexicon_test::dictionary_markup abbreviation_list(const std::vector<std::string>& abbreviations) {
     lexicon_test::dictionary_markup d;
     d.list("explicit-pair-list");

@@ -71,6 +71,11 @@ public:
     // word-segmentation configuration. Later puts replace any of them.
     void word_segmentation_defaults(const char* language = "english", const char* directory = nullptr);
 
+    // What document analysis reads: an empty analysis-markup configuration
+    // and an analysis-language configuration for the language whose
+    // sentence-ending punctuation is ".", "!" and "?".
+    void document_analysis_defaults(const char* language = "english");
+
 private:
     memory_accessor s_accessor;
     test_configuration s_configuration;
@@ -82,6 +87,11 @@ lexicon_test::dictionary_markup abbreviation_list(const std::vector<std::string>
 // A dictionary of multi-word phrases: each phrase is complete, each of its
 // beginnings a prefix.
 lexicon_test::dictionary_markup phrase_list(const std::vector<std::string>& phrases);
+
+// A configuration file of named lists: each name an element holding one
+// item per word, in order. Serves the analysis-markup ("paragraph-breaking-
+// markup", "sentence-token-limit" ...) and analysis-language files.
+config_markup word_lists(const std::vector<std::pair<std::string, std::vector<std::string>>>& lists);
 
 // A segmenter FSM description: a transducer whose alphabet is the given
 // characters (each one; no blank, no '#'), with the given lines. In path

@@ -1,11 +1,12 @@
 #include "tests/support/analysis/term_dump.h"
 
+#include <map>
+
 namespace velnor_test {
 
-std::string utf8(const velnor::text& t) {
+std::string utf8(const std::u32string& s) {
     std::string out;
-    for (unsigned long i = 0; i < t.length(); ++i) {
-        std::uint32_t c = t[i].code();
+    for (char32_t c : s) {
         if (c == 0xFFFFFFFEu) {
             out += '<';
         } else if (c == 0xFFFFFFFFu) {
@@ -29,6 +30,13 @@ std::string utf8(const velnor::text& t) {
     return out;
 }
 
+std::string utf8(const velnor::text& t) {
+    std::u32string s;
+    for (unsigned long i = 0; i < t.length(); ++i)
+        s += static_cast<char32_t>(t[i].code());
+    return utf8(s);
+}
+
 std::string describe(const velnor::term& t, unsigned fields) {
     std::string out = utf8(t.name());
     if (fields & show_offsets)
@@ -50,6 +58,61 @@ std::string dump_terms(const velnor::term* first, unsigned fields, const velnor:
     std::string out;
     for (const std::string& s : term_list(first, fields, end))
         out += (out.empty() ? "" : " ") + s;
+    return out;
+}
+
+std::string alternatives(const velnor::term& t, unsigned fields) {
+    std::string out = describe(t, fields);
+    for (const velnor::term* a = t.alternative(); a; a = a->alternative())
+        out += " alt " + describe(*a, fields);
+    return out;
+}
+
+std::vector<std::string> term_graph(const velnor::term* first, unsigned fields) {
+    std::vector<std::string> out;
+    for (const velnor::term* t = first; t; t = t->next())
+        out.push_back(alternatives(*t, fields));
+    return out;
+}
+
+std::string sentence_text(const velnor::sentence& s) {
+    std::string out;
+    const velnor::term* previous = nullptr;
+    for (const velnor::term* t = s.first_token(); t && t != s.end_token(); t = t->next()) {
+        if (previous && previous->end_char_offset() < t->start_char_offset())
+            out += ' ';
+        out += utf8(t->name());
+        previous = t;
+    }
+    return out;
+}
+
+std::string describe(const velnor::sentence& s) {
+    std::string out = "#" + std::to_string(s.number());
+    if (s.next())
+        out += " next #" + std::to_string(s.next()->number());
+    if (s.alternative())
+        out += " alt #" + std::to_string(s.alternative()->number());
+    return out + " \"" + sentence_text(s) + "\"";
+}
+
+std::vector<std::string> sentence_lattice(const velnor::sentence* first) {
+    std::map<int, const velnor::sentence*> found;
+    std::vector<const velnor::sentence*> queue;
+    if (first)
+        queue.push_back(first);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const velnor::sentence* s = queue[i];
+        if (!found.insert(std::make_pair(s->number(), s)).second)
+            continue;
+        if (s->next())
+            queue.push_back(s->next());
+        if (s->alternative())
+            queue.push_back(s->alternative());
+    }
+    std::vector<std::string> out;
+    for (const auto& f : found)
+        out.push_back(describe(*f.second));
     return out;
 }
 

@@ -4,6 +4,12 @@
 // Readable forms of analysis records, for comparing whole results at once:
 //   term         "Mr.(0-3,4)#0"  name, (start-end,attribute), #number
 //   term chain   the terms along next links, joined by blanks
+//   term graph   per term along next links, its alternatives:
+//                "RADAR alt Radar#4 alt radar#3"
+//   sentence     "#4 next #3 alt #5 \"Ask Maj.\""  number, the numbers of its
+//                next and alternative sentences when it has them, its text
+//   lattice      every sentence reachable by next and alternative links,
+//                in number order
 // Each part can be left out, so a test shows only what it checks:
 //   dump_terms(first, show_offsets)  gives "Mr.(0-3,4) Smith(4-9,2)".
 // Tag brackets (0xFFFFFFFE, 0xFFFFFFFF) show as '<' and '>'.
@@ -24,6 +30,7 @@ enum term_fields : unsigned {
 
 // A text as UTF-8.
 std::string utf8(const velnor::text& t);
+std::string utf8(const std::u32string& s);
 
 std::string describe(const velnor::term& t, unsigned fields = show_all);
 // Along next links from first up to (not including) end.
@@ -31,6 +38,16 @@ std::string dump_terms(const velnor::term* first, unsigned fields = show_all, co
 // The same, one string per term.
 std::vector<std::string> term_list(const velnor::term* first, unsigned fields = show_name,
                                    const velnor::term* end = nullptr);
+
+// A term and its alternatives: "RADAR alt Radar#4 alt radar#3".
+std::string alternatives(const velnor::term& t, unsigned fields = show_name);
+// The alternatives of each term along next links.
+std::vector<std::string> term_graph(const velnor::term* first, unsigned fields = show_name);
+
+// The words of a sentence, with a blank wherever the offsets leave room.
+std::string sentence_text(const velnor::sentence& s);
+std::string describe(const velnor::sentence& s);
+std::vector<std::string> sentence_lattice(const velnor::sentence* first);
 
 }  // namespace velnor_test
 

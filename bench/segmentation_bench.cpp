@@ -1,12 +1,11 @@
 // Word segmentation and n-gram segmentation over about a megabyte of
 // English, beside ICU's word break iterator on the same text.
 
+#include "bench/english_segment.h"
 #include "bench/english_text.h"
 #include "bench/heap_counter.h"
 
 #include "kit/analysis/word_segmentation.h"
-#include "tests/support/analysis/segment_builder.h"
-#include "tests/support/analysis/stage_resources.h"
 
 #include <benchmark/benchmark.h>
 #include <unicode/ubrk.h>
@@ -18,40 +17,10 @@
 
 namespace {
 
+using termkit_bench::english;
+using termkit_bench::english_segment;
 using termkit_bench::heap_now;
 using termkit_bench::heap_since;
-
-// One segment of the English paragraphs (a text unit each, a line break
-// between them) over in-memory resources: an empty segmenter FSM, the
-// text's abbreviations, no phrases.
-struct english_segment {
-    velnor_test::stage_resources resources;
-    std::unique_ptr<velnor_test::segment_builder> builder;
-    unsigned long characters = 0;
-
-    english_segment() {
-        resources.word_segmentation_defaults();
-        resources.put_dictionary("abbrev", velnor_test::abbreviation_list(termkit_bench::english_abbreviations()));
-        velnor_test::config_markup unsupported;
-        unsupported.open("tokenize-whitespace").list("english").item("true").close().close();
-        unsupported.open("tokenize-punctuation").list("english").item("true").close().close();
-        unsupported.open("tokenize-ngram-order").list("english").item("3").close().close();
-        resources.put_config("unsupported_config", unsupported);
-        builder.reset(new velnor_test::segment_builder(resources.platform()));
-        for (const std::string& p : termkit_bench::english_paragraphs()) {
-            builder->text(p, static_cast<long>(characters));
-            characters += p.size() + 1;
-        }
-        builder->language("english");
-        builder->get();
-    }
-    velnor::segment& segment() { return builder->get(); }
-};
-
-english_segment& english() {
-    static english_segment s;
-    return s;
-}
 
 void segmentation_loop(benchmark::State& state, bool zelt) {
     english_segment& e = english();

@@ -1,0 +1,107 @@
+#include "tests/support/cjk/cjk_installation.h"
+
+#include "kit/cjk/cjk_install.h"
+
+
+namespace cjk_test {
+
+namespace {
+
+// Depth-first, as the tag table numbers classes after the root.
+void number(const std::vector<pos_class>& classes, std::vector<std::string>& names) {
+    for (const pos_class& c : classes) {
+        std::string name = c.name;
+        if (!name.empty() && name.back() == '%')
+            name.pop_back();
+        const std::string::size_type slash = name.find('/');
+        if (slash != std::string::npos)
+            name.erase(slash);
+        names.push_back(name);
+        number(c.sub, names);
+    }
+}
+
+std::vector<std::string> tag_names(const cjk_resources& r) {
+    std::vector<std::string> names{"BOS/EOS"};
+    number(r.grammar, names);
+    return names;
+}
+
+}  // namespace
+
+int cjk_resources::tag(const std::string& name) const {
+    const std::vector<std::string> names = tag_names(*this);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int cjk_resources::tag_count() const { return static_cast<int>(tag_names(*this).size()); }
+
+void cjk_resources::generic_connections() {
+    connections.clear();
+    for (int i = 0; i < tag_count(); ++i)
+        connections.push_back(full_entry(0, 0, i));
+}
+
+cjk_resources small_resources(const std::string& language) {
+    cjk_resources r;
+    r.language = language;
+    r.grammar = {
+        {"Noun", {{"Nn+G", {}}, {"Nn+Kata", {}}, {"Nn-Ascii", {}}, {"Nn+Unk", {}}, {"Nn+U", {}}}},
+        {"Punct", {{"Punct+Space", {}}}},
+        {"Case", {{"Case+G", {}}}},
+        {"Verb", {{"Verb+Act", {}}}},
+        {"Num", {}},
+    };
+    r.matrix = {{0, 1}};
+    r.generic_connections();
+    r.conjugations = {{"V5",
+                       {{"STEMFORM", "u", "", "", false, false},
+                        {"NEG", "anai", "", "", false, false},
+                        {"POLITE", "imasu", "", "", false, false},
+                        {"TE", "ite", "", "", false, false}}}};
+    return r;
+}
+
+std::string file_name(const cjk_resources& r, const std::string& type) {
+    return r.language + "-" + r.variant + "." + type;
+}
+
+void write_resources(velnor_test::resource_tree& tree, const cjk_resources& r) {
+    tree.write(file_name(r, "grammar"), grammar_file(r.grammar));
+    tree.write(file_name(r, "matrix"), matrix_file(r.matrix_rows, r.matrix_columns, r.matrix));
+    tree.write(file_name(r, "matrix-table"), connection_file(r.connections));
+    tree.write(file_name(r, "cforms"), conjugation_file(r.conjugations, r.language.c_str()));
+    const pat_files pat = write_pat(r.dictionary);
+    tree.write(file_name(r, "pat"), pat.text);
+    tree.write(file_name(r, "index"), pat.index);
+    for (const auto& f : r.files)
+        tree.write(file_name(r, f.first), f.second);
+}
+
+cjk_installation::cjk_installation(const cjk_resources& resources, velnor::platform_threading_option option)
+    : s_resources(resources) {
+    velnor::install_cjk_analyser();
+    write_resources(s_tree, s_resources);
+    s_accessor.reset(new velnor::file_accessor(s_tree.root().c_str()));
+    s_platform.reset(new velnor::platform_implementation(s_memory, *s_accessor, option));
+    s_configuration.reset(new velnor::file_configuration(s_resources.variant.c_str()));
+}
+
+cjk_installation::~cjk_installation() {
+    // The platform goes before the accessor it reads through.
+    s_platform.reset();
+}
+
+std::string cjk_installation::path(const std::string& type) const {
+    return s_tree.root() + "/" + file_name(s_resources, type);
+}
+
+void cjk_installation::rewrite(const cjk_resources& resources) {
+    s_resources = resources;
+    write_resources(s_tree, s_resources);
+}
+
+}  // namespace cjk_test

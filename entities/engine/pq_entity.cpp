@@ -1,0 +1,143 @@
+#include "entities/engine/pq_entity.h"
+
+#include <memory>
+
+namespace {
+
+void delete_pairs(PQ_EntityPair* first, PQ_EntityPair* end) noexcept {
+    while (first != end) {
+        PQ_EntityPair* next = first->next();
+        delete first;
+        first = next;
+    }
+}
+
+// A copy of the chain from first up to end, ending in null.
+PQ_EntityPair* copy_pairs(const PQ_EntityPair* first, const PQ_EntityPair* end) {
+    PQ_EntityPair* head = nullptr;
+    PQ_EntityPair* tail = nullptr;
+    try {
+        for (; first != end; first = first->next()) {
+            PQ_EntityPair* copy = new PQ_EntityPair(*first);
+            if (tail)
+                tail->set_next(copy);
+            else
+                head = copy;
+            tail = copy;
+        }
+    } catch (...) {
+        delete_pairs(head, nullptr);
+        throw;
+    }
+    return head;
+}
+
+}  // namespace
+
+PQ_EntityPair::PQ_EntityPair(PQ_String* name, PQ_String* category) noexcept
+    : entityName(name), entityCategory(category), m_next(nullptr) {}
+
+PQ_EntityPair::PQ_EntityPair(const PQ_EntityPair& other)
+    : entityName(nullptr), entityCategory(nullptr), m_next(nullptr) {
+    std::unique_ptr<PQ_String> name(
+        other.entityName ? new PQ_String(other.entityName->data(), other.entityName->length()) : nullptr);
+    entityCategory = other.entityCategory
+                         ? new PQ_String(other.entityCategory->data(), other.entityCategory->length())
+                         : nullptr;
+    entityName = name.release();
+}
+
+PQ_EntityPair::~PQ_EntityPair() {
+    delete entityName;
+    delete entityCategory;
+}
+
+PQ_Entity::PQ_Entity(PQ_EntityPair* first_record, PQ_EntityPair* end_record, PQ_Method method,
+                     unsigned short confidence, PQ_EntityPair* first_nc, PQ_EntityPair* end_nc,
+                     unsigned long offset, unsigned long length, PQ_EntityPair* first_alt,
+                     PQ_EntityPair* end_alt)
+    : m_start_pqRecord(first_record), m_end_pqRecord(end_record), m_method(method),
+      m_confidence(confidence), m_start_nc(first_nc), m_end_nc(end_nc), m_offset(offset),
+      m_length(length), m_start_alt(first_alt), m_end_alt(end_alt), m_sub_entities(nullptr),
+      m_next(nullptr), m_relevance_score(-1) {
+    try {
+        m_sub_entities = new PQ_EntityList;
+    } catch (...) {
+        // The chains were handed over: a failed construction still owns them.
+        delete_pairs(m_start_nc, m_end_nc);
+        delete_pairs(m_start_alt, m_end_alt);
+        delete_pairs(m_start_pqRecord, m_end_pqRecord);
+        throw;
+    }
+}
+
+PQ_Entity::PQ_Entity(const PQ_Entity& other)
+    : m_start_pqRecord(nullptr), m_end_pqRecord(nullptr), m_method(other.m_method),
+      m_confidence(other.m_confidence), m_start_nc(nullptr), m_end_nc(nullptr),
+      m_offset(other.m_offset), m_length(other.m_length), m_start_alt(nullptr), m_end_alt(nullptr),
+      m_sub_entities(nullptr), m_next(nullptr), m_relevance_score(other.m_relevance_score) {
+    try {
+        m_start_pqRecord = copy_pairs(other.m_start_pqRecord, other.m_end_pqRecord);
+        m_start_nc = copy_pairs(other.m_start_nc, other.m_end_nc);
+        m_start_alt = copy_pairs(other.m_start_alt, other.m_end_alt);
+        m_sub_entities = new PQ_EntityList(*other.m_sub_entities);
+    } catch (...) {
+        delete_pairs(m_start_nc, nullptr);
+        delete_pairs(m_start_alt, nullptr);
+        delete_pairs(m_start_pqRecord, nullptr);
+        throw;
+    }
+}
+
+PQ_Entity::~PQ_Entity() {
+    delete_pairs(m_start_nc, m_end_nc);
+    delete_pairs(m_start_alt, m_end_alt);
+    delete_pairs(m_start_pqRecord, m_end_pqRecord);
+    delete m_sub_entities;
+}
+
+PQ_EntityList::PQ_EntityList() noexcept : start_entity(nullptr), end_entity(nullptr), m_next(nullptr) {}
+
+PQ_EntityList::PQ_EntityList(const PQ_EntityList& other)
+    : start_entity(nullptr), end_entity(nullptr), m_next(nullptr) {
+    PQ_Entity* tail = nullptr;
+    try {
+        for (const PQ_Entity* e = other.start_entity; e != other.end_entity; e = e->next()) {
+            PQ_Entity* copy = new PQ_Entity(*e);
+            if (tail)
+                tail->set_next(copy);
+            else
+                start_entity = copy;
+            tail = copy;
+        }
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+PQ_EntityList::~PQ_EntityList() { clear(); }
+
+void PQ_EntityList::clear() {
+    while (start_entity != end_entity) {
+        PQ_Entity* next = start_entity->next();
+        delete start_entity;
+        start_entity = next;
+    }
+    start_entity = nullptr;
+    end_entity = nullptr;
+}
+
+PQ_AliasList::PQ_AliasList() noexcept : start_entity_list(nullptr), end_entity_list(nullptr) {}
+
+PQ_AliasList::~PQ_AliasList() { clear(); }
+
+void PQ_AliasList::clear() {
+    while (start_entity_list != end_entity_list) {
+        PQ_EntityList* next = start_entity_list->next();
+        delete start_entity_list;
+        start_entity_list = next;
+    }
+    start_entity_list = nullptr;
+    end_entity_list = nullptr;
+}

@@ -6,18 +6,13 @@
 
 #include "entities/engine/cvpq_cstring.h"
 #include "entities/engine/cvpq_string.h"
+#include "entities/engine/pq_chain.h"
 
 template <class String>
 class cvpq_string_chain {
 public:
     cvpq_string_chain() noexcept : m_head(nullptr), m_end(nullptr), m_tail(nullptr) {}
-    ~cvpq_string_chain() {
-        while (m_head != m_end) {
-            String* next = m_head->next();
-            delete m_head;
-            m_head = next;
-        }
-    }
+    ~cvpq_string_chain() { delete_chain(m_head, m_end); }
 
     cvpq_string_chain(const cvpq_string_chain&) = delete;
     cvpq_string_chain& operator=(const cvpq_string_chain&) = delete;

@@ -1,38 +1,8 @@
 #include "entities/engine/pq_entity.h"
 
+#include "entities/engine/pq_chain.h"
+
 #include <memory>
-
-namespace {
-
-void delete_pairs(PQ_EntityPair* first, PQ_EntityPair* end) noexcept {
-    while (first != end) {
-        PQ_EntityPair* next = first->next();
-        delete first;
-        first = next;
-    }
-}
-
-// A copy of the chain from first up to end, ending in null.
-PQ_EntityPair* copy_pairs(const PQ_EntityPair* first, const PQ_EntityPair* end) {
-    PQ_EntityPair* head = nullptr;
-    PQ_EntityPair* tail = nullptr;
-    try {
-        for (; first != end; first = first->next()) {
-            PQ_EntityPair* copy = new PQ_EntityPair(*first);
-            if (tail)
-                tail->set_next(copy);
-            else
-                head = copy;
-            tail = copy;
-        }
-    } catch (...) {
-        delete_pairs(head, nullptr);
-        throw;
-    }
-    return head;
-}
-
-}  // namespace
 
 PQ_EntityPair::PQ_EntityPair(PQ_String* name, PQ_String* category) noexcept
     : entityName(name), entityCategory(category), m_next(nullptr) {}
@@ -64,9 +34,9 @@ PQ_Entity::PQ_Entity(PQ_EntityPair* first_record, PQ_EntityPair* end_record, PQ_
         m_sub_entities = new PQ_EntityList;
     } catch (...) {
         // The chains were handed over: a failed construction still owns them.
-        delete_pairs(m_start_nc, m_end_nc);
-        delete_pairs(m_start_alt, m_end_alt);
-        delete_pairs(m_start_pqRecord, m_end_pqRecord);
+        delete_chain(m_start_nc, m_end_nc);
+        delete_chain(m_start_alt, m_end_alt);
+        delete_chain(m_start_pqRecord, m_end_pqRecord);
         throw;
     }
 }
@@ -77,53 +47,34 @@ PQ_Entity::PQ_Entity(const PQ_Entity& other)
       m_offset(other.m_offset), m_length(other.m_length), m_start_alt(nullptr), m_end_alt(nullptr),
       m_sub_entities(nullptr), m_next(nullptr), m_relevance_score(other.m_relevance_score) {
     try {
-        m_start_pqRecord = copy_pairs(other.m_start_pqRecord, other.m_end_pqRecord);
-        m_start_nc = copy_pairs(other.m_start_nc, other.m_end_nc);
-        m_start_alt = copy_pairs(other.m_start_alt, other.m_end_alt);
+        m_start_pqRecord = copy_chain(other.m_start_pqRecord, other.m_end_pqRecord);
+        m_start_nc = copy_chain(other.m_start_nc, other.m_end_nc);
+        m_start_alt = copy_chain(other.m_start_alt, other.m_end_alt);
         m_sub_entities = new PQ_EntityList(*other.m_sub_entities);
     } catch (...) {
-        delete_pairs(m_start_nc, nullptr);
-        delete_pairs(m_start_alt, nullptr);
-        delete_pairs(m_start_pqRecord, nullptr);
+        delete_chain(m_start_nc, static_cast<PQ_EntityPair*>(nullptr));
+        delete_chain(m_start_alt, static_cast<PQ_EntityPair*>(nullptr));
+        delete_chain(m_start_pqRecord, static_cast<PQ_EntityPair*>(nullptr));
         throw;
     }
 }
 
 PQ_Entity::~PQ_Entity() {
-    delete_pairs(m_start_nc, m_end_nc);
-    delete_pairs(m_start_alt, m_end_alt);
-    delete_pairs(m_start_pqRecord, m_end_pqRecord);
+    delete_chain(m_start_nc, m_end_nc);
+    delete_chain(m_start_alt, m_end_alt);
+    delete_chain(m_start_pqRecord, m_end_pqRecord);
     delete m_sub_entities;
 }
 
 PQ_EntityList::PQ_EntityList() noexcept : start_entity(nullptr), end_entity(nullptr), m_next(nullptr) {}
 
 PQ_EntityList::PQ_EntityList(const PQ_EntityList& other)
-    : start_entity(nullptr), end_entity(nullptr), m_next(nullptr) {
-    PQ_Entity* tail = nullptr;
-    try {
-        for (const PQ_Entity* e = other.start_entity; e != other.end_entity; e = e->next()) {
-            PQ_Entity* copy = new PQ_Entity(*e);
-            if (tail)
-                tail->set_next(copy);
-            else
-                start_entity = copy;
-            tail = copy;
-        }
-    } catch (...) {
-        clear();
-        throw;
-    }
-}
+    : start_entity(copy_chain(other.start_entity, other.end_entity)), end_entity(nullptr), m_next(nullptr) {}
 
 PQ_EntityList::~PQ_EntityList() { clear(); }
 
 void PQ_EntityList::clear() {
-    while (start_entity != end_entity) {
-        PQ_Entity* next = start_entity->next();
-        delete start_entity;
-        start_entity = next;
-    }
+    delete_chain(start_entity, end_entity);
     start_entity = nullptr;
     end_entity = nullptr;
 }
@@ -133,11 +84,7 @@ PQ_AliasList::PQ_AliasList() noexcept : start_entity_list(nullptr), end_entity_l
 PQ_AliasList::~PQ_AliasList() { clear(); }
 
 void PQ_AliasList::clear() {
-    while (start_entity_list != end_entity_list) {
-        PQ_EntityList* next = start_entity_list->next();
-        delete start_entity_list;
-        start_entity_list = next;
-    }
+    delete_chain(start_entity_list, end_entity_list);
     start_entity_list = nullptr;
     end_entity_list = nullptr;
 }

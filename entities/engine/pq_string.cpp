@@ -1,5 +1,7 @@
 #include "entities/engine/pq_string.h"
 
+#include "entities/engine/pq_chain.h"
+
 #include <cstring>
 
 namespace {
@@ -77,11 +79,7 @@ void PQ_StringList::insert(const char* s) { append(new PQ_String(s)); }
 void PQ_StringList::insert(const char* s, unsigned long n) { append(new PQ_String(s, n)); }
 
 void PQ_StringList::clear() {
-    while (start_string != end_string) {
-        PQ_String* next = start_string->next();
-        delete start_string;
-        start_string = next;
-    }
+    delete_chain(start_string, end_string);
     start_string = nullptr;
     curr_pos = nullptr;
     list_size = 0;

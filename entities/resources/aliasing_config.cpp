@@ -71,14 +71,11 @@ void aliasing_config::read_item(const velnor::markup& list, const velnor::markup
     uppercase((*attribute).value(), key);
 
     const velnor::text& name = list.type_name();
-    text_set* texts = compare(name, "titles")                  ? &m_titles
-                      : compare(name, "skip-words")            ? &m_skip_words
-                      : compare(name, "ignored-punctuations")  ? &m_ignored_punctuations
-                                                               : nullptr;
-    string_set* strings = compare(name, "entity-types")               ? &m_entity_types
-                          : compare(name, "organization-descriptors") ? &m_organization_descriptors
-                          : compare(name, "company-descriptors")      ? &m_company_descriptors
-                                                                      : nullptr;
+    text_set* texts = engine_config::by_name<text_set>(
+        name, {{"titles", &m_titles}, {"skip-words", &m_skip_words}, {"ignored-punctuations", &m_ignored_punctuations}});
+    string_set* strings = engine_config::by_name<string_set>(name, {{"entity-types", &m_entity_types},
+                                                                    {"organization-descriptors", &m_organization_descriptors},
+                                                                    {"company-descriptors", &m_company_descriptors}});
     const bool abbreviation = compare(name, "abbreviations");
     if (texts) {
         texts->insert(key);

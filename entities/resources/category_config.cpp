@@ -26,10 +26,8 @@ category_config::category_config(const char* directory, const char* file_name,
       m_categories(m_arena),
       m_grouper_index(m_arena),
       m_category_map(m_arena) {
-    CvPQCString path = engine_config::directory_with_separator(directory) + CvPQCString(file_name);
-    engine_config::read_file(platform, path.c_str(), "english", "cp_1252",
-                             engine_config::encoding_call::default_encoding,
-                             [this](const velnor::segment_interface& s) { read_config_file(s); });
+    engine_config::read_engine_file(platform, directory, file_name, "cp_1252",
+                                    [this](const velnor::segment_interface& s) { read_config_file(s); });
 }
 
 // The category map goes before the grouper index, whose variants own the

@@ -40,8 +40,8 @@ CvPQCString cvpq_resource_cache::get_lang_dir(const char* directory) {
     return engine_config::directory_with_separator(directory);
 }
 
-CvPQCString cvpq_resource_cache::path_of(const char* language, const char* suffix) const {
-    return CvPQCString(m_directory.ptr()) + CvPQCString(language) + CvPQCString(suffix);
+CvPQCString cvpq_resource_cache::file_name(const char* language, const char* suffix) {
+    return CvPQCString(language) + CvPQCString(suffix);
 }
 
 // The lock is held for the whole call, file reading included, and released
@@ -53,7 +53,7 @@ const category_config& cvpq_resource_cache::get_category_config(const char* lang
     if (found != m_categories.end())
         return *(*found).second;
     std::unique_ptr<category_config> config(
-        new category_config(m_directory, (CvPQCString(language) + CvPQCString("-pq.config")).c_str(), m_platform));
+        new category_config(m_directory, file_name(language, "-pq.config").c_str(), m_platform));
     m_categories.insert(category_cache::value_type(key, config.get()));
     return *config.release();
 }
@@ -67,11 +67,10 @@ const aliasing_config& cvpq_resource_cache::get_aliasing_config(const char* lang
     // A partly read configuration is dropped, so that the next request
     // reads the file again.
     std::unique_ptr<aliasing_config> config(new aliasing_config);
-    const CvPQCString path = path_of(language, "-pq.aliasing-config");
     aliasing_config& filling = *config;
-    engine_config::read_file(m_platform, path.c_str(), "english", "utf_8",
-                             engine_config::encoding_call::default_encoding,
-                             [&filling](const velnor::segment_interface& s) { filling.read_config_file(s); });
+    engine_config::read_engine_file(m_platform, m_directory, file_name(language, "-pq.aliasing-config").c_str(),
+                                    "utf_8",
+                                    [&filling](const velnor::segment_interface& s) { filling.read_config_file(s); });
     m_aliasing.insert(aliasing_cache::value_type(key, config.get()));
     return *config.release();
 }

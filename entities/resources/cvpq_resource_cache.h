@@ -48,8 +48,7 @@ private:
     typedef velnor::hash_map<velnor::char_ptr, category_config*> category_cache;
     typedef velnor::hash_map<velnor::char_ptr, aliasing_config*> aliasing_cache;
 
-    // language + suffix after the stored directory.
-    CvPQCString path_of(const char* language, const char* suffix) const;
+    static CvPQCString file_name(const char* language, const char* suffix);
 
     velnor::char_ptr m_directory;
     velnor::suballocator m_arena;

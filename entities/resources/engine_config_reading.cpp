@@ -52,6 +52,12 @@ void read_file(velnor::platform_interface& platform, const char* path, const cha
     }
 }
 
+void read_engine_file(velnor::platform_interface& platform, const char* directory, const char* file_name,
+                      const char* encoding, const std::function<void(const velnor::segment_interface&)>& read) {
+    const CvPQCString path = directory_with_separator(directory) + CvPQCString(file_name);
+    read_file(platform, path.c_str(), "english", encoding, encoding_call::default_encoding, read);
+}
+
 bool convert_to_int(const velnor::text& t, int& value) {
     value = 0;
     for (unsigned long i = 0; i < t.length(); ++i) {

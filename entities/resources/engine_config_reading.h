@@ -10,6 +10,8 @@
 #include "kit/intake/segment.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <string>
 
 namespace velnor {
@@ -38,12 +40,27 @@ void read_file(velnor::platform_interface& platform, const char* path, const cha
                const char* encoding, encoding_call call,
                const std::function<void(const velnor::segment_interface&)>& read);
 
+// read_file for directory + separator + file_name, with the language
+// "english" and encoding as the default encoding: how the configuration
+// objects read their files.
+void read_engine_file(velnor::platform_interface& platform, const char* directory, const char* file_name,
+                      const char* encoding, const std::function<void(const velnor::segment_interface&)>& read);
+
 // Names of elements, attributes and keywords compare exactly.
 inline bool compare(const velnor::text& name, const char* keyword) {
     return text_equal_char_string(name, keyword);
 }
 
 inline bool is_comment(const velnor::markup& m) { return compare(m.type_name(), "!"); }
+
+// The target whose keyword the name equals, or null.
+template <class T>
+T* by_name(const velnor::text& name, std::initializer_list<std::pair<const char*, T*>> choices) {
+    for (const auto& choice : choices)
+        if (compare(name, choice.first))
+            return choice.second;
+    return nullptr;
+}
 
 // The decimal integer of the category weights: digits only, the empty text
 // giving 0. At the first other character it stops with false, the digits

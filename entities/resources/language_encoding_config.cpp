@@ -44,10 +44,8 @@ language_encoding_config::language_encoding_config(const char* directory, const 
         m_languages.insert(internal_language_name_array[k]);
     for (unsigned long k = 0; k < internal_encoding_count; ++k)
         m_encodings.insert(internal_encoding_name_array[k]);
-    CvPQCString path = engine_config::directory_with_separator(directory) + CvPQCString(file_name);
-    engine_config::read_file(platform, path.c_str(), "english", "utf_8",
-                             engine_config::encoding_call::default_encoding,
-                             [this](const velnor::segment_interface& s) { read_config_file(s); });
+    engine_config::read_engine_file(platform, directory, file_name, "utf_8",
+                                    [this](const velnor::segment_interface& s) { read_config_file(s); });
 }
 
 language_encoding_config::~language_encoding_config() {}

@@ -15,10 +15,8 @@ name_catalog_configuration::name_catalog_configuration(const char* directory, co
     std::unique_ptr<unsigned char[]> white(new unsigned char[table_size]());
     m_break_map = breaks.get();
     m_white_space_map = white.get();
-    CvPQCString path = get_lang_dir(directory) + CvPQCString(file_name);
-    engine_config::read_file(platform, path.c_str(), "english", "utf_8",
-                             engine_config::encoding_call::default_encoding,
-                             [this](const velnor::segment_interface& s) { read_config_file(s); });
+    engine_config::read_engine_file(platform, directory, file_name, "utf_8",
+                                    [this](const velnor::segment_interface& s) { read_config_file(s); });
     breaks.release();
     white.release();
 }

@@ -73,10 +73,8 @@ relevance_config::relevance_config(const char* directory, const char* file_name,
       m_minimum_negative_score(0.0),
       m_maximum_negative_score(0.0),
       m_negative_score_factor(0.0) {
-    CvPQCString path = engine_config::directory_with_separator(directory) + CvPQCString(file_name);
-    engine_config::read_file(platform, path.c_str(), "english", "cp_1252",
-                             engine_config::encoding_call::default_encoding,
-                             [this](const velnor::segment_interface& s) { read_config_file(s); });
+    engine_config::read_engine_file(platform, directory, file_name, "cp_1252",
+                                    [this](const velnor::segment_interface& s) { read_config_file(s); });
 }
 
 relevance_config::~relevance_config() {
@@ -145,15 +143,13 @@ void relevance_config::read_config_file(const velnor::segment_interface& segment
         }
         // The single values sit in the element's first attribute, whatever
         // its name; an element without one leaves the default.
-        double* weight = compare(name, "default-category-weight") ? &m_default_category_weight
-                         : compare(name, "heading-weight")        ? &m_heading_weight
-                         : compare(name, "title-weight")          ? &m_title_weight
-                         : compare(name, "sentence-weight")       ? &m_sentence_weight
-                                                                  : nullptr;
-        double* score = compare(name, "minimum-negative-score")   ? &m_minimum_negative_score
-                        : compare(name, "maximum-negative-score") ? &m_maximum_negative_score
-                        : compare(name, "negative-score-factor")  ? &m_negative_score_factor
-                                                                  : nullptr;
+        double* weight = engine_config::by_name<double>(name, {{"default-category-weight", &m_default_category_weight},
+                                                               {"heading-weight", &m_heading_weight},
+                                                               {"title-weight", &m_title_weight},
+                                                               {"sentence-weight", &m_sentence_weight}});
+        double* score = engine_config::by_name<double>(name, {{"minimum-negative-score", &m_minimum_negative_score},
+                                                              {"maximum-negative-score", &m_maximum_negative_score},
+                                                              {"negative-score-factor", &m_negative_score_factor}});
         const bool length = compare(name, "minimum-sentence-length");
         if ((!weight && !score && !length) || m.first_attribute() == m.end_attribute())
             continue;

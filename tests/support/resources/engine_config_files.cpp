@@ -12,13 +12,18 @@ void write_three(config_markup& m, const three_values& v) {
     m.element("paragraph-prob", {{"first-sent", v[0]}, {"mid-sent", v[1]}, {"end-sent", v[2]}});
 }
 
-void write_category_list(config_markup& m, const category_list& list) {
+// The strict reader refuses empty values: an empty field writes nothing.
+attribute_list list_attributes(const std::string& category, const std::string& weight) {
     attribute_list attributes;
-    if (!list.category.empty())
-        attributes.push_back({"category", list.category});
-    if (!list.weight.empty())
-        attributes.push_back({"weight", list.weight});
-    m.open("list", attributes);
+    if (!category.empty())
+        attributes.push_back({"category", category});
+    if (!weight.empty())
+        attributes.push_back({"weight", weight});
+    return attributes;
+}
+
+void write_category_list(config_markup& m, const category_list& list) {
+    m.open("list", list_attributes(list.category, list.weight));
     for (const grouper_item& item : list.items) {
         attribute_list a = {{"grouperID", item.grouper_id}};
         if (item.disambiguate)
@@ -135,12 +140,7 @@ config_markup aliasing_markup(const aliasing_description& d) {
 config_markup normaliser_markup(const normaliser_description& d) {
     config_markup m;
     for (const normaliser_list& list : d.lists) {
-        attribute_list attributes;
-        if (!list.category.empty())
-            attributes.push_back({"category", list.category});
-        if (!list.weight.empty())
-            attributes.push_back({"weight", list.weight});
-        m.open("list", attributes);
+        m.open("list", list_attributes(list.category, list.weight));
         for (const auto& ids : list.items) {
             attribute_list a;
             for (const std::string& id : ids)

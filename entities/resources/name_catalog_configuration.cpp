@@ -109,3 +109,31 @@ std::uint64_t name_catalog_configuration::convert_to_number(const velnor::text& 
     }
     return value;
 }
+
+std::uint32_t name_catalog_configuration::convert_to_unicode(const unsigned char* b, unsigned long length) noexcept {
+    const std::uint32_t replacement = 0xFFFD;
+    if (length == 0)
+        return replacement;
+    const std::uint32_t b0 = b[0];
+    unsigned long n;
+    std::uint32_t c;
+    if (b0 < 0x80)
+        return b0;
+    if (b0 < 0xC0 || b0 >= 0xF8)
+        return replacement;
+    if (b0 < 0xE0) {
+        n = 2;
+        c = b0 & 0x1F;
+    } else if (b0 < 0xF0) {
+        n = 3;
+        c = b0 & 0x0F;
+    } else {
+        n = 4;
+        c = b0 & 0x07;
+    }
+    if (length < n)
+        return replacement;
+    for (unsigned long k = 1; k < n; ++k)
+        c = (c << 6) | (b[k] & 0x3F);
+    return c;
+}

@@ -37,6 +37,10 @@ public:
 
     static CvPQCString get_lang_dir(const char* directory);
 
+    // The first code point of UTF-8 bytes: U+FFFD for no bytes, a lead byte
+    // 0x80-0xBF or 0xF8-0xFF, or a sequence cut short.
+    static std::uint32_t convert_to_unicode(const unsigned char* bytes, unsigned long length) noexcept;
+
     // A hexadecimal number of the digits 0-9 and A-F (empty: 0). Any other
     // character raises PQ_Error -3 naming its code point. The value stops
     // growing past 32 bits, so that a long key cannot wrap round to a small

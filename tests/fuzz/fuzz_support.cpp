@@ -1,8 +1,11 @@
 #include "tests/fuzz/fuzz_support.h"
 
-#include "kit/intake/segment.h"
+#include "kit/foundation/failure.h"
+#include "kit/foundation/internal_assertion.h"
 
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <cstdlib>
 #include <fstream>
 
@@ -57,62 +60,31 @@ void broken(const std::string& what) {
     std::abort();
 }
 
-std::size_t mark_length(const std::string& d) {
-    auto starts = [&](const char* bytes, std::size_t n) { return d.size() >= n && d.compare(0, n, bytes, n) == 0; };
-    if (starts("\xFF\xFE\x00\x00", 4) || starts("\x00\x00\xFE\xFF", 4) || starts("\x00\x00\xFF\xFE", 4) ||
-        starts("\xFE\xFF\x00\x00", 4))
-        return 4;
-    if (starts("\xEF\xBB\xBF", 3))
-        return 3;
-    if (starts("\xFE\xFF", 2) || starts("\xFF\xFE", 2))
-        return 2;
-    return 0;
+void trace_refusal(const std::exception& e) {
+    if (std::getenv("FUZZ_TRACE"))
+        std::fprintf(stderr, "refused: %s\n", e.what());
 }
 
-tiling::tiling(const std::string& document, const char* what)
-    : s_size(document.size()), s_lead_choices{0, mark_length(document)}, s_what(what) {}
-
-void tiling::fail(const std::string& what) const {
-    broken(s_what + ": segment offsets do not tile the document (" + std::to_string(s_size) + " bytes): " + what);
-}
-
-void tiling::add(const velnor::fillable_segment_with_offset_interface& segment) {
-    const velnor::vector<unsigned long>& offsets = segment.get_offset_list();
-    ++s_segments;
-    if (offsets.size() == 0)
-        return;
-    const unsigned long first = offsets[0];
-    // While the mend is pending, a segment may start up to three bytes off
-    // the previous end (a character cut by a block boundary).
-    const unsigned long slack = pending::offsets_tiling ? 3 : 0;
-    if (!s_started) {
-        if (first != s_lead_choices[0] && first != s_lead_choices[1])
-            fail("the first character starts at " + std::to_string(first));
-    } else if (first + slack < s_end || first > s_end + slack) {
-        fail("segment " + std::to_string(s_segments) + " starts at " + std::to_string(first) +
-             ", the previous one ended at " + std::to_string(s_end));
+void check_refusal(const char* file, bool assertions_pending) {
+    try {
+        throw;
+    } catch (const velnor::resource_load_failure& e) {
+        if (e.error_number() == velnor::ASSERTION_ERROR && !assertions_pending)
+            broken(std::string("assertion failure from the input: ") + e.what());
+        const char* name = e.resource_name();
+        if (file && !(name && std::strcmp(name, file) == 0) && !std::strstr(e.what(), file))
+            broken(std::string("file failure that does not name \"") + file + "\": " + e.what());
+    } catch (const velnor::failure& e) {
+        if (e.error_number() == velnor::ASSERTION_ERROR && !assertions_pending)
+            broken(std::string("assertion failure from the input: ") + e.what());
+    } catch (const velnor::internal_assertion_failure& e) {
+        if (!assertions_pending)
+            broken(std::string("internal assertion from the input: ") + e.what());
+    } catch (const std::bad_alloc&) {
+        broken("std::bad_alloc: an allocation sized by the input");
+    } catch (const std::exception& e) {
+        broken(std::string("exception other than the kit's failures: ") + e.what());
     }
-    for (unsigned long i = 1; i < offsets.size(); ++i)
-        if (offsets[i] < offsets[i - 1])
-            fail("offsets fall from " + std::to_string(offsets[i - 1]) + " to " + std::to_string(offsets[i]) +
-                 " in segment " + std::to_string(s_segments));
-    if (offsets[offsets.size() - 1] > s_size)
-        fail("an offset past the end: " + std::to_string(offsets[offsets.size() - 1]));
-    s_end = offsets[offsets.size() - 1];
-    s_started = true;
-}
-
-void tiling::finish() const {
-    const unsigned long slack = pending::offsets_tiling ? 3 : 0;
-    if (!s_started) {
-        // No character at all: only a document of nothing but its mark
-        // (or a cut character, while the mend is pending).
-        if (s_size > s_lead_choices[1] + slack)
-            fail("no segment holds a character");
-        return;
-    }
-    if (s_end + slack < s_size || s_end > s_size)
-        fail("the last segment ends at " + std::to_string(s_end));
 }
 
 }  // namespace fuzz

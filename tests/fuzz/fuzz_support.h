@@ -9,19 +9,11 @@
 // libFuzzer entry points. Run with FUZZ_WRITE_SEEDS=<dir>, a target writes
 // its seeds there and ends.
 
-#include "kit/foundation/failure.h"
-#include "kit/foundation/internal_assertion.h"
-
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <new>
+#include <exception>
 #include <string>
 #include <vector>
-
-namespace velnor {
-class fillable_segment_with_offset_interface;
-}
 
 namespace fuzz {
 
@@ -46,6 +38,11 @@ private:
 // The bytes that input::block() reads back as `bytes`.
 std::string block(const std::string& bytes);
 inline std::string byte(unsigned value) { return std::string(1, static_cast<char>(value)); }
+// A literal's bytes, NULs included.
+template <std::size_t N>
+std::string raw(const char (&bytes)[N]) {
+    return std::string(bytes, N - 1);
+}
 
 // Defined by each target.
 void fuzz_one(input& in);
@@ -78,6 +75,12 @@ constexpr bool index_label_base = true;
 constexpr bool offsets_tiling = true;
 }  // namespace pending
 
+// With FUZZ_TRACE set in the environment, prints the failure.
+void trace_refusal(const std::exception& e);
+// Rethrows the failure being handled and checks it against the contract
+// (see contract()).
+void check_refusal(const char* file, bool assertions_pending);
+
 // Runs one step of a reader. The step may complete (true) or raise a
 // velnor::failure (false) other than an assertion; a resource failure must
 // name `file` (null: any name). Internal assertions, assertion failures and
@@ -88,55 +91,14 @@ bool contract(const char* file, Step&& step, bool assertions_pending = false) {
     try {
         step();
         return true;
-    } catch (const velnor::resource_load_failure& e) {
-        if (e.error_number() == velnor::ASSERTION_ERROR && !assertions_pending)
-            broken(std::string("assertion failure from the input: ") + e.what());
-        const char* name = e.resource_name();
-        if (file && !(name && std::strcmp(name, file) == 0) && !std::strstr(e.what(), file))
-            broken(std::string("file failure that does not name \"") + file + "\": " + e.what());
-    } catch (const velnor::failure& e) {
-        if (e.error_number() == velnor::ASSERTION_ERROR && !assertions_pending)
-            broken(std::string("assertion failure from the input: ") + e.what());
-    } catch (const velnor::internal_assertion_failure& e) {
-        if (!assertions_pending)
-            broken(std::string("internal assertion from the input: ") + e.what());
-    } catch (const std::bad_alloc&) {
-        broken("std::bad_alloc: an allocation sized by the input");
     } catch (const std::exception& e) {
-        broken(std::string("exception other than the kit's failures: ") + e.what());
+        trace_refusal(e);
+        check_refusal(file, assertions_pending);
     } catch (...) {
         broken("an exception of unknown type");
     }
     return false;
 }
-
-// The byte offsets of the segments of one document, checked to tile the
-// document: each segment's list (one offset per character and the offset
-// past its last character) rises, starts where the previous segment ended,
-// and the last segment ends at the document's end. The first character
-// starts at 0 or just after a byte-order mark or UTF-8 signature of
-// `lead` bytes.
-class tiling {
-public:
-    tiling(const std::string& document, const char* what);
-    void add(const velnor::fillable_segment_with_offset_interface& segment);
-    // The document was read to its end.
-    void finish() const;
-
-private:
-    [[noreturn]] void fail(const std::string& what) const;
-
-    std::size_t s_size;
-    std::size_t s_lead_choices[2];
-    std::string s_what;
-    bool s_started = false;
-    unsigned long s_end = 0;
-    unsigned long s_segments = 0;
-};
-
-// The length of the byte-order mark or UTF-8 signature the document starts
-// with, 0 for none.
-std::size_t mark_length(const std::string& document);
 
 }  // namespace fuzz
 

@@ -227,7 +227,7 @@ TEST(PlatformPoolsReset, ALeafWhoseReleaseFailsStillLetsThePlatformGo) {
     EXPECT_EQ(accessor.gets(), accessor.handed_back());
 }
 
-TEST(PlatformPoolsThreads, UsersOnEightThreadsNeverShareAnObject) {
+TEST(PlatformPoolsConcurrency, UsersOnEightThreadsNeverShareAnObject) {
     // Lexicons take finite-state lexicons, which take the cached index:
     // every lock is nested in its one order while the threads compete.
     memory_accessor accessor;

@@ -262,10 +262,13 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
         std::vector<std::uint32_t> t;
         bool finished = false;
     };
+    // The start state is open from the first bit on: a query's text begins
+    // with one blank only, which must be able to start a match.
     std::vector<state> states(candidates.size());
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const std::size_t words = m_automata[candidates[c]].at_other.size();
         states[c].s.assign(words, 0xFFFFFFFFu);
+        states[c].s[0] = 0xFFFFFFFEu;
         states[c].t.assign(words, 0xFFFFFFFFu);
     }
     std::vector<std::pair<unsigned long, unsigned long>> tokens;  // start, end of each token read
@@ -306,8 +309,10 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
             } else {
                 hit.end = static_cast<std::uint32_t>(o > 0 ? o - 1 : 0);
             }
-            if (m.last == '?')
+            if (m.last == '?') {
                 st.s.assign(words, 0xFFFFFFFFu);
+                st.s[0] = 0xFFFFFFFEu;
+            }
             hit.start = start_of(candidates[c], tokens, text);
             hits.push_back(hit);
         }

@@ -1,5 +1,6 @@
 #include "tests/support/resources/name_catalog_writer.h"
 
+#include "entities/resources/catalog_escapes.h"
 #include "kit/foundation/converter.h"
 #include "kit/foundation/unicode_utilities.h"
 
@@ -69,34 +70,9 @@ std::string search_form(const std::string& utf8, bool upper_case) {
     return encode(s);
 }
 
-bool is_wildcard_at(const std::string& s, std::size_t i) {
-    if (s[i] != '*' && s[i] != '?')
-        return false;
-    std::size_t slashes = 0;
-    while (i > slashes && s[i - slashes - 1] == '\\')
-        ++slashes;
-    return slashes % 2 == 0;
-}
+using catalog_escapes::without_escapes;
 
-bool is_pattern(const std::string& variant) {
-    for (std::size_t i = 0; i < variant.size(); ++i)
-        if (is_wildcard_at(variant, i))
-            return true;
-    return false;
-}
-
-std::string without_escapes(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            if (i + 1 == s.size())
-                break;
-            ++i;
-        }
-        out += s[i];
-    }
-    return out;
-}
+bool is_pattern(const std::string& variant) { return catalog_escapes::has_wildcard(variant); }
 
 void mark(std::vector<unsigned char>& map, const std::string& key) {
     auto hex = [&key](const std::string& part) {

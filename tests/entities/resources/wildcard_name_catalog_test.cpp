@@ -179,7 +179,7 @@ TEST_F(WildcardCatalog, MatchesAndWhatTheyReport) {
     // keeps the document's spelling and stands in for a canonical with '*'.
     std::vector<pq_nc_match> m = extract(catalog, {"we", "met", "acmex", "people", "here"});
     ASSERT_EQ(m.size(), 1u);
-    EXPECT_EQ(utf8_of(m[0].canonical), "we met acmex people here");  // from the first token: the Part's walk
+    EXPECT_EQ(utf8_of(m[0].canonical), "we met acmex people here");  // the start walk finds no text token "ACME": the first
     EXPECT_EQ(m[0].end, 24u);  // a pattern ending in '*' reaches the group's last token
 
     m = extract(catalog, {"starry", "corp"});

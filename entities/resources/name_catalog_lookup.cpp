@@ -1,6 +1,7 @@
 #include "entities/resources/name_catalog_lookup.h"
 
 #include "entities/engine/pq_error.h"
+#include "entities/resources/catalog_escapes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,20 +29,6 @@ std::string normalised_query(const CvPQString& query) {
                 out += ' ';
             out.append(s + start, i - start);
         }
-    }
-    return out;
-}
-
-// A backslash makes the next byte literal and is itself dropped.
-std::string without_escapes(const char* s) {
-    std::string out;
-    for (; *s; ++s) {
-        if (*s == '\\') {
-            if (s[1] == '\0')
-                break;
-            ++s;
-        }
-        out += *s;
     }
     return out;
 }
@@ -241,15 +228,7 @@ void name_catalog_lookup::getVariants(const CvPQString& query, cvpq_string_vecto
         std::vector<const unsigned char*> entries;
         patricia_lookup(m_canonical)
             .search_exact(reinterpret_cast<const unsigned char*>(name.data()), name.size(), entries);
-        for (const unsigned char* e : entries) {
-            const canonical_info record(e);
-            if (*record.text == '\0')
-                continue;
-            const std::string variant = without_escapes(record.text);
-            variants.insert(decode_utf8(reinterpret_cast<const unsigned char*>(variant.data()), variant.size(),
-                                        converter));
-            add_names(record, categories, types);
-        }
+        add_variants(entries, true, variants, categories, types, converter);
     }
 }
 
@@ -261,14 +240,23 @@ void name_catalog_lookup::getAllVariants(cvpq_string_vector& variants, cvpq_stri
         const unsigned char* key = pool_string(offset);
         std::vector<const unsigned char*> entries;
         patricia_lookup(m_canonical).search(key, std::strlen(c_string(key)), entries);
-        for (const unsigned char* e : entries) {
-            const canonical_info record(e);
-            if (*record.text == '\0')
-                continue;
-            variants.insert(decode_utf8(reinterpret_cast<const unsigned char*>(record.text),
-                                        std::strlen(record.text), converter));
-            add_names(record, categories, types);
-        }
+        add_variants(entries, false, variants, categories, types, converter);
+    }
+}
+
+// The variant texts of canonical-trie records: each record with a text
+// gives it (with its escapes or without), its category and its type.
+void name_catalog_lookup::add_variants(const std::vector<const unsigned char*>& entries, bool unescaped,
+                                       cvpq_string_vector& variants, cvpq_string_vector* categories,
+                                       cvpq_string_vector* types, cvpq_x_to_unicode_converter& converter) const {
+    for (const unsigned char* e : entries) {
+        const canonical_info record(e);
+        if (*record.text == '\0')
+            continue;
+        const std::string variant = unescaped ? catalog_escapes::without_escapes(record.text) : record.text;
+        variants.insert(
+            decode_utf8(reinterpret_cast<const unsigned char*>(variant.data()), variant.size(), converter));
+        add_names(record, categories, types);
     }
 }
 

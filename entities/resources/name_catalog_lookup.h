@@ -80,6 +80,9 @@ private:
     void read_strings(catalog_file& file, std::uint32_t offset, velnor::resizable_array<CvPQString>& table);
     const unsigned char* load_map(catalog_file& file, std::uint32_t offset, std::uint32_t size);
     void read_language(const name_catalog_header& header, catalog_file& file);
+    void add_variants(const std::vector<const unsigned char*>& entries, bool unescaped,
+                      cvpq_string_vector& variants, cvpq_string_vector* categories, cvpq_string_vector* types,
+                      cvpq_x_to_unicode_converter& converter) const;
     // The record's category and type names, appended when their vectors are given.
     void add_names(const canonical_info& record, cvpq_string_vector* categories, cvpq_string_vector* types) const;
 

@@ -1,6 +1,7 @@
 #include "entities/resources/wildcard_name_catalog.h"
 
 #include "entities/engine/pq_error.h"
+#include "entities/resources/catalog_escapes.h"
 #include "kit/foundation/unicode_utilities.h"
 
 #include <algorithm>
@@ -10,36 +11,8 @@ namespace {
 
 const unsigned char blank = ' ';
 
-// True when the byte at i is a '*' or '?' that no backslash escapes.
-bool is_wildcard_at(const std::string& s, std::size_t i) {
-    if (s[i] != '*' && s[i] != '?')
-        return false;
-    std::size_t slashes = 0;
-    while (i > slashes && s[i - slashes - 1] == '\\')
-        ++slashes;
-    return slashes % 2 == 0;
-}
-
-bool has_wildcard(const char* text) {
-    const std::string s(text);
-    for (std::size_t i = 0; i < s.size(); ++i)
-        if (is_wildcard_at(s, i))
-            return true;
-    return false;
-}
-
-std::string without_escapes(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            if (i + 1 == s.size())
-                break;
-            ++i;
-        }
-        out += s[i];
-    }
-    return out;
-}
+using catalog_escapes::is_wildcard_at;
+using catalog_escapes::without_escapes;
 
 }  // namespace
 
@@ -262,10 +235,13 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
         std::vector<std::uint32_t> t;
         bool finished = false;
     };
+    // The start state is open from the first bit on: a query's text begins
+    // with one blank only, which must be able to start a match.
     std::vector<state> states(candidates.size());
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const std::size_t words = m_automata[candidates[c]].at_other.size();
         states[c].s.assign(words, 0xFFFFFFFFu);
+        states[c].s[0] = 0xFFFFFFFEu;
         states[c].t.assign(words, 0xFFFFFFFFu);
     }
     std::vector<std::pair<unsigned long, unsigned long>> tokens;  // start, end of each token read
@@ -306,8 +282,10 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
             } else {
                 hit.end = static_cast<std::uint32_t>(o > 0 ? o - 1 : 0);
             }
-            if (m.last == '?')
+            if (m.last == '?') {
                 st.s.assign(words, 0xFFFFFFFFu);
+                st.s[0] = 0xFFFFFFFEu;
+            }
             hit.start = start_of(candidates[c], tokens, text);
             hits.push_back(hit);
         }
@@ -430,7 +408,7 @@ void wildcard_name_catalog::extract_group(const std::vector<wildcard_token>& gro
         match.start = group[f].start;
         match.end = group[l].end;
         match.category = m_lookup->category_table()[record.category_index];
-        match.canonical = has_wildcard(record.text)
+        match.canonical = catalog_escapes::has_wildcard(record.text)
                               ? matched
                               : decode_utf8(reinterpret_cast<const unsigned char*>(record.text),
                                             std::strlen(record.text), converter);

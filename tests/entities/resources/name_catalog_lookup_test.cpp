@@ -1,7 +1,9 @@
 #include "entities/resources/name_catalog_lookup.h"
 
 #include "name_catalog_fixture.h"
+#include "kit/foundation/byte_stream.h"
 #include "kit/foundation/failure.h"
+#include "kit/intake/html_generator.h"
 #include "tests/support/resources/hand_segment.h"
 
 #include <algorithm>
@@ -184,10 +186,11 @@ TEST(NcUtf8, EncodeAndDecode) {
         unsigned char out[4];
         const int n = nc_unicode_to_utf8::convert_character(c.c, out);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n)), c.bytes);
-        if (c.c <= 0x10FFFF)
+        if (c.c <= 0x10FFFF) {
             EXPECT_EQ(name_catalog_configuration::convert_to_unicode(
                           reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()),
                       c.c);
+        }
     }
     const std::pair<std::string, unsigned long> bad[] = {{"", 0}, {"\x80", 1}, {"\xF8\x80", 2}, {"\xE2\x82", 2}};
     for (const auto& b : bad)
@@ -209,6 +212,45 @@ TEST_F(DocumentLookup, OffsetOutsideTheUnitsIsRefused) {
     } catch (const velnor::assertion_failure& e) {
         EXPECT_STREQ(e.what(), "Offset 3 is out of range");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The same through the kit's strict markup reader: its segments carry the
+// gaps of the tags and the byte offsets of the characters.
+TEST_F(DocumentLookup, OffsetsFromTheKitsReader) {
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><doc>Caf\xC3\xA9 \xE2\x82\xAC <b>Ada</b> Lovelace</doc>";
+    catalog_description d;
+    d.lines = {line("Ada Lovelace", "Ada Lovelace", "PERSON"), line("Ada Lovelace", "Ada", "PERSON"),
+               line("Caf\xC3\xA9", "Caf\xC3\xA9", "PLACE")};
+    auto lookup = load(write("doc.nc", d));
+    nc_lookup_buffer buffer(lookup->configuration(), lookup->case_insensitive());
+    velnor::byte_array_byte_stream stream(document.data(), document.size());
+    std::unique_ptr<velnor::html_generator_interface, void (*)(velnor::html_generator_interface*)> generator(
+        velnor::make_html_generator(platform, stream, 4096), velnor::delete_html_generator);
+    generator->set_language("english");
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<pq_nc_match> matches(arena);
+    while (generator->more()) {
+        velnor::segment segment(*generator);
+        lookup->getCanonicals(segment, matches, buffer);
+    }
+    std::vector<found> got;
+    for (auto i = matches.begin(); i != matches.end(); ++i)
+        got.push_back({(*i).start, (*i).end, utf8_of((*i).category), utf8_of((*i).canonical),
+                       utf8_of((*i).matched_text)});
+    const unsigned long cafe = document.find("Caf");
+    const unsigned long ada = document.find("Ada");
+    const unsigned long end = document.find("</doc>");
+    const std::vector<found> expected = {
+        {cafe, cafe + 5, "PLACE", "Caf\xC3\xA9", "Caf\xC3\xA9"},
+        {ada, ada + 3, "PERSON", "Ada Lovelace", "Ada"},  // one start: shorter keys first
+        {ada, end, "PERSON", "Ada Lovelace", "Ada Lovelace"},
+    };
+    EXPECT_EQ(got, expected);
 }
 
 }  // namespace

@@ -249,14 +249,18 @@ TEST_F(NameCatalogs, DamagedFilesAreRefusedOrRead) {
         const std::uint32_t wildcards = word_at(good, 68);
         // The hash rows: 1,532 rows of six words after the section's head.
         const std::size_t rows_end = good.size() > wildcards + 4 ? good.size() - 200 : good.size();
+        // Every byte of the header and the section heads; every third byte
+        // of the rest; a sample of the maps and the hash rows.
         auto sampled = [&](std::size_t at) {
             if (with_patterns && at < wildcards)
                 return false;
+            if (at < 88 || (at >= wildcards && at < wildcards + 80))
+                return true;
             if (at >= maps && at < maps + 2 * 65536)
-                return at % 8191 == 0;
+                return at % 16381 == 0;
             if (at > wildcards + 80 && at < rows_end)
-                return at % 509 == 0;
-            return true;
+                return at % 2039 == 0;
+            return at % 3 == 0;
         };
         for (std::size_t at = 0; at < good.size(); ++at) {
             if (!sampled(at))

@@ -1,7 +1,7 @@
 #include "tests/support/resources/hand_segment.h"
 
 #include "kit/foundation/suballocator.h"
-#include "tests/support/platform/config_markup.h"
+#include "kit/foundation/converter.h"
 
 #include <stdexcept>
 
@@ -9,14 +9,22 @@ namespace velnor_test {
 
 namespace {
 
-// The UTF-8 bytes of each character, in order.
-std::vector<std::string> character_bytes(const std::string& utf8) {
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        const std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        out.push_back(utf8.substr(i, n));
-        i += n;
+// The characters of UTF-8 bytes as the kit's converter gives them
+// (decomposed, as generators hand text on), with the offset of the byte
+// each comes from.
+std::u32string decoded(const std::string& utf8, std::vector<unsigned long>& offsets) {
+    std::u32string out;
+    offsets.clear();
+    if (utf8.empty())
+        return out;
+    velnor::x_to_unicode_converter converter("utf_8");
+    std::vector<velnor::character> characters(converter.unicode_string_size(utf8.size()));
+    std::vector<unsigned int> from(characters.size());
+    const unsigned long n = converter.convert_byte_string(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                                          utf8.size(), characters.data(), from.data(), true);
+    for (unsigned long k = 0; k < n; ++k) {
+        out += static_cast<char32_t>(characters[k].code());
+        offsets.push_back(from[k]);
     }
     return out;
 }
@@ -29,18 +37,17 @@ hand_segment::hand_segment(velnor::platform_interface& platform) : s_segment(new
 
 hand_segment::~hand_segment() {}
 
-void hand_segment::append_document(const std::u32string& characters, const std::string& bytes) {
-    const std::vector<std::string> pieces = character_bytes(bytes);
-    if (pieces.size() != characters.size())
-        throw std::invalid_argument("hand_segment: malformed UTF-8");
-    for (const std::string& piece : pieces) {
-        s_byte_offsets.push_back(s_document.size());
-        s_document += piece;
-    }
+std::u32string hand_segment::append_document(const std::string& bytes) {
+    std::vector<unsigned long> offsets;
+    const std::u32string characters = decoded(bytes, offsets);
+    for (unsigned long offset : offsets)
+        s_byte_offsets.push_back(s_document.size() + offset);
+    s_document += bytes;
+    return characters;
 }
 
 hand_segment& hand_segment::markup(const std::string& bytes) {
-    append_document(decode_utf8(bytes), bytes);
+    append_document(bytes);
     return *this;
 }
 
@@ -49,12 +56,11 @@ hand_segment& hand_segment::unit(const std::vector<std::pair<std::string, bool>>
     std::u32string text;
     std::vector<velnor::text_unit::text_gap> gaps;
     for (const auto& piece : pieces) {
-        const std::u32string characters = decode_utf8(piece.first);
+        const std::u32string characters = append_document(piece.first);
         if (piece.second)
             gaps.emplace_back(text.size(), characters.size(), false);
         else
             text += characters;
-        append_document(characters, piece.first);
     }
     velnor::suballocator& arena = s_segment->get_suballocator();
     velnor::character* characters =

@@ -3,7 +3,8 @@
 
 // A segment built by hand from the pieces of a UTF-8 document, as a
 // generator would fill it: text units whose markup becomes gaps, document
-// character offsets, and the input byte offset of every character.
+// character offsets, and the input byte offset of every character. The
+// characters are decomposed by the kit's converter, as generators give them.
 
 #include "kit/intake/segment.h"
 
@@ -33,7 +34,8 @@ public:
     unsigned long byte_of(const std::string& bytes) const { return s_document.find(bytes); }
 
 private:
-    void append_document(const std::u32string& characters, const std::string& bytes);
+    // Appends the bytes to the document; returns their characters.
+    std::u32string append_document(const std::string& bytes);
 
     std::unique_ptr<velnor::segment> s_segment;
     std::string s_document;

@@ -1,5 +1,7 @@
 #include "tests/support/resources/name_catalog_writer.h"
 
+#include "entities/resources/catalog_escapes.h"
+#include "kit/foundation/converter.h"
 #include "kit/foundation/unicode_utilities.h"
 
 #include <algorithm>
@@ -27,22 +29,6 @@ std::uint32_t get_u32(const std::string& s, std::size_t at) {
     return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
 }
 
-std::u32string decode(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size())
-            refuse("malformed UTF-8");
-        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k <= extra; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out += c;
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
-
 std::string encode(const std::u32string& s) {
     std::string out;
     for (char32_t c : s) {
@@ -65,41 +51,28 @@ std::string encode(const std::u32string& s) {
     return out;
 }
 
-std::string upper(const std::string& utf8) {
-    std::u32string s = decode(utf8);
-    for (char32_t& c : s)
-        c = velnor::unicode_utilities::to_upper_case(c);
+// A variant as the system reads text: decomposed by the kit's UTF-8
+// converter (e and U+0301 for U+00E9), upper-cased for a case-insensitive
+// catalog.
+std::string search_form(const std::string& utf8, bool upper_case) {
+    std::u32string s;
+    if (!utf8.empty()) {
+        velnor::x_to_unicode_converter converter("utf_8");
+        std::vector<velnor::character> characters(converter.unicode_string_size(utf8.size()));
+        const unsigned long n = converter.convert_byte_string(reinterpret_cast<const unsigned char*>(utf8.data()),
+                                                              utf8.size(), characters.data(), true);
+        for (unsigned long k = 0; k < n; ++k)
+            s += static_cast<char32_t>(characters[k].code());
+    }
+    if (upper_case)
+        for (char32_t& c : s)
+            c = velnor::unicode_utilities::to_upper_case(c);
     return encode(s);
 }
 
-bool is_wildcard_at(const std::string& s, std::size_t i) {
-    if (s[i] != '*' && s[i] != '?')
-        return false;
-    std::size_t slashes = 0;
-    while (i > slashes && s[i - slashes - 1] == '\\')
-        ++slashes;
-    return slashes % 2 == 0;
-}
+using catalog_escapes::without_escapes;
 
-bool is_pattern(const std::string& variant) {
-    for (std::size_t i = 0; i < variant.size(); ++i)
-        if (is_wildcard_at(variant, i))
-            return true;
-    return false;
-}
-
-std::string without_escapes(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            if (i + 1 == s.size())
-                break;
-            ++i;
-        }
-        out += s[i];
-    }
-    return out;
-}
+bool is_pattern(const std::string& variant) { return catalog_escapes::has_wildcard(variant); }
 
 void mark(std::vector<unsigned char>& map, const std::string& key) {
     auto hex = [&key](const std::string& part) {
@@ -506,7 +479,7 @@ std::string write_name_catalog(const catalog_description& d) {
             c.offset = add(line.canonical);
         }
         c.chain.push_back(add(packed + line.variant));
-        const std::string written = d.case_sensitive ? line.variant : upper(line.variant);
+        const std::string written = search_form(line.variant, !d.case_sensitive);
         if (is_pattern(line.variant)) {
             pattern_entry p;
             p.stored = written + ' ';

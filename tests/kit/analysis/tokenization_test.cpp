@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -115,6 +116,45 @@ TEST_F(Tokenization, AFailingStageTakesTheBuiltOnesAlong) {
     EXPECT_EQ(&p.get_lexicon(r.configuration().abbrev(), "english", nullptr, false), abbreviations);
     p.release_fsm_lexicon(*fsm, fsm_spec, "english", nullptr);
     p.release_lexicon(*abbreviations);
+    EXPECT_EQ(r.accessor().gets(), r.accessor().handed_back());
+}
+
+}  // namespace
+
+namespace {
+
+// Stages over different segments on different threads share the
+// platform's caches and pools.
+TEST(AnalysisStagesConcurrency, EightThreadsTokenizeTheirOwnSegments) {
+    stage_resources r(velnor::multithreading_option);
+    r.word_segmentation_defaults();
+    r.document_analysis_defaults();
+    r.put_dictionary("abbrev", abbreviation_list({"Mr."}));
+    r.put_dictionary("tagger_lexicon", analysis_list({{"dogs", "dog[Nn+Pl]"}, {"run", "run[Vb]"}}));
+    r.put_dictionary("tagger_guesser", analysis_list({}));
+    const std::string text = "Mr. Smith and the dogs run. Then dogs run (again).";
+    auto tokenize = [&] {
+        segment_builder b(r.platform());
+        b.text(text).language("english");
+        velnor::tokenization t(r.configuration(), b.get(), nullptr, false, false, false);
+        std::string out;
+        for (const velnor::sentence* s = t.first_paragraph()->first_sentence(); s; s = s->next())
+            for (const std::string& line : tag_graph(t.first_tag_assignment(s)))
+                out += line + "; ";
+        return out;
+    };
+    const std::string expected = tokenize();
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round)
+                results[i] = tokenize();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, expected);
     EXPECT_EQ(r.accessor().gets(), r.accessor().handed_back());
 }
 

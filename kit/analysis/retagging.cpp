@@ -74,6 +74,8 @@ tag_assignment* retagging_implementation::retag_sentence(const sentence& s) {
 }
 
 const tag_assignment* retagging_implementation::first_tag_assignment(const sentence* s) const {
+    if (s == nullptr)
+        return nullptr;
     const unsigned long n = static_cast<unsigned long>(s->number());
     return n < s_heads.size() ? s_heads[n] : nullptr;
 }

@@ -3,9 +3,10 @@
 
 // What the stage implementations share: the messages for segments without
 // a language, the language lists of the dispatching factories, the checked
-// step from a platform to its implementation, holders that give pooled
-// objects back when a stage is destroyed or its construction fails, and a
-// scratch arena for short-lived lists.
+// step from a platform to its implementation, tags inside lexicon results,
+// the depth-first sentence walk, holders that give pooled objects back when
+// a stage is destroyed or its construction fails, and a scratch arena for
+// short-lived lists.
 
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"

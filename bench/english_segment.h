@@ -5,7 +5,9 @@
 // between them) over in-memory resources: an empty segmenter FSM, the
 // text's abbreviations, no phrases, sentence-ending ".", "!" and "?", an
 // n-gram configuration (trigrams of the runs between blanks and
-// punctuation). Built once, on first use.
+// punctuation), and a tagger: a lexicon giving each common word 10 to 20
+// of 50 tags (T0 ... T49) and a model over those tags whose classes are the
+// words' tag sets (class 0 is [T0]). Built once, on first use.
 
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/stage_resources.h"
@@ -24,6 +26,9 @@ struct english_segment {
 };
 
 english_segment& english();
+
+// The tags the lexicon gives the i-th common word.
+std::vector<std::string> word_tags(unsigned long i);
 
 }  // namespace termkit_bench
 

@@ -97,6 +97,11 @@ const std::vector<std::string>& english_paragraphs(std::size_t bytes) {
     return paragraphs;
 }
 
+const std::vector<std::string>& english_words() {
+    static const std::vector<std::string> list(std::begin(words), std::end(words));
+    return list;
+}
+
 const std::vector<std::string>& english_abbreviations() {
     static const std::vector<std::string> list(std::begin(abbreviations), std::end(abbreviations));
     return list;

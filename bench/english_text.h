@@ -15,6 +15,8 @@ namespace termkit_bench {
 const std::vector<std::string>& english_paragraphs(std::size_t bytes = 1 << 20);
 // The abbreviations the text uses.
 const std::vector<std::string>& english_abbreviations();
+// The common words the text is made of.
+const std::vector<std::string>& english_words();
 
 }  // namespace termkit_bench
 

@@ -116,6 +116,8 @@ case_normalization_implementation::case_normalization_implementation(const docum
 case_normalization_implementation::~case_normalization_implementation() {}
 
 const term* case_normalization_implementation::first_term(const sentence* s) const {
+    if (s == nullptr)
+        return nullptr;
     const unsigned long n = static_cast<unsigned long>(s->number());
     return n < s_first_terms.size() ? s_first_terms[n] : nullptr;
 }

@@ -8,6 +8,7 @@
 // Chinese and Korean sentences are copied without variants. The
 // configuration and the directory are not used.
 
+#include "kit/analysis/stage_forwarding.h"
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/foundation/suballocator.h"
 
@@ -69,10 +70,9 @@ public:
     case_normalization(const case_normalization&) = delete;
     case_normalization& operator=(const case_normalization&) = delete;
 
-    const term* first_term(const sentence* s) const override { return s_impl->first_term(s); }
-    const term* end_term(const sentence* s) const override { return s_impl->end_term(s); }
-    unsigned int term_number_limit() const override { return s_impl->term_number_limit(); }
-    platform_interface& get_platform() const override { return s_impl->get_platform(); }
+    VELNOR_FORWARD_SENTENCE_TERMS(*s_impl)
+    VELNOR_FORWARD_TERM_LIMIT(*s_impl)
+    VELNOR_FORWARD_PLATFORM(*s_impl)
 
     normalization_interface* get_implementation() const { return s_impl; }
 

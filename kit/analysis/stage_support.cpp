@@ -56,6 +56,25 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
     return new (place) term(characters, length, attribute, start, end, original, static_cast<int>(number));
 }
 
+text extract_tag(const text& result) {
+    const character* c = result.characters();
+    const unsigned long n = result.length();
+    unsigned long open = 0, close = 0;
+    while (open < n && c[open].code() != 0xFFFFFFFEu)
+        ++open;
+    while (close < n && c[close].code() != 0xFFFFFFFFu)
+        ++close;
+    const unsigned long start = open < n ? open + 1 : 0;
+    return start <= close ? text(c + start, close - start) : text(c + start, 0);
+}
+
+text main_tag(const text& tag) {
+    unsigned long n = 0;
+    while (n < tag.length() && tag[n].code() != '+')
+        ++n;
+    return text(tag.characters(), n);
+}
+
 // ---- pooled_lexicon ----
 
 pooled_lexicon::~pooled_lexicon() {
@@ -108,8 +127,8 @@ pooled_activation::~pooled_activation() {
 void pooled_activation::hold(platform_implementation& platform, const resource_spec_interface& spec,
                              const char* language, const char* directory) {
     release();
-    s_language.copy_chars(stored_language(language));
-    s_directory.copy_chars(directory ? directory : "");
+    s_language = char_ptr(stored_language(language));
+    s_directory = char_ptr(directory ? directory : "");
     s_activation = &platform.get_hmm_activation(spec, s_language, s_directory);
     s_platform = &platform;
     s_spec = &spec;

@@ -3,16 +3,19 @@
 
 // What the stage implementations share: the messages for segments without
 // a language, the language lists of the dispatching factories, the checked
-// step from a platform to its implementation, holders that give pooled
-// objects back when a stage is destroyed or its construction fails, and a
-// scratch arena for short-lived lists.
+// step from a platform to its implementation, tags inside lexicon results,
+// the depth-first sentence walk, holders that give pooled objects back when
+// a stage is destroyed or its construction fails, and a scratch arena for
+// short-lived lists.
 
+#include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/intake/analysis_records.h"
 #include "kit/platform/platform.h"
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velnor {
 
@@ -63,6 +66,20 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
 
 // The next link of a term the caller made itself, as a term it may change.
 inline term* next_term(term* t) { return const_cast<term*>(t->next()); }
+
+// The tag inside a lexicon result: from after the first 0xFFFFFFFE (or the
+// start) to before the first 0xFFFFFFFF (or the end). A result whose
+// 0xFFFFFFFF comes first has the empty tag.
+text extract_tag(const text& result);
+// The tag before its first '+': "Nn+Pl" names the tag "Nn".
+text main_tag(const text& tag);
+
+// Visits the sentences reachable from `first` depth first, next sentence
+// before alternative, stopping at `end` and at sentences already marked in
+// `done` (indexed by sentence number), which the walk marks. It keeps its
+// own stack: long documents do not deepen the call stack.
+template <class Visit>
+void walk_sentences_depth_first(const sentence* first, const sentence* end, vector<bool>& done, Visit visit);
 
 // A pooled lexicon, given back when the holder goes (or earlier, through
 // release). Giving back never throws from the destructor.
@@ -153,6 +170,23 @@ private:
     unsigned long s_block_size;
     std::optional<suballocator> s_arena;
 };
+
+template <class Visit>
+void walk_sentences_depth_first(const sentence* first, const sentence* end, vector<bool>& done, Visit visit) {
+    // The alternatives wait until the chain of next sentences before them
+    // is done, as the recursive walk would take them.
+    std::vector<const sentence*> alternatives(1, first);
+    while (!alternatives.empty()) {
+        const sentence* s = alternatives.back();
+        alternatives.pop_back();
+        while (s && s != end && !done[static_cast<unsigned long>(s->number())]) {
+            visit(*s);
+            done[static_cast<unsigned long>(s->number())] = true;
+            alternatives.push_back(s->alternative());
+            s = s->next();
+        }
+    }
+}
 
 }  // namespace velnor
 

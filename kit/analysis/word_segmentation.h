@@ -11,6 +11,7 @@
 // Every form fails with the message of get_language when the segment has no
 // language setting.
 
+#include "kit/analysis/stage_forwarding.h"
 #include "kit/analysis/stage_interfaces.h"
 
 namespace velnor {
@@ -36,19 +37,13 @@ public:
     word_segmentation(const word_segmentation&) = delete;
     word_segmentation& operator=(const word_segmentation&) = delete;
 
-    const term* first_term() const override { return cimpl().first_term(); }
-    term* first_term() override { return s_implementation->first_term(); }
-    const term* end_term() const override { return cimpl().end_term(); }
-    term* end_term() override { return s_implementation->end_term(); }
-    unsigned int token_number_limit() const override { return s_implementation->token_number_limit(); }
-    unsigned int term_number_limit() const override { return s_implementation->term_number_limit(); }
-    platform_interface& get_platform() const override { return s_implementation->get_platform(); }
+    VELNOR_FORWARD_TERM_CHAIN(*s_implementation)
+    VELNOR_FORWARD_TERM_LIMIT(*s_implementation)
+    VELNOR_FORWARD_PLATFORM(*s_implementation)
 
     term_segmentation_interface* get_implementation() const { return s_implementation; }
 
 private:
-    const term_segmentation_interface& cimpl() const { return *s_implementation; }
-
     term_segmentation_interface* s_implementation;
 };
 

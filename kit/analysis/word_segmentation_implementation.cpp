@@ -207,7 +207,7 @@ void segmenter::scan_fsm_output_for_offsets(const text& output, const text& inpu
         if (g == out_n || output[g].code() == blank) {
             // The token stands unchanged in the input.
             insert_token(input.characters() + l, m - l, offset + l, offset + m, list);
-            h = skip_blanks(g);
+            h = skip_blanks(next_token(output, g));
             if (h == out_n)
                 return;
             if (!(m < in_n && output[h] == input[m])) {
@@ -223,7 +223,7 @@ void segmenter::scan_fsm_output_for_offsets(const text& output, const text& inpu
         unsigned long token_end = g;
         while (token_end < out_n && output[token_end].code() != blank)
             ++token_end;
-        g = skip_blanks(token_end);
+        g = skip_blanks(next_token(output, token_end));
         if (g == out_n || m >= in_n)
             m = in_n;
         else

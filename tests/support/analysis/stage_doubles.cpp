@@ -69,12 +69,12 @@ std::vector<term_row> rows_of(const std::string& words, const std::vector<std::s
                 ++j;
         unsigned attribute = letter(s[i]) ? 2 : velnor::unicode_utilities::is_punctuation(s[i]) ? 1 : 0;
         if (j < s.size() && s[j] == U'.' && letter(s[i]) &&
-            std::find(abbreviations.begin(), abbreviations.end(), utf8(s.substr(i, j + 1 - i))) !=
+            std::find(abbreviations.begin(), abbreviations.end(), readable(s.substr(i, j + 1 - i))) !=
                 abbreviations.end()) {
             ++j;
             attribute = 4;
         }
-        rows.push_back(term_row{utf8(s.substr(i, j - i)), i, j, attribute});
+        rows.push_back(term_row{readable(s.substr(i, j - i)), i, j, attribute});
         i = j;
     }
     return rows;
@@ -147,5 +147,55 @@ unsigned int document_analysis_double::sentence_number_limit() const {
     return static_cast<unsigned int>(s_sentences.size());
 }
 unsigned int document_analysis_double::paragraph_number_limit() const { return s_sentences.empty() ? 0 : 1; }
+
+tagging_double::tagging_double(velnor::platform_interface& platform,
+                               const velnor::document_analysis_interface& analysis,
+                               const std::map<std::string, std::vector<std::string>>& tags_by_word,
+                               const std::vector<std::string>& default_tags)
+    : s_platform(platform), s_arena(1024, 2.0f) {
+    std::vector<const velnor::sentence*> queue;
+    for (auto l = analysis.first_language_setting(); l != analysis.end_language_setting(); ++l)
+        if (analysis.first_sentence(l))
+            queue.push_back(analysis.first_sentence(l));
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const velnor::sentence* s = queue[i];
+        if (s_heads.count(s->number()))
+            continue;
+        velnor::tag_assignment* previous = nullptr;
+        s_heads[s->number()] = nullptr;
+        for (const velnor::term* t = s->first_token(); t && t != s->end_token(); t = t->next()) {
+            auto found = tags_by_word.find(readable(t->name()));
+            const std::vector<std::string>& tags = found == tags_by_word.end() ? default_tags : found->second;
+            velnor::tag_assignment* main = nullptr;
+            velnor::tag_assignment* last = nullptr;
+            for (const std::string& tag : tags) {
+                void* place = s_arena.allocate(sizeof(velnor::tag_assignment));
+                velnor::tag_assignment* a = new (place)
+                    velnor::tag_assignment(copy_text(s_arena, tag), t, static_cast<int>(s_next_number++));
+                if (last)
+                    last->set_alternative(a);
+                else
+                    main = a;
+                last = a;
+            }
+            if (previous)
+                previous->set_next(main);
+            else
+                s_heads[s->number()] = main;
+            previous = main;
+        }
+        if (s->next())
+            queue.push_back(s->next());
+        if (s->alternative())
+            queue.push_back(s->alternative());
+    }
+}
+
+tagging_double::~tagging_double() {}
+
+const velnor::tag_assignment* tagging_double::first_tag_assignment(const velnor::sentence* s) const {
+    auto i = s_heads.find(s->number());
+    return i == s_heads.end() ? nullptr : i->second;
+}
 
 }  // namespace velnor_test

@@ -13,6 +13,7 @@
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/foundation/suballocator.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +106,31 @@ private:
     std::vector<velnor::sentence*> s_sentences;
     velnor::paragraph_list s_paragraphs;
     velnor::language_setting_list s_settings;
+};
+
+// Tag assignments over the tokens of every sentence of a document analysis
+// (its first to end tokens, sentences reached by next and alternative
+// links): a word's tags from the map, else the default ones; the first is
+// the main assignment, the others its alternatives. Numbers in the order
+// made.
+class tagging_double : public velnor::tagging_interface {
+public:
+    tagging_double(velnor::platform_interface& platform, const velnor::document_analysis_interface& analysis,
+                   const std::map<std::string, std::vector<std::string>>& tags_by_word,
+                   const std::vector<std::string>& default_tags = {"Nn"});
+    ~tagging_double() override;
+
+    const velnor::tag_assignment* first_tag_assignment(const velnor::sentence* s) const override;
+    const velnor::tag_assignment* end_tag_assignment(const velnor::sentence*) const override { return nullptr; }
+    unsigned int tag_assignment_number_limit() const override { return s_next_number; }
+    bool found(const velnor::tag_assignment&) const override { return true; }
+    velnor::platform_interface& get_platform() const override { return s_platform; }
+
+private:
+    velnor::platform_interface& s_platform;
+    velnor::suballocator s_arena;
+    std::map<int, const velnor::tag_assignment*> s_heads;
+    unsigned int s_next_number = 0;
 };
 
 }  // namespace velnor_test

@@ -91,6 +91,36 @@ lexicon_test::dictionary_markup abbreviation_list(const std::vector<std::string>
     return d;
 }
 
+lexicon_test::dictionary_markup analysis_list(
+    const std::vector<std::pair<std::string, std::string>>& word_and_analysis) {
+    lexicon_test::dictionary_markup d;
+    d.list("explicit-pair-list");
+    for (const auto& entry : word_and_analysis)
+        d.item(entry.first, "analysis", entry.second);
+    return d;
+}
+
+lexicon_test::dictionary_markup tag_stem_list(const std::vector<std::pair<std::string, std::string>>& key_and_value) {
+    lexicon_test::dictionary_markup d;
+    d.list("tag-stem-list");
+    for (const auto& entry : key_and_value)
+        d.item(entry.first, "stem", entry.second);
+    return d;
+}
+
+std::string utf8_bytes_as_characters(const std::string& utf8) {
+    std::string out;
+    for (unsigned char b : utf8) {
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
 lexicon_test::dictionary_markup phrase_list(const std::vector<std::string>& phrases) {
     lexicon_test::dictionary_markup d;
     d.list("multiword-list");

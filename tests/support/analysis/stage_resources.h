@@ -88,6 +88,16 @@ lexicon_test::dictionary_markup abbreviation_list(const std::vector<std::string>
 // beginnings a prefix.
 lexicon_test::dictionary_markup phrase_list(const std::vector<std::string>& phrases);
 
+// A dictionary of analyses (tagger lexicons and guessers): each word
+// answers its analyses, written with [Tag] as in "run[Vb+3s]".
+lexicon_test::dictionary_markup analysis_list(
+    const std::vector<std::pair<std::string, std::string>>& word_and_analysis);
+// A dictionary keyed by word and tag (remappers): "runs[Nn]" answers "NOUN".
+lexicon_test::dictionary_markup tag_stem_list(const std::vector<std::pair<std::string, std::string>>& key_and_value);
+// The UTF-8 bytes of a text, each written as the character of that code:
+// the spelling under which a UTF-8 keyed lexicon holds a word.
+std::string utf8_bytes_as_characters(const std::string& utf8);
+
 // A configuration file of named lists: each name an element holding one
 // item per word, in order. Serves the analysis-markup ("paragraph-breaking-
 // markup", "sentence-token-limit" ...) and analysis-language files.

@@ -4,7 +4,7 @@
 
 namespace velnor_test {
 
-std::string utf8(const std::u32string& s) {
+std::string readable(const std::u32string& s) {
     std::string out;
     for (char32_t c : s) {
         if (c == 0xFFFFFFFEu) {
@@ -30,15 +30,15 @@ std::string utf8(const std::u32string& s) {
     return out;
 }
 
-std::string utf8(const velnor::text& t) {
+std::string readable(const velnor::text& t) {
     std::u32string s;
     for (unsigned long i = 0; i < t.length(); ++i)
         s += static_cast<char32_t>(t[i].code());
-    return utf8(s);
+    return readable(s);
 }
 
 std::string describe(const velnor::term& t, unsigned fields) {
-    std::string out = utf8(t.name());
+    std::string out = readable(t.name());
     if (fields & show_offsets)
         out += "(" + std::to_string(t.start_char_offset()) + "-" + std::to_string(t.end_char_offset()) + "," +
                std::to_string(static_cast<unsigned>(t.attribute())) + ")";
@@ -75,13 +75,30 @@ std::vector<std::string> term_graph(const velnor::term* first, unsigned fields) 
     return out;
 }
 
+std::string describe(const velnor::tag_assignment& a, bool number) {
+    return readable(a.name()) + (number ? "#" + std::to_string(a.number()) : "");
+}
+
+std::vector<std::string> tag_graph(const velnor::tag_assignment* first, bool numbers,
+                                   const velnor::tag_assignment* end) {
+    std::vector<std::string> out;
+    for (const velnor::tag_assignment* a = first; a && a != end; a = a->next()) {
+        std::string line = (a->corresponding_term() ? readable(a->corresponding_term()->name()) : "?") + " " +
+                           describe(*a, numbers);
+        for (const velnor::tag_assignment* alt = a->alternative(); alt; alt = alt->alternative())
+            line += " alt " + describe(*alt, numbers);
+        out.push_back(line);
+    }
+    return out;
+}
+
 std::string sentence_text(const velnor::sentence& s) {
     std::string out;
     const velnor::term* previous = nullptr;
     for (const velnor::term* t = s.first_token(); t && t != s.end_token(); t = t->next()) {
         if (previous && previous->end_char_offset() < t->start_char_offset())
             out += ' ';
-        out += utf8(t->name());
+        out += readable(t->name());
         previous = t;
     }
     return out;

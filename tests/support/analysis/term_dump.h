@@ -10,6 +10,8 @@
 //                next and alternative sentences when it has them, its text
 //   lattice      every sentence reachable by next and alternative links,
 //                in number order
+//   tag graph    per main assignment along next links, its term and its
+//                alternatives: "runs Nn#0 alt Vb#1"
 // Each part can be left out, so a test shows only what it checks:
 //   dump_terms(first, show_offsets)  gives "Mr.(0-3,4) Smith(4-9,2)".
 // Tag brackets (0xFFFFFFFE, 0xFFFFFFFF) show as '<' and '>'.
@@ -28,9 +30,9 @@ enum term_fields : unsigned {
     show_all = 3
 };
 
-// A text as UTF-8.
-std::string utf8(const velnor::text& t);
-std::string utf8(const std::u32string& s);
+// A text as UTF-8, tag brackets shown as < and >.
+std::string readable(const velnor::text& t);
+std::string readable(const std::u32string& s);
 
 std::string describe(const velnor::term& t, unsigned fields = show_all);
 // Along next links from first up to (not including) end.
@@ -43,6 +45,11 @@ std::vector<std::string> term_list(const velnor::term* first, unsigned fields = 
 std::string alternatives(const velnor::term& t, unsigned fields = show_name);
 // The alternatives of each term along next links.
 std::vector<std::string> term_graph(const velnor::term* first, unsigned fields = show_name);
+
+std::string describe(const velnor::tag_assignment& a, bool number = true);
+// From first along next links, up to (not including) end.
+std::vector<std::string> tag_graph(const velnor::tag_assignment* first, bool numbers = true,
+                                   const velnor::tag_assignment* end = nullptr);
 
 // The words of a sentence, with a blank wherever the offsets leave room.
 std::string sentence_text(const velnor::sentence& s);

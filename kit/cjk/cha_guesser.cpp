@@ -29,6 +29,28 @@ bool is_diacritic_pair(const unsigned char* b, unsigned long left) {
     return left >= 2 && ((b[0] == 0xCC && b[1] >= 0x80 && b[1] <= 0xBF) || (b[0] == 0xCD && b[1] >= 0x80 && b[1] <= 0xAF));
 }
 
+// ASCII bytes that end a guessed run.
+bool ends_guessed_run(unsigned char b) { return is_white_byte(b) || cha_guesser::is_token_breaking_punct(character(b)); }
+
+// The bytes from b on that are ASCII bytes not ending the run, or combining
+// diacritics; any other byte above 0x7F ends it.
+unsigned long latin_run(const unsigned char* b, unsigned long left, bool (*ends)(unsigned char)) {
+    unsigned long taken = 0;
+    while (taken < left) {
+        const unsigned char c = b[taken];
+        if (c < 0x80) {
+            if (ends(c))
+                break;
+            ++taken;
+        } else if (is_diacritic_pair(b + taken, left - taken)) {
+            taken += 2;
+        } else {
+            break;
+        }
+    }
+    return taken;
+}
+
 }  // namespace
 
 cha_guesser::cha_guesser(const tag_table& tags, const matrix_table& matrix, const char* language)
@@ -107,19 +129,7 @@ unsigned long cha_guesser::lookup_ascii_words(const unsigned char* b, unsigned l
                                               suballocator& arena) const {
     if (left > 0 && is_leading_punctuation(b[0]))
         return 0;
-    unsigned long taken = 0;
-    while (taken < left) {
-        const unsigned char c = b[taken];
-        if (c < 0x80) {
-            if (ends_ascii_word(c))
-                break;
-            ++taken;
-        } else if (is_diacritic_pair(b + taken, left - taken)) {
-            taken += 2;
-        } else {
-            break;
-        }
-    }
+    const unsigned long taken = latin_run(b, left, ends_ascii_word);
     if (taken == 0)
         return 0;
     append(morphs, arena, s_ascii_pos, s_ascii_connection, taken);
@@ -139,19 +149,7 @@ unsigned long cha_guesser::guess_word(const unsigned char* b, unsigned long left
         m->is_space = 1;
         return 1;
     }
-    unsigned long taken = 0;
-    while (taken < left) {
-        const unsigned char c = b[taken];
-        if (c < 0x80) {
-            if (is_white_byte(c) || is_token_breaking_punct(character(c)))
-                break;
-            ++taken;
-        } else if (is_diacritic_pair(b + taken, left - taken)) {
-            taken += 2;
-        } else {
-            break;
-        }
-    }
+    const unsigned long taken = latin_run(b, left, ends_guessed_run);
     if (taken > 0) {
         append(morphs, arena, s_ascii_pos, s_ascii_connection, taken);
         return 1;

@@ -24,23 +24,12 @@ using cjk_test::cjk_installation;
 using cjk_test::cjk_resources;
 using strings = std::vector<std::string>;
 
-cjk_test::pat_entry word(const cjk_resources& r, const std::string& key, const std::string& tag, int weight = 100,
-                         const std::string& base = "") {
-    cjk_test::pat_entry e;
-    e.key = key;
-    e.pos = r.tag(tag);
-    e.connection = r.tag(tag);
-    e.weight = weight;
-    e.base = base;
-    return e;
-}
-
 // Japanese words: 日本 is one katakana-tagged word; 日 + 本 a verb and a
 // case particle; 東京 two words, of which the stemmer marks the second.
 cjk_resources japanese() {
     cjk_resources r = cjk_test::small_resources("japanese");
-    r.dictionary = {word(r, "日本", "Nn+Kata", 100, "にほん"), word(r, "日", "Verb+Act", 100, "ひ"),
-                    word(r, "本", "Case+G"), word(r, "東", "Verb+Act", 10, "ひがし"), word(r, "京", "Nn+G", 10, "きょう")};
+    r.dictionary = {r.word("日本", "Nn+Kata", 100, "にほん"), r.word("日", "Verb+Act", 100, "ひ"),
+                    r.word("本", "Case+G"), r.word("東", "Verb+Act", 10, "ひがし"), r.word("京", "Nn+G", 10, "きょう")};
     r.stemmer = {{{"Verb+Act", "Nn+G"}, {"", "*"}}};
     r.tagged_stemmer = {{{"Verb+Act", "Case+G"}, {"", "*"}}};
     return r;
@@ -52,6 +41,18 @@ strings lookup(velnor::spec_lookup& lookup, const std::string& key) {
     const std::vector<velnor::character> k = lexicon_test::word_chars(key);
     const auto first = lookup.lookup(results.end(), arena, lexicon_test::as_text(k));
     EXPECT_TRUE(first == results.begin());
+    strings out;
+    for (auto i = results.begin(); i != results.end(); ++i)
+        out.push_back(lexicon_test::show(*i));
+    return out;
+}
+
+// The results of a kit lexicon's lookup, in order.
+strings lexicon_lookup(velnor::lexicon& lexicon, const std::string& key) {
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::text> results(arena);
+    const std::vector<velnor::character> k = lexicon_test::word_chars(key);
+    lexicon.lookup(lexicon_test::as_text(k), results.end(), arena);
     strings out;
     for (auto i = results.begin(); i != results.end(); ++i)
         out.push_back(lexicon_test::show(*i));
@@ -124,12 +125,7 @@ TEST(CjkStemmerLexicon, KitLexiconsOfTheseLanguagesUseIt) {
     {
         velnor::lexicon& stems =
             platform.get_one_word_stemmer_lexicon(config, config.stemmer(), "japanese", nullptr, false);
-        velnor::suballocator arena(1024, 2.0f);
-        velnor::sequence<velnor::text> results(arena);
-        const std::vector<velnor::character> k = lexicon_test::word_chars("東京");
-        stems.lookup(lexicon_test::as_text(k), results.end(), arena);
-        ASSERT_EQ(results.size(), 1u);
-        EXPECT_EQ(lexicon_test::show(results.front()), "きょう");
+        EXPECT_EQ(lexicon_lookup(stems, "東京"), strings{"きょう"});
         platform.release_lexicon(stems);
         // The lexicon is pooled: the same one comes back.
         EXPECT_EQ(&platform.get_one_word_stemmer_lexicon(config, config.stemmer(), "japanese", nullptr, false),
@@ -147,11 +143,7 @@ TEST(CjkStemmerLexicon, KitLexiconsOfTheseLanguagesUseIt) {
     // With the alphabetic-only flag the specification is built as it stands:
     // a finite-state leaf over the file, which knows no such word.
     velnor::lexicon& plain = platform.get_lexicon(config.stemmer(), "japanese", nullptr, true);
-    velnor::suballocator arena(1024, 2.0f);
-    velnor::sequence<velnor::text> results(arena);
-    const std::vector<velnor::character> k = lexicon_test::word_chars("東京");
-    plain.lookup(lexicon_test::as_text(k), results.end(), arena);
-    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(lexicon_lookup(plain, "東京"), strings{});
     platform.release_lexicon(plain);
 }
 
@@ -200,11 +192,7 @@ TEST(CjkStemmerLexiconConcurrency, EightThreadsStemThroughThePools) {
             for (int i = 0; i < 10; ++i) {
                 velnor::lexicon& stems =
                     platform.get_one_word_stemmer_lexicon(config, config.stemmer(), "japanese", nullptr, false);
-                velnor::suballocator arena(1024, 2.0f);
-                velnor::sequence<velnor::text> results(arena);
-                const std::vector<velnor::character> k = lexicon_test::word_chars("東京");
-                stems.lookup(lexicon_test::as_text(k), results.end(), arena);
-                right[t] += results.size() == 1 && lexicon_test::show(results.front()) == "きょう";
+                right[t] += lexicon_lookup(stems, "東京") == strings{"きょう"};
                 platform.release_lexicon(stems);
             }
         });

@@ -20,15 +20,6 @@ using cjk_test::cjk_installation;
 using cjk_test::cjk_resources;
 using strings = std::vector<std::string>;
 
-cjk_test::pat_entry word(const cjk_resources& r, const std::string& key, int weight, const std::string& tag = "Nn+G") {
-    cjk_test::pat_entry e;
-    e.key = key;
-    e.pos = r.tag(tag);
-    e.connection = r.tag(tag);
-    e.weight = weight;
-    return e;
-}
-
 // A tokenizer over an installation's segmenter lexicon and tables.
 struct lattice {
     cjk_installation install;
@@ -63,7 +54,7 @@ struct lattice {
 cjk_resources with_words(const std::string& language, const std::vector<std::pair<std::string, int>>& entries) {
     cjk_resources r = cjk_test::small_resources(language);
     for (const auto& e : entries)
-        r.dictionary.push_back(word(r, e.first, e.second));
+        r.dictionary.push_back(r.word(e.first, "Nn+G", e.second));
     return r;
 }
 
@@ -127,9 +118,9 @@ TEST(Lattice, ThePathIsReadBackFromTheCheapestEnd) {
     r.connections.push_back(cjk_test::full_entry(1, 0, r.tag("Verb+Act")));  // leads to state 1
     for (int t = 1; t < r.tag_count(); ++t)
         r.connections.push_back(cjk_test::full_entry(0, 0, t));
-    cjk_test::pat_entry cheap = word(r, "ab", 100, "Verb+Act");
+    cjk_test::pat_entry cheap = r.word("ab", "Verb+Act", 100);
     cheap.connection = 1;
-    cjk_test::pat_entry dear = word(r, "ab", 200, "Nn+G");
+    cjk_test::pat_entry dear = r.word("ab", "Nn+G", 200);
     dear.connection = 2 + r.tag("Nn+G") - 1;
     r.dictionary = {cheap, dear};
     lattice l(r);

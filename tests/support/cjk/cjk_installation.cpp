@@ -40,6 +40,17 @@ int cjk_resources::tag(const std::string& name) const {
 
 int cjk_resources::tag_count() const { return static_cast<int>(tag_names().size()); }
 
+pat_entry cjk_resources::word(const std::string& key, const std::string& t, int weight,
+                              const std::string& base) const {
+    pat_entry e;
+    e.key = key;
+    e.pos = tag(t);
+    e.connection = tag(t);
+    e.weight = weight;
+    e.base = base;
+    return e;
+}
+
 void cjk_resources::generic_connections() {
     connections.clear();
     for (int i = 0; i < tag_count(); ++i)

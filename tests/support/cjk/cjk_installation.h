@@ -60,6 +60,10 @@ struct cjk_resources {
     int tag_count() const;
     // The names of the grammar's tags in table order, the root first.
     std::vector<std::string> tag_names() const;
+    // A PAT entry for a key with a tag of the grammar, whose connection row
+    // is the tag's (as generic_connections makes them).
+    pat_entry word(const std::string& key, const std::string& tag, int weight = 100,
+                   const std::string& base = "") const;
     // A connection table with one generic row per tag (row i for tag i),
     // all in state 0 and column 0.
     void generic_connections();

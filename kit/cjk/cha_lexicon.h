@@ -115,6 +115,8 @@ public:
     const char* directory() const { return s_directory.c_str(); }
     platform_implementation& platform() const { return s_platform; }
 
+    cha_spec_lookup& root() const { return *s_root; }
+
     // The words that start at `bytes` within `left` bytes.
     unsigned long lookup(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
                          suballocator& arena) {

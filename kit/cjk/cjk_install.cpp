@@ -1,10 +1,12 @@
 #include "kit/cjk/cjk_install.h"
 
 #include "kit/cjk/cha_lexicon.h"
+#include "kit/cjk/cha_stemmer_lexicon.h"
 #include "kit/cjk/conjugation_table.h"
 #include "kit/cjk/matrix_table.h"
 #include "kit/cjk/pat_index.h"
 #include "kit/cjk/tag_table.h"
+#include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/platform/cjk_analyser_seam.h"
 
 namespace velnor {
@@ -55,6 +57,8 @@ const cjk_platform_functions platform_functions = {
     make_table, table_of, make_cha_lexicon, delete_cha_lexicon, cha_lexicon_key, pos_index, generic_connection,
 };
 
+const cjk_lexicon_functions lexicon_functions = {make_cha_stemmer_lookup};
+
 // libtermkit.so carries every object of the kit, this one included, so the
 // analyser is installed as soon as the library is loaded.
 const bool installed_at_load = (install_cjk_analyser(), true);
@@ -64,6 +68,7 @@ const bool installed_at_load = (install_cjk_analyser(), true);
 void install_cjk_analyser() {
     (void)installed_at_load;
     install_cjk_platform_functions(&platform_functions);
+    install_cjk_lexicon_functions(&lexicon_functions);
 }
 
 }  // namespace velnor

@@ -79,7 +79,18 @@ bool lisp_parser::cha_s_feof(std::FILE* file) {
     return false;
 }
 
+int lisp_parser::escaped(std::FILE* file) {
+    const int c = std::getc(file);
+    return c == 't' ? '\t' : c == 'n' ? '\n' : c;
+}
+
 void lisp_parser::take_character(std::FILE* file, int c, std::string& atom) {
+    take_character_bytes(file, c, atom);
+    if (atom.size() > max_atom_bytes)
+        throw resource_wrong_syntax("Atom longer than 1023 bytes", s_path.c_str());
+}
+
+void lisp_parser::take_character_bytes(std::FILE* file, int c, std::string& atom) {
     atom.push_back(static_cast<char>(c));
     if (c < 0x80)
         return;
@@ -123,34 +134,16 @@ lisp_parser::cell* lisp_parser::read_atom(std::FILE* file) {
                 premature();
             if (c == quote)
                 break;
-            if (c == '\\' && quote == '"') {
-                c = std::getc(file);
-                if (c == EOF)
-                    premature();
-                if (c == 't')
-                    c = '\t';
-                else if (c == 'n')
-                    c = '\n';
-            }
+            if (c == '\\' && quote == '"' && (c = escaped(file)) == EOF)
+                premature();
             take_character(file, c, atom);
-            if (atom.size() > max_atom_bytes)
-                throw resource_wrong_syntax("Atom longer than 1023 bytes", s_path.c_str());
         }
         return make_atom(atom);
     }
     for (;;) {
-        if (c == '\\') {
-            c = std::getc(file);
-            if (c == EOF)
-                break;
-            if (c == 't')
-                c = '\t';
-            else if (c == 'n')
-                c = '\n';
-        }
+        if (c == '\\' && (c = escaped(file)) == EOF)
+            break;
         take_character(file, c, atom);
-        if (atom.size() > max_atom_bytes)
-            throw resource_wrong_syntax("Atom longer than 1023 bytes", s_path.c_str());
         c = std::getc(file);
         if (c == EOF)
             break;

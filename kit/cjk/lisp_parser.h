@@ -69,8 +69,13 @@ private:
     enum class scheme { utf8, euc_jp, double_byte };
 
     cell* read_atom(std::FILE* file);
-    // Appends c and, for a byte above 0x7F, the other bytes of its character.
+    // Appends c and, for a byte above 0x7F, the other bytes of its
+    // character; refuses an atom that grows too long.
     void take_character(std::FILE* file, int c, std::string& atom);
+    void take_character_bytes(std::FILE* file, int c, std::string& atom);
+    // The character after a backslash ("\t" and "\n" stand for tab and
+    // newline), EOF at the end of the file.
+    static int escaped(std::FILE* file);
     void skip_white_and_comments(std::FILE* file);
     [[noreturn]] void premature() const;
     [[noreturn]] void wrong_kind(const cell* c, const char* what) const;

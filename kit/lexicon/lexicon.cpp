@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
+#include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
 #include "kit/platform/platform.h"
 
@@ -60,12 +61,22 @@ lexicon::~lexicon() {
 spec_lookup* lexicon::create_spec_lookup(const lexicon_spec& spec, bool tagged, bool alphabetic_only) {
     if (!alphabetic_only && is_morphological_language(s_language.ptr())) {
         // Words of these languages are looked up by the morphological
-        // analyser, which reads its own resources.
-        (void)tagged;
-        (void)s_configuration;
-        message m(4096);
-        m << "The morphological analyser for the language " << s_language.ptr() << " is not installed";
-        throw language_not_supported(m, s_language.ptr());
+        // analyser, which reads its own resources from the platform.
+        const cjk_lexicon_functions* analyser = installed_cjk_lexicon_functions();
+        platform_implementation* platform = s_resources.platform();
+        if (!analyser || !platform) {
+            message m(4096);
+            m << "The morphological analyser for the language " << s_language.ptr() << " is not installed";
+            throw language_not_supported(m, s_language.ptr());
+        }
+        if (!s_configuration) {
+            message m(4096);
+            m << "The morphological analyser for the language " << s_language.ptr()
+              << " needs a resource configuration";
+            throw assertion_failure(m);
+        }
+        return analyser->make_cha_stemmer_lookup(*platform, *s_configuration, s_language.ptr(),
+                                                 s_directory.ptr(), tagged);
     }
     std::unique_ptr<spec_lookup> node;
     switch (spec.type()) {

@@ -93,6 +93,7 @@ public:
                              const char* language, const char* directory) override;
     const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
                                         const char* directory) override;
+    platform_implementation* platform() override { return &s_platform; }
 
 private:
     platform_implementation& s_platform;

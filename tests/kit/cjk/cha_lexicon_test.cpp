@@ -38,22 +38,13 @@ std::ostream& operator<<(std::ostream& os, const word& w) {
     return os << "{" << w.surface << ", " << w.stem << ", " << w.tag << "}";
 }
 
-cjk_test::pat_entry pat(const cjk_resources& r, const std::string& key, const std::string& tag, int weight = 100) {
-    cjk_test::pat_entry e;
-    e.key = key;
-    e.pos = r.tag(tag);
-    e.connection = r.tag(tag);
-    e.weight = weight;
-    return e;
-}
-
 cjk_resources japanese_with(const std::vector<std::pair<std::string, std::string>>& pat_words,
                             const std::string& client_dictionary) {
     cjk_resources r = cjk_test::small_resources("japanese");
     r.grammar.push_back({"Nn-Prop", {{"Nn-Prop+U", {}}}});
     r.generic_connections();
     for (const auto& w : pat_words)
-        r.dictionary.push_back(pat(r, w.first, w.second));
+        r.dictionary.push_back(r.word(w.first, w.second));
     r.files["user-cd"] = client_dictionary;
     return r;
 }

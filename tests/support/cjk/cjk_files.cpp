@@ -264,7 +264,28 @@ pat_files write_pat(const std::vector<pat_entry>& entries) {
     return files;
 }
 
-std::vector<pat_entry> generated_dictionary(std::size_t count, int tags, unsigned seed) {
+std::string utf8_of(std::uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::vector<pat_entry> generated_dictionary(std::size_t count, int tags, unsigned seed, std::uint32_t first,
+                                            unsigned stock) {
     std::uint64_t state = seed * 6364136223846793005ull + 1442695040888963407ull;
     auto next = [&state](unsigned bound) {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
@@ -275,13 +296,9 @@ std::vector<pat_entry> generated_dictionary(std::size_t count, int tags, unsigne
     while (out.size() < count) {
         const unsigned length = 1 + next(4);
         std::string key;
-        for (unsigned i = 0; i < length; ++i) {
-            // A common stock of 3,000 ideographs, so that keys share prefixes.
-            const std::uint32_t c = 0x4E00 + next(3000);
-            key += static_cast<char>(0xE0 | (c >> 12));
-            key += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            key += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        // A common stock of characters, so that keys share prefixes.
+        for (unsigned i = 0; i < length; ++i)
+            key += utf8_of(first + next(stock));
         if (!seen.emplace(key, true).second)
             continue;
         pat_entry e;

@@ -122,11 +122,16 @@ std::string pat_entry_bytes(const pat_entry& entry);
 std::string pat_node_bytes(int check_bit);
 std::string pat_leaf_bytes(const std::vector<std::uint32_t>& offsets);
 
-// `count` distinct keys of one to four ideographs (from U+4E00, three UTF-8
-// bytes each) drawn from a fixed seed, with parts of speech and connection
-// rows from 1 below `tags` and weights from 100 to 999; for benchmarks and
-// load tests.
-std::vector<pat_entry> generated_dictionary(std::size_t count, int tags, unsigned seed = 1);
+// `count` distinct keys of one to four characters drawn from a fixed seed
+// out of `stock` consecutive code points from `first` (by default 3,000
+// ideographs from U+4E00, three UTF-8 bytes each), with parts of speech and
+// connection rows from 1 below `tags` and weights from 100 to 999; for
+// benchmarks and load tests.
+std::vector<pat_entry> generated_dictionary(std::size_t count, int tags, unsigned seed = 1,
+                                            std::uint32_t first = 0x4E00, unsigned stock = 3000);
+
+// The UTF-8 bytes of one code point.
+std::string utf8_of(std::uint32_t code);
 
 // ---- damage ----
 

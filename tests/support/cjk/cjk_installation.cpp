@@ -1,6 +1,7 @@
 #include "tests/support/cjk/cjk_installation.h"
 
 #include "kit/cjk/cjk_install.h"
+#include "tests/support/platform/config_markup.h"
 
 
 namespace cjk_test {
@@ -21,23 +22,34 @@ void number(const std::vector<pos_class>& classes, std::vector<std::string>& nam
     }
 }
 
-std::vector<std::string> tag_names(const cjk_resources& r) {
+}  // namespace
+
+std::vector<std::string> cjk_resources::tag_names() const {
     std::vector<std::string> names{"BOS/EOS"};
-    number(r.grammar, names);
+    number(grammar, names);
     return names;
 }
 
-}  // namespace
-
 int cjk_resources::tag(const std::string& name) const {
-    const std::vector<std::string> names = tag_names(*this);
+    const std::vector<std::string> names = tag_names();
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == name)
             return static_cast<int>(i);
     return -1;
 }
 
-int cjk_resources::tag_count() const { return static_cast<int>(tag_names(*this).size()); }
+int cjk_resources::tag_count() const { return static_cast<int>(tag_names().size()); }
+
+pat_entry cjk_resources::word(const std::string& key, const std::string& t, int weight,
+                              const std::string& base) const {
+    pat_entry e;
+    e.key = key;
+    e.pos = tag(t);
+    e.connection = tag(t);
+    e.weight = weight;
+    e.base = base;
+    return e;
+}
 
 void cjk_resources::generic_connections() {
     connections.clear();
@@ -77,6 +89,16 @@ void write_resources(velnor_test::resource_tree& tree, const cjk_resources& r) {
     const pat_files pat = write_pat(r.dictionary);
     tree.write(file_name(r, "pat"), pat.text);
     tree.write(file_name(r, "index"), pat.index);
+    std::vector<std::string> known = r.tag_names();
+    known.push_back("EOS");
+    tree.write(file_name(r, "bunsetu"), marking_transducer(r.bunsetu, known));
+    tree.write(file_name(r, "tagger"), marking_transducer(r.tagger, known));
+    tree.write(file_name(r, "stemmer"), marking_transducer(r.stemmer, known));
+    tree.write(file_name(r, "tagged-stemmer"), marking_transducer(r.tagged_stemmer, known));
+    velnor_test::config_markup wordseg;
+    wordseg.open("segment-whitespace").item(r.segment_whitespace ? "true" : "false").close();
+    wordseg.open("segment-hiragana-on-newline").item(r.segment_hiragana_on_newline ? "true" : "false").close();
+    tree.write(r.variant + ".wordseg-config", wordseg.bytes(velnor_test::config_encoding::utf_8_declared));
     for (const auto& f : r.files)
         tree.write(file_name(r, f.first), f.second);
 }

@@ -10,12 +10,16 @@
 // with the tags the guesser needs, a one-state matrix whose every cell
 // costs nothing to enter (next 0, cost 1), a connection table whose entry i
 // is the generic row of tag i (so a tag's connection row is its index), the
-// conjugation type "V5" and an empty PAT dictionary. Tests change what they
-// need before writing.
+// conjugation type "V5", an empty PAT dictionary, four marking transducers
+// ("bunsetu", "tagger", "stemmer", "tagged-stemmer") that know every tag
+// but no sequence (so they never answer), and a word-segmentation
+// configuration with both flags false. Tests change what they need before
+// writing.
 
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 #include "tests/support/cjk/cjk_files.h"
+#include "tests/support/cjk/cjk_transducers.h"
 #include "tests/support/platform/resource_tree.h"
 
 #include <map>
@@ -35,7 +39,18 @@ struct cjk_resources {
     std::vector<connection_entry> connections;
     std::vector<conjugation_type> conjugations;
     std::vector<pat_entry> dictionary;
-    // Further files of the variant by type word, e.g. {"user-cd", markup}.
+    // The tag sequences that each transducer marks (written to the files
+    // "bunsetu", "tagger", "stemmer" and "tagged-stemmer"); every tag of the
+    // grammar and "EOS" is known to all four.
+    std::vector<marked_sequence> bunsetu;
+    std::vector<marked_sequence> tagger;
+    std::vector<marked_sequence> stemmer;
+    std::vector<marked_sequence> tagged_stemmer;
+    // The language-independent "<variant>.wordseg-config".
+    bool segment_whitespace = false;
+    bool segment_hiragana_on_newline = false;
+    // Further files of the variant by type word, e.g. {"user-cd", markup};
+    // a file given here replaces the one the description would write.
     std::map<std::string, std::string> files;
 
     // The index of a tag of `grammar` as the tag table numbers it (entry 0
@@ -43,6 +58,12 @@ struct cjk_resources {
     int tag(const std::string& name) const;
     // The number of tags, the root included.
     int tag_count() const;
+    // The names of the grammar's tags in table order, the root first.
+    std::vector<std::string> tag_names() const;
+    // A PAT entry for a key with a tag of the grammar, whose connection row
+    // is the tag's (as generic_connections makes them).
+    pat_entry word(const std::string& key, const std::string& tag, int weight = 100,
+                   const std::string& base = "") const;
     // A connection table with one generic row per tag (row i for tag i),
     // all in state 0 and column 0.
     void generic_connections();

@@ -40,7 +40,7 @@ int main(void) {
     return 0;
 })");
     std::string log;
-    ASSERT_TRUE(cc("score.c harness.c '" + test_source_dir() + "/cstub/csrt.c'", "prog", &log)) << log << c;
+    ASSERT_TRUE(cc("score.c harness.c '" + runtime_dir() + "/csrt.c'", "prog", &log)) << log << c;
     ASSERT_EQ(shell(path("prog"), &log, dir), 0);
     EXPECT_EQ(log, "hello 41 41\n");
 }
@@ -77,7 +77,7 @@ int main(void) {
     return 0;
 })");
     std::string log;
-    ASSERT_TRUE(cc("score.c harness.c '" + test_source_dir() + "/cstub/csrt.c'", "prog", &log)) << log << c;
+    ASSERT_TRUE(cc("score.c harness.c '" + runtime_dir() + "/csrt.c'", "prog", &log)) << log << c;
     ASSERT_EQ(shell(path("prog"), &log, dir), 0);
     EXPECT_EQ(log, "hi 9 9\n");
 }

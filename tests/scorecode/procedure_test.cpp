@@ -34,7 +34,7 @@ protected:
     }
     bool javac(const std::string &files, std::string *log) const
     {
-        std::string stubs = test_source_dir() + "/jstub";
+        std::string stubs = runtime_dir() + "/java";
         mkdir(path("classes").c_str(), 0755);
         return shell("cd '" + dir + "' && find '" + stubs + "' -name '*.java' > stubs.txt && javac -nowarn -d classes " +
                          "@stubs.txt " + files,
@@ -152,13 +152,13 @@ TEST_F(ProcedureTest, InputsMapInNameOrderWhateverTheInvarsOrder)
 
 TEST_F(ProcedureTest, GeneratedCCompilesCleanlyInBothLayouts)
 {
-    std::string src = test_source_dir();
+    std::string rt = runtime_dir();
     MorvexRun r = run("CCODE CBTABLE XMLOPT1 XML", model_code, "AGE Age & rate */ closes\nB\n");
     ASSERT_EQ(r.status, 0);
     write("gen.c", r.c);
     std::string log;
-    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' -c gen.c -o gen.o",
+    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' -c gen.c -o gen.o",
                     &log, dir),
               0)
         << log << r.c;
@@ -175,8 +175,8 @@ TEST_F(ProcedureTest, GeneratedCCompilesCleanlyInBothLayouts)
     write("main.c", "#include <stdio.h>\nvoid score(double, double, double *, double *);\n"
                     "int main(void) { double p = 0, q = 0; score(20, 3, &p, &q); printf(\"%g %g\\n\", p, q);"
                     " return 0; }\n");
-    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' gen.c main.c '" + src + "/cstub/csrt.c' -lm -o prog && ./prog",
+    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' gen.c main.c '" + rt + "/csrt.c' -lm -o prog && ./prog",
                     &log, dir),
               0)
         << log << r.c;
@@ -196,10 +196,9 @@ TEST_F(ProcedureTest, UdfWrapperCompilesWithTheScoreFunction)
                     "int main(void) { double a = 4, o = 1; short ai = 0, oi = 9;\n"
                     " udf_P_X(&a, &o, &ai, &oi, 0); printf(\"%g %d\\n\", o, oi);\n"
                     " ai = -1; udf_P_X(&a, &o, &ai, &oi, 0); printf(\"%g %d\\n\", o, oi); return 0; }\n");
-    std::string src = test_source_dir(), log;
-    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' -I'" + src + "/db2stub' gen.c udf.c main.c '" + src +
-                        "/db2stub/udfrt.c' -lm -o prog && ./prog",
+    std::string rt = runtime_dir(), log;
+    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' gen.c udf.c main.c '" + rt + "/csrt.c' -lm -o prog && ./prog",
                     &log, dir),
               0)
         << log << u;
@@ -323,7 +322,7 @@ namespace {
 // the tools accept.
 TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
 {
-    std::string sample = test_source_dir() + "/../../samples/credit/";
+    std::string sample = CODELOOM_SOURCE_DIR "/samples/credit/";
     std::string code = slurp(sample + "score.txt"), invars = slurp(sample + "invars.txt");
     ASSERT_FALSE(code.empty());
     assign("DB2UDFC", "udf.c");
@@ -331,9 +330,9 @@ TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
     MorvexRun r = run("CCODE XMLFILE UDF_DB2", code, invars);
     ASSERT_EQ(r.status, 0);
     write("gen.c", r.c);
-    std::string src = test_source_dir(), log;
-    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' -I'" + src + "/db2stub' -c gen.c udf.c",
+    std::string rt = runtime_dir(), log;
+    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' -c gen.c udf.c",
                     &log, dir),
               0)
         << log << r.c;

@@ -1,6 +1,6 @@
 // Runs the MORVEX procedure in the stand-in host on a piece of score code and
-// compiles what it writes: the C is built with gcc against the test-tree
-// stand-ins of "cscore.h", "csparm.h" and the helper routines (cstub/), run
+// compiles what it writes: the C is built with gcc against the stand-in
+// host's "cscore.h", "csparm.h" and helper routines (hostsim/runtime), run
 // with given inputs, and its outputs are read back by variable name.
 #pragma once
 
@@ -21,6 +21,7 @@
 
 #include "host_fixture.h"
 #include "hostsim/hs_tokenizer.h"
+
 
 struct MorvexRun {
     int status = -1;
@@ -104,8 +105,7 @@ protected:
                                                const std::string &prefix = "cs")
     {
         std::map<std::string, std::string> result;
-        std::string here = __FILE__;
-        std::string stub = here.substr(0, here.find_last_of('/')) + "/cstub";
+        std::string stub = runtime_dir();
         write("gen.c", c);
         std::ostringstream h;
         h << "#include <stdio.h>\n#include <string.h>\n#include \"cscore.h\"\n#include \"csparm.h\"\n"
@@ -131,7 +131,7 @@ protected:
             if (v.chr)
                 h << "  printf(\"" << n << "=%s\\n\", out[" << v.index << "].data.str);\n";
             else
-                h << "  if (out[" << v.index << "].data.fnum == MISSING) printf(\"" << n
+                h << "  if (ismiss(out[" << v.index << "].data.fnum)) printf(\"" << n
                   << "=.\\n\"); else printf(\"" << n << "=%.10g\\n\", out[" << v.index << "].data.fnum);\n";
         }
         h << "  return 0;\n}\n";
@@ -164,8 +164,7 @@ protected:
     // Compiles the C with a main of the test's own and returns what it prints.
     std::string run_with_main(const std::string &c, const std::string &main_text)
     {
-        std::string here = __FILE__;
-        std::string stub = here.substr(0, here.find_last_of('/')) + "/cstub";
+        std::string stub = runtime_dir();
         write("gen.c", c);
         write("main.c", "#include <stdio.h>\n#include <string.h>\n#include \"cscore.h\"\n" + main_text);
         std::string cmd = "gcc -std=c99 -w -I'" + stub + "' '" + path("gen.c") + "' '" + path("main.c") + "' '" +

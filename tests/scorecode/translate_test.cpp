@@ -177,11 +177,13 @@ TEST_F(TranslateTest, PutWritesTheFormatItNames)
     EXPECT_NE(r.c.find("\"BEST\",0,0."), std::string::npos) << r.c;
     EXPECT_NE(r.c.find("cput("), std::string::npos) << r.c;
     Values out = execute(r.c, {{"X", "2.5"}, {"T", "ABCDEFGHIJ"}});
-    EXPECT_EQ(out["A"], "BEST|12|2|2.50");
-    EXPECT_EQ(out["B"], "BEST|32|0|2");
-    EXPECT_EQ(out["C"], "F|8|3|2.500");
-    EXPECT_EQ(out["D"], "BEST|0|0|2");
-    EXPECT_EQ(out["E"], "$CHAR|8|0|ABCDEFGH");
+    // The widths that reached the runtime: 12, 32 (the largest), 8 with 3
+    // decimals, the default 12, and 8 characters of the text.
+    EXPECT_EQ(out["A"], std::string(9, ' ') + "2.5");
+    EXPECT_EQ(out["B"], std::string(29, ' ') + "2.5");
+    EXPECT_EQ(out["C"], "   2.500");
+    EXPECT_EQ(out["D"], std::string(9, ' ') + "2.5");
+    EXPECT_EQ(out["E"], "ABCDEFGH");
 }
 
 TEST_F(TranslateTest, SyntaxErrorIsMarkedAndTranslationGoesOn)

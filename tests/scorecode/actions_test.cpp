@@ -27,13 +27,14 @@ protected:
     cl_token tok{};
 };
 
-TEST_F(ActionTest, DescriptionCannotCloseACommentEarly)
+TEST_F(ActionTest, DescriptionIsKeptAsWritten)
 {
+    // Made safe only where it is written (a C comment, a CDATA section).
     entry(29, -1, "Y");
-    entry(38, -1, "'the */ score'", 3);
+    entry(38, -1, "'the */ score ]]> x'", 3);
     ASSERT_NE(st->target, nullptr);
     ASSERT_NE(st->target->description, nullptr);
-    EXPECT_STREQ(st->target->description, "the * / score");
+    EXPECT_STREQ(st->target->description, "the */ score ]]> x");
 }
 
 TEST_F(ActionTest, SubstTable)

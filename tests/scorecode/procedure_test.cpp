@@ -290,11 +290,12 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
         const char *what;
         int mode; // -1: not installed
         const char *message;
+        bool format_list; // written unless the translation itself failed
     } cases[] = {
-        {"absent", -1, "Morvex Java translator module tovpdtj not available"},
-        {"entry fails", HS_TOVPDTJ_ENTRY_FAILS, "Morvex Java translator module tovpdtj did not start"},
+        {"absent", -1, "Morvex Java translator module tovpdtj not available", true},
+        {"entry fails", HS_TOVPDTJ_ENTRY_FAILS, "Morvex Java translator module tovpdtj did not start", true},
         {"translation fails", HS_TOVPDTJ_TRANSLATE_FAILS,
-         "Morvex Java code generation failed, attempting error termination."},
+         "Morvex Java code generation failed, attempting error termination.", false},
     };
     for (const Case &c : cases) {
         hs_init();
@@ -309,7 +310,7 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
         EXPECT_EQ(severity(c.message), 1) << c.what;
         // What does not depend on the translator is still written.
         EXPECT_TRUE(exists("src/Score.java")) << c.what;
-        EXPECT_TRUE(exists("jsfmt.txt")) << c.what;
+        EXPECT_EQ(exists("jsfmt.txt"), c.format_list) << c.what;
         EXPECT_EQ(hs_pools_alive(), 0) << c.what;
     }
 }

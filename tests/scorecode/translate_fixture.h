@@ -136,7 +136,7 @@ protected:
         }
         h << "  return 0;\n}\n";
         write("harness.c", h.str());
-        std::string cmd = "gcc -std=c99 -w -I'" + stub + "' '" + path("gen.c") + "' '" + path("harness.c") +
+        std::string cmd = "gcc -std=c99 -Wall -Werror -I'" + stub + "' '" + path("gen.c") + "' '" + path("harness.c") +
                           "' '" + stub + "/csrt.c' -lm -o '" + path("prog") + "' 2> '" + path("cc.err") + "'";
         if (std::system(cmd.c_str()) != 0) {
             ADD_FAILURE() << "generated C does not compile:\n" << slurp(path("cc.err")) << "\n--- C ---\n" << c;

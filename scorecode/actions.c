@@ -569,6 +569,11 @@ static void emit_token(const cl_token *token)
     }
     if (st->in_decl && ax.arr.sym)
         array_token(token);
+    /* a quoted value compared with a name of no known type makes it
+       character, as a literal in a comparison does */
+    if (st->charcmp && st->calldepth == 0 && token->length >= 2 &&
+        (token->text[0] == '\'' || token->text[0] == '"') && st->cursym && st->cursym->type == 0)
+        st->cursym->type = 'c';
     if (token->blanks > 0)
         emit(" ");
     if (token->kind == 4 && !st->in_decl)

@@ -245,6 +245,34 @@ TEST_F(ProcedureTest, CsxmlAndFormatListOfTheCBranch)
     EXPECT_EQ(file("fmt.txt"), "BEST\nF\n");
 }
 
+TEST_F(ProcedureTest, LabelsReadBackUnchangedFromBothDescriptions)
+{
+    const char *text = "ratio */ of debt ]]> to income";
+    std::string code = std::string("LABEL P = '") + text + "';\nP = AGE;\n";
+    auto description = [&](const std::string &file) {
+        std::string out;
+        EXPECT_EQ(shell("xmllint --xpath 'string(//Output/Variable[normalize-space(Name)=\"P\"]/Description)' '" +
+                            path(file) + "'",
+                        &out, dir),
+                  0)
+            << out;
+        size_t a = out.find_first_not_of(" \n"), b = out.find_last_not_of(" \n");
+        return a == std::string::npos ? std::string() : out.substr(a, b - a + 1);
+    };
+    assign("CSXML", "cs.xml");
+    MorvexRun r = run("CCODE XML XMLFILE", code, "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(description("cs.xml"), text);
+    // In the C preface the same text sits in a comment that it must not end.
+    EXPECT_NE(r.c.find("ratio * / of debt ]]]]><![CDATA[> to income"), std::string::npos) << r.c;
+
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    r = run("JCODE XML", code, "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(description("j.xml"), text);
+}
+
 TEST_F(ProcedureTest, JavaBranchWritesTheFrameAndTheTranslatorWritesTheBody)
 {
     java_files();

@@ -159,7 +159,9 @@ TEST_F(WriterTest, PostfaceEmitsAPendingErrorText)
     std::memcpy(st->errtext, "ERROR 1", 7);
     st->errlen = 7;
     std::string c = c_file("");
-    EXPECT_NE(c.find("#endif\n \n   ERROR 1\n \n  return;\n \n}\n"), std::string::npos) << c;
+    // flush, the error text and a flush, flush again: the flushes of an
+    // empty body line write its indent
+    EXPECT_NE(c.find("#endif\n \n   \n   ERROR 1\n   \n \n  return;\n \n}\n"), std::string::npos) << c;
     EXPECT_EQ(st->errlen, 0);
 }
 

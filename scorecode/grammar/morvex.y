@@ -614,7 +614,7 @@ expr
   | expr cmp_op expr                             {E(72)} %prec EQSYM
   | expr and_op expr                             %prec AND
   | expr or_op expr                              %prec OR
-  | not_op expr                                  {E(72)} %prec NOT
+  | not_op expr                                  {E(72, 26)} %prec NOT
   | in_expr
   ;
 
@@ -665,11 +665,12 @@ or_op
   | BAR                                          {E(48)}
   ;
 
-/* The "!" stands on the line in front of the operand, so a character
-   comparison inserted after it needs no negation of its own. */
+/* NOT writes "!(" in front of its operand and ")" after it: "!" alone
+   would bind to the first name of a comparison. A character comparison
+   inserted inside needs no negation of its own. */
 not_op
-  : NOT                                          {E(74)}
-  | CARET                                        {E(74)}
+  : NOT                                          {E(74, 49)}
+  | CARET                                        {E(74, 49)}
   ;
 
 primary

@@ -8,6 +8,12 @@
 #include <math.h>
 #include <stddef.h>
 
+/* The translated conditions keep the score code's grouping, which is C's
+ * own (AND before OR, an ELSE with the nearest IF): no advice on it. */
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wparentheses"
+#endif
+
 #define SFDKeyWords
 #define FMTLIB 0
 /* A missing value is a quiet NaN, as in the DB2 wrapper and the Java
@@ -56,8 +62,9 @@ void nput(double value, const char *fmt, double w, double d, char *dst);
 void cput(const char *value, const char *fmt, double w, double d, char *dst);
 void xfinit(void);
 
-/* Used by the sample's runner: the text a numeric format gives for a value
- * (as nput, into a buffer of at least w + 1 bytes). */
-void cs_format_number(double value, const char *fmt, int w, int d, char *dst);
+/* Used by the runner of the sample rows: the value with at most `dec`
+ * decimals and no trailing zeros (as the Java runtime's
+ * SRFunctions.decimal). */
+void cs_decimal(double value, int dec, char *out, size_t size);
 
 #endif

@@ -211,8 +211,14 @@ static void strip_zeros(char *s)
     s[n] = 0;
 }
 
+void cs_decimal(double value, int dec, char *out, size_t size)
+{
+    fixed(value, dec, out, size);
+    strip_zeros(out);
+}
+
 /* BESTw.: the most decimals that fit in w characters; F w.d: d decimals. */
-void cs_format_number(double value, const char *fmt, int w, int d, char *dst)
+static void format_number(double value, const char *fmt, int w, int d, char *dst)
 {
     char text[400];
     if (w <= 0)
@@ -251,7 +257,7 @@ void cs_format_number(double value, const char *fmt, int w, int d, char *dst)
 
 void nput(double value, const char *fmt, double w, double d, char *dst)
 {
-    cs_format_number(value, fmt, (int)count_of(w), (int)count_of(d), dst);
+    format_number(value, fmt, (int)count_of(w), (int)count_of(d), dst);
 }
 
 /* $CHARw. and $w.: the value left-aligned in w characters. */

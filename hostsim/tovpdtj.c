@@ -713,25 +713,22 @@ static jx binary_num(tr *t, jx a, const char *op, jx b)
     return r;
 }
 
-static jx product(tr *t)
+typedef jx (*level_fn)(tr *t);
+
+/* One level of left-associative arithmetic: operands of the next level
+ * joined by either of two operators. */
+static jx arithmetic(tr *t, level_fn operand, const char *op1, const char *op2)
 {
-    jx a = unary(t);
-    while (!t->failed && (is_op(peek(t), "*") || is_op(peek(t), "/"))) {
+    jx a = operand(t);
+    while (!t->failed && (is_op(peek(t), op1) || is_op(peek(t), op2))) {
         const char *op = next(t)->text;
-        a = binary_num(t, a, op, unary(t));
+        a = binary_num(t, a, op, operand(t));
     }
     return a;
 }
 
-static jx sum(tr *t)
-{
-    jx a = product(t);
-    while (!t->failed && (is_op(peek(t), "+") || is_op(peek(t), "-"))) {
-        const char *op = next(t)->text;
-        a = binary_num(t, a, op, product(t));
-    }
-    return a;
-}
+static jx product(tr *t) { return arithmetic(t, unary, "*", "/"); }
+static jx sum(tr *t) { return arithmetic(t, product, "+", "-"); }
 
 static int is_cmp(const tok *k)
 {
@@ -785,15 +782,17 @@ static jx negation(tr *t)
     return comparison(t);
 }
 
-static jx conjunction(tr *t)
+/* One level of AND or OR: conditions of the next level joined by the word
+ * or its symbol. */
+static jx logical(tr *t, level_fn operand, const char *word, const char *sym, const char *jop)
 {
-    jx a = negation(t);
-    while (!t->failed && (is_word(peek(t), "AND") || is_op(peek(t), "&"))) {
+    jx a = operand(t);
+    while (!t->failed && (is_word(peek(t), word) || is_op(peek(t), sym))) {
         next(t);
         a = as_bool(t, a);
-        jx b = as_bool(t, negation(t));
+        jx b = as_bool(t, operand(t));
         jx r = {{0}, J_BOOL, 0};
-        buf_fmt(&r.code, "(%s && %s)", buf_text(&a.code), buf_text(&b.code));
+        buf_fmt(&r.code, "(%s %s %s)", buf_text(&a.code), jop, buf_text(&b.code));
         jx_free(&a);
         jx_free(&b);
         a = r;
@@ -801,21 +800,8 @@ static jx conjunction(tr *t)
     return a;
 }
 
-static jx expr(tr *t)
-{
-    jx a = conjunction(t);
-    while (!t->failed && (is_word(peek(t), "OR") || is_op(peek(t), "|"))) {
-        next(t);
-        a = as_bool(t, a);
-        jx b = as_bool(t, conjunction(t));
-        jx r = {{0}, J_BOOL, 0};
-        buf_fmt(&r.code, "(%s || %s)", buf_text(&a.code), buf_text(&b.code));
-        jx_free(&a);
-        jx_free(&b);
-        a = r;
-    }
-    return a;
-}
+static jx conjunction(tr *t) { return logical(t, negation, "AND", "&", "&&"); }
+static jx expr(tr *t) { return logical(t, conjunction, "OR", "|", "||"); }
 
 static void indent(tr *t, int depth)
 {

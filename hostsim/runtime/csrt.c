@@ -71,6 +71,15 @@ double cs_nmiss(int count, ...)
     return m;
 }
 
+double n(int count, ...)
+{
+    va_list ap;
+    va_start(ap, count);
+    int m = count_missing(count, ap);
+    va_end(ap);
+    return count - m;
+}
+
 /* The DB2 wrapper's declaration of the same count. */
 #undef nmiss
 int nmiss(int count, ...);
@@ -83,17 +92,6 @@ int nmiss(int count, ...)
     return m;
 }
 
-double n(int count, ...)
-{
-    va_list ap;
-    va_start(ap, count);
-    int m = 0;
-    for (int i = 0; i < count; i++)
-        if (!isnan(va_arg(ap, double)))
-            m++;
-    va_end(ap);
-    return m;
-}
 
 double nmax(int count, ...)
 {

@@ -350,6 +350,8 @@ TEST_F(TranslateTest, ActionsFromScoreCode)
         {"a quoted string makes even an automatic target character",
          "DROP T;\nT = 'ABC';\nU = T;\n", "", {"   char   csT[33];\n", " strncpyn( csT, 32,\"ABC\");"},
          {{{}, {{"U", "ABC"}}}}},
+        {"an automatic variable read before it is assigned is missing", "DROP T;\nT = T + 1;\nU = T;\n", "",
+         {"   csT = MISSING;\n"}, {{{}, {{"U", "."}}}}},
         {"a comparison with the missing value tests for it also in an assignment", "Y = (X = .);\nZ = (X ^= .);\n",
          "X\n", {"ismiss(csX)"}, {{{{"X", "."}}, {{"Y", "1"}, {"Z", "0"}}}, {{{"X", "3"}}, {{"Y", "0"}, {"Z", "1"}}}}},
         {"an array element compared with the missing value",

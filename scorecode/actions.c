@@ -423,12 +423,14 @@ static void array_element(cl_symbol *sym)
     a->elems[a->nelems++] = sym;
 }
 
-static const char *array_value(int i)
+/* The initial values one after the other, "MISSING" after the last. */
+static const char *next_value(const char **cursor, int i)
 {
-    const char *v = ax.arr.values;
-    for (int k = 0; v && k < i; k++)
-        v += strlen(v) + 1;
-    return i < ax.arr.nvalues ? v : "MISSING";
+    if (i >= ax.arr.nvalues || !*cursor)
+        return "MISSING";
+    const char *v = *cursor;
+    *cursor += strlen(v) + 1;
+    return v;
 }
 
 /* An element variable of an array that points to its elements: a variable
@@ -436,7 +438,6 @@ static const char *array_value(int i)
  * or an input when INVARS lists it), with a place in the function. */
 static cl_symbol *array_element_variable(int i)
 {
-    cl_state *st = cl_st();
     array_decl *a = &ax.arr;
     cl_symbol *e = i < a->nelems ? a->elems[i] : NULL;
     if (!e) {
@@ -473,7 +474,6 @@ static cl_symbol *array_element_variable(int i)
         e->assigned = 1;
         set_output_scope(e);
     }
-    (void)st;
     return e;
 }
 
@@ -491,6 +491,10 @@ static int element_by_pointer(const cl_symbol *e)
     return !st->outvarlist.root || ztrefnd(&st->outvarlist, e, CL_NAME_KEYLEN, CL_NAME_KEYPOS);
 }
 
+/* Elements an array may have: its element variables are symbols of their
+ * own, and its declaration one line. */
+#define CL_ARRAY_MAX 100000
+
 /* The end of an ARRAY statement completes its declaration. An array of its
  * own storage (_TEMPORARY_) gets its initial values and missing values (or
  * empty texts) for the rest; any other array points to its element
@@ -503,8 +507,14 @@ static void array_complete(void)
     cl_symbol *sym = a->sym;
     if (!sym || !sym->array || a->dim <= 0 || a->head_end <= 0 || a->head_end > st->linelen)
         return;
-    int n = a->dim > 100000 ? 100000 : (int)a->dim;
+    if (a->dim > CL_ARRAY_MAX) {
+        if (st->pass1)
+            xpslog("%1zMorvex: ARRAY %b has more than %d elements.", pname(sym), CL_ARRAY_MAX);
+        return;
+    }
+    int n = (int)a->dim;
     int chr = sym->type == 'c';
+    const char *cursor = a->values;
     st->linelen = a->head_end;
     st->line[st->linelen] = '\0';
     if (a->temporary) {
@@ -516,7 +526,7 @@ static void array_complete(void)
         } else {
             emit(" = {");
             for (int i = 0; i < n; i++)
-                fmtstr(i ? ", %s" : "%s", array_value(i));
+                fmtstr(i ? ", %s" : "%s", next_value(&cursor, i));
             emit("}");
         }
         /* an array the code never reads is no warning */
@@ -529,11 +539,19 @@ static void array_complete(void)
     memmove(st->line + a->name_pos + 1, st->line + a->name_pos, (size_t)(st->linelen - a->name_pos));
     st->line[a->name_pos] = '*';
     st->line[++st->linelen] = '\0';
-    emit(" = {");
+    /* every element once: the named ones, then NAME<n> for the rest */
+    if (pool_room((void **)&a->elems, &a->ecap, (size_t)n * sizeof(cl_symbol *)) != CL_OK)
+        return;
     for (int i = 0; i < n; i++) {
         cl_symbol *e = array_element_variable(i);
         if (!e)
             return;
+        a->elems[i] = e;
+    }
+    a->nelems = n;
+    emit(" = {");
+    for (int i = 0; i < n; i++) {
+        const cl_symbol *e = a->elems[i];
         if (i)
             emit(", ");
         if (chr)
@@ -543,13 +561,13 @@ static void array_complete(void)
     }
     emit("}");
     for (int i = 0; i < n; i++) {
-        cl_symbol *e = array_element_variable(i);
-        if (!e || inputvar(e))
+        const char *v = next_value(&cursor, i);
+        if (inputvar(a->elems[i]))
             continue;
         if (chr)
             fmtstr("; %b[%d][0] = 0", pname(sym), i);
         else
-            fmtstr("; *%b[%d] = %s", pname(sym), i, array_value(i));
+            fmtstr("; *%b[%d] = %s", pname(sym), i, v);
     }
     fmtstr("; (void)%b", pname(sym));
 }

@@ -429,3 +429,14 @@ TEST_F(TranslateTest, TrickyStatementsCompileCleanlyAndCompute)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TranslateTest, AnArrayOfTooManyElementsIsReported)
+{
+    MorvexRun r = run("CCODE", "ARRAY A{100001} _TEMPORARY_;\nY = 1;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hs_log_contains("Morvex: ARRAY csA has more than 100000 elements.")) << r.c;
+}
+
+} // namespace

@@ -108,19 +108,22 @@ bool is_case_equal(const text& t, const char* s) {
     return true;
 }
 
+namespace {
+
+// A-Z to a-z; no other character changes.
+std::uint32_t fold_ascii(character c) {
+    const std::uint32_t x = c.code();
+    return x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x;
+}
+
+}  // namespace
+
 bool text_case_insensitive_equal(const text& a, const text& b) {
     if (a.length() != b.length())
         return false;
-    for (unsigned long i = 0; i < a.length(); ++i) {
-        std::uint32_t x = a.characters()[i].code();
-        std::uint32_t y = b.characters()[i].code();
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
+    for (unsigned long i = 0; i < a.length(); ++i)
+        if (fold_ascii(a.characters()[i]) != fold_ascii(b.characters()[i]))
             return false;
-    }
     return true;
 }
 
@@ -529,17 +532,22 @@ void html_scanner::read_literals(segment_info_type&, buffer_type& text_buffer, c
         const character c = g.read_character();
         text_buffer.append(c);
         if (candidate) {
-            const unsigned long held = text_buffer.length() - P;
-            if (is_white_space(c) || c.code() == '>') {
-                if (held == full &&
-                    text_case_insensitive_equal(view(text_buffer, P + 2, P + 2 + name.length()), name)) {
+            // Each character must continue "</" + name; white space or '>'
+            // right after the name completes the end tag, anything else ends
+            // the candidate (a '<' may then start the next one).
+            const unsigned long at = text_buffer.length() - 1 - P;
+            if (at >= 2 && at < full - 1) {
+                if (fold_ascii(c) != fold_ascii(name[at - 2]))
+                    candidate = false;
+            } else if (at == full - 1) {
+                if (is_white_space(c) || c.code() == '>') {
                     m_meta_data.enter(meta_data_type::tag_pending, candidate_offset, candidate_line);
                     m_meta_data.copy_buffer(text_buffer, P, text_buffer.length());
                     text_buffer.resize(P);
                     return;
                 }
                 candidate = false;
-            } else if (held >= full) {
+            } else if (at >= full) {
                 candidate = false;
             }
         }

@@ -236,6 +236,12 @@ TEST(HtmlGeneratorConfigured, TagListsShapeTextUnitsAndMarkup) {
     literal.open("multimedia-markup").item("style").close();
     const std::vector<case_t> cases = {
         {"style content read as it stands", literal, "<style>x<b>y</style>z", {"x<b>y", "z"}, {"style"}},
+        // A candidate end tag ends at the first character that does not
+        // continue it; a '<' there starts the next candidate.
+        {"a partial end tag stays literal", literal, "<style>a</b</style>z", {"a</b", "z"}, {"style"}},
+        {"a near miss stays literal", literal, "<style>a</styl</stylex></style>z", {"a</styl</stylex>", "z"},
+         {"style"}},
+        {"the end tag in any case", literal, "<style>a</StYlE\n>z", {"a", "z"}, {"style"}},
         {"td listed as embedded: its tags are gaps", embedded, "<td>a</td>b", {"ab"}, {"td"}},
         {"td not listed: its end tag ends the unit", default_config(), "<td>a</td>b", {"a", "b"}, {"td"}},
         {"script dropped with what it holds", region, "a<script>x<b>y</b></script>c", {"a", "c"}, {}},

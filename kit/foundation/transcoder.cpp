@@ -206,6 +206,15 @@ unsigned long legacy_to_unicode::convert_byte_string(const unsigned char* bytes,
     return written;
 }
 
+unsigned long legacy_to_unicode::flush(character* out, unsigned int* offsets) {
+    if (s_pending.empty()) return 0;
+    out[0] = character(0xFFFD);
+    if (offsets) offsets[0] = static_cast<unsigned int>(s_consumed - s_pending.size());
+    s_pending.clear();
+    s_converter.reset_to_unicode();
+    return 1;
+}
+
 // Pending bytes of a cut character come first; answers the joined input.
 const unsigned char* legacy_to_unicode::join_pending(const unsigned char* bytes, unsigned long& n) {
     if (s_pending.empty()) return bytes;

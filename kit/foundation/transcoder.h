@@ -41,6 +41,10 @@ public:
                                                     unsigned long byte_count, character* out,
                                                     unsigned int* offsets, bool flag);
 
+    // At the end of the input: the bytes of a character cut by it come out
+    // as one U+FFFD at the offset of their first byte. Answers 0 or 1.
+    unsigned long flush(character* out, unsigned int* offsets);
+
     // Canonical decomposition of one unit of U+000C to U+04F9, written to
     // `out` in place of its contents; answers the number of units.
     static unsigned long euro_decomposition(uint16_t unit, std::u16string& out);

@@ -145,6 +145,11 @@ bool html_scanner::holds_pending_input() const {
     return false;
 }
 
+void html_scanner::resume_at(unsigned long offset, unsigned long line) {
+    m_meta_data.enter(meta_data_type::in_text, offset, line);
+    s_cross_segment_info.reset();
+}
+
 void html_scanner::reset() {
     m_meta_data.enter(meta_data_type::in_text, 0, 1);
     s_cross_segment_info.reset();

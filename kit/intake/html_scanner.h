@@ -144,6 +144,8 @@ public:
     void generate_segment(fillable_segment_with_offset_interface& segment);
     // Back to the text state with nothing pending or carried.
     void reset();
+    // The same, at a later place of the document.
+    void resume_at(unsigned long offset, unsigned long line);
     // True when characters already taken from the input wait for the next
     // segment (a reference, a tag or a partial end tag cut by a size limit,
     // or a start tag that was carried over).

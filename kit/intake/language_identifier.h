@@ -138,6 +138,8 @@ public:
     const std::vector<properties_score>& scores() const { return s_scorer.scores(); }
     // The languages considered for an encoding; null when it has none.
     list<language_info>* languages(const char* encoding) { return s_scorer.language_list(encoding); }
+    // The n-grams of an encoding's languages; null when it has none.
+    language_frequency_map* frequency_map(const char* encoding) { return s_scorer.frequency_map(encoding); }
     langid_unicode_character_stream& character_stream() { return s_stream; }
 
     // Serves characters of the document with their byte offsets; the

@@ -68,6 +68,10 @@ private:
     void bulk_to_units(const unsigned char* input, unsigned long n, unsigned long base);
     void chars_to_units(const unsigned char* input, unsigned long n, unsigned long base);
     bool truncated_at_end(const char* start, const char* limit);
+    // Units of the Japanese tables that stand for a JIS character's
+    // Windows look-alike become the JIS character (input: the joined bytes
+    // whose first lies at document offset base).
+    void correct_jis_units(const unsigned char* input, unsigned long n, unsigned long base);
     [[noreturn]] void conversion_error();
 
     // Units of s_units (with s_unit_offsets) normalised into out.

@@ -175,6 +175,8 @@ private:
                         unsigned long end, unsigned long& line, std::string& language,
                         bool& meta_charset);
     bool find_html_encoding_declaration(const text& value);
+    // Makes the named encoding the document's, when the name maps to one.
+    bool declare_encoding(const text& name);
 
     // Text units.
     void add_text_unit_to_segment(segment_info_type& info, buffer_type& text_buffer,

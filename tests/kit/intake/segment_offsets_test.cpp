@@ -8,14 +8,10 @@
 #include "kit/intake/html_generator.h"
 #include "kit/intake/plaintext_generator.h"
 #include "kit/intake/segment.h"
-#include "kit/platform/platform.h"
-#include "kit/platform/resource_accessor.h"
-#include "kit/platform/resource_configuration.h"
+#include "tests/support/intake/configured_html.h"
 #include "tests/support/intake/plaintext_resources.h"
 #include "tests/support/intake/strict_reader.h"
 #include "tests/support/intake/test_platform.h"
-#include "tests/support/platform/config_markup.h"
-#include "tests/support/platform/resource_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -118,28 +114,20 @@ std::vector<std::vector<unsigned long>> plain_offsets(const std::string& documen
 
 // The HTML generator of a configuration with the given segment limit.
 struct html_kit {
-    velnor_test::resource_tree tree;
-    new_delete_memory_allocator memory;
-    std::unique_ptr<file_accessor> files;
-    std::unique_ptr<platform_implementation> platform;
-    file_configuration configuration{"default"};
+    velnor_test::configured_html_kit kit;
 
-    explicit html_kit(unsigned long segment_limit) {
+    explicit html_kit(unsigned long segment_limit) : kit(limit_file(segment_limit)) {}
+
+    static velnor_test::config_markup limit_file(unsigned long segment_limit) {
         velnor_test::config_markup html;
         html.open("maximum-segment-size").item(std::to_string(segment_limit)).close();
-        tree.write("default.html-config", html.bytes(velnor_test::config_encoding::cp_1252));
-        velnor_test::config_markup names;
-        names.open("language-list").list("english").item("english").close().close();
-        tree.write("default.language-encoding-config", names.bytes(velnor_test::config_encoding::cp_1252));
-        files.reset(new file_accessor(tree.root().c_str()));
-        platform.reset(new platform_implementation(memory, *files, single_threading_option));
+        return html;
     }
 
     std::vector<std::vector<unsigned long>> offsets(const std::string& document, const char* encoding,
                                                     unsigned long block_size) {
         byte_array_byte_stream stream(document.data(), document.size());
-        std::unique_ptr<html_generator_interface> g(
-            make_html_generator(configuration, *platform, stream, block_size, false, true));
+        velnor_test::html_generator_ptr g = kit.generator(stream, block_size);
         g->set_language("english");
         g->set_encoding(encoding);
         std::vector<std::vector<unsigned long>> out;

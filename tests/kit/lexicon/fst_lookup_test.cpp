@@ -4,6 +4,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/fsm_failures.h"
 #include "kit/lexicon/fsmindex.h"
+#include "tests/support/lexicon/file_failure.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 

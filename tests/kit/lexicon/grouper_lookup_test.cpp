@@ -2,6 +2,7 @@
 // contexts on both sides, the type tables and their cache.
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/fsm_lexicon.h"
+#include "tests/support/lexicon/file_failure.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 

@@ -1,9 +1,6 @@
 #include "tests/support/lexicon/fsm_test_index.h"
 
 #include "kit/foundation/arena_vector.h"
-#include "kit/foundation/failure.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -129,22 +126,6 @@ std::string message_of(const std::function<void()>& f) {
         return e.what();
     }
     return "no failure";
-}
-
-bool answers_or_file_failure(const std::function<void()>& f, const char* name) {
-    try {
-        f();
-        return true;
-    } catch (const velnor::resource_mangled& e) {
-        EXPECT_STREQ(e.resource_name(), name) << e.what();
-    } catch (const velnor::resource_absent& e) {
-        EXPECT_STREQ(e.resource_name(), name) << e.what();
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "not the file failure: " << e.what();
-    } catch (...) {
-        ADD_FAILURE() << "not the file failure";
-    }
-    return false;
 }
 
 }  // namespace lexicon_test

@@ -66,10 +66,6 @@ std::vector<std::string> transduce(const velnor::fsmindex& index, const std::str
 // The message of what f throws, or "no failure".
 std::string message_of(const std::function<void()>& f);
 
-// Runs f over a damaged file: true when it answers, false when it raises the
-// file failure (resource_mangled or resource_absent) naming the file. Any
-// other failure, or a file failure naming another file, fails the test.
-bool answers_or_file_failure(const std::function<void()>& f, const char* name = "test.fsm");
 
 }  // namespace lexicon_test
 

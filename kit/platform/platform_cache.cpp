@@ -173,8 +173,9 @@ const dictionary& platform_implementation::get_dictionary(const resource_spec_in
                                                           const char* language,
                                                           const char* directory) {
     return cached_from_stream<dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
         std::unique_ptr<dictionary> made(new dictionary(*this, tag_open, tag_close));
-        made->load_entries(s, stored_language(language));
+        made->load_entries(s, stored_language(language), identification);
         return made.release();
     });
 }

@@ -183,6 +183,12 @@ TEST(FsmImageWriter, TransducerPathsAndGrouperPatterns) {
         {"path a b:0\npath 0:a\n", {0, 32, 0x2a, 0x35, 0, 0x34, 0x38, 0x24, 0x29, 0}},
         // NID opens a's destination; its sibling b is the identity pair.
         {"path a b\npath a:b\n", {0, 32, 0x34, 0x26, 0x39, 0, 0x39, 0}},
+        // A loop: the state after the first a is written once (at 3) and
+        // its own a jumps back to it.
+        {"path ( a )+\n", {0, 32, 0x35, 0x35, 24, 0, 3}},
+        // Both alternatives lead to one state, written after the root's a;
+        // every later arc into it jumps there.
+        {"path ( a | b )+\n", {0, 32, 0x37, 0x37, 24, 0, 3, 0x39, 24, 0, 3, 0x39, 24, 0, 3}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.paths);
@@ -205,15 +211,36 @@ TEST(FsmImageWriter, TransducerPathsAndGrouperPatterns) {
 }
 
 TEST(FsmImageWriter, ReportsMistakesInTheDescription) {
-    EXPECT_THROW(write_fsm_image("word x -> N\n"), lexicon_test::image_error);
-    EXPECT_THROW(write_fsm_image("special *TAGSEP*\nalphabet a\nword a -> N\n"), lexicon_test::image_error);
-    EXPECT_THROW(write_fsm_image("frobnicate\n"), lexicon_test::image_error);
-    EXPECT_THROW(write_fsm_image("path a:b\n"), lexicon_test::image_error);
-    EXPECT_THROW(write_fsm_image("alphabet ab\npath a:b\n"), lexicon_test::image_error);  // no NID
-    EXPECT_THROW(write_fsm_image("alphabet ab\nset NID 36\npath a:0\n"), lexicon_test::image_error);  // no EPS
-    EXPECT_THROW(write_fsm_image("alphabet ab\nset EPS 36\npath 0:0\n"), lexicon_test::image_error);
-    EXPECT_THROW(write_fsm_image("special *TYPE*=40\ntag N\ngroup N\n"), lexicon_test::image_error);
-    EXPECT_THROW(write_fsm_image("tag N T\ngroup N => T\n"), lexicon_test::image_error);  // no *TYPE*
+    const std::string transducer = "alphabet ab\nset NID 36\nset EPS 40\nset LIMIT 44\n";
+    struct row {
+        std::string description;
+        const char* message;
+    } rows[] = {
+        {"word x -> N\n", "line 1: character outside the alphabet in x"},
+        {"special *TAGSEP*\nalphabet a\nword a -> N\n", "line 3: unknown tag N"},
+        {"frobnicate\n", "line 1: unknown directive frobnicate"},
+        {"path a:b\n", "line 1: unknown symbol a"},
+        {"alphabet ab\npath a:b\n", "line 2: non-identity pairs need \"set NID\": a:b"},
+        {"alphabet ab\nset NID 36\npath a:0\n", "line 3: empty sides need \"set EPS\": a:0"},
+        {"alphabet ab\nset EPS 36\npath 0:0\n", "line 3: a pair of two empty sides: 0:0"},
+        {"special *TYPE*=40\ntag N\ngroup N\n", "line 3: group line needs \"TAG... => TYPE\""},
+        {"tag N T\ngroup N => T\n", "line 2: group lines need a *TYPE* special symbol"},
+        // Loops.
+        {transducer + "path a ( b\n", "line 5: \"(\" without its \")*\" or \")+\""},
+        {transducer + "path a b )*\n", "line 5: \")\" without its \"(\""},
+        {transducer + "path a | b\n", "line 5: \"|\" outside a loop"},
+        {transducer + "path a ( b | )*\n", "line 5: an empty alternative in a loop"},
+        {transducer + "path a\npath ( a )*\n", "line 6: a line that accepts the empty path"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.description);
+        try {
+            write_fsm_image(r.description);
+            ADD_FAILURE() << "accepted";
+        } catch (const lexicon_test::image_error& e) {
+            EXPECT_STREQ(e.what(), r.message);
+        }
+    }
 }
 
 }  // namespace

@@ -238,6 +238,43 @@ TEST(FstLookup, SymbolsWithFillersInEitherLayout) {
     }
 }
 
+TEST(FstLookup, LoopingMachinesInEveryLayout) {
+    const std::string paths = R"(
+        path ( a | b )+ c:x EOS:0
+        path q ( a b:y )* EOS:0
+        path d ( t ( x )* )+ EOS:0
+    )";
+    for (const char* layout : {"", "jumps one", "jumps two", "jumps absolute", "dense 2", "dense 2 keep 1\ndense-index range+offsets"}) {
+        SCOPED_TRACE(layout);
+        auto index = load_index(write_fsm_image(header + layout + "\n" + paths));
+        EXPECT_EQ(transduce(*index, "abbac"), (strings{"abbax"}));
+        EXPECT_EQ(transduce(*index, "bc"), (strings{"bx"}));
+        EXPECT_EQ(transduce(*index, "c"), strings{});
+        EXPECT_EQ(transduce(*index, "abba"), strings{});
+        EXPECT_EQ(transduce(*index, "q"), (strings{"q"}));
+        EXPECT_EQ(transduce(*index, "qababab"), (strings{"qayayay"}));
+        EXPECT_EQ(transduce(*index, "qaba"), strings{});
+        EXPECT_EQ(transduce(*index, "qayay", true), (strings{"qabab"}));
+        EXPECT_EQ(transduce(*index, "dtxxtt"), (strings{"dtxxtt"}));
+        EXPECT_EQ(transduce(*index, "dx"), strings{});
+    }
+}
+
+TEST(FstLookup, LoopThatReadsNoInputIsStopped) {
+    // Each round writes x and reads nothing: the walk is stopped, whichever
+    // way the machine is laid out.
+    for (const char* layout : {"", "jumps one"}) {
+        SCOPED_TRACE(layout);
+        auto index = load_index(write_fsm_image(header + layout + R"(
+            path z ( 0:x )* EOS:0
+            path a b EOS:0
+        )"));
+        EXPECT_EQ(message_of([&] { transduce(*index, "z", false, false, 1 << 20, 1 << 12); }),
+                  "Damaged finite-state index \"test.fsm\": the machine loops without reading input");
+        EXPECT_EQ(transduce(*index, "ab"), (strings{"ab"}));
+    }
+}
+
 TEST(FstLookup, DamagedBlocksAreReportedNotOverrun) {
     fsm_image image = write_fsm_image(header + R"(
         path a b:c EOS:0

@@ -90,6 +90,7 @@ int start_code_of(const std::string& s) {
 
 struct word_line {
     enum kinds { plain, path, group } kind = plain;
+    int line = 0;  // in the description, for messages
     std::string word;
     bool acceptor = false;  // has "->"
     std::vector<std::string> tags;
@@ -245,6 +246,7 @@ model parse(const std::string& description) {
                 if (m.machines.empty())
                     m.machines.push_back(machine{{12}, {}});
                 word_line wl;
+                wl.line = number_of_line;
                 wl.word = w[1];
                 if (w.size() > 2) {
                     if (w[2] != "->" || w.size() < 4)
@@ -258,6 +260,7 @@ model parse(const std::string& description) {
                 if (m.machines.empty())
                     m.machines.push_back(machine{{d == "path" ? 12 : 62}, {}});
                 word_line wl;
+                wl.line = number_of_line;
                 wl.kind = d == "path" ? word_line::path : word_line::group;
                 wl.tokens.assign(w.begin() + 1, w.end());
                 m.machines.back().words.push_back(wl);
@@ -390,7 +393,16 @@ void put_symbol(std::vector<std::uint8_t>& out, symbol_code c, bool code_first, 
 }
 
 // ---------------------------------------------------------------------------
-// The machine: a trie of label codes, then its byte encoding.
+// The machine: the lines' label paths (with their loops) as a
+// nondeterministic graph, made deterministic, then its byte encoding.
+
+// Label sequences use these markers beside the label bytes 0..255: a loop
+// opens, its alternatives are separated, and it closes as "zero or more"
+// or "one or more" times.
+const int loop_open = -1;
+const int loop_star = -2;
+const int loop_plus = -3;
+const int loop_or = -4;
 
 struct trie_arc {
     std::uint8_t code;
@@ -398,39 +410,150 @@ struct trie_arc {
     int child;
 };
 
+// The deterministic machine: its states' arcs in the order they are
+// written (the lead code first, then by code), and which states hold flag
+// operands. State 0 is the start.
 struct trie {
     std::vector<std::vector<trie_arc>> nodes{1};
     std::vector<bool> operand{false};
     // NID opens the destination of a first-side symbol, whatever its code.
     int lead = -1;
     bool transducer = false;
+};
 
-    int child_of(int n, std::uint8_t code, bool is_operand_state) {
-        for (trie_arc& a : nodes[n])
-            if (a.code == code)
-                return a.child;
-        nodes.push_back({});
-        operand.push_back(is_operand_state);
-        int c = static_cast<int>(nodes.size()) - 1;
-        auto& arcs = nodes[n];
-        auto pos = code == lead ? arcs.begin() : std::find_if(arcs.begin(), arcs.end(), [&](const trie_arc& a) {
-            return a.code != lead && a.code > code;
-        });
-        arcs.insert(pos, trie_arc{code, false, c});
-        return c;
+// Every line as a path from state 0, loops as empty moves back to the
+// loop's first state (Thompson's construction).
+struct path_graph {
+    struct state {
+        std::vector<std::pair<std::uint8_t, int>> arcs;
+        std::vector<int> empty;
+        bool accept = false;
+        bool operand = false;
+    };
+    std::vector<state> states{1};
+
+    int add_state(bool operand) {
+        states.push_back(state{});
+        states.back().operand = operand;
+        return static_cast<int>(states.size()) - 1;
     }
 
-    void add(const std::vector<std::uint8_t>& labels, std::uint8_t instr) {
-        int n = 0;
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            bool into_operands = labels[i] == instr && !operand[n];
-            int c = child_of(n, labels[i], into_operands);
-            if (i + 1 == labels.size())
-                for (trie_arc& a : nodes[n])
-                    if (a.code == labels[i])
-                        a.final = true;
-            n = c;
+    static bool ends_alternative(const std::vector<int>& labels, std::size_t i) {
+        return i < labels.size() && (labels[i] == loop_star || labels[i] == loop_plus || labels[i] == loop_or);
+    }
+
+    // Adds the labels from i up to the end or the close of the current
+    // loop, starting at s; returns the state reached. Inside a loop the last
+    // label of an alternative leads to the loop's join itself, so that
+    // alternatives that differ in their last label end in one state.
+    int chain(const std::vector<int>& labels, std::size_t& i, int s, std::uint8_t instr, int join) {
+        const bool in_loop = join >= 0;
+        while (i < labels.size()) {
+            int x = labels[i];
+            if (x == loop_star || x == loop_plus || x == loop_or) {
+                if (!in_loop)
+                    fail(x == loop_or ? "\"|\" outside a loop" : "\")\" without its \"(\"");
+                return s;
+            }
+            ++i;
+            if (x == loop_open) {
+                // Each alternative leads from the hub to the join, which
+                // leads back to the hub: "*" goes on from the hub, "+"
+                // from the join (after one round at least).
+                int hub = add_state(states[s].operand);
+                int loop_join = add_state(states[s].operand);
+                states[s].empty.push_back(hub);
+                states[loop_join].empty.push_back(hub);
+                for (;;) {
+                    int end = chain(labels, i, hub, instr, loop_join);
+                    if (i == labels.size())
+                        fail("\"(\" without its \")*\" or \")+\"");
+                    if (end == hub)
+                        fail("an empty alternative in a loop");
+                    if (end != loop_join)
+                        states[end].empty.push_back(loop_join);
+                    if (labels[i++] != loop_or)
+                        break;
+                }
+                s = labels[i - 1] == loop_plus ? loop_join : hub;
+                continue;
+            }
+            std::uint8_t code = static_cast<std::uint8_t>(x);
+            const bool operand = code == instr && !states[s].operand;
+            int next = in_loop && ends_alternative(labels, i) && states[join].operand == operand
+                           ? join
+                           : add_state(operand);
+            states[s].arcs.push_back({code, next});
+            s = next;
         }
+        if (in_loop)
+            fail("\"(\" without its \")*\" or \")+\"");
+        return s;
+    }
+
+    void add(const std::vector<int>& labels, std::uint8_t instr) {
+        std::size_t i = 0;
+        int end = chain(labels, i, 0, instr, -1);
+        if (closure({0}).count(end))
+            fail("a line that accepts the empty path");
+        states[end].accept = true;
+    }
+
+    std::set<int> closure(std::set<int> set) const {
+        std::vector<int> todo(set.begin(), set.end());
+        while (!todo.empty()) {
+            int s = todo.back();
+            todo.pop_back();
+            for (int e : states[s].empty)
+                if (set.insert(e).second)
+                    todo.push_back(e);
+        }
+        return set;
+    }
+
+    // The subset construction: one state per set of graph states reachable
+    // by the same labels. A line of plain labels only gives the trie of the
+    // lines, so machines without loops come out as before.
+    trie determinize(trie t) const {
+        std::set<int> start = closure({0});
+        std::map<std::set<int>, int> number{{start, 0}};
+        std::vector<std::set<int>> sets{start};
+        t.nodes.assign(1, {});
+        t.operand.assign(1, false);
+        for (std::size_t n = 0; n < sets.size(); ++n) {
+            std::map<std::uint8_t, std::set<int>> moves;
+            for (int s : sets[n])
+                for (const auto& a : states[s].arcs)
+                    moves[a.first].insert(a.second);
+            std::vector<trie_arc> arcs;
+            for (const auto& mv : moves) {
+                std::set<int> target = closure(mv.second);
+                auto found = number.find(target);
+                int child;
+                if (found != number.end()) {
+                    child = found->second;
+                } else {
+                    child = static_cast<int>(sets.size());
+                    number.emplace(target, child);
+                    sets.push_back(target);
+                    bool operand = false;
+                    for (int s : target)
+                        operand = operand || states[s].operand;
+                    t.nodes.push_back({});
+                    t.operand.push_back(operand);
+                }
+                bool final = false;
+                for (int s : target)
+                    final = final || states[s].accept;
+                trie_arc arc{mv.first, final, child};
+                if (mv.first == t.lead)
+                    arcs.insert(arcs.begin(), arc);
+                else
+                    arcs.push_back(arc);
+            }
+            t.nodes[n] = arcs;
+        }
+        return t;
     }
 };
 
@@ -451,6 +574,12 @@ struct encoder {
     std::vector<std::uint32_t>& ptr2;
     std::map<std::string, std::uint32_t> memo;
     std::map<int, std::string> key_cache;
+    // Nodes whose key is being made: a loop back to one of them is keyed
+    // by the node itself.
+    std::set<int> keying;
+    // Where each node's arc list was written (its first label): a loop,
+    // and any later arc into the node, jumps there.
+    std::map<int, std::uint32_t> placed;
     struct pending {
         std::size_t fix;
         bool table;
@@ -496,8 +625,11 @@ struct encoder {
         auto it = key_cache.find(n);
         if (it != key_cache.end())
             return it->second;
+        if (!keying.insert(n).second)
+            return "@" + std::to_string(n);
         std::vector<item> its = items(n);
         std::string k = tail_key(its, 0);
+        keying.erase(n);
         key_cache[n] = k;
         return k;
     }
@@ -576,20 +708,30 @@ struct encoder {
             fsm.push_back(0);
             return;
         }
-        list(items(n), 0);
+        auto at = placed.find(n);
+        if (at != placed.end()) {
+            jump(at->second);
+            return;
+        }
+        list(n);
     }
 
-    void list(const std::vector<item>& its, std::size_t from) {
-        for (std::size_t i = from; i < its.size(); ++i) {
+    void list(int n) {
+        const std::vector<item> its = items(n);
+        for (std::size_t i = 0; i < its.size(); ++i) {
             if (shares()) {
                 std::string k = tail_key(its, i);
                 auto found = memo.find(k);
                 if (found != memo.end()) {
+                    if (i == 0)
+                        placed[n] = found->second;
                     jump(found->second);
                     return;
                 }
                 memo[k] = static_cast<std::uint32_t>(fsm.size());
             }
+            if (i == 0)
+                placed[n] = static_cast<std::uint32_t>(fsm.size());
             const item& it = its[i];
             std::uint8_t more = i + 1 < its.size() ? 2 : 0;
             if (it.table) {
@@ -663,15 +805,18 @@ struct encoder {
             std::uint32_t target;
             if (p.table) {
                 target = table_body(p.tab);
+            } else if (placed.count(p.node)) {
+                target = placed.at(p.node);
             } else {
                 std::vector<item> its = items(p.node);
                 std::string k = tail_key(its, 0);
                 auto found = shares() ? memo.find(k) : memo.end();
                 if (found != memo.end()) {
                     target = found->second;
+                    placed[p.node] = target;
                 } else {
                     target = static_cast<std::uint32_t>(fsm.size());
-                    list(its, 0);
+                    list(p.node);
                 }
             }
             overwrite(p.fix, target);
@@ -763,6 +908,21 @@ std::vector<std::uint8_t> symbol_bytes(const resolved& r, const std::string& nam
     return out;
 }
 
+// "(" opens a loop, "|" separates its alternatives, ")*" and ")+" close it.
+bool loop_token(const std::string& tok, std::vector<int>& out) {
+    if (tok == "(")
+        out.push_back(loop_open);
+    else if (tok == "|")
+        out.push_back(loop_or);
+    else if (tok == ")*")
+        out.push_back(loop_star);
+    else if (tok == ")+")
+        out.push_back(loop_plus);
+    else
+        return false;
+    return true;
+}
+
 bool flag_token(const std::string& tok, const resolved& r, std::vector<std::uint8_t>& out) {
     if (tok.size() == 7 && tok[0] == '{' && tok[1] == 'U' && tok[2] == '.' && tok[4] == '.' && tok[6] == '}') {
         int f = tok[3] - '0', v = tok[5] - '0';
@@ -778,11 +938,16 @@ bool flag_token(const std::string& tok, const resolved& r, std::vector<std::uint
 // A transducer path: its pairs byte by byte, the shorter side padded with
 // nothing. x:x is the label x; x:y the label x, NID, y; x:0 the label x,
 // NID, EPS; 0:y the label EPS, y.
-std::vector<std::uint8_t> path_labels(const model& m, const resolved& r, const word_line& wl) {
-    std::vector<std::uint8_t> out;
+std::vector<int> path_labels(const model& m, const resolved& r, const word_line& wl) {
+    std::vector<int> out;
     for (const std::string& tok : wl.tokens) {
-        if (flag_token(tok, r, out))
+        if (loop_token(tok, out))
             continue;
+        std::vector<std::uint8_t> flag;
+        if (flag_token(tok, r, flag)) {
+            out.insert(out.end(), flag.begin(), flag.end());
+            continue;
+        }
         std::string in = tok, produced = tok;
         std::size_t colon = tok.find(':', 1);
         if (colon != std::string::npos) {
@@ -822,14 +987,16 @@ std::vector<std::uint8_t> path_labels(const model& m, const resolved& r, const w
 
 // A grouper line: the pattern's tags, *TYPE*, the type name (its chain code
 // byte first), then the context arcs and their tags as written.
-std::vector<std::uint8_t> group_labels(const model& m, const resolved& r, const word_line& wl) {
-    std::vector<std::uint8_t> out;
+std::vector<int> group_labels(const model& m, const resolved& r, const word_line& wl) {
+    std::vector<int> out;
     auto arrow = std::find(wl.tokens.begin(), wl.tokens.end(), "=>");
     if (arrow == wl.tokens.begin() || arrow == wl.tokens.end() || arrow + 1 == wl.tokens.end())
         fail("group line needs \"TAG... => TYPE\"");
     if (!r.special.count("*TYPE*"))
         fail("group lines need a *TYPE* special symbol");
     for (auto it = wl.tokens.begin(); it != arrow; ++it) {
+        if (loop_token(*it, out))
+            continue;
         std::vector<std::uint8_t> b = symbol_bytes(r, *it, m.code_first, true);
         out.insert(out.end(), b.begin(), b.end());
     }
@@ -843,6 +1010,8 @@ std::vector<std::uint8_t> group_labels(const model& m, const resolved& r, const 
             out.push_back(special->second.code);
             continue;
         }
+        if (loop_token(*it, out))
+            continue;
         std::vector<std::uint8_t> b = symbol_bytes(r, *it, m.code_first, true);
         out.insert(out.end(), b.begin(), b.end());
     }
@@ -934,34 +1103,41 @@ fsm_image write_fsm_image(const std::string& description) {
     std::vector<std::uint32_t> ptr1, ptr2, start_positions;
     {
         std::vector<trie> tries(m.machines.size());
-        for (std::size_t k = 0; k < m.machines.size(); ++k)
+        for (std::size_t k = 0; k < m.machines.size(); ++k) {
+            path_graph g;
             for (const word_line& wl : m.machines[k].words) {
-                if (wl.kind == word_line::path) {
-                    tries[k].lead = r.NID != 1 ? r.NID : -1;
-                    tries[k].transducer = true;
-                    tries[k].add(path_labels(m, r, wl), r.INSTR);
-                    continue;
-                }
-                if (wl.kind == word_line::group) {
-                    tries[k].add(group_labels(m, r, wl), r.INSTR);
-                    continue;
-                }
-                std::vector<std::uint8_t> prefix = word_labels(m, r, wl);
-                if (!wl.acceptor) {
-                    tries[k].add(prefix, r.INSTR);
-                    continue;
-                }
-                for (const std::string& tg : wl.tags) {
-                    auto it = r.tag.find(tg);
-                    if (it == r.tag.end())
-                        fail("unknown tag " + tg);
-                    std::vector<std::uint8_t> path = prefix;
-                    // Tag chains are read code byte first whatever the
-                    // symbol layout: the lookups count the labels after it.
-                    put_symbol(path, it->second, true, r.ESC);
-                    tries[k].add(path, r.INSTR);
+                try {
+                    if (wl.kind == word_line::path) {
+                        tries[k].lead = r.NID != 1 ? r.NID : -1;
+                        tries[k].transducer = true;
+                        g.add(path_labels(m, r, wl), r.INSTR);
+                        continue;
+                    }
+                    if (wl.kind == word_line::group) {
+                        g.add(group_labels(m, r, wl), r.INSTR);
+                        continue;
+                    }
+                    std::vector<std::uint8_t> prefix = word_labels(m, r, wl);
+                    if (!wl.acceptor) {
+                        g.add(std::vector<int>(prefix.begin(), prefix.end()), r.INSTR);
+                        continue;
+                    }
+                    for (const std::string& tg : wl.tags) {
+                        auto it = r.tag.find(tg);
+                        if (it == r.tag.end())
+                            fail("unknown tag " + tg);
+                        std::vector<std::uint8_t> path = prefix;
+                        // Tag chains are read code byte first whatever the
+                        // symbol layout: the lookups count the labels after it.
+                        put_symbol(path, it->second, true, r.ESC);
+                        g.add(std::vector<int>(path.begin(), path.end()), r.INSTR);
+                    }
+                } catch (const image_error& e) {
+                    fail("line " + std::to_string(wl.line) + ": " + e.what());
                 }
             }
+            tries[k] = g.determinize(tries[k]);
+        }
         for (std::size_t k = 0; k < m.machines.size(); ++k) {
             encoder e(m, r, tries[k], fsm, ptr1, ptr2);
             std::uint32_t entry = static_cast<std::uint32_t>(fsm.size());

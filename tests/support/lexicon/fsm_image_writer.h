@@ -90,9 +90,21 @@
 //                             *TYPE*, so they need a tag OTHERSYMBOL or a
 //                             machine serving analyzer.
 //
-// Extending: every machine is a trie of label paths (trie::add in the .cpp)
-// that the encoder lays out with its jumps, sharing and dense tables; a new
-// kind of line only has to be turned into its label sequence and added.
+// Loops (path and group lines): the tokens "(" ... ")*" repeat what they
+// enclose zero or more times, "(" ... ")+" one or more times, and "|"
+// separates alternatives inside them; loops nest. So
+//   path ( a | b )+ 0:{@48} EOS:0
+// reads any run of a and b and writes a blank after it. In these lines the
+// pairs of the characters themselves are written "(:(" and "|:|". A loop
+// whose labels all read no input (x:0 sides, diacritics) is written as
+// given: the lookups stop such a machine when they walk it.
+//
+// Extending: the lines of a machine become one nondeterministic graph of
+// label paths (path_graph in the .cpp), made deterministic (so a machine
+// without loops is the trie of its lines) and laid out by the encoder with
+// its jumps, sharing and dense tables; an arc into a state already written
+// (a loop) is a jump back to it. A new kind of line only has to be turned
+// into its label sequence and added.
 //
 // Symbols without a code are numbered 4 apart in declaration order, starting
 // after ESC and TABLELABEL and skipping codes given explicitly with no
@@ -163,7 +175,8 @@ struct fsm_image {
     std::string data() const { return std::string(bytes.begin(), bytes.end()); }
 };
 
-// Compiles a description; throws image_error naming the line on a mistake.
+// Compiles a description; throws image_error naming the line on a mistake
+// ("line 7: unknown symbol q").
 fsm_image write_fsm_image(const std::string& description);
 
 // A code string written the way string_to_codes writes it, for checks:

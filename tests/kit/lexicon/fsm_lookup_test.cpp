@@ -56,6 +56,30 @@ TEST(FsmLookup, ResultsGoBeforeThePositionInArcOrder) {
     EXPECT_EQ(show(*r), "<Noun>");
 }
 
+TEST(FsmLookup, AlphabetsAndTagSetsBeyondTheCodeBytes) {
+    // 62 characters and 60 tags: the numbering goes on with one and two
+    // fillers once the code bytes 48..252 are used up.
+    std::string tags;
+    for (int i = 0; i < 60; ++i)
+        tags += " T" + std::to_string(i);
+    auto image = write_fsm_image(R"(
+        special *TAGSEP* EOS
+        alphabet abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789
+        tag)" + tags + R"(
+        word a -> T0
+        word Z9 -> T59 T1
+        word 9aZ -> T30
+    )");
+    EXPECT_EQ(image.symbol("a").fillers, 0);
+    EXPECT_EQ(image.symbol("9").fillers, 1);
+    EXPECT_EQ(image.symbol("T59").fillers, 2);
+    auto index = load_index(image);
+    EXPECT_EQ(lookup(*index, "a"), (strings{"<T0>"}));
+    EXPECT_EQ(lookup(*index, "Z9"), (strings{"<T1>", "<T59>"}));
+    EXPECT_EQ(lookup(*index, "9aZ"), (strings{"<T30>"}));
+    EXPECT_EQ(lookup(*index, "9a"), strings{});
+}
+
 TEST(FsmLookup, FillerCountsOfTagChains) {
     // N1 = 0x84 with two fillers; N0 shares its code byte with none.
     auto index = load_index(write_fsm_image(R"(

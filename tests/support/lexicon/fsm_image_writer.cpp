@@ -316,12 +316,13 @@ resolved resolve(const model& m) {
         r.flags = static_cast<std::uint16_t>(m.set.at("FLAGS"));
     r.P = m.pointer_width ? m.pointer_width : (m.wide ? 4 : 3);
 
-    // Explicit codes without fillers are not handed out again; a code byte
-    // written with fillers may still serve another symbol without them.
-    std::set<int> used;
+    // Explicit codes are not handed out again with the same number of
+    // fillers; a code byte written with fillers may still serve another
+    // symbol without them.
+    std::set<std::pair<int, int>> used;
     auto note = [&](const declared& d) {
-        if (d.explicit_code && d.code.fillers == 0)
-            used.insert(d.code.code);
+        if (d.explicit_code)
+            used.insert({d.code.code, d.code.fillers});
     };
     for (const declared& d : m.specials)
         note(d);
@@ -332,23 +333,38 @@ resolved resolve(const model& m) {
     for (const mode_decl& md : m.modes)
         for (const declared& d : md.symbols)
             note(d);
-    int next = std::max<int>({r.LIMIT, r.ESC + 4, r.TABLE + 4});
-    next = (next + 3) & ~3;
+    int first = std::max<int>({r.LIMIT, r.ESC + 4, r.TABLE + 4});
+    first = (first + 3) & ~3;
+    int next = first, fill = 0;
+    // The code bytes of the special symbols are read alone (*TAGSEP* must
+    // be immune), so they serve no symbol with fillers.
+    std::set<int> specials_codes;
+    // When the code bytes run out, numbering starts again with one filler
+    // more, so that large alphabets and tag sets need no explicit codes.
     auto assign = [&](const declared& d) {
         if (d.explicit_code)
             return d.code;
-        while (used.count(next))
+        for (;;) {
+            if (next > 252) {
+                next = first;
+                ++fill;
+            }
+            if (first > 252 || fill > 1023)
+                fail("out of symbol codes");
+            if (!used.count({next, fill}) && (fill == 0 || !specials_codes.count(next)))
+                break;
             next += 4;
-        if (next > 252)
-            fail("out of symbol codes");
+        }
         symbol_code c;
         c.code = static_cast<std::uint8_t>(next);
+        c.fillers = static_cast<std::uint16_t>(fill);
         next += 4;
         return c;
     };
     std::vector<std::pair<std::string, symbol_code>> diacritics, tags;
     for (const declared& d : m.specials) {
         symbol_code c = assign(d);
+        specials_codes.insert(c.code);
         r.special[d.name] = c;
         diacritics.push_back({d.name, c});
     }

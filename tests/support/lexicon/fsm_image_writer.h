@@ -107,8 +107,9 @@
 // into its label sequence and added.
 //
 // Symbols without a code are numbered 4 apart in declaration order, starting
-// after ESC and TABLELABEL and skipping codes given explicitly with no
-// fillers. Defaults: L0 = 32, J1 = 1, J2 = 16, JA = 24,
+// after ESC and TABLELABEL and skipping codes given explicitly; after code
+// 252 the numbering starts again with one filler (ESC byte), then two, and
+// so on. Defaults: L0 = 32, J1 = 1, J2 = 16, JA = 24,
 // INSTR = 32, LIMIT = 40, ESC = 40, TABLE = 44, EPS and NID absent (1),
 // W = (256 - L0) / 4.
 //

@@ -225,11 +225,11 @@ TEST(FsmImageWriter, ReportsMistakesInTheDescription) {
         {"alphabet ab\nset EPS 36\npath 0:0\n", "line 3: a pair of two empty sides: 0:0"},
         {"special *TYPE*=40\ntag N\ngroup N\n", "line 3: group line needs \"TAG... => TYPE\""},
         {"tag N T\ngroup N => T\n", "line 2: group lines need a *TYPE* special symbol"},
-        // Loops.
-        {transducer + "path a ( b\n", "line 5: \"(\" without its \")*\" or \")+\""},
+        // Groups.
+        {transducer + "path a ( b\n", "line 5: \"(\" without its closing \")\""},
         {transducer + "path a b )*\n", "line 5: \")\" without its \"(\""},
-        {transducer + "path a | b\n", "line 5: \"|\" outside a loop"},
-        {transducer + "path a ( b | )*\n", "line 5: an empty alternative in a loop"},
+        {transducer + "path a | b\n", "line 5: \"|\" outside a group"},
+        {transducer + "path a ( b | )*\n", "line 5: an empty alternative in a group"},
         {transducer + "path a\npath ( a )*\n", "line 6: a line that accepts the empty path"},
     };
     for (const row& r : rows) {

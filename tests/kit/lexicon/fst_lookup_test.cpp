@@ -238,11 +238,12 @@ TEST(FstLookup, SymbolsWithFillersInEitherLayout) {
     }
 }
 
-TEST(FstLookup, LoopingMachinesInEveryLayout) {
+TEST(FstLookup, MachinesWithGroupsAndLoopsInEveryLayout) {
     const std::string paths = R"(
         path ( a | b )+ c:x EOS:0
         path q ( a b:y )* EOS:0
         path d ( t ( x )* )+ EOS:0
+        path t ( a | b ) ( x )? q:y EOS:0
     )";
     for (const char* layout : {"", "jumps one", "jumps two", "jumps absolute", "dense 2", "dense 2 keep 1\ndense-index range+offsets"}) {
         SCOPED_TRACE(layout);
@@ -257,6 +258,11 @@ TEST(FstLookup, LoopingMachinesInEveryLayout) {
         EXPECT_EQ(transduce(*index, "qayay", true), (strings{"qabab"}));
         EXPECT_EQ(transduce(*index, "dtxxtt"), (strings{"dtxxtt"}));
         EXPECT_EQ(transduce(*index, "dx"), strings{});
+        EXPECT_EQ(transduce(*index, "taq"), (strings{"tay"}));
+        EXPECT_EQ(transduce(*index, "tbxq"), (strings{"tbxy"}));
+        EXPECT_EQ(transduce(*index, "tq"), strings{});
+        EXPECT_EQ(transduce(*index, "tabq"), strings{});
+        EXPECT_EQ(transduce(*index, "taxxq"), strings{});
     }
 }
 

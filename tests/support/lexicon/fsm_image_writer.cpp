@@ -412,13 +412,17 @@ void put_symbol(std::vector<std::uint8_t>& out, symbol_code c, bool code_first, 
 // The machine: the lines' label paths (with their loops) as a
 // nondeterministic graph, made deterministic, then its byte encoding.
 
-// Label sequences use these markers beside the label bytes 0..255: a loop
-// opens, its alternatives are separated, and it closes as "zero or more"
-// or "one or more" times.
-const int loop_open = -1;
-const int loop_star = -2;
-const int loop_plus = -3;
-const int loop_or = -4;
+// Label sequences use these markers beside the label bytes 0..255: a group
+// opens, its alternatives are separated, and it closes as taken once, zero
+// or one time, zero or more or one or more times.
+const int group_open = -1;
+const int group_star = -2;
+const int group_plus = -3;
+const int group_or = -4;
+const int group_once = -5;
+const int group_optional = -6;
+
+bool group_close(int x) { return x == group_star || x == group_plus || x == group_once || x == group_optional; }
 
 struct trie_arc {
     std::uint8_t code;
@@ -437,8 +441,8 @@ struct trie {
     bool transducer = false;
 };
 
-// Every line as a path from state 0, loops as empty moves back to the
-// loop's first state (Thompson's construction).
+// Every line as a path from state 0, groups as empty moves around their
+// alternatives (Thompson's construction).
 struct path_graph {
     struct state {
         std::vector<std::pair<std::uint8_t, int>> arcs;
@@ -455,55 +459,59 @@ struct path_graph {
     }
 
     static bool ends_alternative(const std::vector<int>& labels, std::size_t i) {
-        return i < labels.size() && (labels[i] == loop_star || labels[i] == loop_plus || labels[i] == loop_or);
+        return i < labels.size() && (group_close(labels[i]) || labels[i] == group_or);
     }
 
     // Adds the labels from i up to the end or the close of the current
-    // loop, starting at s; returns the state reached. Inside a loop the last
-    // label of an alternative leads to the loop's join itself, so that
+    // group, starting at s; returns the state reached. Inside a group the
+    // last label of an alternative leads to the group's join itself, so that
     // alternatives that differ in their last label end in one state.
     int chain(const std::vector<int>& labels, std::size_t& i, int s, std::uint8_t instr, int join) {
-        const bool in_loop = join >= 0;
+        const bool in_group = join >= 0;
         while (i < labels.size()) {
             int x = labels[i];
-            if (x == loop_star || x == loop_plus || x == loop_or) {
-                if (!in_loop)
-                    fail(x == loop_or ? "\"|\" outside a loop" : "\")\" without its \"(\"");
+            if (group_close(x) || x == group_or) {
+                if (!in_group)
+                    fail(x == group_or ? "\"|\" outside a group" : "\")\" without its \"(\"");
                 return s;
             }
             ++i;
-            if (x == loop_open) {
-                // Each alternative leads from the hub to the join, which
-                // leads back to the hub: "*" goes on from the hub, "+"
-                // from the join (after one round at least).
+            if (x == group_open) {
+                // Each alternative leads from the hub to the join, where
+                // the line goes on. The join leads back to the hub for "*"
+                // and "+"; the hub leads to the join for "*" and "?".
                 int hub = add_state(states[s].operand);
-                int loop_join = add_state(states[s].operand);
+                int group_join = add_state(states[s].operand);
                 states[s].empty.push_back(hub);
-                states[loop_join].empty.push_back(hub);
                 for (;;) {
-                    int end = chain(labels, i, hub, instr, loop_join);
+                    int end = chain(labels, i, hub, instr, group_join);
                     if (i == labels.size())
-                        fail("\"(\" without its \")*\" or \")+\"");
+                        fail("\"(\" without its closing \")\"");
                     if (end == hub)
-                        fail("an empty alternative in a loop");
-                    if (end != loop_join)
-                        states[end].empty.push_back(loop_join);
-                    if (labels[i++] != loop_or)
+                        fail("an empty alternative in a group");
+                    if (end != group_join)
+                        states[end].empty.push_back(group_join);
+                    if (labels[i++] != group_or)
                         break;
                 }
-                s = labels[i - 1] == loop_plus ? loop_join : hub;
+                const int close = labels[i - 1];
+                if (close == group_star || close == group_plus)
+                    states[group_join].empty.push_back(hub);
+                if (close == group_star || close == group_optional)
+                    states[hub].empty.push_back(group_join);
+                s = group_join;
                 continue;
             }
             std::uint8_t code = static_cast<std::uint8_t>(x);
             const bool operand = code == instr && !states[s].operand;
-            int next = in_loop && ends_alternative(labels, i) && states[join].operand == operand
+            int next = in_group && ends_alternative(labels, i) && states[join].operand == operand
                            ? join
                            : add_state(operand);
             states[s].arcs.push_back({code, next});
             s = next;
         }
-        if (in_loop)
-            fail("\"(\" without its \")*\" or \")+\"");
+        if (in_group)
+            fail("\"(\" without its closing \")\"");
         return s;
     }
 
@@ -924,18 +932,16 @@ std::vector<std::uint8_t> symbol_bytes(const resolved& r, const std::string& nam
     return out;
 }
 
-// "(" opens a loop, "|" separates its alternatives, ")*" and ")+" close it.
-bool loop_token(const std::string& tok, std::vector<int>& out) {
-    if (tok == "(")
-        out.push_back(loop_open);
-    else if (tok == "|")
-        out.push_back(loop_or);
-    else if (tok == ")*")
-        out.push_back(loop_star);
-    else if (tok == ")+")
-        out.push_back(loop_plus);
-    else
+// "(" opens a group, "|" separates its alternatives, ")", ")?", ")*" and
+// ")+" close it.
+bool group_token(const std::string& tok, std::vector<int>& out) {
+    static const std::map<std::string, int> tokens = {{"(", group_open}, {"|", group_or},
+                                                      {")", group_once}, {")?", group_optional},
+                                                      {")*", group_star}, {")+", group_plus}};
+    auto it = tokens.find(tok);
+    if (it == tokens.end())
         return false;
+    out.push_back(it->second);
     return true;
 }
 
@@ -957,7 +963,7 @@ bool flag_token(const std::string& tok, const resolved& r, std::vector<std::uint
 std::vector<int> path_labels(const model& m, const resolved& r, const word_line& wl) {
     std::vector<int> out;
     for (const std::string& tok : wl.tokens) {
-        if (loop_token(tok, out))
+        if (group_token(tok, out))
             continue;
         std::vector<std::uint8_t> flag;
         if (flag_token(tok, r, flag)) {
@@ -1011,7 +1017,7 @@ std::vector<int> group_labels(const model& m, const resolved& r, const word_line
     if (!r.special.count("*TYPE*"))
         fail("group lines need a *TYPE* special symbol");
     for (auto it = wl.tokens.begin(); it != arrow; ++it) {
-        if (loop_token(*it, out))
+        if (group_token(*it, out))
             continue;
         std::vector<std::uint8_t> b = symbol_bytes(r, *it, m.code_first, true);
         out.insert(out.end(), b.begin(), b.end());
@@ -1026,7 +1032,7 @@ std::vector<int> group_labels(const model& m, const resolved& r, const word_line
             out.push_back(special->second.code);
             continue;
         }
-        if (loop_token(*it, out))
+        if (group_token(*it, out))
             continue;
         std::vector<std::uint8_t> b = symbol_bytes(r, *it, m.code_first, true);
         out.insert(out.end(), b.begin(), b.end());

@@ -90,13 +90,13 @@
 //                             *TYPE*, so they need a tag OTHERSYMBOL or a
 //                             machine serving analyzer.
 //
-// Loops (path and group lines): the tokens "(" ... ")*" repeat what they
-// enclose zero or more times, "(" ... ")+" one or more times, and "|"
-// separates alternatives inside them; loops nest. So
+// Groups (path and group lines): "(" ... ")" takes what it encloses once,
+// ")?" zero or one time, ")*" zero or more, ")+" one or more times; "|"
+// separates alternatives inside a group, and groups nest. So
 //   path ( a | b )+ 0:{@48} EOS:0
 // reads any run of a and b and writes a blank after it. In these lines the
-// pairs of the characters themselves are written "(:(" and "|:|". A loop
-// whose labels all read no input (x:0 sides, diacritics) is written as
+// pairs of the characters themselves are written "(:(", "):)" and "|:|". A
+// loop whose labels all read no input (x:0 sides, diacritics) is written as
 // given: the lookups stop such a machine when they walk it.
 //
 // Extending: the lines of a machine become one nondeterministic graph of

@@ -1,0 +1,122 @@
+// The sample installation under the kit's stages: the term road over every
+// sample document, the lexicons' coverage of the documents, and the same
+// document read in two encodings.
+#include "tests/sample/sample_installation.h"
+
+#include <gtest/gtest.h>
+
+#include <unicode/ucnv.h>
+
+#include <map>
+#include <sstream>
+
+namespace sample_test {
+namespace {
+
+struct english_document {
+    const char* name;
+    const char* encoding;
+};
+
+const english_document english_documents[] = {
+    {"harbour.txt", "cp_1252"}, {"harbour.txt", "utf_8"}, {"library.html", "cp_1252"}, {"library.html", "utf_8"}};
+
+std::string listed(const std::vector<term_record>& records) {
+    std::ostringstream out;
+    for (const term_record& r : records)
+        out << r.offset << " " << r.text << "/" << r.tag << (r.found ? "" : " (not found)") << "\n";
+    return out.str();
+}
+
+// Every word of the English documents is known to the lexicons (the
+// tagging stage found its tag there), with and without multi-word terms.
+TEST(SamplePipeline, EveryWordOfTheEnglishDocumentsIsKnown) {
+    kit_state kit;
+    for (const english_document& d : english_documents)
+        for (bool multiword : {false, true}) {
+            SCOPED_TRACE(std::string(d.name) + " in " + d.encoding + (multiword ? ", multi-word terms" : ""));
+            const std::vector<term_record> records =
+                tokenize(kit, document(d.name, d.encoding), "english", d.encoding, multiword);
+            ASSERT_GT(records.size(), 150u);
+            std::vector<term_record> unknown;
+            for (const term_record& r : records)
+                if (!r.found)
+                    unknown.push_back(r);
+            EXPECT_TRUE(unknown.empty()) << listed(unknown);
+        }
+}
+
+// The same document in cp_1252 and in utf_8: the same terms and tags, each
+// at the offset of its first byte in that encoding's bytes.
+TEST(SamplePipeline, TheSameDocumentInTwoEncodingsGivesTheSameTermsAtTheirOwnOffsets) {
+    kit_state kit;
+    for (const char* name : {"harbour.txt", "library.html"}) {
+        SCOPED_TRACE(name);
+        std::map<std::string, std::vector<term_record>> by_encoding;
+        for (const char* encoding : {"cp_1252", "utf_8"}) {
+            const std::string bytes = document(name, encoding);
+            by_encoding[encoding] = tokenize(kit, bytes, "english", encoding, true);
+            for (const term_record& r : by_encoding[encoding]) {
+                const std::string spelled = encoded(r.text, encoding);
+                EXPECT_EQ(bytes.compare(r.offset, spelled.size(), spelled), 0)
+                    << r.text << " at " << r.offset << " in " << encoding;
+            }
+        }
+        const std::vector<term_record>& a = by_encoding["cp_1252"];
+        const std::vector<term_record>& b = by_encoding["utf_8"];
+        ASSERT_EQ(a.size(), b.size());
+        bool offsets_differ = false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].text, b[i].text);
+            EXPECT_EQ(a[i].tag, b[i].tag) << a[i].text;
+            offsets_differ = offsets_differ || a[i].offset != b[i].offset;
+        }
+        // Curly quotes take one byte in cp_1252 and three in utf_8.
+        EXPECT_TRUE(offsets_differ);
+    }
+}
+
+// Chosen terms of the plain-text document: tags settled by the model,
+// abbreviations, contractions and multi-word terms.
+TEST(SamplePipeline, ChosenEnglishTermsAndTags) {
+    kit_state kit;
+    const std::string bytes = document("harbour.txt", "utf_8");
+    struct row {
+        const char* context;  // the document text where the term begins
+        const char* text;
+        const char* tag;
+        int attribute;
+        bool multiword;
+    } rows[] = {
+        {"ran along", "ran", "Vbd", 2, false},
+        {"boats, checked", "boats", "Nns", 2, false},
+        {"Mr. Hale had", "Mr.", "Abbr", 4, false},
+        {"had kept", "had", "Aux", 2, false},
+        {"kept that", "kept", "Vbn", 2, false},
+        {"that notebook", "that", "Det", 2, false},
+        {"n’t pay", "n’t", "Adv", 0, false},
+        {"’s older", "’s", "Aux", 0, false},
+        {"’s report", "’s", "Pos", 0, false},
+        {"New York", "New York", "Nn-Prop", 0, true},
+        {"York with", "York", "Nn-Prop", 2, false},
+        {"as well as the old", "as well as", "Conj", 0, true},
+    };
+    std::map<bool, std::vector<term_record>> records;
+    for (bool multiword : {false, true})
+        records[multiword] = tokenize(kit, bytes, "english", "utf_8", multiword);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.context);
+        const std::size_t at = bytes.find(r.context);
+        ASSERT_NE(at, std::string::npos);
+        const term_record* found = nullptr;
+        for (const term_record& t : records[r.multiword])
+            if (t.offset == at && t.text == r.text)
+                found = &t;
+        ASSERT_NE(found, nullptr) << listed(records[r.multiword]);
+        EXPECT_EQ(found->tag, r.tag);
+        EXPECT_EQ(found->attribute, r.attribute);
+    }
+}
+
+}  // namespace
+}  // namespace sample_test

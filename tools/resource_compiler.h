@@ -1,0 +1,85 @@
+#ifndef TOOLS_RESOURCE_COMPILER_H
+#define TOOLS_RESOURCE_COMPILER_H
+
+// The resource compiler: a directory of readable sources in, the files of an
+// installation directory out, made with the writers the tests use.
+//
+// Each source file gives the installation file(s) named after it; its
+// suffix says how:
+//
+//   NAME.fsm      a finite-state description (the FSM image writer's
+//                 format, tests/support/lexicon/fsm_image_writer.h) -> NAME.
+//                 Two lines of the compiler's own come first where needed:
+//                   define X TOKEN...   $X in later lines stands for the tokens
+//                   charset X CHARS     $X stands for "( c1 | c2 | ... )",
+//                                       one of the characters of CHARS
+//   NAME.model    a tagger model in text form -> NAME (see compile_model)
+//   P.words       a word list -> P.tagger-lexicon, P.stemmer,
+//                 P.tagged-stemmer, P.multiword, P.abbrev (see compile_words)
+//   P.entries     CJK dictionary entries -> P.pat and P.index, with the tags
+//                 and connections of P.grammar and P.matrix-table (see
+//                 compile_entries)
+//   NAME.utf8     UTF-8 text -> NAME in the encoding of the CJK files of the
+//                 language that NAME begins with (conjugation tables)
+//   anything else is copied as it stands (markup configurations, grammars,
+//   matrices and connection tables, which are text already).
+//
+// A source that cannot be read or parsed stops the compiler with its file,
+// line and reason, before anything is written. Files are written to a
+// temporary name and renamed when complete, so a failure leaves no
+// half-written resource behind.
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace resource_compiler {
+
+// "FILE:LINE: REASON" (line 0: "FILE: REASON").
+class source_error : public std::runtime_error {
+public:
+    source_error(const std::string& file, int line, const std::string& reason);
+    const std::string& file() const { return s_file; }
+    int line() const { return s_line; }
+    const std::string& reason() const { return s_reason; }
+
+private:
+    std::string s_file;
+    int s_line;
+    std::string s_reason;
+};
+
+struct compiled_file {
+    std::string name;    // in the installation directory
+    std::string bytes;
+    std::string source;  // the source file it was made from
+};
+
+// The text of another source of the same directory by name; throws
+// source_error when there is none.
+using source_reader = std::function<std::string(const std::string& name)>;
+
+// Every output of one source file.
+std::vector<compiled_file> compile_source(const std::string& name, const std::string& text,
+                                          const source_reader& sibling);
+
+// Every output of every regular file of the directory, in name order. Two
+// sources that make the same file are refused.
+std::vector<compiled_file> compile_directory(const std::string& source_dir);
+
+// Writes the files into the directory (made when missing): each to a
+// temporary name first, renamed when complete. Throws std::runtime_error
+// naming the file when one cannot be written; what was renamed before stays.
+void install(const std::vector<compiled_file>& files, const std::string& install_dir);
+
+// The parts, for tests and for the command line.
+std::string compile_fsm(const std::string& file, const std::string& text);
+std::string compile_model(const std::string& file, const std::string& text);
+std::vector<compiled_file> compile_words(const std::string& file, const std::string& text);
+std::vector<compiled_file> compile_entries(const std::string& file, const std::string& text,
+                                           const source_reader& sibling);
+
+}  // namespace resource_compiler
+
+#endif

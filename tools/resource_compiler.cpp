@@ -120,7 +120,7 @@ source_error::source_error(const std::string& file, int line, const std::string&
 // ---------------------------------------------------------------------------
 // FSM descriptions
 
-std::string compile_fsm(const std::string& file, const std::string& text) {
+std::string compile_fsm(const std::string& file, const std::string& text, std::vector<std::string>* also) {
     std::map<std::string, std::string> macros;
     generated_description d;
     const std::vector<std::string> lines = lines_of(text);
@@ -142,6 +142,18 @@ std::string compile_fsm(const std::string& file, const std::string& text) {
             at += m->second.size();
         }
         const std::vector<std::string> w = words_of(line);
+        if (!w.empty() && w[0] == "also") {
+            if (w.size() < 2)
+                throw source_error(file, line_number, "also needs the names of further files");
+            for (std::size_t i = 1; i < w.size(); ++i) {
+                if (w[i].find('/') != std::string::npos)
+                    throw source_error(file, line_number, "\"" + w[i] + "\" is not a file name");
+                if (also)
+                    also->push_back(w[i]);
+            }
+            d.add("", line_number);
+            continue;
+        }
         if (!w.empty() && (w[0] == "define" || w[0] == "charset")) {
             if (w.size() < 3)
                 throw source_error(file, line_number, w[0] + " needs a name and its tokens");
@@ -542,10 +554,324 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
 }
 
 // ---------------------------------------------------------------------------
-// CJK dictionary entries
+// CJK dictionaries
+//
+//   default COST            the cost of every connection not listed
+//   connect FROM TO COST    the cost of a word of FROM followed by one of
+//                           TO; each side is BOS (the sentence start, FROM
+//                           only), EOS (its end, TO only), * (any word) or a
+//                           tag with the tags under it ("Nn" covers Nn+G
+//                           and Nn-Prop+G), with ".FORM" for one
+//                           conjugation form; later lines override earlier
+//   word KEY TAG [conj=TYPE] [weight=N] [base=BASE]
+//                           a dictionary word: for a conjugating word the
+//                           key is its stem and TYPE a type of P.cforms.utf8
+//
+// P.dictionary makes P.matrix, P.matrix-table, P.pat and P.index, with the
+// tags of P.grammar. The connection table has row 0 for the sentence start
+// and end, one row per tag of the grammar, and one row per form of each
+// conjugating tag and type the words use; every row is a state and a
+// column of the matrix of its own.
 
-std::vector<compiled_file> compile_entries(const std::string& file, const std::string&, const source_reader&) {
-    throw source_error(file, 0, "dictionary entries are not supported yet");
+namespace {
+
+// A tiny s-expression reader for the grammar and the conjugation table:
+// atoms and lists, ';' comments, line numbers for messages.
+struct sexp {
+    std::string atom;  // empty for a list
+    std::vector<sexp> items;
+    int line = 0;
+    bool is_list = false;
+};
+
+class sexp_reader {
+public:
+    sexp_reader(const std::string& file, const std::string& text) : s_file(file), s_text(text) {}
+
+    // The next top-level expression; false at the end.
+    bool next(sexp& out) {
+        skip();
+        if (s_at >= s_text.size())
+            return false;
+        out = read();
+        return true;
+    }
+
+private:
+    void skip() {
+        while (s_at < s_text.size()) {
+            const char c = s_text[s_at];
+            if (c == ';') {
+                while (s_at < s_text.size() && s_text[s_at] != '\n')
+                    ++s_at;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                if (c == '\n')
+                    ++s_line;
+                ++s_at;
+            } else {
+                return;
+            }
+        }
+    }
+    sexp read() {
+        skip();
+        sexp e;
+        e.line = s_line;
+        if (s_at >= s_text.size())
+            throw source_error(s_file, s_line, "the file ends inside a list");
+        if (s_text[s_at] == ')')
+            throw source_error(s_file, s_line, "\")\" without its \"(\"");
+        if (s_text[s_at] == '(') {
+            ++s_at;
+            e.is_list = true;
+            for (skip(); s_at < s_text.size() && s_text[s_at] != ')'; skip())
+                e.items.push_back(read());
+            if (s_at >= s_text.size())
+                throw source_error(s_file, e.line, "\"(\" without its \")\"");
+            ++s_at;
+            return e;
+        }
+        const std::size_t start = s_at;
+        while (s_at < s_text.size() && std::string(" \t\r\n();").find(s_text[s_at]) == std::string::npos)
+            ++s_at;
+        e.atom = s_text.substr(start, s_at - start);
+        return e;
+    }
+
+    std::string s_file;
+    const std::string& s_text;
+    std::size_t s_at = 0;
+    int s_line = 1;
+};
+
+// The tag names of a grammar in table order (entry 0 is the root), as the
+// tag table numbers them: depth first, '%' and the part after '/' left out.
+void number_classes(const std::string& file, const sexp& e, std::vector<std::string>& names) {
+    if (!e.is_list || e.items.empty() || e.items[0].is_list)
+        throw source_error(file, e.line, "a class is a list that begins with its name");
+    std::string name = e.items[0].atom;
+    if (!name.empty() && name.back() == '%')
+        name.pop_back();
+    name = name.substr(0, name.find('/'));
+    if (name.empty())
+        throw source_error(file, e.line, "a class without a name");
+    names.push_back(name);
+    for (std::size_t i = 1; i < e.items.size(); ++i)
+        number_classes(file, e.items[i], names);
+}
+
+struct conjugation {
+    std::string type;
+    std::vector<std::string> forms;  // form k is forms[k - 1]
+};
+
+struct connection_row {
+    int pos = 0;
+    int type = 0;
+    int form = 0;
+    std::string tag;        // "" for row 0
+    std::string form_name;  // "" when the row is no conjugation form
+};
+
+// "Nn" covers Nn, Nn+G and Nn-Prop+G.
+bool covers(const std::string& selector_tag, const std::string& tag) {
+    return tag == selector_tag || (tag.size() > selector_tag.size() && tag.compare(0, selector_tag.size(), selector_tag) == 0 &&
+                                   (tag[selector_tag.size()] == '+' || tag[selector_tag.size()] == '-'));
+}
+
+}  // namespace
+
+std::vector<compiled_file> compile_dictionary(const std::string& file, const std::string& text,
+                                              const source_reader& sibling) {
+    const std::string base = std::filesystem::path(file).filename().string();
+    const std::string prefix = base.substr(0, base.size() - std::string(".dictionary").size());
+    const std::string directory = std::filesystem::path(file).parent_path().string();
+    auto sibling_path = [&](const std::string& name) { return (std::filesystem::path(directory) / name).string(); };
+
+    // The tags of the grammar and the conjugation types.
+    std::vector<std::string> tags{"BOS/EOS"};
+    {
+        const std::string name = prefix + ".grammar";
+        const std::string grammar = sibling(name);
+        sexp_reader reader(sibling_path(name), grammar);
+        for (sexp e; reader.next(e);)
+            number_classes(sibling_path(name), e, tags);
+    }
+    std::vector<conjugation> types;
+    {
+        const std::string name = prefix + ".cforms.utf8";
+        const std::string cforms = sibling(name);
+        sexp_reader reader(sibling_path(name), cforms);
+        for (sexp e; reader.next(e);) {
+            if (!e.is_list || e.items.size() < 2 || e.items[0].is_list || !e.items[1].is_list)
+                throw source_error(sibling_path(name), e.line, "a conjugation type is (TYPE (FORM...))");
+            conjugation c{e.items[0].atom, {}};
+            for (const sexp& form : e.items[1].items) {
+                if (!form.is_list || form.items.empty() || form.items[0].is_list)
+                    throw source_error(sibling_path(name), form.line, "a form is (NAME ENDING ...)");
+                c.forms.push_back(form.items[0].atom);
+            }
+            types.push_back(c);
+        }
+    }
+    auto tag_index = [&](int line, const std::string& tag) {
+        for (std::size_t i = 1; i < tags.size(); ++i)
+            if (tags[i] == tag)
+                return static_cast<int>(i);
+        throw source_error(file, line, "tag \"" + tag + "\" is not in " + prefix + ".grammar");
+    };
+    auto type_index = [&](int line, const std::string& type) {
+        for (std::size_t i = 0; i < types.size(); ++i)
+            if (types[i].type == type)
+                return static_cast<int>(i + 1);
+        throw source_error(file, line, "conjugation type \"" + type + "\" is not in " + prefix + ".cforms.utf8");
+    };
+    auto number = [&](int line, const std::string& what, const std::string& value, long low, long high) {
+        try {
+            std::size_t used = 0;
+            const long v = std::stol(value, &used);
+            if (used == value.size() && v >= low && v <= high)
+                return v;
+        } catch (const std::exception&) {
+        }
+        throw source_error(file, line,
+                           what + " \"" + value + "\" is not a number from " + std::to_string(low) + " to " +
+                               std::to_string(high));
+    };
+
+    struct rule {
+        std::string from, to;
+        int cost;
+    };
+    struct word {
+        cjk_test::pat_entry entry;
+        int tag = 0;
+        int type = 0;
+        int line = 0;
+    };
+    long fallback = 3000;
+    std::vector<rule> rules;
+    std::vector<word> words;
+    const std::vector<std::string> lines = lines_of(text);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const int line = static_cast<int>(n + 1);
+        const std::vector<std::string> w = words_of(uncommented(lines[n]));
+        if (w.empty())
+            continue;
+        if (w[0] == "default" && w.size() == 2) {
+            fallback = number(line, "cost", w[1], 0, 30000);
+        } else if (w[0] == "connect" && w.size() == 4) {
+            for (const std::string& side : {w[1], w[2]}) {
+                const std::string tag = side.substr(0, side.find('.'));
+                if (tag != "*" && tag != "BOS" && tag != "EOS") {
+                    bool any = false;
+                    for (std::size_t i = 1; i < tags.size(); ++i)
+                        any = any || covers(tag, tags[i]);
+                    if (!any)
+                        throw source_error(file, line, "no tag of " + prefix + ".grammar is \"" + tag + "\" or under it");
+                }
+            }
+            if (w[1] == "EOS" || w[2] == "BOS")
+                throw source_error(file, line, "a connection goes from BOS and to EOS, not the other way");
+            rules.push_back({w[1], w[2], static_cast<int>(number(line, "cost", w[3], 0, 30000))});
+        } else if (w[0] == "word" && w.size() >= 3) {
+            word x;
+            x.line = line;
+            x.entry.key = w[1];
+            try {
+                characters_of(x.entry.key);
+            } catch (const std::invalid_argument& e) {
+                throw source_error(file, line, e.what());
+            }
+            x.tag = tag_index(line, w[2]);
+            x.entry.weight = 1000;
+            for (std::size_t i = 3; i < w.size(); ++i) {
+                const std::size_t eq = w[i].find('=');
+                const std::string key = w[i].substr(0, eq), value = eq == std::string::npos ? "" : w[i].substr(eq + 1);
+                if (key == "conj" && !value.empty())
+                    x.type = type_index(line, value);
+                else if (key == "weight")
+                    x.entry.weight = static_cast<int>(number(line, "weight", value, 0, 60024));
+                else if (key == "base" && !value.empty())
+                    x.entry.base = value;
+                else
+                    throw source_error(file, line, "\"" + w[i] + "\" is not conj=TYPE, weight=N or base=BASE");
+            }
+            words.push_back(x);
+        } else {
+            throw source_error(file, line,
+                               "\"default COST\", \"connect FROM TO COST\" or \"word KEY TAG ...\" expected");
+        }
+    }
+    if (words.empty())
+        throw source_error(file, 0, "a dictionary without words");
+
+    // The connection table.
+    std::vector<connection_row> rows(1);
+    for (std::size_t i = 1; i < tags.size(); ++i) {
+        connection_row r;
+        r.pos = static_cast<int>(i);
+        r.tag = tags[i];
+        rows.push_back(r);
+    }
+    std::map<std::pair<int, int>, int> blocks;  // (tag, type) -> first row
+    for (word& x : words) {
+        if (x.type == 0) {
+            x.entry.connection = x.tag;
+        } else {
+            auto found = blocks.find({x.tag, x.type});
+            if (found == blocks.end()) {
+                found = blocks.emplace(std::make_pair(x.tag, x.type), static_cast<int>(rows.size())).first;
+                const conjugation& c = types[x.type - 1];
+                for (std::size_t k = 0; k < c.forms.size(); ++k) {
+                    connection_row r;
+                    r.pos = x.tag;
+                    r.type = x.type;
+                    r.form = static_cast<int>(k + 1);
+                    r.tag = tags[x.tag];
+                    r.form_name = c.forms[k];
+                    rows.push_back(r);
+                }
+            }
+            x.entry.connection = found->second;
+        }
+        x.entry.pos = x.tag;
+        x.entry.type = x.type;
+        if (rows.size() > 32767)
+            throw source_error(file, x.line, "more than 32767 connection rows");
+    }
+    auto selects = [&](const std::string& selector, std::size_t row, bool from) {
+        if (row == 0)
+            return selector == (from ? "BOS" : "EOS") || selector == "*";
+        if (selector == "*")
+            return true;
+        const std::size_t dot = selector.find('.');
+        const connection_row& r = rows[row];
+        if (!covers(selector.substr(0, dot), r.tag))
+            return false;
+        return dot == std::string::npos || selector.substr(dot + 1) == r.form_name;
+    };
+    const unsigned count = static_cast<unsigned>(rows.size());
+    std::vector<cjk_test::matrix_cell> cells(static_cast<std::size_t>(count) * count,
+                                             cjk_test::matrix_cell{0, static_cast<int>(fallback) + 1});
+    for (const rule& r : rules)
+        for (std::size_t a = 0; a < count; ++a)
+            if (selects(r.from, a, true))
+                for (std::size_t b = 0; b < count; ++b)
+                    if (selects(r.to, b, false))
+                        cells[a * count + b] = cjk_test::matrix_cell{0, r.cost + 1};
+    std::vector<cjk_test::connection_entry> entries;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        entries.push_back(cjk_test::full_entry(static_cast<int>(i), static_cast<int>(i), rows[i].pos, rows[i].type,
+                                               rows[i].form));
+    std::vector<cjk_test::pat_entry> pat_entries;
+    for (const word& x : words)
+        pat_entries.push_back(x.entry);
+    const cjk_test::pat_files pat = cjk_test::write_pat(pat_entries);
+    return {{prefix + ".matrix", cjk_test::matrix_file(count, count, cells), file},
+            {prefix + ".matrix-table", cjk_test::connection_file(entries), file},
+            {prefix + ".pat", pat.text, file},
+            {prefix + ".index", pat.index, file}};
 }
 
 // ---------------------------------------------------------------------------
@@ -555,14 +881,20 @@ std::vector<compiled_file> compile_source(const std::string& name, const std::st
                                           const source_reader& sibling) {
     const std::string base = std::filesystem::path(name).filename().string();
     auto stripped = [&](const std::string& suffix) { return base.substr(0, base.size() - suffix.size()); };
-    if (ends_with(base, ".fsm"))
-        return {{stripped(".fsm"), compile_fsm(name, text), name}};
+    if (ends_with(base, ".fsm")) {
+        std::vector<std::string> also;
+        const std::string image = compile_fsm(name, text, &also);
+        std::vector<compiled_file> out{{stripped(".fsm"), image, name}};
+        for (const std::string& other : also)
+            out.push_back({other, image, name});
+        return out;
+    }
     if (ends_with(base, ".model"))
         return {{stripped(".model"), compile_model(name, text), name}};
     if (ends_with(base, ".words"))
         return compile_words(name, text);
-    if (ends_with(base, ".entries"))
-        return compile_entries(name, text, sibling);
+    if (ends_with(base, ".dictionary"))
+        return compile_dictionary(name, text, sibling);
     if (ends_with(base, ".utf8")) {
         const std::string target = stripped(".utf8");
         const std::string language = target.substr(0, target.find('-'));

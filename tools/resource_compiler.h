@@ -13,12 +13,15 @@
 //                   define X TOKEN...   $X in later lines stands for the tokens
 //                   charset X CHARS     $X stands for "( c1 | c2 | ... )",
 //                                       one of the characters of CHARS
+//                   also NAME...        the same image is written under
+//                                       these names too
 //   NAME.model    a tagger model in text form -> NAME (see compile_model)
 //   P.words       a word list -> P.tagger-lexicon, P.stemmer,
 //                 P.tagged-stemmer, P.multiword, P.abbrev (see compile_words)
-//   P.entries     CJK dictionary entries -> P.pat and P.index, with the tags
-//                 and connections of P.grammar and P.matrix-table (see
-//                 compile_entries)
+//   P.dictionary  CJK dictionary words and the connection costs between
+//                 them -> P.pat, P.index, P.matrix and P.matrix-table, with
+//                 the tags of P.grammar and the conjugation types of
+//                 P.cforms.utf8 (see compile_dictionary)
 //   NAME.utf8     UTF-8 text -> NAME in the encoding of the CJK files of the
 //                 language that NAME begins with (conjugation tables)
 //   anything else is copied as it stands (markup configurations, grammars,
@@ -74,11 +77,13 @@ std::vector<compiled_file> compile_directory(const std::string& source_dir);
 void install(const std::vector<compiled_file>& files, const std::string& install_dir);
 
 // The parts, for tests and for the command line.
-std::string compile_fsm(const std::string& file, const std::string& text);
+// The image; the names of the further files that the source asks for with
+// "also" are appended to `also` when given.
+std::string compile_fsm(const std::string& file, const std::string& text, std::vector<std::string>* also = nullptr);
 std::string compile_model(const std::string& file, const std::string& text);
 std::vector<compiled_file> compile_words(const std::string& file, const std::string& text);
-std::vector<compiled_file> compile_entries(const std::string& file, const std::string& text,
-                                           const source_reader& sibling);
+std::vector<compiled_file> compile_dictionary(const std::string& file, const std::string& text,
+                                              const source_reader& sibling);
 
 }  // namespace resource_compiler
 

@@ -99,6 +99,60 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
     }
 }
 
+TEST(ResourceCompiler, RefusesMalformedDictionariesAndTheirTables) {
+    const std::string grammar = "(Noun (Nn+G) (Nn+Kata) (Nn-Ascii))\n(Verb (Verb+Act))\n(Punct (Punct+Space))\n";
+    const std::string cforms = "(V5K ((STEMFORM \xe3\x81\x8f) (RENYOU \xe3\x81\x8d)))\n";
+    struct row {
+        const char* file;  // the file that is refused
+        std::string grammar, cforms, dictionary;
+        int line;
+        const char* reason;
+    } rows[] = {
+        {"x.dictionary", grammar, cforms, "word \xe6\xb5\xb7 Nn+X\n", 1, "tag \"Nn+X\" is not in x.grammar"},
+        {"x.dictionary", grammar, cforms, "\nword \xe6\x9b\xb8 Verb+Act conj=V1\n", 2,
+         "conjugation type \"V1\" is not in x.cforms.utf8"},
+        {"x.dictionary", grammar, cforms, "word \xe6\xb5\xb7 Nn+G weight=-1\n", 1,
+         "weight \"-1\" is not a number from 0 to 60024"},
+        {"x.dictionary", grammar, cforms, "connect Nn Adj 10\nword \xe6\xb5\xb7 Nn+G\n", 1,
+         "no tag of x.grammar is \"Adj\" or under it"},
+        {"x.dictionary", grammar, cforms, "connect EOS Nn 10\n", 1,
+         "a connection goes from BOS and to EOS, not the other way"},
+        {"x.dictionary", grammar, cforms, "lemma \xe6\xb5\xb7\n", 1,
+         "\"default COST\", \"connect FROM TO COST\" or \"word KEY TAG ...\" expected"},
+        {"x.dictionary", grammar, cforms, "default 10\n", 0, "a dictionary without words"},
+        {"x.grammar", "(Noun (Nn+G)\n", cforms, "word \xe6\xb5\xb7 Nn+G\n", 1, "\"(\" without its \")\""},
+        {"x.grammar", "(Noun (Nn+G))\n((Verb))\n", cforms, "word \xe6\xb5\xb7 Nn+G\n", 2,
+         "a class is a list that begins with its name"},
+        {"x.cforms.utf8", grammar, "\n(V5K STEMFORM)\n", "word \xe6\xb5\xb7 Nn+G\n", 2,
+         "a conjugation type is (TYPE (FORM...))"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.dictionary);
+        temporary_directory sources;
+        sources.write("x.grammar", r.grammar);
+        sources.write("x.cforms.utf8", r.cforms);
+        sources.write("x.dictionary", r.dictionary);
+        try {
+            compile_directory(sources.path());
+            ADD_FAILURE() << "accepted";
+        } catch (const source_error& e) {
+            EXPECT_EQ(e.file(), sources.path() + "/" + r.file);
+            EXPECT_EQ(e.line(), r.line);
+            EXPECT_EQ(e.reason(), r.reason);
+        }
+    }
+    // Without its grammar a dictionary cannot be compiled.
+    temporary_directory sources;
+    sources.write("x.dictionary", "word \xe6\xb5\xb7 Nn+G\n");
+    try {
+        compile_directory(sources.path());
+        ADD_FAILURE() << "accepted";
+    } catch (const source_error& e) {
+        EXPECT_EQ(e.file(), sources.path() + "/x.grammar");
+        EXPECT_EQ(e.reason().compare(0, 16, "cannot be read: "), 0) << e.reason();
+    }
+}
+
 TEST(ResourceCompiler, EachKindOfSourceMakesItsFiles) {
     temporary_directory sources, target;
     sources.write("english-std.segmenter.fsm", small_fsm);

@@ -1,9 +1,17 @@
 #include "tests/sample/sample_installation.h"
 
 #include "kit/analysis/tokenization.h"
+#include "kit/cjk/bunsetu_grouper.h"
+#include "kit/cjk/cha_lexicon.h"
+#include "kit/cjk/cha_tokenizer.h"
+#include "kit/cjk/cjk_install.h"
+#include "kit/cjk/conjugation_table.h"
+#include "kit/cjk/matrix_table.h"
+#include "kit/cjk/tag_table.h"
 #include "kit/foundation/byte_stream.h"
 #include "kit/intake/language_identifier.h"
 #include "kit/intake/segment.h"
+#include "kit/lexicon/fsm_lexicon.h"
 #include "tools/resource_compiler.h"
 
 #include <unicode/ucnv.h>
@@ -76,7 +84,9 @@ std::string document(const std::string& name, const std::string& encoding) {
     return encoded(os.str(), encoding);
 }
 
-kit_state::kit_state() : accessor(installation().c_str()), platform(accessor, velnor::multithreading_option) {}
+kit_state::kit_state() : accessor(installation().c_str()), platform(accessor, velnor::multithreading_option) {
+    velnor::install_cjk_analyser();
+}
 
 kit_state::~kit_state() {}
 
@@ -132,6 +142,96 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
         }
     }
     return records;
+}
+
+namespace {
+
+// Pooled objects given back when the holder goes.
+struct pooled_cjk {
+    velnor::platform_implementation& p;
+    const velnor::file_configuration& c;
+    const char* language;
+    velnor::cha_lexicon& lexicon;
+    velnor::fsm_lexicon& bunsetu;
+    velnor::fsm_lexicon& heads;
+    velnor::fsm_lexicon& stems;
+    pooled_cjk(velnor::platform_implementation& p, const velnor::file_configuration& c, const char* language)
+        : p(p), c(c), language(language), lexicon(p.get_cha_lexicon(c, c.segmenter(), language, nullptr)),
+          bunsetu(p.get_fsm_lexicon(c.cj_bunsetu_spec(), language, nullptr)),
+          heads(p.get_fsm_lexicon(c.cj_tagger_spec(), language, nullptr)),
+          stems(p.get_fsm_lexicon(c.cj_tagged_stemmer_spec(), language, nullptr)) {}
+    ~pooled_cjk() {
+        p.release_fsm_lexicon(stems, c.cj_tagged_stemmer_spec(), language, nullptr);
+        p.release_fsm_lexicon(heads, c.cj_tagger_spec(), language, nullptr);
+        p.release_fsm_lexicon(bunsetu, c.cj_bunsetu_spec(), language, nullptr);
+        p.release_cha_lexicon(lexicon);
+    }
+};
+
+}  // namespace
+
+std::vector<analysed_sentence> analyse(kit_state& kit, const std::string& utf8, const char* language) {
+    auto& p = dynamic_cast<velnor::platform_implementation&>(kit.platform.get_implementation());
+    const velnor::file_configuration& c = kit.std_configuration;
+    pooled_cjk pooled(p, c, language);
+    const velnor::tag_table& tags = p.get_tag_table(c.tag_table_spec(), language, nullptr);
+    const velnor::conjugation_table& forms = p.get_conjugation_table(c.conjugation_form_spec(), language, nullptr);
+    velnor::cha_morph_tokenizer tokenizer(pooled.lexicon, tags,
+                                          p.get_matrix_table(c.matrix_spec(), c.matrix_table_spec(), language, nullptr),
+                                          language, nullptr);
+    velnor::bunsetu_grouper units(pooled.bunsetu, "bunsetu");
+    velnor::bunsetu_grouper heads(pooled.heads, "tagger");
+    velnor::bunsetu_grouper stems(pooled.stems, "tagged-stemmer");
+    std::vector<analysed_sentence> sentences;
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(utf8.data());
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        std::size_t end = std::min(utf8.find("\xe3\x80\x82", start), utf8.find('\n', start));
+        end = end == std::string::npos ? utf8.size() : (utf8[end] == '\n' ? end : end + 3);
+        if (end > start) {
+            const unsigned long breaks[] = {end};
+            tokenizer.tokenize(t, start, end, breaks, 1);
+            analysed_sentence sentence;
+            std::vector<velnor::unit_morph> path;
+            std::vector<std::pair<unsigned long, unsigned long>> spans;
+            for (long k = tokenizer.hmm().best(); k >= 0; k = tokenizer.hmm().at(k).next) {
+                const auto& step = tokenizer.hmm().at(k);
+                const velnor::morph& m = *tokenizer.morphs()[step.morph_index];
+                lattice_word w;
+                w.surface = utf8.substr(step.start, step.end - step.start);
+                w.tag = tags.at(m.pos).name;
+                w.stem = velnor::morph_stem(m, t + step.start, forms);
+                w.found = m.is_found != 0;
+                sentence.words.push_back(w);
+                path.push_back(velnor::unit_morph{&m, t + step.start});
+                spans.push_back({step.start, step.end});
+            }
+            units.clear();
+            for (const velnor::unit_morph& m : path)
+                units.add_tag(tags.lookup_name(m.m->pos));
+            if (!path.empty())
+                units.group();
+            std::size_t first = 0;
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                if (!units.marks()[i].ends_unit)
+                    continue;
+                const std::vector<velnor::unit_morph> unit(path.begin() + first, path.begin() + i + 1);
+                lattice_word u;
+                u.surface = utf8.substr(spans[first].first, spans[i].second - spans[first].first);
+                const velnor::unit_result tag = velnor::unit_tag(heads, tags, unit, velnor::transducer_use::when_flagged);
+                const velnor::unit_result stem =
+                    velnor::unit_stem(stems, tags, forms, unit, velnor::transducer_use::when_flagged);
+                u.tag = tag.text;
+                u.stem = stem.text;
+                u.found = tag.found && stem.found;
+                sentence.units.push_back(u);
+                first = i + 1;
+            }
+            sentences.push_back(sentence);
+        }
+        start = end == utf8.size() ? end : (utf8[end] == '\n' ? end + 1 : end);
+    }
+    return sentences;
 }
 
 }  // namespace sample_test

@@ -54,6 +54,26 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
 
 std::string utf8_of(const velnor::text& t);
 
+// One word of the CJK analyser's cheapest path, or one phrase unit.
+struct lattice_word {
+    std::string surface;
+    std::string tag;   // a word's tag as the tag table names it; a unit's tag, cut at '+'
+    std::string stem;  // a word's stem (base form, or stem and basic ending); a unit's heads' stems
+    bool found = false;
+};
+
+struct analysed_sentence {
+    std::vector<lattice_word> words;
+    std::vector<lattice_word> units;  // the phrase units that the "bunsetu" transducer marks
+};
+
+// The CJK analyser's cheapest path through each sentence of a UTF-8 text
+// (cut after "。" and at line ends), over the installation's dictionary and
+// tables for the language, and the phrase units of each path with the tags
+// and stems that the "tagger" and "tagged-stemmer" transducers give them,
+// as the Japanese word segmentation makes its terms.
+std::vector<analysed_sentence> analyse(kit_state& kit, const std::string& utf8, const char* language);
+
 }  // namespace sample_test
 
 #endif

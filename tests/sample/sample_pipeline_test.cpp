@@ -7,6 +7,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -116,6 +117,41 @@ TEST(SamplePipeline, ChosenEnglishTermsAndTags) {
         EXPECT_EQ(found->tag, r.tag);
         EXPECT_EQ(found->attribute, r.attribute);
     }
+}
+
+// The Japanese documents' text (markup left out) as the CJK analyser cuts
+// it with the sample dictionary: every word comes from the dictionary, and
+// the phrase units carry the tags and stems that the transducers give them.
+TEST(SamplePipeline, JapaneseTextIsCutIntoDictionaryWordsAndPhraseUnits) {
+    kit_state kit;
+    std::vector<analysed_sentence> sentences;
+    for (const char* name : {"minato.txt", "toshokan.html"}) {
+        std::string text = document(name);
+        for (std::size_t open; (open = text.find('<')) != std::string::npos;)
+            text.replace(open, text.find('>', open) + 1 - open, "\n");
+        for (const analysed_sentence& s : analyse(kit, text, "japanese"))
+            sentences.push_back(s);
+    }
+    ASSERT_GT(sentences.size(), 10u);
+    std::string unknown;
+    for (const analysed_sentence& s : sentences)
+        for (const lattice_word& w : s.words)
+            if (!w.found)
+                unknown += w.surface + "/" + w.tag + " ";
+    EXPECT_EQ(unknown, "");
+    auto units_of = [](const analysed_sentence& s) {
+        std::string out;
+        for (const lattice_word& u : s.units)
+            out += (out.empty() ? "" : " ") + u.surface + "/" + u.tag + "/" + u.stem;
+        return out;
+    };
+    // Conjugated verbs get their dictionary form, nouns lose their particles.
+    EXPECT_EQ(units_of(sentences[1]),
+              "毎朝、/Nn-Time/毎朝 古い/Adj/古い 港の/Nn/港 管理人は/Nn/管理人 町が/Nn/町 起きる/Verb/起きる 前に/Nn/前 "
+              "海へ/Nn/海 歩いた。/Verb/歩く");
+    EXPECT_EQ(units_of(sentences.back()),
+              "古い/Adj/古い 港の/Nn/港 地図と/Nn/地図 船の/Nn/船 日誌は/Nn/日誌 今、/Nn-Time/今 図書館の/Nn/図書館 "
+              "資料室に/Nn/資料室 あります。/Verb/ある");
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ static int read_comment(hs_track *t, int blanks, int line)
         int b = 0, nl = 0;
         for (;;) {
             int c = peekc(t, 0);
-            if (c == ' ' || c == '\t' || c == '\r') {
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
                 b++;
                 getc_(t);
             } else if (c == '\n') {

@@ -4,10 +4,10 @@
 #include "kit/foundation/internal_assertion.h"
 
 #include <cstdio>
-#include <cstring>
-#include <new>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <new>
 
 namespace fuzz {
 

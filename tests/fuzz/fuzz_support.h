@@ -76,23 +76,29 @@ constexpr bool offsets_tiling = true;
 
 // With FUZZ_TRACE set in the environment, prints the failure.
 void trace_refusal(const std::exception& e);
+// What a step may refuse with: any kit failure that is not an assertion,
+// or (loading a file) only a file failure, a resource failure or
+// end_of_file for a file cut short.
+enum class refusals { kit_failures, file_failures };
+
 // Rethrows the failure being handled and checks it against the contract
 // (see contract()).
-void check_refusal(const char* file, bool assertions_pending);
+void check_refusal(const char* file, bool assertions_pending, refusals allowed);
 
 // Runs one step of a reader. The step may complete (true) or raise a
-// velnor::failure (false) other than an assertion; a resource failure must
-// name `file` (null: any name). Internal assertions, assertion failures and
+// failure that `allowed` admits (false); a resource failure must name
+// `file` (null: any name). Internal assertions, assertion failures and
 // every other exception break the contract; assertions pass when
 // `assertions_pending` says that their mend is under way.
 template <class Step>
-bool contract(const char* file, Step&& step, bool assertions_pending = false) {
+bool contract(const char* file, Step&& step, bool assertions_pending = false,
+              refusals allowed = refusals::kit_failures) {
     try {
         step();
         return true;
     } catch (const std::exception& e) {
         trace_refusal(e);
-        check_refusal(file, assertions_pending);
+        check_refusal(file, assertions_pending, allowed);
     } catch (...) {
         broken("an exception of unknown type");
     }

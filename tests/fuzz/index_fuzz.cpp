@@ -2,8 +2,9 @@
 // forward and inverse transducer, grouper) at the index's first start
 // states. Input: a block of query lines (UTF-8, <Name> for a tag; a line
 // starting with '<' is a tag string for the grouper), then the image.
-// Contract: the load and each walk complete or raise a kit failure; a file
-// failure names the file.
+// Contract: the load completes or raises the file failure naming the file;
+// each walk completes or raises a kit failure (a damaged image: the file
+// failure naming the file).
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/fsmindex.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -67,7 +68,7 @@ void fuzz_one(input& in) {
         index.reset(new velnor::fsmindex(lexicon_test::test_allocator(), stream, file,
                                          velnor::character(lexicon_test::open_tag),
                                          velnor::character(lexicon_test::close_tag)));
-    }, pending::reader_assertions);
+    }, pending::reader_assertions, refusals::file_failures);
     if (!loaded)
         return;
     if (pending::index_label_base && index->l0() % 4 != 0)

@@ -203,6 +203,7 @@ term_grouping_implementation::term_grouping_implementation(const resource_config
       s_grouper(nullptr),
       s_transducer(false),
       s_table_size(0),
+      s_live_max(0),
       s_sentence_first_group(analysis.sentence_number_limit(), nullptr, s_arena),
       s_group_count(0),
       s_assignment_count(tagging ? tagging->tag_assignment_number_limit() : 0),
@@ -325,6 +326,7 @@ group* term_grouping_implementation::build_result() {
 void term_grouping_implementation::finish_sentence() {
     s_table_size = 0;
     s_max_groups.clear();
+    s_live_max = 0;
     s_found.reset();
     s_scratch.recycle();
     s_found.emplace(s_scratch.get());
@@ -406,14 +408,24 @@ void term_grouping_implementation::build_group_table() {
         entry.cover.clear();
         entry.visited = false;
 
-        std::size_t j = 0;
-        while (j < s_max_groups.size() && !offset_is_contained(s_group_table[s_max_groups[j]].info, *g))
+        // Groups come by first offset, and so do the maximal groups: those
+        // ending before this group starts can hold no later group either,
+        // and none from the first one starting after it can hold this one.
+        const unsigned long start = g->first_offset();
+        while (s_live_max < s_max_groups.size() &&
+               s_group_table[s_max_groups[s_live_max]].info.last_offset() < start)
+            ++s_live_max;
+        auto can_hold = [&](std::size_t k) {
+            return k < s_max_groups.size() && s_group_table[s_max_groups[k]].info.first_offset() <= start;
+        };
+        std::size_t j = s_live_max;
+        while (can_hold(j) && !offset_is_contained(s_group_table[s_max_groups[j]].info, *g))
             ++j;
         bool placed = false;
-        if (j < s_max_groups.size()) {
+        if (can_hold(j)) {
             for (std::uint32_t t = s_max_groups[j]; t < s_table_size; ++t)
                 s_group_table[t].visited = false;
-            for (std::size_t k = j; k < s_max_groups.size(); ++k) {
+            for (std::size_t k = j; can_hold(k); ++k) {
                 const group_info& outer = s_group_table[s_max_groups[k]].info;
                 if (offset_is_contained(outer, *g) && tag_set_is_contained(outer, *g)) {
                     locate_subgroup(s_max_groups[k], index);

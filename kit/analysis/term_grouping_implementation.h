@@ -176,6 +176,7 @@ private:
     std::vector<table_entry> s_group_table;
     std::uint32_t s_table_size;  // entries of s_group_table in use
     std::vector<std::uint32_t> s_max_groups;
+    std::size_t s_live_max;  // the maximal groups before it end before the current group
     vector<group*> s_sentence_first_group;
     std::uint32_t s_group_count;
     std::uint32_t s_assignment_count;

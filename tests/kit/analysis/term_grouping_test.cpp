@@ -307,6 +307,18 @@ TEST_F(Grouping, TransducerOutputFailures) {
     }
 }
 
+TEST_F(Grouping, SubGroupBeforeItsMaximalGroupsChain) {
+    // Two terms that start at one offset: by offsets I (the first) lies
+    // inside O (the second and third), but O's chain has no place for it.
+    terms.reset(new segmentation_double(r.platform(), {{"a", 0, 0, 2}, {"b", 0, 1, 2}, {"c", 2, 3, 2}}));
+    analysis.reset(new document_analysis_double(r.platform(), *terms, {{0, 3}}));
+    tags.reset(new tagging_double(r.platform(), *analysis, {}));
+    r.put_fsm("grouper", transducer_grouper({"<(I><Nn><)I><(O><Nn><Nn><)O>"}));
+    EXPECT_EQ(failure_of([&] { grouping(); }),
+              "assertion failed (ent->info.stack_start - rel_offset < tag_set.size()) in term_grouping");
+    EXPECT_EQ(forest(*grouping(true)), "O[1,3) I[0,1)");
+}
+
 TEST_F(Grouping, TheGrouperGoesBackBeforeTheConstructorReturns) {
     // The second output closes NP twice over a lone noun.
     r.put_fsm("grouper", transducer_grouper({nested_np, "<(NP><Nn><)NP><)NP>"}));

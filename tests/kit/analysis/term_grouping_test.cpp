@@ -95,6 +95,12 @@ TEST_F(Grouping, NestedGroupsAsTreeAndAsList) {
 
     auto list = grouping(true);
     EXPECT_EQ(forest(*list, 0, true), "NP[0,3)#0 NP[1,3)#1");
+
+    // Later groups go into later maximal groups.
+    const std::string twice = std::string(nested_np) + nested_np;
+    r.put_fsm("grouper", transducer_grouper({twice}));
+    tag({"the big dog barked the big dog barked"});
+    EXPECT_EQ(forest(*grouping()), "NP[0,3){NP[1,3)} NP[4,7){NP[5,7)}");
 }
 
 TEST_F(Grouping, AnAcceptorFindingTheSameGroupsGivesTheSameResult) {

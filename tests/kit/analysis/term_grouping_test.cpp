@@ -9,10 +9,10 @@
 #include "tests/support/analysis/grouping_support.h"
 #include "tests/support/analysis/stage_doubles.h"
 #include "tests/support/analysis/term_dump.h"
+#include "tests/support/lexicon/fsm_test_index.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -22,6 +22,7 @@
 namespace {
 
 using namespace velnor_test;
+using lexicon_test::message_of;
 using strings = std::vector<std::string>;
 
 const std::map<std::string, std::vector<std::string>> dog_tags = {
@@ -60,15 +61,6 @@ struct Grouping : ::testing::Test {
     std::unique_ptr<velnor::term_grouping> grouping(bool linear = false) {
         return std::unique_ptr<velnor::term_grouping>(
             new velnor::term_grouping(r.configuration(), *analysis, *tags, nullptr, linear));
-    }
-    // The message of what building a grouping stage throws.
-    std::string failure_of(const std::function<void()>& build) {
-        try {
-            build();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no failure";
     }
 };
 
@@ -146,7 +138,7 @@ TEST_F(Grouping, EmptySentencesAndTheSentenceEnd) {
     EXPECT_EQ(forest(*stage, 2, true), "NP[1,4)#1");
     EXPECT_EQ(stage->first_group(nullptr), nullptr);
     const velnor::sentence stray(nullptr, nullptr, false, false, 3);
-    EXPECT_EQ(failure_of([&] { stage->first_group(&stray); }),
+    EXPECT_EQ(message_of([&] { stage->first_group(&stray); }),
               "assertion failed (s->number() < s_sentence_first_group.size()) in term_grouping");
 }
 
@@ -287,7 +279,7 @@ TEST_F(Grouping, GrouperSpecMustBeOneSimpleResource) {
                      "resource_spec_interface::grouper() method to make sure it is returning a simple spec.");
     }
     r.configuration().redirect("grouper", velnor::lexicon_spec(velnor::empty_resource_spec()));
-    EXPECT_NE(failure_of([&] { grouping(); }).find("(s_spec != 0)"), std::string::npos);
+    EXPECT_NE(message_of([&] { grouping(); }).find("(s_spec != 0)"), std::string::npos);
 }
 
 TEST_F(Grouping, TransducerOutputFailures) {
@@ -305,7 +297,7 @@ TEST_F(Grouping, TransducerOutputFailures) {
     for (const failure_case& c : cases) {
         SCOPED_TRACE(c.output);
         r.put_fsm("grouper", transducer_grouper({c.output}));
-        const std::string message = failure_of([&] { grouping(); });
+        const std::string message = message_of([&] { grouping(); });
         if (c.whole)
             EXPECT_EQ(message, c.message);
         else
@@ -320,7 +312,7 @@ TEST_F(Grouping, SubGroupBeforeItsMaximalGroupsChain) {
     analysis.reset(new document_analysis_double(r.platform(), *terms, {{0, 3}}));
     tags.reset(new tagging_double(r.platform(), *analysis, {}));
     r.put_fsm("grouper", transducer_grouper({"<(I><Nn><)I><(O><Nn><Nn><)O>"}));
-    EXPECT_EQ(failure_of([&] { grouping(); }),
+    EXPECT_EQ(message_of([&] { grouping(); }),
               "assertion failed (ent->info.stack_start - rel_offset < tag_set.size()) in term_grouping");
     EXPECT_EQ(forest(*grouping(true)), "O[1,3) I[0,1)");
 }
@@ -340,7 +332,7 @@ TEST_F(Grouping, TheGrouperGoesBackBeforeTheConstructorReturns) {
     grouping();
     EXPECT_EQ(take(), pooled);
     tag({"dog"});
-    EXPECT_EQ(failure_of([&] { grouping(); }), "no corresponding group delimeter found");
+    EXPECT_EQ(message_of([&] { grouping(); }), "no corresponding group delimeter found");
     EXPECT_EQ(take(), pooled);
     EXPECT_EQ(r.accessor().gets(), r.accessor().handed_back());
 }

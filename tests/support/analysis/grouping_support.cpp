@@ -1,8 +1,8 @@
 #include "tests/support/analysis/grouping_support.h"
 
+#include "tests/support/analysis/stage_doubles.h"
 #include "tests/support/analysis/term_dump.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
-#include "tests/support/platform/config_markup.h"
 
 #include <map>
 #include <new>
@@ -39,14 +39,6 @@ std::vector<std::string> tags_of(const std::string& output) {
         i = close + 1;
     }
     return tags;
-}
-
-velnor::text copy_text(velnor::suballocator& arena, const std::string& utf8) {
-    const std::u32string s = decode_utf8(utf8);
-    velnor::character* c = static_cast<velnor::character*>(arena.allocate((s.size() + 1) * sizeof(velnor::character)));
-    for (std::size_t i = 0; i < s.size(); ++i)
-        c[i] = velnor::character(s[i]);
-    return velnor::text(c, s.size());
 }
 
 }  // namespace
@@ -134,7 +126,7 @@ velnor::group* grouping_double::add(const velnor::sentence& s, const std::string
                                     const velnor::tag_assignment* first, const velnor::tag_assignment* end) {
     void* place = s_arena.allocate(sizeof(velnor::group));
     velnor::group* g =
-        new (place) velnor::group(copy_text(s_arena, name), first, end, static_cast<int>(s_next_number++));
+        new (place) velnor::group(arena_text(s_arena, name), first, end, static_cast<int>(s_next_number++));
     std::vector<velnor::group*>& chain = s_groups[s.number()];
     if (!chain.empty())
         chain.back()->set_next(g);
@@ -144,7 +136,7 @@ velnor::group* grouping_double::add(const velnor::sentence& s, const std::string
 
 velnor::tag_assignment* grouping_double::assignment(const std::string& tag, const velnor::term* t) {
     void* place = s_arena.allocate(sizeof(velnor::tag_assignment));
-    return new (place) velnor::tag_assignment(copy_text(s_arena, tag), t, s_next_assignment++);
+    return new (place) velnor::tag_assignment(arena_text(s_arena, tag), t, s_next_assignment++);
 }
 
 const velnor::group* grouping_double::first_group(const velnor::sentence* s) const {

@@ -209,7 +209,7 @@ term_grouping_implementation::term_grouping_implementation(const resource_config
       s_assignment_count(tagging ? tagging->tag_assignment_number_limit() : 0),
       s_fsm_groups(s_scratch.get()),
       s_outputs(s_scratch.get()) {
-    const char* language = first_language_of(analysis);
+    const char* language = first_language_of(s_analysis);
     const resource_spec_interface& spec = safely_get_simple_spec(s_grouper_spec, "grouper");
     fsm_lexicon_resource grouper(s_platform_implementation, spec, language, directory);
     s_grouper = &grouper.get();
@@ -217,10 +217,10 @@ term_grouping_implementation::term_grouping_implementation(const resource_config
     s_transducer = !(index.eps_code() == 1 && index.nid_code() == 1);
     s_found.emplace(s_scratch.get());
     const bool regrouping = grouping != nullptr;
-    std::vector<bool> visited(analysis.sentence_number_limit(), false);
-    for (language_setting_list::const_iterator l = analysis.first_language_setting();
-         l != analysis.end_language_setting(); ++l) {
-        walk_sentences_breadth_first(analysis.first_sentence(l), analysis.end_sentence(l), visited,
+    std::vector<bool> visited(s_analysis.sentence_number_limit(), false);
+    for (language_setting_list::const_iterator l = s_analysis.first_language_setting();
+         l != s_analysis.end_language_setting(); ++l) {
+        walk_sentences_breadth_first(s_analysis.first_sentence(l), s_analysis.end_sentence(l), visited,
                                      [this, regrouping](const sentence& s) {
                                          if (!regrouping)
                                              group_tagged_sentence(s);

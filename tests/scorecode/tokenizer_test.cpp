@@ -161,6 +161,25 @@ TEST_F(TokenizerTest, CommentRunsLabelsAndTheEndOfTheSource)
     EXPECT_EQ(t[0].text, "Y");
 }
 
+// Found by the score-code fuzz target: a form feed or vertical tab inside a
+// "* ...;" comment is a blank between its words, as it is between tokens;
+// the comment reader used to stop on it without taking it, for ever.
+TEST_F(TokenizerTest, FormFeedAndVerticalTabSeparateTheWordsOfAStarComment)
+{
+    queue("* a\vb\f c;\nY;\n");
+    xttscmt(track, 1);
+    std::vector<Tok> t = statement();
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[1].text, "a");
+    EXPECT_EQ(t[2].text, "b");
+    EXPECT_EQ(t[3].text, "c");
+    EXPECT_EQ(t[3].blanks, 2);
+    EXPECT_EQ(t[4].kind, HS_TK_COMMENT_END);
+    t = statement();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0].text, "Y");
+}
+
 TEST_F(TokenizerTest, IncludeReadsTheFileReferenceEachTimeItIsQueued)
 {
     char tmpl[] = "/tmp/inscoreXXXXXX";

@@ -1,6 +1,11 @@
 #include "tests/sample/sample_installation.h"
 
+#include "kit/analysis/term_grouping.h"
 #include "kit/analysis/tokenization.h"
+#include "kit/analysis/case_normalization.h"
+#include "kit/analysis/document_analysis.h"
+#include "kit/analysis/part_of_speech_tagging.h"
+#include "kit/analysis/word_segmentation.h"
 #include "kit/cjk/bunsetu_grouper.h"
 #include "kit/cjk/cha_lexicon.h"
 #include "kit/cjk/cha_tokenizer.h"
@@ -142,6 +147,42 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
         }
     }
     return records;
+}
+
+std::vector<std::vector<std::string>> groups(kit_state& kit, const std::string& bytes, const char* language,
+                                             const char* encoding, bool sub_groups) {
+    std::vector<std::vector<std::string>> out;
+    velnor::byte_array_byte_stream stream(bytes.data(), bytes.size());
+    velnor::language_id_generator input(kit.std_configuration, kit.platform, stream, false);
+    input.reset();
+    input.set_language(language);
+    input.set_encoding(encoding);
+    while (input.more()) {
+        velnor::segment s(input);
+        const velnor::file_configuration& c = kit.std_configuration;
+        velnor::word_segmentation segmentation(c, s, nullptr, true, false);
+        velnor::document_analysis analysis(c, s, segmentation, nullptr);
+        velnor::case_normalization normalization(c, analysis, nullptr);
+        velnor::part_of_speech_tagging tagging(c, analysis, normalization, nullptr, true, false);
+        velnor::term_grouping grouping(c, analysis, tagging, nullptr, false);
+        std::unique_ptr<velnor::term_grouping> regrouping;
+        if (sub_groups)
+            regrouping.reset(
+                new velnor::term_grouping(kit.sub_configuration, analysis, grouping, true, nullptr, true));
+        const velnor::term_grouping_interface& result =
+            regrouping ? static_cast<const velnor::term_grouping_interface&>(*regrouping) : grouping;
+        for (auto p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p)
+            for (const velnor::sentence* st = (*p).first_sentence(); st && st != (*p).end_sentence(); st = st->next())
+                for (const velnor::group* g = result.first_group(st); g && g != result.end_group(st); g = g->next()) {
+                    std::vector<std::string> members;
+                    for (const velnor::tag_assignment* a = g->first_tag_assignment();
+                         a && a != g->end_tag_assignment(); a = a->next())
+                        members.push_back(utf8_of(a->corresponding_term()->name()) + "/" + utf8_of(a->name()));
+                    if (members.size() >= 2)
+                        out.push_back(members);
+                }
+    }
+    return out;
 }
 
 namespace {

@@ -52,6 +52,13 @@ struct term_record {
 std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, const char* language,
                                   const char* encoding, bool multiword);
 
+// The group road: segmentation, document analysis, case normalisation,
+// tagging and term grouping ("std"), and for sub-groups a regrouping inside
+// those groups ("sub", linear); one entry per top-level group of two or
+// more members, each member "word/tag".
+std::vector<std::vector<std::string>> groups(kit_state& kit, const std::string& bytes, const char* language,
+                                             const char* encoding, bool sub_groups);
+
 std::string utf8_of(const velnor::text& t);
 
 // One word of the CJK analyser's cheapest path, or one phrase unit.

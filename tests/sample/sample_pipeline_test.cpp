@@ -119,6 +119,32 @@ TEST(SamplePipeline, ChosenEnglishTermsAndTags) {
     }
 }
 
+std::string joined(const std::vector<std::vector<std::string>>& groups) {
+    std::string out;
+    for (const auto& g : groups) {
+        out += "[";
+        for (std::size_t i = 0; i < g.size(); ++i)
+            out += (i ? " " : "") + g[i];
+        out += "] ";
+    }
+    return out;
+}
+
+// The noun groups of the HTML document: maximal groups from the "std"
+// grouper, and the smaller groups that the "sub" grouper finds inside them.
+TEST(SamplePipeline, EnglishNounGroupsAndTheirSubGroups) {
+    kit_state kit;
+    const std::string bytes = document("library.html", "cp_1252");
+    const std::string max = joined(groups(kit, bytes, "english", "cp_1252", false));
+    const std::string sub = joined(groups(kit, bytes, "english", "cp_1252", true));
+    for (const char* group : {"[young/Adj design/Nn team/Nn] ", "[long/Adj study/Nn tables/Nns] ",
+                              "[local/Adj history/Nn archive/Nn] ", "[Ms./Abbr Clara/Nn-Prop Wood/Nn-Prop] "})
+        EXPECT_NE(max.find(group), std::string::npos) << group << " in " << max;
+    for (const char* group : {"[design/Nn team/Nn] ", "[study/Nn tables/Nns] ", "[history/Nn archive/Nn] ", "[Clara/Nn-Prop Wood/Nn-Prop] "})
+        EXPECT_NE(sub.find(group), std::string::npos) << group << " in " << sub;
+    EXPECT_EQ(max.find("[design/Nn team/Nn] "), std::string::npos) << max;
+}
+
 // The Japanese documents' text (markup left out) as the CJK analyser cuts
 // it with the sample dictionary: every word comes from the dictionary, and
 // the phrase units carry the tags and stems that the transducers give them.

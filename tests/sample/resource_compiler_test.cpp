@@ -49,6 +49,21 @@ private:
     std::string s_path;
 };
 
+// Compiles the directory and expects the refusal of the file with the line
+// and reason; "accepted" when the compiler takes it.
+void expect_refusal(const temporary_directory& sources, const std::string& file, int line, const std::string& reason) {
+    try {
+        compile_directory(sources.path());
+        ADD_FAILURE() << "accepted";
+    } catch (const source_error& e) {
+        EXPECT_EQ(e.file(), sources.path() + "/" + file);
+        EXPECT_EQ(e.line(), line);
+        EXPECT_EQ(e.reason(), reason);
+        const std::string where = e.file() + (line ? ":" + std::to_string(line) : "") + ": ";
+        EXPECT_EQ(std::string(e.what()), where + reason);
+    }
+}
+
 const char* const small_fsm = "special *TAGSEP* EOS\nalphabet ab\ntag N\nword ab -> N\n";
 const char* const small_model = "tags Nn Vb\ninitial Nn=-1 Vb=-2\nfrom Nn: Vb=-3\nclass Nn Vb: Nn=-4 Vb=-5\n";
 const char* const small_words = "dogs | Nns=dog\nran | Vbd=run\n";
@@ -86,16 +101,7 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
         SCOPED_TRACE(r.file + (": " + r.text));
         temporary_directory sources;
         sources.write(r.file, r.text);
-        try {
-            compile_directory(sources.path());
-            ADD_FAILURE() << "accepted";
-        } catch (const source_error& e) {
-            EXPECT_EQ(e.file(), sources.path() + "/" + r.file);
-            EXPECT_EQ(e.line(), r.line);
-            EXPECT_EQ(e.reason(), r.reason);
-            const std::string where = e.file() + (r.line ? ":" + std::to_string(r.line) : "") + ": ";
-            EXPECT_EQ(std::string(e.what()), where + r.reason);
-        }
+        expect_refusal(sources, r.file, r.line, r.reason);
     }
 }
 
@@ -132,14 +138,7 @@ TEST(ResourceCompiler, RefusesMalformedDictionariesAndTheirTables) {
         sources.write("x.grammar", r.grammar);
         sources.write("x.cforms.utf8", r.cforms);
         sources.write("x.dictionary", r.dictionary);
-        try {
-            compile_directory(sources.path());
-            ADD_FAILURE() << "accepted";
-        } catch (const source_error& e) {
-            EXPECT_EQ(e.file(), sources.path() + "/" + r.file);
-            EXPECT_EQ(e.line(), r.line);
-            EXPECT_EQ(e.reason(), r.reason);
-        }
+        expect_refusal(sources, r.file, r.line, r.reason);
     }
     // Without its grammar a dictionary cannot be compiled.
     temporary_directory sources;
@@ -176,13 +175,8 @@ TEST(ResourceCompiler, TwoSourcesOfOneFileAreRefused) {
     temporary_directory sources;
     sources.write("english-std.segmenter.fsm", small_fsm);
     sources.write("english-std.segmenter", "copied as it stands");
-    try {
-        compile_directory(sources.path());
-        ADD_FAILURE() << "accepted";
-    } catch (const source_error& e) {
-        EXPECT_EQ(e.reason(), "makes english-std.segmenter, which " + sources.path() +
-                                  "/english-std.segmenter makes too");
-    }
+    expect_refusal(sources, "english-std.segmenter.fsm", 0,
+                   "makes english-std.segmenter, which " + sources.path() + "/english-std.segmenter makes too");
 }
 
 TEST(ResourceCompiler, NothingHalfWrittenIsLeftBehind) {

@@ -17,12 +17,14 @@
 #include "kit/intake/language_identifier.h"
 #include "kit/intake/segment.h"
 #include "kit/lexicon/fsm_lexicon.h"
+#include "tests/support/cjk/cjk_files.h"
 #include "tools/resource_compiler.h"
 
 #include <unicode/ucnv.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -97,30 +99,17 @@ kit_state::~kit_state() {}
 
 std::string utf8_of(const velnor::text& t) {
     std::string out;
-    for (unsigned long i = 0; i < t.length(); ++i) {
-        const std::uint32_t c = t[i].code();
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned long i = 0; i < t.length(); ++i)
+        out += cjk_test::utf8_of(t[i].code());
     return out;
 }
 
-std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, const char* language,
-                                  const char* encoding, bool multiword) {
-    std::vector<term_record> records;
+namespace {
+
+// Every segment of the document, as the plug-in's requests read it: the
+// language-identifying generator with the language and encoding given.
+void for_each_segment(kit_state& kit, const std::string& bytes, const char* language, const char* encoding,
+                      const std::function<void(velnor::segment&)>& f) {
     velnor::byte_array_byte_stream stream(bytes.data(), bytes.size());
     velnor::language_id_generator input(kit.std_configuration, kit.platform, stream, false);
     input.reset();
@@ -128,6 +117,16 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
     input.set_encoding(encoding);
     while (input.more()) {
         velnor::segment s(input);
+        f(s);
+    }
+}
+
+}  // namespace
+
+std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, const char* language,
+                                  const char* encoding, bool multiword) {
+    std::vector<term_record> records;
+    for_each_segment(kit, bytes, language, encoding, [&](velnor::segment& s) {
         velnor::tokenization stage(kit.std_configuration, s, nullptr, multiword, true, true);
         for (auto ls = stage.first_language_setting(); ls != stage.end_language_setting(); ++ls) {
             const velnor::sentence* end = stage.end_sentence(ls);
@@ -145,20 +144,14 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
                 }
             }
         }
-    }
+    });
     return records;
 }
 
 std::vector<std::vector<std::string>> groups(kit_state& kit, const std::string& bytes, const char* language,
                                              const char* encoding, bool sub_groups) {
     std::vector<std::vector<std::string>> out;
-    velnor::byte_array_byte_stream stream(bytes.data(), bytes.size());
-    velnor::language_id_generator input(kit.std_configuration, kit.platform, stream, false);
-    input.reset();
-    input.set_language(language);
-    input.set_encoding(encoding);
-    while (input.more()) {
-        velnor::segment s(input);
+    for_each_segment(kit, bytes, language, encoding, [&](velnor::segment& s) {
         const velnor::file_configuration& c = kit.std_configuration;
         velnor::word_segmentation segmentation(c, s, nullptr, true, false);
         velnor::document_analysis analysis(c, s, segmentation, nullptr);
@@ -181,7 +174,7 @@ std::vector<std::vector<std::string>> groups(kit_state& kit, const std::string& 
                     if (members.size() >= 2)
                         out.push_back(members);
                 }
-    }
+    });
     return out;
 }
 

@@ -190,9 +190,12 @@ std::string compile_fsm(const std::string& file, const std::string& text, std::v
 //   initial Det=-100 Nn=-300     scores of starting with a tag
 //   from Det: Adj=-150 Nn=-50    scores of moving from Det to each tag
 //   class Nn Vb: Nn=-10 Vb=-30   an ambiguity class and its emission block,
-//                                in the order the decoder scans it
-// Every tag that no class lists alone gets the class of itself, so that a
-// word with one tag is tagged with it. Scores must be negative.
+//                                in the order the decoder scans it; the
+//                                first class given is class 0, which also
+//                                serves words without tags
+// Every tag that no class lists alone gets the class of itself (after the
+// classes given), so that a word with one tag is tagged with it. Scores
+// must be negative.
 
 namespace {
 

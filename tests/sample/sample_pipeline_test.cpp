@@ -119,6 +119,19 @@ TEST(SamplePipeline, ChosenEnglishTermsAndTags) {
     }
 }
 
+// Words outside the lexicon get their tags from the guesser by their
+// spelling, or the tagger's default.
+TEST(SamplePipeline, TheGuesserTagsWordsOutsideTheLexicon) {
+    kit_state kit;
+    const std::string text = "the gardens were quickly painted by Olaf in 1990, walking slowly past a bold tree.";
+    std::string tags;
+    for (const term_record& r : tokenize(kit, text, "english", "utf_8", false))
+        tags += r.text + "/" + r.tag + (r.found ? "" : "?") + " ";
+    EXPECT_EQ(tags,
+              "the/Det gardens/Nns? were/Nn? quickly/Adv? painted/Vbd by/Prep Olaf/Nn-Prop? in/Prep 1990/Num? ,/Punct "
+              "walking/Vbg? slowly/Adv? past/Nn? a/Det bold/Nn? tree/Nn? ./Punct ");
+}
+
 std::string joined(const std::vector<std::vector<std::string>>& groups) {
     std::string out;
     for (const auto& g : groups) {

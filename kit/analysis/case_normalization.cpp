@@ -104,7 +104,7 @@ case_normalization_implementation::case_normalization_implementation(const docum
         for (std::size_t head = 0; head < queue.size(); ++head) {
             const sentence* s = queue[head];
             if (s->first_token() == s->end_token())
-                throw assertion_failure(s_platform.get_memory_allocator(), "Segment contains empty sentence(s).");
+                throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
             normalize_sentence(*s, no_case);
             if (s->next() != p->end_sentence())
                 visit(s->next());

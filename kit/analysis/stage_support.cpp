@@ -18,6 +18,7 @@ const char* const no_language_in_segmentation =
 const char* const no_language_in_segment = "No language set in segment";
 const char* const no_language_in_document_analysis =
     "Document analysis must contain at least one language setting";
+const char* const empty_sentence = "Segment contains empty sentence(s).";
 
 }  // namespace stage_messages
 

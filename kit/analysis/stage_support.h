@@ -31,6 +31,8 @@ namespace stage_messages {
 extern const char* const no_language_in_segmentation;
 extern const char* const no_language_in_segment;
 extern const char* const no_language_in_document_analysis;
+// A sentence whose first token is its end token.
+extern const char* const empty_sentence;
 
 }  // namespace stage_messages
 
@@ -80,6 +82,13 @@ text main_tag(const text& tag);
 // own stack: long documents do not deepen the call stack.
 template <class Visit>
 void walk_sentences_depth_first(const sentence* first, const sentence* end, vector<bool>& done, Visit visit);
+
+// Visits the sentences reachable from `first` breadth first: a sentence,
+// then its next sentence (unless it is `end`) and its alternative, each once.
+// `marked` (indexed by sentence number) holds the sentences already queued,
+// by this walk or an earlier one over the same flags.
+template <class Flags, class Visit>
+void walk_sentences_breadth_first(const sentence* first, const sentence* end, Flags& marked, Visit visit);
 
 // A pooled lexicon, given back when the holder goes (or earlier, through
 // release). Giving back never throws from the destructor.
@@ -184,6 +193,28 @@ void walk_sentences_depth_first(const sentence* first, const sentence* end, vect
             done[static_cast<unsigned long>(s->number())] = true;
             alternatives.push_back(s->alternative());
             s = s->next();
+        }
+    }
+}
+
+template <class Flags, class Visit>
+void walk_sentences_breadth_first(const sentence* first, const sentence* end, Flags& marked, Visit visit) {
+    if (first == nullptr || first == end || marked[static_cast<unsigned long>(first->number())])
+        return;
+    std::vector<const sentence*> queue(1, first);
+    marked[static_cast<unsigned long>(first->number())] = true;
+    for (std::size_t front = 0; front < queue.size(); ++front) {
+        const sentence* s = queue[front];
+        visit(*s);
+        const sentence* next = s->next();
+        if (next && next != end && !marked[static_cast<unsigned long>(next->number())]) {
+            marked[static_cast<unsigned long>(next->number())] = true;
+            queue.push_back(next);
+        }
+        const sentence* alternative = s->alternative();
+        if (alternative && !marked[static_cast<unsigned long>(alternative->number())]) {
+            marked[static_cast<unsigned long>(alternative->number())] = true;
+            queue.push_back(alternative);
         }
     }
 }

@@ -75,6 +75,31 @@ std::vector<std::string> term_graph(const velnor::term* first, unsigned fields) 
     return out;
 }
 
+std::vector<const velnor::term*> stem_parts(const velnor::term& stem) {
+    std::vector<const velnor::term*> parts{&stem};
+    while (parts.back()->next() && parts.back()->next()->corresponding_term() == stem.corresponding_term())
+        parts.push_back(parts.back()->next());
+    return parts;
+}
+
+std::string stem_alternatives(const velnor::term& first, unsigned fields, const found_test& found) {
+    std::string out;
+    for (const velnor::term* a = &first; a; a = a->alternative()) {
+        if (a != &first)
+            out += " alt ";
+        for (const velnor::term* p : stem_parts(*a))
+            out += (p == a ? "" : ">") + describe(*p, fields) + (found && !found(*p) ? "?" : "");
+    }
+    return out;
+}
+
+std::vector<std::string> stem_graph(const velnor::term* first, unsigned fields, const found_test& found) {
+    std::vector<std::string> out;
+    for (const velnor::term* t = first; t; t = stem_parts(*t).back()->next())
+        out.push_back(stem_alternatives(*t, fields, found));
+    return out;
+}
+
 std::string describe(const velnor::tag_assignment& a, bool number) {
     return readable(a.name()) + (number ? "#" + std::to_string(a.number()) : "");
 }

@@ -57,6 +57,14 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
     return new (place) term(characters, length, attribute, start, end, original, static_cast<int>(number));
 }
 
+text word_tag_key(std::vector<character>& key, const text& word, const text& tag) {
+    key.assign(word.characters(), word.characters() + word.length());
+    key.push_back(character(0xFFFFFFFEu));
+    key.insert(key.end(), tag.characters(), tag.characters() + tag.length());
+    key.push_back(character(0xFFFFFFFFu));
+    return text(key.data(), key.size());
+}
+
 text extract_tag(const text& result) {
     const character* c = result.characters();
     const unsigned long n = result.length();

@@ -69,6 +69,11 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
 // The next link of a term the caller made itself, as a term it may change.
 inline term* next_term(term* t) { return const_cast<term*>(t->next()); }
 
+// The key under which stem-tag lexicons and remappers hold a word with its
+// tag: the word's characters, 0xFFFFFFFE, the tag's, 0xFFFFFFFF. Made in
+// `key`, which the text views.
+text word_tag_key(std::vector<character>& key, const text& word, const text& tag);
+
 // The tag inside a lexicon result: from after the first 0xFFFFFFFE (or the
 // start) to before the first 0xFFFFFFFF (or the end). A result whose
 // 0xFFFFFFFF comes first has the empty tag.

@@ -1,5 +1,7 @@
 #include "tests/support/analysis/term_dump.h"
 
+#include "kit/analysis/stage_interfaces.h"
+
 #include <map>
 
 namespace velnor_test {
@@ -97,6 +99,23 @@ std::vector<std::string> stem_graph(const velnor::term* first, unsigned fields, 
     std::vector<std::string> out;
     for (const velnor::term* t = first; t; t = stem_parts(*t).back()->next())
         out.push_back(stem_alternatives(*t, fields, found));
+    return out;
+}
+
+std::vector<std::string> tagged_stem_graph(const velnor::tagged_stemming_interface& stage,
+                                           const velnor::sentence* s) {
+    std::vector<std::string> out;
+    for (const velnor::tag_assignment* a = stage.first_tag_assignment(s); a; a = a->next()) {
+        std::string line = a->corresponding_term() ? readable(a->corresponding_term()->name()) : "?";
+        for (const velnor::tag_assignment* alt = a; alt; alt = alt->alternative()) {
+            line += " " + readable(alt->name()) + "{";
+            for (const velnor::term* stem = stage.get_corresponding_stems(alt); stem; stem = stem->alternative())
+                line += (stem == stage.get_corresponding_stems(alt) ? "" : "|") + readable(stem->name()) +
+                        (stage.found(stem) ? "" : "?");
+            line += "}";
+        }
+        out.push_back(line);
+    }
     return out;
 }
 

@@ -18,6 +18,10 @@
 
 #include "kit/intake/analysis_records.h"
 
+namespace velnor {
+class tagged_stemming_interface;
+}
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,6 +65,12 @@ std::string stem_alternatives(const velnor::term& first, unsigned fields = show_
                               const found_test& found = nullptr);
 std::vector<std::string> stem_graph(const velnor::term* first, unsigned fields = show_name,
                                     const found_test& found = nullptr);
+
+// Tagged stems: per main tag assignment along next links, its term, then
+// each of its assignments with their stems, joined by '|' and marked '?'
+// where the stage's found() refuses them: "went Nn{went?} Vb{go}".
+std::vector<std::string> tagged_stem_graph(const velnor::tagged_stemming_interface& stage,
+                                           const velnor::sentence* s);
 
 std::string describe(const velnor::tag_assignment& a, bool number = true);
 // From first along next links, up to (not including) end.

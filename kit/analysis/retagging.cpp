@@ -67,10 +67,7 @@ tag_assignment* retagging_implementation::retag_sentence(const sentence& s) {
 }
 
 const tag_assignment* retagging_implementation::first_tag_assignment(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_heads.size() ? s_heads[n] : nullptr;
+    return entry_for(s_heads, s);
 }
 
 tag_assignment* retagging_implementation::new_assignment(const text& name, const term* t) {

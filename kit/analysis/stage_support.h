@@ -8,6 +8,7 @@
 // a stage is destroyed or its construction fails, and a scratch arena for
 // short-lived lists.
 
+#include "kit/analysis/stage_interfaces.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/intake/analysis_records.h"
@@ -19,7 +20,6 @@
 
 namespace velnor {
 
-class document_analysis_interface;
 class fsm_lexicon;
 class hmm_activation;
 class lexicon;
@@ -69,6 +69,17 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
 // The next link of a term the caller made itself, as a term it may change.
 inline term* next_term(term* t) { return const_cast<term*>(t->next()); }
 
+// The entry of a table indexed by record number (per sentence, per term,
+// per tag assignment) for a record; T() for a null record or a number the
+// table does not reach, which a record of another stage may have.
+template <class T, class Record>
+T entry_for(const vector<T>& table, const Record* record) {
+    if (record == nullptr)
+        return T();
+    const unsigned long n = static_cast<unsigned long>(record->number());
+    return n < table.size() ? table[n] : T();
+}
+
 // The key under which stem-tag lexicons and remappers hold a word with its
 // tag: the word's characters, 0xFFFFFFFE, the tag's, 0xFFFFFFFF. Made in
 // `key`, which the text views.
@@ -94,6 +105,10 @@ void walk_sentences_depth_first(const sentence* first, const sentence* end, vect
 // by this walk or an earlier one over the same flags.
 template <class Flags, class Visit>
 void walk_sentences_breadth_first(const sentence* first, const sentence* end, Flags& marked, Visit visit);
+// Every sentence of the analysis once: each language setting's sentences in
+// turn, breadth first.
+template <class Visit>
+void walk_settings_breadth_first(const document_analysis_interface& analysis, Visit visit);
 
 // A pooled lexicon, given back when the holder goes (or earlier, through
 // release). Giving back never throws from the destructor.
@@ -222,6 +237,14 @@ void walk_sentences_breadth_first(const sentence* first, const sentence* end, Fl
             queue.push_back(alternative);
         }
     }
+}
+
+template <class Visit>
+void walk_settings_breadth_first(const document_analysis_interface& analysis, Visit visit) {
+    std::vector<bool> marked(analysis.sentence_number_limit(), false);
+    for (language_setting_list::const_iterator l = analysis.first_language_setting();
+         l != analysis.end_language_setting(); ++l)
+        walk_sentences_breadth_first(analysis.first_sentence(l), analysis.end_sentence(l), marked, visit);
 }
 
 }  // namespace velnor

@@ -42,11 +42,7 @@ tagged_stemming_implementation::tagged_stemming_implementation(
                             : s_implementation.get_lexicon(configuration.tagged_stemmer(), language, directory,
                                                            false));
     s_lexicon = held.get();
-    std::vector<bool> marked(s_analysis.sentence_number_limit(), false);
-    for (language_setting_list::const_iterator l = s_analysis.first_language_setting();
-         l != s_analysis.end_language_setting(); ++l)
-        walk_sentences_breadth_first(s_analysis.first_sentence(l), s_analysis.end_sentence(l), marked,
-                                     [this](const sentence& s) { stem_tagged_sentence(s); });
+    walk_settings_breadth_first(s_analysis, [this](const sentence& s) { stem_tagged_sentence(s); });
     s_lexicon = nullptr;
     held.release();
     s_results.clear();
@@ -57,18 +53,10 @@ tagged_stemming_implementation::tagged_stemming_implementation(
 tagged_stemming_implementation::~tagged_stemming_implementation() {}
 
 const term* tagged_stemming_implementation::get_corresponding_stems(const tag_assignment* assignment) const {
-    if (assignment == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(assignment->number());
-    return n < s_stems.size() ? s_stems[n] : nullptr;
+    return entry_for(s_stems, assignment);
 }
 
-bool tagged_stemming_implementation::found(const term* stem) const {
-    if (stem == nullptr)
-        return false;
-    const unsigned long n = static_cast<unsigned long>(stem->number());
-    return n < s_found.size() && s_found[n];
-}
+bool tagged_stemming_implementation::found(const term* stem) const { return entry_for(s_found, stem); }
 
 void tagged_stemming_implementation::stem_tagged_sentence(const sentence& s) {
     const tag_assignment* first = s_tagging.first_tag_assignment(&s);

@@ -12,6 +12,15 @@
 
 namespace velnor {
 
+// Chains `more` after the alternatives of `to`.
+void word_stemming_implementation::append(chain& to, const chain& more) {
+    if (to.last)
+        to.last->set_alternative(more.first);
+    else
+        to.first = more.first;
+    to.last = more.last;
+}
+
 struct word_stemming_implementation::construction {
     explicit construction(unsigned long terms) : info(terms), results(scratch.get()) {}
 
@@ -53,11 +62,7 @@ word_stemming_implementation::word_stemming_implementation(const resource_config
     s_lexicon = held.get();
     std::unique_ptr<construction> work(new construction(normalization.term_number_limit()));
     s_work = work.get();
-    std::vector<bool> marked(analysis.sentence_number_limit(), false);
-    for (language_setting_list::const_iterator l = analysis.first_language_setting();
-         l != analysis.end_language_setting(); ++l)
-        walk_sentences_breadth_first(analysis.first_sentence(l), analysis.end_sentence(l), marked,
-                                     [this](const sentence& s) { stem_sentence(s); });
+    walk_settings_breadth_first(analysis, [this](const sentence& s) { stem_sentence(s); });
     s_work = nullptr;
     s_lexicon = nullptr;
     held.release();
@@ -65,19 +70,9 @@ word_stemming_implementation::word_stemming_implementation(const resource_config
 
 word_stemming_implementation::~word_stemming_implementation() {}
 
-const term* word_stemming_implementation::first_term(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_heads.size() ? s_heads[n] : nullptr;
-}
+const term* word_stemming_implementation::first_term(const sentence* s) const { return entry_for(s_heads, s); }
 
-bool word_stemming_implementation::found(const term* stem) const {
-    if (stem == nullptr)
-        return false;
-    const unsigned long n = static_cast<unsigned long>(stem->number());
-    return n < s_found.size() && s_found[n];
-}
+bool word_stemming_implementation::found(const term* stem) const { return entry_for(s_found, stem); }
 
 void word_stemming_implementation::stem_sentence(const sentence& s) {
     if (s.first_token() == s.end_token())
@@ -177,25 +172,13 @@ const term* word_stemming_implementation::stem_terms_with_common_next(const term
             look_up(*m);
             if (s_work->results.empty())
                 continue;
-            const chain stems = allocate_alternative_chain(*m);
-            if (c.last)
-                c.last->set_alternative(stems.first);
-            else
-                c.first = stems.first;
-            c.last = stems.last;
+            append(c, allocate_alternative_chain(*m));
         }
     }
     // Punctuation, or no spelling known: each keeps its own text.
-    if (c.first == nullptr) {
-        for (const term* m = &t; m != after; m = m->alternative()) {
-            const chain copy = copy_stem(*m);
-            if (c.last)
-                c.last->set_alternative(copy.first);
-            else
-                c.first = copy.first;
-            c.last = copy.last;
-        }
-    }
+    if (c.first == nullptr)
+        for (const term* m = &t; m != after; m = m->alternative())
+            append(c, copy_stem(*m));
     for (const term* m = &t; m != after; m = m->alternative())
         s_work->info[m->number()] = term_stem_info{true, c.first, c.last};
     return after;
@@ -211,11 +194,7 @@ word_stemming_implementation::chain word_stemming_implementation::allocate_alter
     chain c{nullptr, nullptr};
     for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r) {
         term* stem = allocate_stem(*r, t);
-        if (c.last)
-            c.last->set_alternative(stem);
-        else
-            c.first = stem;
-        c.last = stem;
+        append(c, chain{stem, stem});
     }
     return c;
 }

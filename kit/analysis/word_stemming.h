@@ -69,6 +69,7 @@ private:
     const term* stem_terms_with_common_next(const term& t);
     // The results in s_results, sorted; empty for an unknown word.
     void look_up(const term& t);
+    static void append(chain& to, const chain& more);
     chain allocate_alternative_chain(const term& t);
     chain copy_stem(const term& t);
     // One stem, a next-chain of parts when splitting.

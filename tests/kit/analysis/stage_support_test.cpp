@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,12 +36,22 @@ TEST(StageSupport, TagsInsideLexiconResults) {
     }
 }
 
-TEST(StageSupport, DepthFirstWalkVisitsAsTheRecursiveWalk) {
+// A sentence lattice: each abbreviation may or may not end a sentence.
+struct SentenceWalks : ::testing::Test {
     stage_resources r;
-    r.document_analysis_defaults();
-    stage_chain chain(r, "Ask Maj. Reed or Sgt. Lowe now. Then go. Ask Sgt. Lowe now.", "english", {"Maj.", "Sgt."});
-    const velnor::sentence* first = chain.first_sentence();
-    const unsigned limit = chain.analysis->sentence_number_limit();
+    std::unique_ptr<stage_chain> chain;
+    const velnor::sentence* first;
+    unsigned limit;
+    SentenceWalks() {
+        r.document_analysis_defaults();
+        chain.reset(new stage_chain(r, "Ask Maj. Reed or Sgt. Lowe now. Then go. Ask Sgt. Lowe now.", "english",
+                                    {"Maj.", "Sgt."}));
+        first = chain->first_sentence();
+        limit = chain->analysis->sentence_number_limit();
+    }
+};
+
+TEST_F(SentenceWalks, DepthFirstWalkVisitsAsTheRecursiveWalk) {
 
     std::vector<bool> seen(limit, false);
     std::vector<int> expected;
@@ -72,12 +83,7 @@ TEST(StageSupport, DepthFirstWalkVisitsAsTheRecursiveWalk) {
     EXPECT_EQ(after, std::vector<int>{first->next()->number()});
 }
 
-TEST(StageSupport, BreadthFirstWalkTakesNextThenAlternative) {
-    stage_resources r;
-    r.document_analysis_defaults();
-    stage_chain chain(r, "Ask Maj. Reed or Sgt. Lowe now. Then go. Ask Sgt. Lowe now.", "english", {"Maj.", "Sgt."});
-    const velnor::sentence* first = chain.first_sentence();
-    const unsigned limit = chain.analysis->sentence_number_limit();
+TEST_F(SentenceWalks, BreadthFirstWalkTakesNextThenAlternative) {
     ASSERT_TRUE(first->next() && first->alternative());
 
     std::vector<bool> marked(limit, false);

@@ -179,13 +179,9 @@ TEST_F(WordStemming, KoreanCompoundMark) {
 TEST_F(WordStemming, FactoryRefusals) {
     // No language setting.
     {
-        segment_builder b(r.platform());
-        b.text("");
-        segmentation_double terms(r.platform(), {});
-        velnor::document_analysis analysis(r.configuration(), b.get(), terms, nullptr);
-        velnor::case_normalization normalization(r.configuration(), analysis, nullptr);
+        stage_chain none(r, "", std::vector<stage_chain::setting>{});
         try {
-            velnor::word_stemming s(r.configuration(), analysis, normalization, false, false, '#', nullptr);
+            velnor::word_stemming s(r.configuration(), *none.analysis, *none.normalization, false, false, '#', nullptr);
             ADD_FAILURE() << "no failure";
         } catch (const velnor::assertion_failure& e) {
             EXPECT_EQ(std::string(e.what()), "Document analysis must contain at least one language setting");

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -260,6 +261,45 @@ TEST_F(TaggedStemming, ThaiThroughTheCjkStagesAndTheAnalysersLexicon) {
         r.implementation().reset_all_cache();
     }
     velnor::install_cjk_stage_makers(before);
+}
+
+}  // namespace
+
+namespace {
+
+// Tagged stemmings over their own segments on eight threads share the
+// platform's caches and pools.
+TEST(TaggedStemmingConcurrency, EightThreadsStemTheirOwnSegments) {
+    stage_resources r(velnor::multithreading_option);
+    r.word_segmentation_defaults();
+    r.document_analysis_defaults();
+    r.put_dictionary("tagger_lexicon", analysis_list({{"went", "went[Vb]"}, {"went", "went[Nn]"}}));
+    r.put_dictionary("tagger_guesser", analysis_list({}));
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"went[Vb]", "go"}}));
+    auto stem = [&] {
+        segment_builder b(r.platform());
+        b.text("They went. It went.").language("english");
+        velnor::tagged_stemming t(r.configuration(), b.get(), false, false, false, true, false, '#', nullptr);
+        std::string out;
+        for (const velnor::sentence* s = t.first_paragraph()->first_sentence(); s; s = s->next())
+            for (const std::string& line : tagged_stem_graph(t, s))
+                out += line + "; ";
+        return out;
+    };
+    const std::string expected = stem();
+    EXPECT_NE(expected.find("went Nn{went?} Vb{go}"), std::string::npos) << expected;
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 3; ++round)
+                results[i] = stem();
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (const std::string& result : results)
+        EXPECT_EQ(result, expected);
+    EXPECT_EQ(r.accessor().gets(), r.accessor().handed_back());
 }
 
 }  // namespace

@@ -37,4 +37,16 @@ sequence<text>::iterator decompose_stem(sequence<text>& results, sequence<text>:
     return results.erase(at);
 }
 
+void cut_or_join_compounds(sequence<text>& results, sequence<text>::iterator first, sequence<text>::iterator last,
+                           bool split, character delimiter) {
+    while (first != last) {
+        if (split) {
+            first = decompose_stem(results, first);
+        } else {
+            replace_delim(*first, delimiter);
+            ++first;
+        }
+    }
+}
+
 }  // namespace velnor

@@ -58,6 +58,11 @@ void for_each_compound_part(const text& result, bool trailing_empty_part, Part p
 // after the parts.
 sequence<text>::iterator decompose_stem(sequence<text>& results, sequence<text>::iterator at);
 
+// Each result of [first, last) cut into its parts (decompose_stem) when
+// splitting, else joined with the delimiter (replace_delim).
+void cut_or_join_compounds(sequence<text>& results, sequence<text>::iterator first, sequence<text>::iterator last,
+                           bool split, character delimiter);
+
 }  // namespace velnor
 
 #endif

@@ -177,23 +177,12 @@ bool get_stems(const text& word, input_case word_case, word_stemmer_resource& re
         const text kept = without_compound_mark(*shortest);
         // Only what this call found goes: the caller's results stay.
         results.erase(position, old_front);
-        const sequence<text>::iterator at = results.insert(old_front, kept);
-        if (r.join())
-            replace_delim(kept, r.delimiter());
-        else
-            decompose_stem(results, at);
+        cut_or_join_compounds(results, results.insert(old_front, kept), old_front, !r.join(), r.delimiter());
         return true;
     }
     sequence<text>::insertion_sort(position, old_front);
     sequence<text>::unique(position, old_front);
-    for (sequence<text>::iterator i = position; i != old_front;) {
-        if (r.join()) {
-            replace_delim(*i, r.delimiter());
-            ++i;
-        } else {
-            i = decompose_stem(results, i);
-        }
-    }
+    cut_or_join_compounds(results, position, old_front, !r.join(), r.delimiter());
     return true;
 }
 

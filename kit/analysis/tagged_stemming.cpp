@@ -3,12 +3,24 @@
 #include "kit/analysis/cjk_stage_makers.h"
 #include "kit/analysis/stem_compounds.h"
 #include "kit/foundation/failure.h"
+#include "kit/foundation/internal_assertion.h"
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
 #include <cstring>
+#include <vector>
 
 namespace velnor {
+
+struct tagged_stemming_implementation::construction {
+    construction() : results(scratch.get()) {}
+
+    // The lookups' list (the stems' characters are in the stage's arena)
+    // and keys, for one sentence.
+    scratch_arena scratch;
+    sequence<text> results;
+    std::vector<character> key;
+};
 
 tagged_stemming_implementation::tagged_stemming_implementation(
     const resource_configuration_interface& configuration, const segment_interface& segment, bool multiword,
@@ -29,7 +41,7 @@ tagged_stemming_implementation::tagged_stemming_implementation(
       s_lexicon(nullptr),
       s_stems(s_tagging.tag_assignment_number_limit(), nullptr, s_arena),
       s_found(s_arena),
-      s_results(s_scratch.get()) {
+      s_work(nullptr) {
     const char* language = first_language_of(s_analysis);
     s_korean = std::strcmp(language, "korean") == 0;
     // A language whose lexicons the morphological analyser builds (Thai
@@ -42,12 +54,12 @@ tagged_stemming_implementation::tagged_stemming_implementation(
                             : s_implementation.get_lexicon(configuration.tagged_stemmer(), language, directory,
                                                            false));
     s_lexicon = held.get();
+    construction work;
+    s_work = &work;
     walk_settings_breadth_first(s_analysis, [this](const sentence& s) { stem_tagged_sentence(s); });
+    s_work = nullptr;
     s_lexicon = nullptr;
     held.release();
-    s_results.clear();
-    s_scratch.recycle();
-    std::vector<character>().swap(s_key);
 }
 
 tagged_stemming_implementation::~tagged_stemming_implementation() {}
@@ -65,11 +77,12 @@ void tagged_stemming_implementation::stem_tagged_sentence(const sentence& s) {
         throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
     for (const tag_assignment* a = first; a != end && a != nullptr; a = a->next())
         stem_tagged_word(*a);
-    s_results.clear();
-    s_scratch.recycle();
+    s_work->results.clear();
+    s_work->scratch.recycle();
 }
 
 void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assignment) {
+    sequence<text>& results = s_work->results;
     for (const tag_assignment* a = &assignment; a; a = a->alternative()) {
         term* first = nullptr;
         term* last = nullptr;
@@ -84,33 +97,28 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
             if (w->is_punctuation())
                 continue;
             word_tag_lookup(w->name(), a->name());
-            if (s_results.empty())
+            if (results.empty())
                 continue;
-            if (s_korean && has_compound_mark(s_results.front())) {
-                const text kept = without_compound_mark(s_results.front());
-                s_results.clear();
-                s_results.push_back(kept);
+            if (s_korean && has_compound_mark(results.front())) {
+                const text kept = without_compound_mark(results.front());
+                results.clear();
+                results.push_back(kept);
             }
-            for (sequence<text>::iterator r = s_results.begin(); r != s_results.end();) {
-                if (s_split) {
-                    r = decompose_stem(s_results, r);
-                } else {
-                    replace_delim(*r, s_delimiter);
-                    ++r;
-                }
-            }
-            for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r)
+            cut_or_join_compounds(results, results.begin(), results.end(), s_split, s_delimiter);
+            for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
                 append(new_stem(*r, *w, true));
         }
         if (first == nullptr && a->corresponding_term() != nullptr)
             append(new_stem(a->corresponding_term()->name(), *a->corresponding_term(), false));
-        s_stems[static_cast<unsigned long>(a->number())] = first;
+        const unsigned long n = static_cast<unsigned long>(a->number());
+        VELNOR_CHECK(n < s_stems.size(), "tagged-stemming");
+        s_stems[n] = first;
     }
 }
 
 void tagged_stemming_implementation::word_tag_lookup(const text& word, const text& tag) {
-    s_results.clear();
-    s_lexicon->lookup(word_tag_key(s_key, word, tag), s_results.end(), s_arena);
+    s_work->results.clear();
+    s_lexicon->lookup(word_tag_key(s_work->key, word, tag), s_work->results.end(), s_arena);
 }
 
 term* tagged_stemming_implementation::new_stem(const text& name, const term& original, bool found) {

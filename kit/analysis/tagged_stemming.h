@@ -29,8 +29,6 @@
 #include "kit/analysis/stage_support.h"
 #include "kit/analysis/word_segmentation.h"
 
-#include <vector>
-
 namespace velnor {
 
 class resource_configuration_interface;
@@ -62,7 +60,7 @@ public:
 private:
     void stem_tagged_sentence(const sentence& s);
     void stem_tagged_word(const tag_assignment& assignment);
-    // The stems of the word with the tag, in s_results.
+    // The stems of the word with the tag, in the working list.
     void word_tag_lookup(const text& word, const text& tag);
     term* new_stem(const text& name, const term& original, bool found);
 
@@ -81,10 +79,9 @@ private:
     lexicon* s_lexicon;
     vector<term*> s_stems;
     vector<bool> s_found;
-    // Working storage of one sentence: the key and the lookups' list.
-    scratch_arena s_scratch;
-    sequence<text> s_results;
-    std::vector<character> s_key;
+    // What only the constructor uses, dropped when it returns.
+    struct construction;
+    construction* s_work;
 };
 
 tagged_stemming_interface* make_tagged_stemming(const resource_configuration_interface& configuration,

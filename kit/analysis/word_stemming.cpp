@@ -3,12 +3,12 @@
 #include "kit/analysis/cjk_stage_makers.h"
 #include "kit/analysis/stem_compounds.h"
 #include "kit/foundation/failure.h"
+#include "kit/foundation/internal_assertion.h"
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
 #include <cstring>
 #include <memory>
-#include <utility>
 
 namespace velnor {
 
@@ -24,7 +24,13 @@ void word_stemming_implementation::append(chain& to, const chain& more) {
 struct word_stemming_implementation::construction {
     explicit construction(unsigned long terms) : info(terms), results(scratch.get()) {}
 
-    // Indexed by the normalised term's number.
+    // The record of a normalised term, by its number.
+    term_stem_info& of(const term& t) {
+        const unsigned long n = static_cast<unsigned long>(t.number());
+        VELNOR_CHECK(n < info.size(), "word-stemming");
+        return info[n];
+    }
+
     std::vector<term_stem_info> info;
     // The terms of one sentence in the order they were stemmed, and (with
     // remove-unknown) the alternative after each one's group.
@@ -90,20 +96,20 @@ void word_stemming_implementation::stem_keep_all(const sentence& s) {
     const term* end = s_normalization.end_term(&s);
     const term* first = s_normalization.first_term(&s);
     stem_term(*first);
-    s_heads[static_cast<unsigned long>(s.number())] = s_work->info[first->number()].first;
+    s_heads[static_cast<unsigned long>(s.number())] = s_work->of(*first).first;
     queue.assign(1, first);
     for (std::size_t front = 0; front < queue.size(); ++front) {
         const term& r = *queue[front];
         const term* n = r.next();
         if (n && n != end) {
-            if (!s_work->info[n->number()].stemmed) {
+            if (!s_work->of(*n).stemmed) {
                 stem_term(*n);
                 queue.push_back(n);
             }
             set_next_for_term(r, *n);
         }
         if (const term* a = r.alternative()) {
-            if (!s_work->info[a->number()].stemmed) {
+            if (!s_work->of(*a).stemmed) {
                 stem_term(*a);
                 queue.push_back(a);
             }
@@ -119,12 +125,12 @@ void word_stemming_implementation::stem_remove_unknown(const sentence& s) {
     const term* first = s_normalization.first_term(&s);
     queue.assign(1, first);
     following.assign(1, stem_terms_with_common_next(*first));
-    s_heads[static_cast<unsigned long>(s.number())] = s_work->info[first->number()].first;
+    s_heads[static_cast<unsigned long>(s.number())] = s_work->of(*first).first;
     for (std::size_t front = 0; front < queue.size(); ++front) {
         const term& r = *queue[front];
         const term* n = r.next();
         if (n && n != end) {
-            if (!s_work->info[n->number()].stemmed) {
+            if (!s_work->of(*n).stemmed) {
                 const term* after = stem_terms_with_common_next(*n);
                 queue.push_back(n);
                 following.push_back(after);
@@ -134,7 +140,7 @@ void word_stemming_implementation::stem_remove_unknown(const sentence& s) {
         // The alternatives of r's group share its stems; the walk goes on
         // with the first alternative after the group.
         if (const term* a = following[front]) {
-            if (!s_work->info[a->number()].stemmed) {
+            if (!s_work->of(*a).stemmed) {
                 const term* after = stem_terms_with_common_next(*a);
                 queue.push_back(a);
                 following.push_back(after);
@@ -159,7 +165,7 @@ void word_stemming_implementation::stem_term(const term& t) {
     }
     if (c.first == nullptr)
         c = copy_stem(t);
-    s_work->info[t.number()] = term_stem_info{true, c.first, c.last};
+    s_work->of(t) = term_stem_info{true, c.first, c.last};
 }
 
 const term* word_stemming_implementation::stem_terms_with_common_next(const term& t) {
@@ -180,7 +186,7 @@ const term* word_stemming_implementation::stem_terms_with_common_next(const term
         for (const term* m = &t; m != after; m = m->alternative())
             append(c, copy_stem(*m));
     for (const term* m = &t; m != after; m = m->alternative())
-        s_work->info[m->number()] = term_stem_info{true, c.first, c.last};
+        s_work->of(*m) = term_stem_info{true, c.first, c.last};
     return after;
 }
 
@@ -233,8 +239,8 @@ term* word_stemming_implementation::new_stem(const text& name, const term& t, bo
 }
 
 void word_stemming_implementation::set_next_for_term(const term& r, const term& n) {
-    const term_stem_info& from = s_work->info[r.number()];
-    const term* to = s_work->info[n.number()].first;
+    const term_stem_info& from = s_work->of(r);
+    const term* to = s_work->of(n).first;
     for (term* stem = from.first;; stem = const_cast<term*>(stem->alternative())) {
         // The last part of the stem; it may lead to `to` already (the
         // alternatives of one group share their stems).
@@ -248,7 +254,7 @@ void word_stemming_implementation::set_next_for_term(const term& r, const term& 
 }
 
 void word_stemming_implementation::set_alternative_for_term(const term& r, const term& a) {
-    s_work->info[r.number()].last->set_alternative(s_work->info[a.number()].first);
+    s_work->of(r).last->set_alternative(s_work->of(a).first);
 }
 
 word_stemming_interface* make_word_stemming(const resource_configuration_interface& configuration,

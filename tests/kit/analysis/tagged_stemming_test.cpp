@@ -7,6 +7,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
+#include "tests/support/analysis/on_threads.h"
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/stage_doubles.h"
 #include "tests/support/analysis/stage_resources.h"
@@ -18,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -288,16 +288,7 @@ TEST(TaggedStemmingConcurrency, EightThreadsStemTheirOwnSegments) {
     };
     const std::string expected = stem();
     EXPECT_NE(expected.find("went Nn{went?} Vb{go}"), std::string::npos) << expected;
-    std::vector<std::string> results(8);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < 3; ++round)
-                results[i] = stem();
-        });
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::string& result : results)
+    for (const std::string& result : last_answers_on_threads(stem))
         EXPECT_EQ(result, expected);
     EXPECT_EQ(r.accessor().gets(), r.accessor().handed_back());
 }

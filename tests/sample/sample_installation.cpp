@@ -1,5 +1,6 @@
 #include "tests/sample/sample_installation.h"
 
+#include "kit/analysis/tagged_stemming.h"
 #include "kit/analysis/term_grouping.h"
 #include "kit/analysis/tokenization.h"
 #include "kit/analysis/case_normalization.h"
@@ -144,6 +145,37 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
                 }
             }
         }
+    });
+    return records;
+}
+
+std::vector<term_record> stem(kit_state& kit, const std::string& bytes, const char* language, const char* encoding,
+                              bool multiword) {
+    std::vector<term_record> records;
+    for_each_segment(kit, bytes, language, encoding, [&](velnor::segment& s) {
+        velnor::tagged_stemming stage(kit.std_configuration, s, multiword, true, true, true, false,
+                                      velnor::character('#'), nullptr);
+        for (auto p = stage.first_paragraph(); p != stage.end_paragraph(); ++p)
+            for (const velnor::sentence* st = (*p).first_sentence(); st && st != (*p).end_sentence(); st = st->next()) {
+                const velnor::tag_assignment* last = stage.end_tag_assignment(st);
+                for (const velnor::tag_assignment* a = stage.first_tag_assignment(st); a && a != last; a = a->next()) {
+                    term_record r;
+                    r.text = utf8_of(a->corresponding_term()->name());
+                    r.tag = utf8_of(a->name());
+                    r.attribute = a->corresponding_term()->attribute();
+                    r.offset = s.get_byte_offset(a->corresponding_term()->start_char_offset());
+                    r.found = stage.found(*a);
+                    const velnor::term* shortest = nullptr;
+                    for (const velnor::term* t = stage.get_corresponding_stems(a); t; t = t->alternative())
+                        if (!shortest || t->name().length() < shortest->name().length())
+                            shortest = t;
+                    if (shortest) {
+                        r.stem = utf8_of(shortest->name());
+                        r.stem_found = stage.found(shortest);
+                    }
+                    records.push_back(r);
+                }
+            }
     });
     return records;
 }

@@ -44,6 +44,8 @@ struct term_record {
     int attribute = 0;
     unsigned long offset = 0;  // in the document's bytes
     bool found = false;        // the tag came from the lexicon
+    std::string stem;          // the shortest stem (tagged stemming only)
+    bool stem_found = false;   // it came from the stem-tag lexicon
 };
 
 // The tokenization stage (segmentation, document analysis, case
@@ -51,6 +53,12 @@ struct term_record {
 // document: one record per tag assignment, in sentence order.
 std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, const char* language,
                                   const char* encoding, bool multiword);
+
+// The tagged stemming stage over every segment, walked by paragraphs as the
+// stemming term requests walk it: the tag assignments with the shortest of
+// their stems.
+std::vector<term_record> stem(kit_state& kit, const std::string& bytes, const char* language, const char* encoding,
+                              bool multiword);
 
 // The group road: segmentation, document analysis, case normalisation,
 // tagging and term grouping ("std"), and for sub-groups a regrouping inside

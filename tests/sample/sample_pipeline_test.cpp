@@ -119,6 +119,36 @@ TEST(SamplePipeline, ChosenEnglishTermsAndTags) {
     }
 }
 
+// The stemming road: every word of the English documents gets its stem
+// from the stem-tag lexicon by word and tag; irregular verbs their lemma,
+// plural nouns their singular.
+TEST(SamplePipeline, EnglishStemsByWordAndTag) {
+    kit_state kit;
+    for (const english_document& d : english_documents) {
+        SCOPED_TRACE(std::string(d.name) + " in " + d.encoding);
+        const std::vector<term_record> records = stem(kit, document(d.name, d.encoding), "english", d.encoding, true);
+        ASSERT_GT(records.size(), 150u);
+        std::string unknown;
+        for (const term_record& r : records)
+            if (!r.stem_found && !(r.attribute & 1))
+                unknown += r.text + "/" + r.tag + " ";
+        EXPECT_EQ(unknown, "");
+    }
+    const std::string bytes = document("harbour.txt", "utf_8");
+    std::map<std::string, std::string> stems;
+    for (const term_record& r : stem(kit, bytes, "english", "utf_8", true))
+        stems[r.text + "/" + r.tag] = r.stem;
+    const std::map<std::string, std::string> wanted = {
+        {"ran/Vbd", "run"},         {"boats/Nns", "boat"},     {"children/Nns", "child"}, {"fishermen/Nns", "fisherman"},
+        {"thought/Vbd", "think"},   {"is/Aux", "be"},          {"’s/Aux", "be"},          {"’s/Pos", "’s"},
+        {"n’t/Adv", "not"},         {"New York/Nn-Prop", "New York"}, {"older/Adj", "old"}, {"the/Det", "the"}};
+    for (const auto& w : wanted) {
+        auto it = stems.find(w.first);
+        ASSERT_NE(it, stems.end()) << w.first;
+        EXPECT_EQ(it->second, w.second) << w.first;
+    }
+}
+
 // Words outside the lexicon get their tags from the guesser by their
 // spelling, or the tagger's default.
 TEST(SamplePipeline, TheGuesserTagsWordsOutsideTheLexicon) {

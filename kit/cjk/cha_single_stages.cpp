@@ -1,0 +1,259 @@
+#include "kit/cjk/cha_single_stages.h"
+
+#include "kit/analysis/stage_support.h"
+#include "kit/cjk/cha_lexicon.h"
+#include "kit/cjk/cha_pooled.h"
+#include "kit/cjk/conjugation_table.h"
+#include "kit/cjk/matrix_table.h"
+#include "kit/cjk/sentence_iterator.h"
+#include "kit/cjk/tag_table.h"
+#include "kit/foundation/internal_assertion.h"
+#include "kit/foundation/utf8_transcoders.h"
+#include "kit/platform/platform.h"
+#include "kit/platform/resource_configuration.h"
+
+#include <new>
+
+namespace velnor {
+
+// ---- cha_term_analysis ----
+
+cha_term_analysis::cha_term_analysis(platform_implementation& platform,
+                                     const resource_configuration_interface& configuration, const char* language,
+                                     const char* directory, result_kind kind)
+    : s_kind(kind),
+      s_tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
+      s_conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
+      s_lexicon(new held_cha_lexicon(platform, configuration,
+                                     kind == stems ? configuration.stemmer() : configuration.tagger_lexicon(),
+                                     language, directory)),
+      s_hmm(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(), language,
+                                      directory),
+            s_tags),
+      s_map(false, false),
+      s_tokenizer(new cha_morph_tokenizer(
+          s_lexicon->get(), s_tags,
+          platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(), language,
+                                    directory),
+          language, directory)),
+      s_transducer(new held_transducer(
+          platform, kind == stems ? configuration.cj_stemmer_spec() : configuration.cj_tagger_spec(), language,
+          directory)),
+      s_grouper(new bunsetu_grouper(s_transducer->get(), s_transducer->identification())) {}
+
+cha_term_analysis::~cha_term_analysis() {
+    // Everything that borrows the lexicon and the transducer goes first.
+    s_grouper.reset();
+    s_transducer.reset();
+    s_tokenizer.reset();
+    s_lexicon.reset();
+}
+
+void cha_term_analysis::release_transducer() {
+    s_grouper.reset();
+    s_transducer.reset();
+}
+
+unsigned long cha_term_analysis::analyse(const unsigned char* buffer, const std::vector<term_bytes>& terms,
+                                         std::vector<unit_result>& results) {
+    s_tokenizer->start_run();
+    s_hmm.reset();
+    for (const term_bytes& t : terms) {
+        s_hmm.begin_term(t.length);
+        s_tokenizer->add_term_to_hmm(buffer + t.start, t.length, s_hmm);
+    }
+    s_hmm.calculate_minimum_path();
+    // A group starts with every morpheme that starts a term.
+    s_chosen.clear();
+    s_group_starts.clear();
+    for (long p = s_hmm.best(); p >= 0; p = s_hmm.at(p).next) {
+        if (s_hmm.at(p).start == 0)
+            s_group_starts.push_back(s_chosen.size());
+        s_chosen.push_back(p);
+    }
+    const unsigned long groups = s_group_starts.size();
+    results.clear();
+    if (groups != terms.size())
+        return groups;
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t end = g + 1 < groups ? s_group_starts[g + 1] : s_chosen.size();
+        s_unit.clear();
+        for (std::size_t k = s_group_starts[g]; k < end; ++k) {
+            const path& p = s_hmm.at(s_chosen[k]);
+            s_unit.push_back(unit_morph{s_tokenizer->morphs()[p.morph_index], buffer + terms[g].start + p.start});
+        }
+        if (s_kind == stems)
+            results.push_back(
+                unit_stem(*s_grouper, s_tags, s_conjugations, s_unit, transducer_use::when_flagged_and_several));
+        else
+            results.push_back(unit_tag(*s_grouper, s_tags, s_unit, transducer_use::when_flagged_and_several));
+    }
+    return groups;
+}
+
+namespace {
+
+// The terms of a sentence along their next links.
+void terms_of(const normalization_interface& normalization, const sentence& s, std::vector<const term*>& terms) {
+    terms.clear();
+    const term* end = normalization.end_term(&s);
+    for (const term* t = normalization.first_term(&s); t != nullptr && t != end; t = t->next())
+        terms.push_back(t);
+}
+
+// A term that gives no byte is analysed as this one-byte text.
+const unsigned char empty_term_text = 'U';
+
+void append_bytes(std::vector<unsigned char>& buffer, std::vector<cha_term_analysis::term_bytes>& bytes,
+                  const unsigned char* from, unsigned long length) {
+    if (length == 0) {
+        from = &empty_term_text;
+        length = 1;
+    }
+    bytes.push_back(cha_term_analysis::term_bytes{buffer.size(), length});
+    buffer.insert(buffer.end(), from, from + length);
+}
+
+bool flag_at(const std::vector<bool>& flags, long n) {
+    return n >= 0 && static_cast<unsigned long>(n) < flags.size() && flags[static_cast<unsigned long>(n)];
+}
+
+template <class T>
+void store(std::vector<const T*>& table, const sentence& s, const T* first) {
+    const unsigned long n = static_cast<unsigned long>(s.number());
+    if (n >= table.size())
+        table.resize(n + 1, nullptr);
+    table[n] = first;
+}
+
+}  // namespace
+
+// ---- cha_stemmer ----
+
+cha_stemmer::cha_stemmer(const resource_configuration_interface& configuration,
+                         const document_analysis_interface& analysis, const normalization_interface& normalization,
+                         const char* directory)
+    : s_platform(analysis.get_platform()),
+      s_normalization(normalization),
+      s_arena(s_platform.get_memory_allocator(), "cjk stemming", 1024, 2.0f),
+      s_analysis(implementation_of(s_platform), configuration, first_language_of(analysis), directory,
+                 cha_term_analysis::stems),
+      // By the sentence numbers: a document may hold more sentences than
+      // terms.
+      s_sentence_stems(analysis.sentence_number_limit(), nullptr) {
+    for_each_sentence(analysis, [this](const sentence& s) { store(s_sentence_stems, s, stem_sentence(s)); });
+    s_analysis.release_transducer();
+}
+
+cha_stemmer::~cha_stemmer() {}
+
+const term* cha_stemmer::first_term(const sentence* s) const {
+    if (s == nullptr)
+        return nullptr;
+    const unsigned long n = static_cast<unsigned long>(s->number());
+    return n < s_sentence_stems.size() ? s_sentence_stems[n] : nullptr;
+}
+
+bool cha_stemmer::found(const term* stem) const { return stem && flag_at(s_found, stem->number()); }
+
+const term* cha_stemmer::stem_sentence(const sentence& s) {
+    terms_of(s_normalization, s, s_terms);
+    if (s_terms.empty())
+        return nullptr;
+    // The terms' composed UTF-8, each followed by a NUL byte.
+    s_buffer.clear();
+    s_bytes.clear();
+    unicode_to_utf8 converter;
+    std::vector<unsigned char> bytes;
+    for (const term* t : s_terms) {
+        bytes.resize(converter.byte_string_size(t->name()) + 1);
+        const unsigned long n = converter.convert_unicode_string(t->name(), bytes.data(), false, false);
+        append_bytes(s_buffer, s_bytes, bytes.data(), n);
+        s_buffer.push_back(0);
+    }
+    const unsigned long groups = s_analysis.analyse(s_buffer.data(), s_bytes, s_results);
+    if (groups != s_terms.size())
+        throw internal_assertion_failure("assertion failed (s_stem_list.size() == num_of_tokens) in cha-stemmer");
+    term* first = nullptr;
+    term* last = nullptr;
+    for (std::size_t k = 0; k < s_terms.size(); ++k) {
+        const term& t = *s_terms[k];
+        // An empty term keeps its own (empty) text whatever "U" analysed to.
+        const text stem = t.name().length() ? decode_utf8(s_results[k].text, s_arena) : text();
+        const text& name = stem.length() ? stem : t.name();
+        term* made = new_term(s_arena, name.characters(), name.length(), t.attribute(), t.start_char_offset(),
+                              t.end_char_offset(), &t, s_counter);
+        if (s_found.size() <= s_counter)
+            s_found.resize(s_counter + 1, false);
+        s_found[s_counter] = s_results[k].found;
+        ++s_counter;
+        if (last)
+            last->set_next(made);
+        else
+            first = made;
+        last = made;
+    }
+    return first;
+}
+
+// ---- cha_tagger ----
+
+cha_tagger::cha_tagger(const resource_configuration_interface& configuration,
+                       const document_analysis_interface& analysis, const normalization_interface& normalization,
+                       const char* directory)
+    : s_platform(analysis.get_platform()),
+      s_normalization(normalization),
+      s_arena(s_platform.get_memory_allocator(), "cjk tagging", 1024, 2.0f),
+      s_analysis(implementation_of(s_platform), configuration, first_language_of(analysis), directory,
+                 cha_term_analysis::tags),
+      s_sentence_tags(analysis.sentence_number_limit(), nullptr) {
+    for_each_sentence(analysis, [this](const sentence& s) { store(s_sentence_tags, s, tag_sentence(s)); });
+    s_analysis.release_transducer();
+}
+
+cha_tagger::~cha_tagger() {}
+
+const tag_assignment* cha_tagger::first_tag_assignment(const sentence* s) const {
+    if (s == nullptr)
+        return nullptr;
+    const unsigned long n = static_cast<unsigned long>(s->number());
+    return n < s_sentence_tags.size() ? s_sentence_tags[n] : nullptr;
+}
+
+bool cha_tagger::found(const tag_assignment& assignment) const { return flag_at(s_found, assignment.number()); }
+
+const tag_assignment* cha_tagger::tag_sentence(const sentence& s) {
+    terms_of(s_normalization, s, s_terms);
+    if (s_terms.empty())
+        return nullptr;
+    // Each term through the map, which drops the blanks between ideographs.
+    s_buffer.clear();
+    s_bytes.clear();
+    for (const term* t : s_terms) {
+        unsigned long length = 0;
+        const unsigned char* bytes = s_analysis.map().convert(t->name(), &length);
+        append_bytes(s_buffer, s_bytes, bytes, length);
+    }
+    const unsigned long groups = s_analysis.analyse(s_buffer.data(), s_bytes, s_results);
+    if (groups != s_terms.size())
+        throw internal_assertion_failure("assertion failed (s_tag_list.size() == num_of_tokens) in cha-tagger");
+    tag_assignment* first = nullptr;
+    tag_assignment* last = nullptr;
+    for (std::size_t k = 0; k < s_terms.size(); ++k) {
+        void* place = s_arena.allocate(sizeof(tag_assignment));
+        tag_assignment* made = new (place)
+            tag_assignment(decode_utf8(s_results[k].text, s_arena), s_terms[k], static_cast<int>(s_counter));
+        if (s_found.size() <= s_counter)
+            s_found.resize(s_counter + 1, false);
+        s_found[s_counter] = s_results[k].found;
+        ++s_counter;
+        if (last)
+            last->set_next(made);
+        else
+            first = made;
+        last = made;
+    }
+    return first;
+}
+
+}  // namespace velnor

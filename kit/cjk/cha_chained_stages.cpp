@@ -1,5 +1,6 @@
 #include "kit/cjk/cha_chained_stages.h"
 
+#include "kit/cjk/cha_records.h"
 #include "kit/cjk/sentence_iterator.h"
 
 namespace velnor {
@@ -13,12 +14,7 @@ cha_tag_implementation::cha_tag_implementation(const resource_configuration_inte
       s_normalization(normalization),
       s_sentence_tags(analysis.sentence_number_limit(), nullptr),
       s_limit(segmentation.tag_counter()) {
-    for_each_sentence(analysis, [this](const sentence& s) {
-        const unsigned long n = static_cast<unsigned long>(s.number());
-        if (n >= s_sentence_tags.size())
-            s_sentence_tags.resize(n + 1, nullptr);
-        s_sentence_tags[n] = tag_sentence(s);
-    });
+    for_each_sentence(analysis, [this](const sentence& s) { put_at(s_sentence_tags, s.number(), tag_sentence(s)); });
 }
 
 cha_tag_implementation::~cha_tag_implementation() {}
@@ -45,10 +41,7 @@ const tag_assignment* cha_tag_implementation::tag_sentence(const sentence& s) {
 }
 
 const tag_assignment* cha_tag_implementation::first_tag_assignment(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_sentence_tags.size() ? s_sentence_tags[n] : nullptr;
+    return s ? at_number(s_sentence_tags, s->number()) : nullptr;
 }
 
 cha_chain::cha_chain(const resource_configuration_interface& configuration, const segment_interface& segment,
@@ -61,14 +54,14 @@ cha_chain::cha_chain(const resource_configuration_interface& configuration, cons
 cha_tok_implementation::cha_tok_implementation(const resource_configuration_interface& configuration,
                                                const segment_interface& segment, const char* language,
                                                const char* directory)
-    : s_chain(configuration, segment, language, directory, false) {}
+    : cha_chained_stage(configuration, segment, language, directory, false) {}
 
 cha_tok_implementation::~cha_tok_implementation() {}
 
 cha_tagged_stemmer::cha_tagged_stemmer(const resource_configuration_interface& configuration,
                                        const segment_interface& segment, const char* language,
                                        const char* directory)
-    : s_chain(configuration, segment, language, directory, true) {}
+    : cha_chained_stage(configuration, segment, language, directory, true) {}
 
 cha_tagged_stemmer::~cha_tagged_stemmer() {}
 

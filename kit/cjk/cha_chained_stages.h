@@ -66,53 +66,52 @@ struct cha_chain {
     cha_tag_implementation tags;
 };
 
-class cha_tok_implementation : public tokenization_interface {
+// What both chained stages answer, each question by the part that owns the
+// answer: tokens by the segmentation, a sentence's terms by the
+// normalisation, the structure by the document analysis, tags by the tag
+// implementation.
+template <class Interface>
+class cha_chained_stage : public Interface {
+public:
+    cha_chained_stage(const resource_configuration_interface& configuration, const segment_interface& segment,
+                      const char* language, const char* directory, bool stemming)
+        : s_chain(configuration, segment, language, directory, stemming) {}
+
+    cha_chained_stage(const cha_chained_stage&) = delete;
+    cha_chained_stage& operator=(const cha_chained_stage&) = delete;
+
+    VELNOR_FORWARD_TERM_CHAIN(s_chain.segmentation)
+    VELNOR_FORWARD_SENTENCE_TERMS(s_chain.normalization)
+    VELNOR_FORWARD_TERM_LIMIT(s_chain.normalization)
+    VELNOR_FORWARD_LANGUAGE_SETTINGS(s_chain.analysis)
+    VELNOR_FORWARD_DOCUMENT_STRUCTURE(s_chain.analysis)
+    VELNOR_FORWARD_PLATFORM(s_chain.analysis)
+    VELNOR_FORWARD_TAGS(s_chain.tags)
+
+protected:
+    cha_chain s_chain;
+};
+
+class cha_tok_implementation : public cha_chained_stage<tokenization_interface> {
 public:
     cha_tok_implementation(const resource_configuration_interface& configuration, const segment_interface& segment,
                            const char* language, const char* directory);
     ~cha_tok_implementation() override;
-
-    cha_tok_implementation(const cha_tok_implementation&) = delete;
-    cha_tok_implementation& operator=(const cha_tok_implementation&) = delete;
-
-    VELNOR_FORWARD_TERM_CHAIN(s_chain.segmentation)
-    VELNOR_FORWARD_SENTENCE_TERMS(s_chain.normalization)
-    VELNOR_FORWARD_TERM_LIMIT(s_chain.normalization)
-    VELNOR_FORWARD_LANGUAGE_SETTINGS(s_chain.analysis)
-    VELNOR_FORWARD_DOCUMENT_STRUCTURE(s_chain.analysis)
-    VELNOR_FORWARD_PLATFORM(s_chain.analysis)
-    VELNOR_FORWARD_TAGS(s_chain.tags)
-
-private:
-    cha_chain s_chain;
 };
 
-class cha_tagged_stemmer : public tagged_stemming_interface {
+class cha_tagged_stemmer : public cha_chained_stage<tagged_stemming_interface> {
 public:
     cha_tagged_stemmer(const resource_configuration_interface& configuration, const segment_interface& segment,
                        const char* language, const char* directory);
     ~cha_tagged_stemmer() override;
-
-    cha_tagged_stemmer(const cha_tagged_stemmer&) = delete;
-    cha_tagged_stemmer& operator=(const cha_tagged_stemmer&) = delete;
-
-    VELNOR_FORWARD_TERM_CHAIN(s_chain.segmentation)
-    VELNOR_FORWARD_SENTENCE_TERMS(s_chain.normalization)
-    VELNOR_FORWARD_TERM_LIMIT(s_chain.normalization)
-    VELNOR_FORWARD_LANGUAGE_SETTINGS(s_chain.analysis)
-    VELNOR_FORWARD_DOCUMENT_STRUCTURE(s_chain.analysis)
-    VELNOR_FORWARD_PLATFORM(s_chain.analysis)
-    VELNOR_FORWARD_TAGS(s_chain.tags)
 
     // The stem the segmentation made for the assignment's term (one per
     // term, no alternatives), or null.
     const term* get_corresponding_stems(const tag_assignment* assignment) const override;
     // The segmentation's term counter: at least one past every stem number.
     unsigned int stem_number_limit() const override { return s_chain.segmentation.term_number_limit(); }
+    using cha_chained_stage<tagged_stemming_interface>::found;
     bool found(const term* stem) const override { return s_chain.segmentation.found(stem); }
-
-private:
-    cha_chain s_chain;
 };
 
 }  // namespace velnor

@@ -3,6 +3,7 @@
 #include "kit/analysis/stage_support.h"
 #include "kit/cjk/cha_lexicon.h"
 #include "kit/cjk/cha_pooled.h"
+#include "kit/cjk/cha_records.h"
 #include "kit/cjk/conjugation_table.h"
 #include "kit/cjk/matrix_table.h"
 #include "kit/cjk/sentence_iterator.h"
@@ -91,109 +92,97 @@ unsigned long cha_term_analysis::analyse(const unsigned char* buffer, const std:
     return groups;
 }
 
-namespace {
+// ---- cha_single_stage ----
 
-// The terms of a sentence along their next links.
-void terms_of(const normalization_interface& normalization, const sentence& s, std::vector<const term*>& terms) {
-    terms.clear();
-    const term* end = normalization.end_term(&s);
-    for (const term* t = normalization.first_term(&s); t != nullptr && t != end; t = t->next())
-        terms.push_back(t);
-}
+namespace {
 
 // A term that gives no byte is analysed as this one-byte text.
 const unsigned char empty_term_text = 'U';
 
-void append_bytes(std::vector<unsigned char>& buffer, std::vector<cha_term_analysis::term_bytes>& bytes,
-                  const unsigned char* from, unsigned long length) {
-    if (length == 0) {
-        from = &empty_term_text;
-        length = 1;
-    }
-    bytes.push_back(cha_term_analysis::term_bytes{buffer.size(), length});
-    buffer.insert(buffer.end(), from, from + length);
-}
-
-bool flag_at(const std::vector<bool>& flags, long n) {
-    return n >= 0 && static_cast<unsigned long>(n) < flags.size() && flags[static_cast<unsigned long>(n)];
-}
-
-template <class T>
-void store(std::vector<const T*>& table, const sentence& s, const T* first) {
-    const unsigned long n = static_cast<unsigned long>(s.number());
-    if (n >= table.size())
-        table.resize(n + 1, nullptr);
-    table[n] = first;
-}
-
 }  // namespace
+
+cha_single_stage::cha_single_stage(const resource_configuration_interface& configuration,
+                                   const document_analysis_interface& analysis,
+                                   const normalization_interface& normalization, const char* directory,
+                                   cha_term_analysis::result_kind kind, const char* arena_name)
+    : s_platform(analysis.get_platform()),
+      s_normalization(normalization),
+      s_arena(s_platform.get_memory_allocator(), arena_name, 1024, 2.0f),
+      s_analysis(implementation_of(s_platform), configuration, first_language_of(analysis), directory, kind) {}
+
+bool cha_single_stage::analyse_sentence(const sentence& s, bool composed, const char* mismatch) {
+    s_terms.clear();
+    const term* end = s_normalization.end_term(&s);
+    for (const term* t = s_normalization.first_term(&s); t != nullptr && t != end; t = t->next())
+        s_terms.push_back(t);
+    if (s_terms.empty())
+        return false;
+    // The stemmer reads each term's composed UTF-8 (a NUL byte after each);
+    // the tagger each term through the map, which drops the blanks between
+    // ideographs.
+    unicode_to_utf8 converter;
+    s_buffer.clear();
+    s_bytes.clear();
+    for (const term* t : s_terms) {
+        const unsigned char* bytes;
+        unsigned long length = 0;
+        if (composed) {
+            s_converted.resize(converter.byte_string_size(t->name()) + 1);
+            length = converter.convert_unicode_string(t->name(), s_converted.data(), false, false);
+            bytes = s_converted.data();
+        } else {
+            bytes = s_analysis.map().convert(t->name(), &length);
+        }
+        if (length == 0) {
+            bytes = &empty_term_text;
+            length = 1;
+        }
+        s_bytes.push_back(cha_term_analysis::term_bytes{s_buffer.size(), length});
+        s_buffer.insert(s_buffer.end(), bytes, bytes + length);
+        if (composed)
+            s_buffer.push_back(0);
+    }
+    if (s_analysis.analyse(s_buffer.data(), s_bytes, s_results) != s_terms.size())
+        throw internal_assertion_failure(mismatch);
+    return true;
+}
 
 // ---- cha_stemmer ----
 
 cha_stemmer::cha_stemmer(const resource_configuration_interface& configuration,
                          const document_analysis_interface& analysis, const normalization_interface& normalization,
                          const char* directory)
-    : s_platform(analysis.get_platform()),
-      s_normalization(normalization),
-      s_arena(s_platform.get_memory_allocator(), "cjk stemming", 1024, 2.0f),
-      s_analysis(implementation_of(s_platform), configuration, first_language_of(analysis), directory,
-                 cha_term_analysis::stems),
+    : cha_single_stage(configuration, analysis, normalization, directory, cha_term_analysis::stems, "cjk stemming"),
       // By the sentence numbers: a document may hold more sentences than
       // terms.
       s_sentence_stems(analysis.sentence_number_limit(), nullptr) {
-    for_each_sentence(analysis, [this](const sentence& s) { store(s_sentence_stems, s, stem_sentence(s)); });
+    for_each_sentence(analysis, [this](const sentence& s) { put_at(s_sentence_stems, s.number(), stem_sentence(s)); });
     s_analysis.release_transducer();
 }
 
 cha_stemmer::~cha_stemmer() {}
 
 const term* cha_stemmer::first_term(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_sentence_stems.size() ? s_sentence_stems[n] : nullptr;
+    return s ? at_number(s_sentence_stems, s->number()) : nullptr;
 }
 
 bool cha_stemmer::found(const term* stem) const { return stem && flag_at(s_found, stem->number()); }
 
 const term* cha_stemmer::stem_sentence(const sentence& s) {
-    terms_of(s_normalization, s, s_terms);
-    if (s_terms.empty())
+    if (!analyse_sentence(s, true, "assertion failed (s_stem_list.size() == num_of_tokens) in cha-stemmer"))
         return nullptr;
-    // The terms' composed UTF-8, each followed by a NUL byte.
-    s_buffer.clear();
-    s_bytes.clear();
-    unicode_to_utf8 converter;
-    std::vector<unsigned char> bytes;
-    for (const term* t : s_terms) {
-        bytes.resize(converter.byte_string_size(t->name()) + 1);
-        const unsigned long n = converter.convert_unicode_string(t->name(), bytes.data(), false, false);
-        append_bytes(s_buffer, s_bytes, bytes.data(), n);
-        s_buffer.push_back(0);
-    }
-    const unsigned long groups = s_analysis.analyse(s_buffer.data(), s_bytes, s_results);
-    if (groups != s_terms.size())
-        throw internal_assertion_failure("assertion failed (s_stem_list.size() == num_of_tokens) in cha-stemmer");
-    term* first = nullptr;
-    term* last = nullptr;
+    cha_record_list<term> stems;
     for (std::size_t k = 0; k < s_terms.size(); ++k) {
         const term& t = *s_terms[k];
         // An empty term keeps its own (empty) text whatever "U" analysed to.
         const text stem = t.name().length() ? decode_utf8(s_results[k].text, s_arena) : text();
         const text& name = stem.length() ? stem : t.name();
         term* made = new_term(s_arena, name.characters(), name.length(), t.attribute(), t.start_char_offset(),
-                              t.end_char_offset(), &t, s_counter);
-        if (s_found.size() <= s_counter)
-            s_found.resize(s_counter + 1, false);
-        s_found[s_counter] = s_results[k].found;
-        ++s_counter;
-        if (last)
-            last->set_next(made);
-        else
-            first = made;
-        last = made;
+                              t.end_char_offset(), &t, s_counter++);
+        set_flag(s_found, made->number(), s_results[k].found);
+        stems.append(made);
     }
-    return first;
+    return stems.first;
 }
 
 // ---- cha_tagger ----
@@ -201,59 +190,32 @@ const term* cha_stemmer::stem_sentence(const sentence& s) {
 cha_tagger::cha_tagger(const resource_configuration_interface& configuration,
                        const document_analysis_interface& analysis, const normalization_interface& normalization,
                        const char* directory)
-    : s_platform(analysis.get_platform()),
-      s_normalization(normalization),
-      s_arena(s_platform.get_memory_allocator(), "cjk tagging", 1024, 2.0f),
-      s_analysis(implementation_of(s_platform), configuration, first_language_of(analysis), directory,
-                 cha_term_analysis::tags),
+    : cha_single_stage(configuration, analysis, normalization, directory, cha_term_analysis::tags, "cjk tagging"),
       s_sentence_tags(analysis.sentence_number_limit(), nullptr) {
-    for_each_sentence(analysis, [this](const sentence& s) { store(s_sentence_tags, s, tag_sentence(s)); });
+    for_each_sentence(analysis, [this](const sentence& s) { put_at(s_sentence_tags, s.number(), tag_sentence(s)); });
     s_analysis.release_transducer();
 }
 
 cha_tagger::~cha_tagger() {}
 
 const tag_assignment* cha_tagger::first_tag_assignment(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_sentence_tags.size() ? s_sentence_tags[n] : nullptr;
+    return s ? at_number(s_sentence_tags, s->number()) : nullptr;
 }
 
 bool cha_tagger::found(const tag_assignment& assignment) const { return flag_at(s_found, assignment.number()); }
 
 const tag_assignment* cha_tagger::tag_sentence(const sentence& s) {
-    terms_of(s_normalization, s, s_terms);
-    if (s_terms.empty())
+    if (!analyse_sentence(s, false, "assertion failed (s_tag_list.size() == num_of_tokens) in cha-tagger"))
         return nullptr;
-    // Each term through the map, which drops the blanks between ideographs.
-    s_buffer.clear();
-    s_bytes.clear();
-    for (const term* t : s_terms) {
-        unsigned long length = 0;
-        const unsigned char* bytes = s_analysis.map().convert(t->name(), &length);
-        append_bytes(s_buffer, s_bytes, bytes, length);
-    }
-    const unsigned long groups = s_analysis.analyse(s_buffer.data(), s_bytes, s_results);
-    if (groups != s_terms.size())
-        throw internal_assertion_failure("assertion failed (s_tag_list.size() == num_of_tokens) in cha-tagger");
-    tag_assignment* first = nullptr;
-    tag_assignment* last = nullptr;
+    cha_record_list<tag_assignment> tags;
     for (std::size_t k = 0; k < s_terms.size(); ++k) {
         void* place = s_arena.allocate(sizeof(tag_assignment));
         tag_assignment* made = new (place)
-            tag_assignment(decode_utf8(s_results[k].text, s_arena), s_terms[k], static_cast<int>(s_counter));
-        if (s_found.size() <= s_counter)
-            s_found.resize(s_counter + 1, false);
-        s_found[s_counter] = s_results[k].found;
-        ++s_counter;
-        if (last)
-            last->set_next(made);
-        else
-            first = made;
-        last = made;
+            tag_assignment(decode_utf8(s_results[k].text, s_arena), s_terms[k], static_cast<int>(s_counter++));
+        set_flag(s_found, made->number(), s_results[k].found);
+        tags.append(made);
     }
-    return first;
+    return tags.first;
 }
 
 }  // namespace velnor

@@ -80,7 +80,35 @@ private:
     std::vector<unit_morph> s_unit;
 };
 
-class cha_stemmer : public word_stemming_interface {
+// What the stemmer and the tagger share: the analysis and the terms of the
+// sentence at hand with their results.
+class cha_single_stage {
+protected:
+    cha_single_stage(const resource_configuration_interface& configuration,
+                     const document_analysis_interface& analysis, const normalization_interface& normalization,
+                     const char* directory, cha_term_analysis::result_kind kind, const char* arena_name);
+
+    // Analyses the sentence's terms into s_terms and s_results (one result
+    // a term); false when it has no terms. `composed`: the terms' UTF-8 is
+    // the kit's composed one, else the map's. A path whose groups do not
+    // match the terms raises internal_assertion_failure with `mismatch`.
+    bool analyse_sentence(const sentence& s, bool composed, const char* mismatch);
+
+    platform_interface& s_platform;
+    const normalization_interface& s_normalization;
+    suballocator s_arena;
+    cha_term_analysis s_analysis;
+    std::vector<bool> s_found;  // by record number
+    std::vector<const term*> s_terms;
+    std::vector<unit_result> s_results;
+
+private:
+    std::vector<unsigned char> s_buffer;
+    std::vector<unsigned char> s_converted;
+    std::vector<cha_term_analysis::term_bytes> s_bytes;
+};
+
+class cha_stemmer : public word_stemming_interface, private cha_single_stage {
 public:
     cha_stemmer(const resource_configuration_interface& configuration, const document_analysis_interface& analysis,
                 const normalization_interface& normalization, const char* directory);
@@ -98,20 +126,11 @@ public:
 private:
     const term* stem_sentence(const sentence& s);
 
-    platform_interface& s_platform;
-    const normalization_interface& s_normalization;
-    suballocator s_arena;
-    cha_term_analysis s_analysis;
-    std::vector<bool> s_found;                        // by stem number
-    std::vector<const term*> s_sentence_stems;        // by sentence number
+    std::vector<const term*> s_sentence_stems;  // by sentence number
     unsigned int s_counter = 0;
-    std::vector<const term*> s_terms;
-    std::vector<unsigned char> s_buffer;
-    std::vector<cha_term_analysis::term_bytes> s_bytes;
-    std::vector<unit_result> s_results;
 };
 
-class cha_tagger : public tagging_interface {
+class cha_tagger : public tagging_interface, private cha_single_stage {
 public:
     cha_tagger(const resource_configuration_interface& configuration, const document_analysis_interface& analysis,
                const normalization_interface& normalization, const char* directory);
@@ -129,17 +148,8 @@ public:
 private:
     const tag_assignment* tag_sentence(const sentence& s);
 
-    platform_interface& s_platform;
-    const normalization_interface& s_normalization;
-    suballocator s_arena;
-    cha_term_analysis s_analysis;
-    std::vector<bool> s_found;                             // by tag number
-    std::vector<const tag_assignment*> s_sentence_tags;    // by sentence number
+    std::vector<const tag_assignment*> s_sentence_tags;  // by sentence number
     unsigned int s_counter = 1;
-    std::vector<const term*> s_terms;
-    std::vector<unsigned char> s_buffer;
-    std::vector<cha_term_analysis::term_bytes> s_bytes;
-    std::vector<unit_result> s_results;
 };
 
 }  // namespace velnor

@@ -187,11 +187,8 @@ term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsig
 void cha_wseg_implementation::make_tag_assignment(const text& tag, bool found, term* token) {
     void* place = s_arena.allocate(sizeof(tag_assignment));
     tag_assignment* assignment = new (place) tag_assignment(tag, token, static_cast<int>(s_tag_counter++));
-    s_tag_found.push_back(found);
-    const unsigned long n = static_cast<unsigned long>(token->number());
-    if (s_tag_of_term.size() <= n)
-        s_tag_of_term.resize(n + 1, nullptr);
-    s_tag_of_term[n] = assignment;
+    set_flag(s_tag_found, assignment->number(), found);
+    put_at(s_tag_of_term, token->number(), assignment);
     s_tags.append(assignment);
 }
 
@@ -199,38 +196,23 @@ void cha_wseg_implementation::make_stem_term(const text& stem, bool found, term*
     const text& name = stem.length() ? stem : token->name();
     term* t = new_term(s_arena, name.characters(), name.length(), token->attribute(), token->start_char_offset(),
                        token->end_char_offset(), token, s_stem_counter++);
-    s_stem_found.push_back(found);
-    const unsigned long n = static_cast<unsigned long>(token->number());
-    if (s_stem_of_term.size() <= n)
-        s_stem_of_term.resize(n + 1, nullptr);
-    s_stem_of_term[n] = t;
+    set_flag(s_stem_found, t->number(), found);
+    put_at(s_stem_of_term, token->number(), t);
     s_stems.append(t);
 }
 
 bool cha_wseg_implementation::found(const tag_assignment& assignment) const {
-    const long n = assignment.number();
-    return n >= 1 && static_cast<unsigned long>(n) <= s_tag_found.size() && s_tag_found[n - 1];
+    return flag_at(s_tag_found, assignment.number());
 }
 
-bool cha_wseg_implementation::found(const term* stem) const {
-    if (stem == nullptr)
-        return false;
-    const long n = stem->number();
-    return n >= 1 && static_cast<unsigned long>(n) <= s_stem_found.size() && s_stem_found[n - 1];
-}
+bool cha_wseg_implementation::found(const term* stem) const { return stem && flag_at(s_stem_found, stem->number()); }
 
 const term* cha_wseg_implementation::get_corresponding_stem(const term* token) const {
-    if (token == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(token->number());
-    return n < s_stem_of_term.size() ? s_stem_of_term[n] : nullptr;
+    return token ? at_number(s_stem_of_term, token->number()) : nullptr;
 }
 
 tag_assignment* cha_wseg_implementation::tag_of_term(const term* token) const {
-    if (token == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(token->number());
-    return n < s_tag_of_term.size() ? s_tag_of_term[n] : nullptr;
+    return token ? at_number(s_tag_of_term, token->number()) : nullptr;
 }
 
 namespace {

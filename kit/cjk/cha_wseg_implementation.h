@@ -14,6 +14,7 @@
 // and transducers are held only while the stage is built.
 
 #include "kit/analysis/stage_interfaces.h"
+#include "kit/cjk/cha_records.h"
 #include "kit/foundation/suballocator.h"
 
 #include <vector>
@@ -23,23 +24,6 @@ namespace velnor {
 class resource_configuration_interface;
 struct morph;
 struct path;
-
-// A chain of records in creation order.
-template <class T>
-struct cha_record_list {
-    T* first = nullptr;
-    T* last = nullptr;
-    unsigned long count = 0;
-
-    void append(T* record) {
-        if (last)
-            last->set_next(record);
-        else
-            first = record;
-        last = record;
-        ++count;
-    }
-};
 
 class cha_wseg_implementation : public term_segmentation_interface {
 public:
@@ -114,8 +98,8 @@ private:
     cha_record_list<term> s_tokens;
     cha_record_list<tag_assignment> s_tags;
     cha_record_list<term> s_stems;
-    std::vector<bool> s_tag_found;   // by tag number - 1
-    std::vector<bool> s_stem_found;  // by stem number - 1
+    std::vector<bool> s_tag_found;   // by tag number
+    std::vector<bool> s_stem_found;  // by stem number
     unsigned int s_term_counter = 1;
     unsigned int s_tag_counter = 1;
     unsigned int s_stem_counter = 1;

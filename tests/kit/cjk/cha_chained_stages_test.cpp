@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +171,29 @@ TEST(CjkTokenization, AFailedChainGivesBackThePools) {
                 << c.what;
         EXPECT_TRUE(install.pools_available()) << c.what;
     }
+}
+
+// Eight threads tokenize and stem their own segments over one platform,
+// whose pools lend them the CJK lexicons and transducers.
+TEST(CjkStagesConcurrency, EightThreadsAnalyseTheirOwnSegments) {
+    cjk_installation install(chinese(), velnor::multithreading_option);
+    std::vector<std::thread> threads;
+    std::vector<int> right(8, 0);
+    for (int k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            for (int i = 0; i < 4; ++i) {
+                segment_builder b(install.platform());
+                b.text("中文分析。分析语。").language("simplified-chinese");
+                std::unique_ptr<velnor::tagged_stemming_interface> t(velnor::make_cha_tagged_stemmer(
+                    install.configuration(), b.get(), "simplified-chinese", nullptr));
+                std::unique_ptr<velnor::word_stemming_interface> stems(
+                    velnor::make_cha_stemmer(install.configuration(), *t, *t, nullptr));
+                right[k] += t->tag_assignment_number_limit() == 7 && stems->term_number_limit() == 6;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(right, std::vector<int>(8, 4));
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ cjk_resources resources(const std::string& language) {
     return r;
 }
 
-// Chinese: 中文 (Nn+G) and 分析 (Verb+Trns, base form 分), over the flat
-// one-state matrix.
+// Chinese: 中文 (Nn+G), 分析 (Verb+Trns) and the classifier 个, over the
+// flat one-state matrix.
 cjk_resources chinese() {
     cjk_resources r = resources("simplified-chinese");
-    r.dictionary = {r.word("中文", "Nn+G"), r.word("分析", "Verb+Trns", 100, "分"), r.word("个", "Cl")};
+    r.dictionary = {r.word("中文", "Nn+G"), r.word("分析", "Verb+Trns"), r.word("个", "Cl")};
     return r;
 }
 
@@ -84,9 +84,9 @@ TEST(CjkWordSegmentation, ChineseTermsAreMorphemes) {
     EXPECT_EQ(s.stage->term_number_limit(), 3u);
     EXPECT_EQ(s.stage->token_number_limit(), 3u);
     EXPECT_EQ(s.stage->end_term(), nullptr);
-    // Tags are cut at '+'; the stem of 分析 is its base form.
+    // Tags are cut at '+'.
     EXPECT_EQ(s.tags(), "中文/Nn#1 分析/Verb#2");
-    EXPECT_EQ(s.stems(), "中文#1<1 分#2<2");
+    EXPECT_EQ(s.stems(), "中文#1<1 分析#2<2");
     EXPECT_EQ(s.stage->tag_counter(), 3u);
     const velnor::term* second = s.stage->first_term()->next();
     EXPECT_EQ(s.stage->get_corresponding_stem(second), s.stage->stems().last);

@@ -1,7 +1,7 @@
 #include "kit/cjk/cha_chained_stages.h"
 
+#include "kit/analysis/stage_support.h"
 #include "kit/cjk/cha_records.h"
-#include "kit/cjk/sentence_iterator.h"
 
 namespace velnor {
 
@@ -14,7 +14,8 @@ cha_tag_implementation::cha_tag_implementation(const resource_configuration_inte
       s_normalization(normalization),
       s_sentence_tags(analysis.sentence_number_limit(), nullptr),
       s_limit(segmentation.tag_counter()) {
-    for_each_sentence(analysis, [this](const sentence& s) { put_at(s_sentence_tags, s.number(), tag_sentence(s)); });
+    walk_settings_breadth_first(analysis,
+                                [this](const sentence& s) { put_at(s_sentence_tags, s.number(), tag_sentence(s)); });
 }
 
 cha_tag_implementation::~cha_tag_implementation() {}

@@ -6,7 +6,6 @@
 #include "kit/cjk/cha_records.h"
 #include "kit/cjk/conjugation_table.h"
 #include "kit/cjk/matrix_table.h"
-#include "kit/cjk/sentence_iterator.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/foundation/utf8_transcoders.h"
@@ -156,7 +155,8 @@ cha_stemmer::cha_stemmer(const resource_configuration_interface& configuration,
       // By the sentence numbers: a document may hold more sentences than
       // terms.
       s_sentence_stems(analysis.sentence_number_limit(), nullptr) {
-    for_each_sentence(analysis, [this](const sentence& s) { put_at(s_sentence_stems, s.number(), stem_sentence(s)); });
+    walk_settings_breadth_first(analysis,
+                                [this](const sentence& s) { put_at(s_sentence_stems, s.number(), stem_sentence(s)); });
     s_analysis.release_transducer();
 }
 
@@ -192,7 +192,8 @@ cha_tagger::cha_tagger(const resource_configuration_interface& configuration,
                        const char* directory)
     : cha_single_stage(configuration, analysis, normalization, directory, cha_term_analysis::tags, "cjk tagging"),
       s_sentence_tags(analysis.sentence_number_limit(), nullptr) {
-    for_each_sentence(analysis, [this](const sentence& s) { put_at(s_sentence_tags, s.number(), tag_sentence(s)); });
+    walk_settings_breadth_first(analysis,
+                                [this](const sentence& s) { put_at(s_sentence_tags, s.number(), tag_sentence(s)); });
     s_analysis.release_transducer();
 }
 

@@ -7,7 +7,6 @@
 #include "kit/cjk/cha_guesser.h"
 #include "kit/cjk/cha_lexicon.h"
 #include "kit/cjk/cha_single_stages.h"
-#include "kit/cjk/sentence_iterator.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "tests/support/analysis/segment_builder.h"
@@ -255,26 +254,6 @@ TEST(CjkStemmer, AFailedConstructionGivesBackThePools) {
                          velnor::failure);
         EXPECT_TRUE(install.pools_available()) << c.what;
     }
-}
-
-// Every sentence reachable through next and alternative links, once,
-// breadth first; the setting's end sentence stops the next links.
-TEST(CjkSentenceIterator, BreadthFirstOverTheLattice) {
-    cjk_installation install(chinese());
-    upstream up(install, rows({"中", "文", "分", "析"}), {{0, 1}, {1, 2}, {2, 3}, {3, 4}});
-    // 0 -> 1 -> 2 -> 3, with 1 also an alternative of 0 and 3 of 1.
-    up.sentence(0)->set_alternative(up.sentence(1));
-    up.sentence(1)->set_alternative(up.sentence(3));
-    velnor::sentence_iterator walk(up.analysis);
-    walk.reset(up.analysis.first_language_setting());
-    std::vector<int> order;
-    while (const velnor::sentence* s = walk.next_sentence())
-        order.push_back(s->number());
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_TRUE(walk.is_visited(*up.sentence(3)));
-    // A new walk forgets the marks of the last one.
-    walk.reset(up.analysis.first_language_setting());
-    EXPECT_FALSE(walk.is_visited(*up.sentence(3)));
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+#include "tests/support/plugin/plugin_installation.h"
+
+#include "tests/support/analysis/stage_resources.h"
+#include "tests/support/lexicon/client_dictionary_markup.h"
+#include "tests/support/lexicon/fsm_image_writer.h"
+#include "tests/support/platform/config_markup.h"
+#include "tests/support/platform/langid_files.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace plugin_test {
+
+namespace {
+
+using velnor_test::config_encoding;
+using velnor_test::config_markup;
+
+// The blank inside multi-word terms: a code below those the writer numbers
+// itself.
+const char* const blank_label = "{@48}";
+
+const char* const lexicon_header =
+    "special *TAGSEP* EOS\n"
+    "char U+0020=48\n"
+    "alphabet abcdefghijklmnopqrstuvwxyzMD.,'-\n"
+    "machine analyzer\n";
+
+std::string spelled(const std::string& phrase) {
+    std::string out;
+    for (char c : phrase)
+        out += c == ' ' ? std::string(blank_label) : std::string(1, c);
+    return out;
+}
+
+// Tags ordered as the kit orders texts: shorter first, then by character.
+bool kit_order(const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+std::string class_name(std::vector<std::string> tags) {
+    std::sort(tags.begin(), tags.end(), kit_order);
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    std::string name;
+    for (const std::string& t : tags)
+        name += "[" + t + "]";
+    return name;
+}
+
+}  // namespace
+
+std::string tagger_lexicon_fsm(const std::vector<std::pair<std::string, std::vector<std::string>>>& words) {
+    std::set<std::string> tags;
+    for (const auto& w : words)
+        tags.insert(w.second.begin(), w.second.end());
+    std::string description = lexicon_header;
+    description += "tag";
+    for (const std::string& t : tags)
+        description += " " + t;
+    description += tags.empty() ? " None\n" : "\n";
+    for (const auto& w : words) {
+        description += "word " + spelled(w.first) + " ->";
+        for (const std::string& t : w.second)
+            description += " " + t;
+        description += "\n";
+    }
+    return description;
+}
+
+std::string phrase_fsm(const std::vector<std::string>& phrases) {
+    std::map<std::string, std::set<std::string>> answers;
+    for (const std::string& phrase : phrases) {
+        for (std::size_t at = phrase.find(' '); at != std::string::npos; at = phrase.find(' ', at + 1))
+            answers[phrase.substr(0, at)].insert("P");
+        answers[phrase].insert("C");
+    }
+    std::string description = std::string(lexicon_header) + "tag P C\n";
+    for (const auto& a : answers) {
+        description += "word " + spelled(a.first) + " ->";
+        for (const std::string& t : a.second)
+            description += " " + t;
+        description += "\n";
+    }
+    return description;
+}
+
+std::string abbreviation_fsm(const std::vector<std::string>& abbreviations) {
+    std::string description = std::string(lexicon_header) + "tag A\n";
+    for (const std::string& a : abbreviations)
+        description += "word " + spelled(a) + " -> A\n";
+    return description;
+}
+
+std::string host_phrase_list(const std::vector<std::string>& phrases) {
+    return velnor_test::phrase_list(phrases).str();
+}
+
+language_description small_english() {
+    language_description d;
+    d.words = {{"the", {"Dt"}},          {"a", {"Dt"}},
+               {"dog", {"Nn"}},          {"dogs", {"Nn+Pl"}},
+               {"cat", {"Nn"}},          {"cats", {"Nn+Pl"}},
+               {"house", {"Nn"}},        {"garden", {"Nn"}},
+               {"run", {"Vb", "Nn"}},    {"runs", {"Vb+3s", "Nn+Pl"}},
+               {"sleep", {"Vb", "Nn"}},  {"sleeps", {"Vb+3s", "Nn+Pl"}},
+               {"big", {"Jj"}},          {"old", {"Jj"}},
+               {"in", {"In"}},           {".", {"Pu"}},
+               {",", {"Pu"}}};
+    d.abbreviations = {"Mr.", "Dr."};
+    d.phrases = {"ice cream"};
+
+    velnor_test::hmm_model& m = d.model;
+    m.tags = {"Nn", "Nn+Pl", "Vb", "Vb+3s", "Dt", "Jj", "In", "Pu"};
+    auto index = [&](const std::string& tag) {
+        return static_cast<std::size_t>(std::find(m.tags.begin(), m.tags.end(), tag) - m.tags.begin());
+    };
+    const std::size_t n = m.tags.size();
+    m.initial.assign(n, -4);
+    m.initial[index("Dt")] = -1;
+    m.initial[index("Nn+Pl")] = -2;
+    // Into tag t from tag u; what follows what in a plain English sentence
+    // scores -1, anything else -6.
+    const std::map<std::string, std::vector<std::string>> follows = {
+        {"Nn", {"Dt", "Jj", "In", "Nn"}},   {"Nn+Pl", {"Dt", "Jj", "In", "Nn", "Pu"}},
+        {"Vb", {"Nn+Pl", "Pu"}},            {"Vb+3s", {"Nn"}},
+        {"Dt", {"Vb", "Vb+3s", "In", "Pu"}}, {"Jj", {"Dt", "Vb", "Vb+3s"}},
+        {"In", {"Vb", "Vb+3s", "Nn", "Nn+Pl"}}, {"Pu", {"Nn", "Nn+Pl", "Vb", "Vb+3s"}}};
+    m.transitions.assign(n, std::vector<std::int32_t>(n, -6));
+    for (const auto& f : follows)
+        for (const std::string& from : f.second)
+            m.transitions[index(f.first)][index(from)] = -1;
+    // Class 0 serves the words that neither lexicon knows: they are nouns.
+    std::vector<std::string> classes = {"[Nn]"};
+    for (const auto& w : d.words)
+        if (std::find(classes.begin(), classes.end(), class_name(w.second)) == classes.end())
+            classes.push_back(class_name(w.second));
+    for (const std::string& c : classes) {
+        velnor_test::hmm_class cls;
+        cls.name = c;
+        for (std::size_t at = 0; (at = c.find('[', at)) != std::string::npos; ++at)
+            cls.emissions.push_back({c.substr(at + 1, c.find(']', at) - at - 1), -1});
+        m.classes.push_back(cls);
+    }
+    return d;
+}
+
+installation::installation() : s_root(s_tree.root()) {
+    const std::string empty = config_markup().comment("defaults").bytes(config_encoding::cp_1252);
+    for (const char* variant : {"std", "sub"}) {
+        const std::string v = variant;
+        velnor_test::langid_settings settings;
+        settings.encodings_languages = {{"utf_8", {"english", "japanese"}},
+                                        {"cp_1252", {"english"}},
+                                        {"shift_jis", {"japanese"}},
+                                        {"euc_jp", {"japanese"}}};
+        write(v + ".langid-config",
+              velnor_test::langid_config_file(settings).bytes(config_encoding::utf_8_declared));
+        write(v + ".language-encoding-config", empty);
+        write(v + ".plaintext-config", empty);
+        write(v + ".html-config", empty);
+        write(v + ".wordseg-config", empty);
+        write(v + ".unsupported-config", empty);
+        write(v + ".analysis-markup-config", empty);
+        write(v + ".list-item", lexicon_test::write_fsm_image(abbreviation_fsm({})).data());
+        // Identification weights: only their presence matters, since every
+        // request names its language and encoding.
+        for (const char* language : {"english", "japanese"})
+            write(std::string(language) + "-" + v + ".frequency-file",
+                  velnor_test::frequency_file_markup({0.6, 0.3, 0.1}, {0.0}, {{"e", 0.5}, {"th", 0.2}})
+                      .bytes(config_encoding::utf_8_declared));
+    }
+}
+
+void installation::add(const language_description& d) {
+    const std::string& l = d.language;
+    const std::string language_config =
+        velnor_test::word_lists({{"sentence-ending-punct", d.sentence_ending}}).bytes(config_encoding::utf_8_declared);
+    for (const char* variant : {"std", "sub"}) {
+        const std::string prefix = l + "-" + variant + ".";
+        write(prefix + "analysis-language-config", language_config);
+        write(prefix + "segmenter", lexicon_test::write_fsm_image(velnor_test::segmenter_fsm("")).data());
+        write(prefix + "abbrev", lexicon_test::write_fsm_image(abbreviation_fsm(d.abbreviations)).data());
+        write(prefix + "multiword", lexicon_test::write_fsm_image(phrase_fsm(d.phrases)).data());
+        write(prefix + "tagger-lexicon", lexicon_test::write_fsm_image(tagger_lexicon_fsm(d.words)).data());
+        write(prefix + "tagger-guesser", lexicon_test::write_fsm_image(tagger_lexicon_fsm({})).data());
+        write(prefix + "hmm", velnor_test::write_hmm_model(d.model));
+    }
+}
+
+}  // namespace plugin_test

@@ -19,17 +19,22 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// A record with nothing in it yet: no tag, no term, no parent.
+void clear(RETURN_INFO& r) {
+    r.tag = nullptr;
+    r.tag_l = -1;
+    r.term = nullptr;
+    r.term_l = 0;
+    r.pterm = nullptr;
+    r.pterm_l = 0;
+    r.attr = 0;
+    r.offset = 0;
+    r.next = nullptr;
+}
+
 RETURN_INFO* new_record() {
     RETURN_INFO* r = static_cast<RETURN_INFO*>(allocate(sizeof(RETURN_INFO)));
-    r->tag = nullptr;
-    r->tag_l = -1;
-    r->term = nullptr;
-    r->term_l = 0;
-    r->pterm = nullptr;
-    r->pterm_l = 0;
-    r->attr = 0;
-    r->offset = 0;
-    r->next = nullptr;
+    clear(*r);
     return r;
 }
 
@@ -249,21 +254,14 @@ RETURN_INFO* failure_record(const char* message) noexcept {
     RETURN_INFO* r = static_cast<RETURN_INFO*>(std::malloc(sizeof(RETURN_INFO)));
     if (r == nullptr)
         return nullptr;
+    clear(*r);
+    r->term_l = -1;
     const std::size_t n = std::strlen(message);
     r->tag = static_cast<char*>(std::malloc(n + 1));
     if (r->tag) {
         std::memcpy(r->tag, message, n + 1);
         r->tag_l = static_cast<int>(n);
-    } else {
-        r->tag_l = -1;
     }
-    r->term = nullptr;
-    r->term_l = -1;
-    r->pterm = nullptr;
-    r->pterm_l = 0;
-    r->attr = 0;
-    r->offset = 0;
-    r->next = nullptr;
     return r;
 }
 

@@ -50,46 +50,49 @@ std::string class_name(std::vector<std::string> tags) {
 
 }  // namespace
 
-std::string tagger_lexicon_fsm(const std::vector<std::pair<std::string, std::vector<std::string>>>& words) {
+// An acceptor answering each word with its tags (at least one tag symbol
+// is declared, so that an empty lexicon is a valid image).
+std::string acceptor_fsm(const std::vector<std::pair<std::string, std::vector<std::string>>>& entries) {
     std::set<std::string> tags;
-    for (const auto& w : words)
-        tags.insert(w.second.begin(), w.second.end());
-    std::string description = lexicon_header;
-    description += "tag";
+    for (const auto& e : entries)
+        tags.insert(e.second.begin(), e.second.end());
+    std::string description = std::string(lexicon_header) + "tag";
     for (const std::string& t : tags)
         description += " " + t;
     description += tags.empty() ? " None\n" : "\n";
-    for (const auto& w : words) {
-        description += "word " + spelled(w.first) + " ->";
-        for (const std::string& t : w.second)
+    for (const auto& e : entries) {
+        description += "word " + spelled(e.first) + " ->";
+        for (const std::string& t : e.second)
             description += " " + t;
         description += "\n";
     }
     return description;
+}
+
+std::string tagger_lexicon_fsm(const std::vector<std::pair<std::string, std::vector<std::string>>>& words) {
+    return acceptor_fsm(words);
 }
 
 std::string phrase_fsm(const std::vector<std::string>& phrases) {
-    std::map<std::string, std::set<std::string>> answers;
+    std::map<std::string, std::vector<std::string>> answers;
+    auto answer = [&](const std::string& words, const char* tag) {
+        std::vector<std::string>& tags = answers[words];
+        if (std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(tag);
+    };
     for (const std::string& phrase : phrases) {
         for (std::size_t at = phrase.find(' '); at != std::string::npos; at = phrase.find(' ', at + 1))
-            answers[phrase.substr(0, at)].insert("P");
-        answers[phrase].insert("C");
+            answer(phrase.substr(0, at), "P");
+        answer(phrase, "C");
     }
-    std::string description = std::string(lexicon_header) + "tag P C\n";
-    for (const auto& a : answers) {
-        description += "word " + spelled(a.first) + " ->";
-        for (const std::string& t : a.second)
-            description += " " + t;
-        description += "\n";
-    }
-    return description;
+    return acceptor_fsm({answers.begin(), answers.end()});
 }
 
 std::string abbreviation_fsm(const std::vector<std::string>& abbreviations) {
-    std::string description = std::string(lexicon_header) + "tag A\n";
+    std::vector<std::pair<std::string, std::vector<std::string>>> entries;
     for (const std::string& a : abbreviations)
-        description += "word " + spelled(a) + " -> A\n";
-    return description;
+        entries.push_back({a, {"A"}});
+    return acceptor_fsm(entries);
 }
 
 std::string host_phrase_list(const std::vector<std::string>& phrases) {

@@ -327,10 +327,13 @@ GROUP_INFO* group_list::release() {
 }
 
 int record_maker::converted(const velnor::text& t, char** buffer) {
-    velnor::conversion_to_byte_string bytes(s_converter, t, false, true);
-    const unsigned long room = bytes.size() < max_term_bytes ? bytes.size() : max_term_bytes;
+    // As conversion_to_byte_string converts (no byte-order mark), into a
+    // buffer that is not allocated anew for every text.
+    s_bytes.resize(s_converter.byte_string_size(t) + 1);
+    const unsigned long size = s_converter.convert_unicode_string(t, s_bytes.data(), false, true);
+    const unsigned long room = size < max_term_bytes ? size : max_term_bytes;
     *buffer = static_cast<char*>(allocate(room));
-    return copyTerm(bytes.ptr(), bytes.size(), *buffer, s_family);
+    return copyTerm(s_bytes.data(), size, *buffer, s_family);
 }
 
 RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,

@@ -9,6 +9,8 @@
 #include "kit/foundation/text.h"
 #include "plugin/termkit.h"
 
+#include <vector>
+
 namespace termkit {
 
 // Longest term or parent term handed to the host, in bytes.
@@ -114,6 +116,8 @@ private:
     int converted(const velnor::text& t, char** buffer);
 
     velnor::unicode_to_x_converter& s_converter;
+    // The converted bytes of one text, reused from record to record.
+    std::vector<unsigned char> s_bytes;
     int s_family;
     int s_flags;
     const char* s_language;

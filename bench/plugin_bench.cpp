@@ -1,0 +1,150 @@
+// The plug-in's requests through their C entry points over about a megabyte
+// of English, beside the floor that any analysis of the same bytes pays:
+// ICU's conversion of the bytes to UTF-16 plus its word break iterator.
+// The installation is the test writers' (tests/support/plugin) with every
+// common word of the text in the tagger lexicon.
+
+#include "bench/english_text.h"
+#include "bench/heap_counter.h"
+
+#include "plugin/termkit.h"
+#include "tests/support/lexicon/fsm_image_writer.h"
+#include "tests/support/plugin/plugin_installation.h"
+
+#include <benchmark/benchmark.h>
+#include <unicode/ubrk.h>
+#include <unicode/ucnv.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using termkit_bench::heap_now;
+using termkit_bench::heap_since;
+
+// English whose common words the tagger lexicon knows, each as a noun,
+// verb or adjective by its place in the word list.
+plugin_test::language_description english_resources() {
+    plugin_test::language_description d = plugin_test::small_english();
+    const char* const tags[] = {"Nn", "Vb", "Jj"};
+    for (std::size_t i = 0; i < termkit_bench::english_words().size(); ++i)
+        d.words.push_back({termkit_bench::english_words()[i], {tags[i % 3]}});
+    return d;
+}
+
+struct plugin_setup {
+    plugin_test::installation dir;
+    std::string english;
+
+    plugin_setup() {
+        const plugin_test::language_description resources = english_resources();
+        dir.add(resources);
+        // Dense tables for the states with many arcs, as a compiled lexicon
+        // of that size would have.
+        dir.write("english-std.tagger-lexicon",
+                  lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagger_lexicon_fsm(resources.words)).data());
+        for (const std::string& p : termkit_bench::english_paragraphs())
+            english += p + "\n\n";
+        char* failure = createResources(nullptr, const_cast<char*>("english"), const_cast<char*>("utf_8"),
+                                        dir.root(), nullptr);
+        if (failure) {
+            std::fprintf(stderr, "createResources: %s\n", reinterpret_cast<RETURN_INFO*>(failure)->tag);
+            std::abort();
+        }
+    }
+    ~plugin_setup() { freeList(deleteResources()); }
+};
+
+plugin_setup& setup() {
+    static plugin_setup s;
+    return s;
+}
+
+struct list_counts {
+    unsigned long records = 0;
+    unsigned long mallocs = 0;  // records and their buffers
+};
+
+void count(const RETURN_INFO* r, list_counts& c) {
+    for (; r; r = r->next) {
+        ++c.records;
+        c.mallocs += 1 + (r->tag != nullptr) + (r->term != nullptr) + (r->pterm != nullptr);
+    }
+}
+
+void request_loop(benchmark::State& state, term_request_fn request, const std::string& document,
+                  const char* language, int flags, bool groups) {
+    char* text = const_cast<char*>(document.data());
+    const int length = static_cast<int>(document.size());
+    char* lang = const_cast<char*>(language);
+    char* encoding = const_cast<char*>("utf_8");
+    // The first request reads the resources.
+    char* first = request(text, length, lang, encoding, flags);
+    const RETURN_INFO* head = reinterpret_cast<RETURN_INFO*>(first);
+    if (head && head->term_l == -1 && !groups) {
+        state.SkipWithError(head->tag);
+        freeList(first);
+        return;
+    }
+    groups ? freeList2(first) : freeList(first);
+    list_counts counts;
+    const auto before = heap_now();
+    for (auto _ : state) {
+        char* list = request(text, length, lang, encoding, flags);
+        if (groups) {
+            for (const GROUP_INFO* g = reinterpret_cast<GROUP_INFO*>(list); g; g = g->next)
+                count(g->members, counts);
+            freeList2(list);
+        } else {
+            count(reinterpret_cast<RETURN_INFO*>(list), counts);
+            freeList(list);
+        }
+    }
+    const auto heap = heap_since(before);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(counts.records));
+    state.counters["records"] = static_cast<double>(counts.records / state.iterations());
+    // Memory taken with malloc for the records themselves, and with new
+    // by the analysis behind them.
+    state.counters["record_mallocs_per_record"] = static_cast<double>(counts.mallocs) / counts.records;
+    state.counters["kit_news_per_record"] = static_cast<double>(heap.allocations) / counts.records;
+}
+
+void BM_PluginNoStemmingTagEnglish(benchmark::State& state) {
+    request_loop(state, NoStemmingTag, setup().english, "english", TERMKIT_TAGS | TERMKIT_MULTIWORD, false);
+}
+BENCHMARK(BM_PluginNoStemmingTagEnglish)->Unit(benchmark::kMillisecond);
+
+// The floor: the same bytes converted to UTF-16 by ICU and cut into words
+// by its word break iterator.
+void icu_floor(benchmark::State& state, const std::string& document, const char* locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open("UTF-8", &status);
+    UBreakIterator* words = ubrk_open(UBRK_WORD, locale, nullptr, 0, &status);
+    if (U_FAILURE(status)) {
+        state.SkipWithError("no ICU converter or word break iterator");
+        return;
+    }
+    std::vector<UChar> units(document.size() + 1);
+    unsigned long found = 0;
+    for (auto _ : state) {
+        const int32_t n = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), document.data(),
+                                        static_cast<int32_t>(document.size()), &status);
+        ubrk_setText(words, units.data(), n, &status);
+        for (int32_t b = ubrk_first(words); (b = ubrk_next(words)) != UBRK_DONE;)
+            if (ubrk_getRuleStatus(words) != UBRK_WORD_NONE)
+                ++found;
+    }
+    ubrk_close(words);
+    ucnv_close(converter);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(found));
+}
+
+void BM_IcuConvertAndBreakEnglish(benchmark::State& state) { icu_floor(state, setup().english, "en"); }
+BENCHMARK(BM_IcuConvertAndBreakEnglish)->Unit(benchmark::kMillisecond);
+
+}  // namespace

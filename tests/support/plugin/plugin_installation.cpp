@@ -95,6 +95,66 @@ std::string abbreviation_fsm(const std::vector<std::string>& abbreviations) {
     return acceptor_fsm(entries);
 }
 
+namespace {
+
+// Transducers write their output beside their input; '#' cannot stand in
+// a description (it starts a comment), so it goes as its raw code.
+const char* const transducer_header =
+    "set NID 36\n"
+    "set EPS 40\n"
+    "set LIMIT 44\n"
+    "set ESC 44\n"
+    "set TABLE 48\n"
+    "special EOS *TAGSEP*\n"
+    "char U+0023=252\n"
+    "alphabet abcdefghijklmnopqrstuvwxyz\xc3\xbc'-\n"
+    "machine analyzer\n";
+
+// The pairs of one path: the word's characters over the stem's, the
+// shorter side padded with empty symbols.
+std::string aligned(const std::string& word, const std::string& stem) {
+    auto characters = [](const std::string& s) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < s.size();) {
+            std::size_t n = 1;
+            while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80)
+                ++n;
+            out.push_back(s[i] == '#' ? "{@252}" : s.substr(i, n));
+            i += n;
+        }
+        return out;
+    };
+    const std::vector<std::string> in = characters(word), out = characters(stem);
+    std::string pairs;
+    for (std::size_t i = 0; i < in.size() || i < out.size(); ++i)
+        pairs += " " + (i < in.size() ? in[i] : "0") + ":" + (i < out.size() ? out[i] : "0");
+    return pairs;
+}
+
+}  // namespace
+
+std::string stem_fsm(const std::vector<std::pair<std::string, std::string>>& stems) {
+    std::string description = transducer_header;
+    description += "tag None\n";
+    for (const auto& s : stems)
+        description += "path" + aligned(s.first, s.second) + " EOS:0\n";
+    return description;
+}
+
+std::string tagged_stem_fsm(const std::vector<language_description::tagged_stem>& stems) {
+    std::set<std::string> tags;
+    for (const auto& s : stems)
+        tags.insert(s.tag);
+    std::string description = transducer_header;
+    description += "tag";
+    for (const std::string& t : tags)
+        description += " " + t;
+    description += tags.empty() ? " None\n" : "\n";
+    for (const auto& s : stems)
+        description += "path" + aligned(s.word, s.stem) + " *TAGSEP*:0 " + s.tag + ":0 EOS:0\n";
+    return description;
+}
+
 std::string host_phrase_list(const std::vector<std::string>& phrases) {
     return velnor_test::phrase_list(phrases).str();
 }
@@ -112,6 +172,12 @@ language_description small_english() {
                {",", {"Pu"}}};
     d.abbreviations = {"Mr.", "Dr."};
     d.phrases = {"ice cream"};
+    d.words.push_back({"ran", {"Vb"}});
+    d.words.push_back({"doghouse", {"Nn"}});
+    d.stems = {{"dogs", "dog"}, {"ran", "run"}, {"doghouse", "dog#house"}};
+    d.tagged_stems = {{"dogs", "Nn", "dog"},  {"cats", "Nn", "cat"},          {"runs", "Vb", "run"},
+                      {"runs", "Nn", "run"},  {"ran", "Vb", "run"},           {"sleeps", "Vb", "sleep"},
+                      {"doghouse", "Nn", "dog#house"}};
 
     velnor_test::hmm_model& m = d.model;
     m.tags = {"Nn", "Nn+Pl", "Vb", "Vb+3s", "Dt", "Jj", "In", "Pu"};
@@ -188,6 +254,8 @@ void installation::add(const language_description& d) {
         write(prefix + "tagger-lexicon", lexicon_test::write_fsm_image(tagger_lexicon_fsm(d.words)).data());
         write(prefix + "tagger-guesser", lexicon_test::write_fsm_image(tagger_lexicon_fsm({})).data());
         write(prefix + "hmm", velnor_test::write_hmm_model(d.model));
+        write(prefix + "stemmer", lexicon_test::write_fsm_image(stem_fsm(d.stems)).data());
+        write(prefix + "tagged-stemmer", lexicon_test::write_fsm_image(tagged_stem_fsm(d.tagged_stems)).data());
     }
 }
 

@@ -38,6 +38,17 @@ struct language_description {
     // class 0 is what the model gives a word that no lexicon knows.
     velnor_test::hmm_model model;
     std::vector<std::string> sentence_ending{".", "!", "?"};
+    // The one-word stemmer's lexicon: each word with its stem ('#' between
+    // compound parts).
+    std::vector<std::pair<std::string, std::string>> stems;
+    // The stem-tag lexicon of tagged stemming: a word with a main tag and
+    // its stem for that tag.
+    struct tagged_stem {
+        std::string word;
+        std::string tag;
+        std::string stem;
+    };
+    std::vector<tagged_stem> tagged_stems;
 };
 
 // English with a handful of nouns, verbs, determiners and adjectives, and a
@@ -52,6 +63,10 @@ language_description small_english();
 std::string tagger_lexicon_fsm(const std::vector<std::pair<std::string, std::vector<std::string>>>& words);
 std::string phrase_fsm(const std::vector<std::string>& phrases);
 std::string abbreviation_fsm(const std::vector<std::string>& abbreviations);
+// Transducers from a word to its stem, and from a word and a tag (looked up
+// as the word, 0xFFFFFFFE, the tag, 0xFFFFFFFF) to its stem.
+std::string stem_fsm(const std::vector<std::pair<std::string, std::string>>& stems);
+std::string tagged_stem_fsm(const std::vector<language_description::tagged_stem>& stems);
 
 // A client dictionary of multi-word terms, as the host hands one over.
 std::string host_phrase_list(const std::vector<std::string>& phrases);

@@ -18,6 +18,12 @@ namespace termkit {
 // encoding. The buffer must stay valid for the request.
 void start_request(char* text, int length, char* language, char* encoding);
 
+// The member record of a group: the word with its tag (always), at its
+// byte offset in the host's buffer; term_l is 0 when the output family
+// refuses the word's bytes.
+RETURN_INFO* member_record(record_maker& maker, const velnor::segment& segment,
+                           const velnor::tag_assignment& assignment);
+
 // The records of the tagged word, at its byte offset in the host's buffer.
 void add_word(record_maker& maker, const velnor::segment& segment, const velnor::tag_assignment& assignment,
               const velnor::text* stem, record_list& out);

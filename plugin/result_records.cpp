@@ -2,6 +2,7 @@
 
 #include "plugin/host_tags.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -304,8 +305,14 @@ RETURN_INFO* record_list::release() {
     return head;
 }
 
+// A group request hands back either a group list or a failure record, and
+// the host tells them apart by reading term_l. Each node is therefore as
+// large as a record and zero past its own fields, so that the read stays
+// inside the node and finds 0, never -1.
+static_assert(offsetof(RETURN_INFO, term_l) >= sizeof(GROUP_INFO), "term_l lies past a node's own fields");
+
 GROUP_INFO* group_list::start_group(RETURN_INFO* first_member) {
-    GROUP_INFO* node = static_cast<GROUP_INFO*>(std::malloc(sizeof(GROUP_INFO)));
+    GROUP_INFO* node = static_cast<GROUP_INFO*>(std::calloc(1, sizeof(RETURN_INFO)));
     if (node == nullptr) {
         free_records(first_member);
         throw std::bad_alloc();

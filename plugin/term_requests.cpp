@@ -26,11 +26,26 @@ void start_request(char* text, int length, char* language, char* encoding) {
     s.input->set_encoding(encoding);
 }
 
+namespace {
+
+unsigned long byte_offset(const velnor::segment& segment, const velnor::term& word) {
+    return segment.get_byte_offset(word.start_char_offset());
+}
+
+}  // namespace
+
 void add_word(record_maker& maker, const velnor::segment& segment, const velnor::tag_assignment& assignment,
               const velnor::text* stem, record_list& out) {
     const velnor::term& word = *assignment.corresponding_term();
     maker.processVelnorTerm(word.name(), assignment.name(), static_cast<int>(word.attribute()),
-                            segment.get_byte_offset(word.start_char_offset()), stem, out);
+                            byte_offset(segment, word), stem, out);
+}
+
+RETURN_INFO* member_record(record_maker& maker, const velnor::segment& segment,
+                           const velnor::tag_assignment& assignment) {
+    const velnor::term& word = *assignment.corresponding_term();
+    return maker.addTermToList(word.name(), assignment.name(), static_cast<int>(word.attribute()),
+                               byte_offset(segment, word), nullptr, true);
 }
 
 namespace {

@@ -43,7 +43,10 @@ typedef struct RETURN_INFO {
     struct RETURN_INFO* next;
 } RETURN_INFO;
 
-/* One group of a group request: its member records, linked by their next. */
+/* One group of a group request: its member records, linked by their next.
+ * Each node is allocated as large as a RETURN_INFO and zero past these two
+ * fields, so that a host may read any result as a RETURN_INFO to test it for
+ * a failure record (term_l == -1): a node reads term_l 0. */
 typedef struct GROUP_INFO {
     RETURN_INFO* members;
     struct GROUP_INFO* next;

@@ -11,8 +11,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char* const entry_points[] = {"createResources", "deleteResources", "NoStemmingTag",
-                                           "NoStemmingNoTag", "freeList",        "freeList2"};
+static const char* const entry_points[] = {"createResources", "deleteResources", "NoStemmingTag", "NoStemmingNoTag",
+                                           "MaxGroups",       "SubGroups",       "freeList",      "freeList2"};
 enum { entry_point_count = sizeof entry_points / sizeof entry_points[0] };
 
 static int failures = 0;
@@ -56,6 +56,8 @@ static void call_entry_points(void* library) {
     FIND(deleteResources_fn, destroy, "deleteResources");
     FIND(NoStemmingTag_fn, no_stemming_tag, "NoStemmingTag");
     FIND(NoStemmingNoTag_fn, no_stemming_no_tag, "NoStemmingNoTag");
+    FIND(MaxGroups_fn, max_groups, "MaxGroups");
+    FIND(SubGroups_fn, sub_groups, "SubGroups");
     FIND(freeList_fn, free_list, "freeList");
     FIND(freeList2_fn, free_list2, "freeList2");
     if (failures)
@@ -68,6 +70,10 @@ static void call_entry_points(void* library) {
     expect_failure(free_list, no_stemming_tag(dogs, 4, english, utf_8, TERMKIT_TAGS),
                    "Resources are not created: call createResources first");
     expect_failure(free_list, no_stemming_no_tag(dogs, -1, english, utf_8, 0),
+                   "Resources are not created: call createResources first");
+    expect_failure(free_list, max_groups(dogs, 4, english, utf_8, 0),
+                   "Resources are not created: call createResources first");
+    expect_failure(free_list, sub_groups(NULL, 0, english, utf_8, 0),
                    "Resources are not created: call createResources first");
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/plugin/plugin_installation.h"
 
+#include "tests/support/analysis/grouping_support.h"
 #include "tests/support/analysis/stage_resources.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
@@ -178,6 +179,8 @@ language_description small_english() {
     d.tagged_stems = {{"dogs", "Nn", "dog"},  {"cats", "Nn", "cat"},          {"runs", "Vb", "run"},
                       {"runs", "Nn", "run"},  {"ran", "Vb", "run"},           {"sleeps", "Vb", "sleep"},
                       {"doghouse", "Nn", "dog#house"}};
+    d.groups = {"Dt Jj Nn => NP", "Dt Nn => NP", "Jj Nn => NP", "Nn Nn => NP", "Dt Jj Jj Nn => NP", "Nn Jj Nn => NP"};
+    d.sub_groups = {"Jj Nn => NP", "Nn Nn => NP", "Jj Jj Nn => NP"};
 
     velnor_test::hmm_model& m = d.model;
     m.tags = {"Nn", "Nn+Pl", "Vb", "Vb+3s", "Dt", "Jj", "In", "Pu"};
@@ -255,6 +258,10 @@ void installation::add(const language_description& d) {
         write(prefix + "tagger-guesser", lexicon_test::write_fsm_image(tagger_lexicon_fsm({})).data());
         write(prefix + "hmm", velnor_test::write_hmm_model(d.model));
         write(prefix + "stemmer", lexicon_test::write_fsm_image(stem_fsm(d.stems)).data());
+        write(prefix + "grouper",
+              lexicon_test::write_fsm_image(velnor_test::acceptor_grouper(variant == std::string("std") ? d.groups
+                                                                                                       : d.sub_groups))
+                  .data());
         write(prefix + "tagged-stemmer", lexicon_test::write_fsm_image(tagged_stem_fsm(d.tagged_stems)).data());
     }
 }

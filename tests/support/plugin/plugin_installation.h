@@ -49,6 +49,11 @@ struct language_description {
         std::string stem;
     };
     std::vector<tagged_stem> tagged_stems;
+    // Grouper patterns of the "std" variant (maximal groups) and the "sub"
+    // variant (groups inside them), as velnor_test::acceptor_grouper takes
+    // them: "Dt Jj Nn => NP".
+    std::vector<std::string> groups;
+    std::vector<std::string> sub_groups;
 };
 
 // English with a handful of nouns, verbs, determiners and adjectives, and a

@@ -84,7 +84,7 @@ void request_loop(benchmark::State& state, term_request_fn request, const std::s
     // The first request reads the resources.
     char* first = request(text, length, lang, encoding, flags);
     const RETURN_INFO* head = reinterpret_cast<RETURN_INFO*>(first);
-    if (head && head->term_l == -1 && !groups) {
+    if (head && head->term_l == -1) {
         state.SkipWithError(head->tag);
         freeList(first);
         return;
@@ -117,6 +117,11 @@ void BM_PluginNoStemmingTagEnglish(benchmark::State& state) {
     request_loop(state, NoStemmingTag, setup().english, "english", TERMKIT_TAGS | TERMKIT_MULTIWORD, false);
 }
 BENCHMARK(BM_PluginNoStemmingTagEnglish)->Unit(benchmark::kMillisecond);
+
+void BM_PluginMaxGroupsEnglish(benchmark::State& state) {
+    request_loop(state, MaxGroups, setup().english, "english", 0, true);
+}
+BENCHMARK(BM_PluginMaxGroupsEnglish)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes converted to UTF-16 by ICU and cut into words
 // by its word break iterator.

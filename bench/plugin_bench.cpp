@@ -30,8 +30,13 @@ using termkit_bench::heap_since;
 plugin_test::language_description english_resources() {
     plugin_test::language_description d = plugin_test::small_english();
     const char* const tags[] = {"Nn", "Vb", "Jj"};
-    for (std::size_t i = 0; i < termkit_bench::english_words().size(); ++i)
-        d.words.push_back({termkit_bench::english_words()[i], {tags[i % 3]}});
+    for (std::size_t i = 0; i < termkit_bench::english_words().size(); ++i) {
+        const std::string& word = termkit_bench::english_words()[i];
+        d.words.push_back({word, {tags[i % 3]}});
+        // Every other word has a stem of its own.
+        if (i % 2 == 0)
+            d.tagged_stems.push_back({word, tags[i % 3], word.substr(0, word.size() > 3 ? word.size() - 1 : word.size())});
+    }
     return d;
 }
 
@@ -112,6 +117,11 @@ void request_loop(benchmark::State& state, term_request_fn request, const std::s
     state.counters["record_mallocs_per_record"] = static_cast<double>(counts.mallocs) / counts.records;
     state.counters["kit_news_per_record"] = static_cast<double>(heap.allocations) / counts.records;
 }
+
+void BM_PluginStemmingTagEnglish(benchmark::State& state) {
+    request_loop(state, StemmingTag, setup().english, "english", TERMKIT_TAGS | TERMKIT_MULTIWORD, false);
+}
+BENCHMARK(BM_PluginStemmingTagEnglish)->Unit(benchmark::kMillisecond);
 
 void BM_PluginNoStemmingTagEnglish(benchmark::State& state) {
     request_loop(state, NoStemmingTag, setup().english, "english", TERMKIT_TAGS | TERMKIT_MULTIWORD, false);

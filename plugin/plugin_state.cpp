@@ -1,5 +1,6 @@
 #include "plugin/plugin_state.h"
 
+#include "kit/analysis/stem_word.h"
 #include "kit/cjk/cjk_install.h"
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/converter.h"
@@ -44,6 +45,7 @@ void release_resources() {
     std::exception_ptr failure;
     destroy(s.input, failure);
     destroy(s.converter, failure);
+    destroy(s.stemmer, failure);
     destroy(s.input_stream, failure);
     destroy(s.platform, failure);
     destroy(s.cus_file_accessor, failure);
@@ -62,7 +64,7 @@ plugin_state& state() { return the_state; }
 bool resources_complete() {
     const plugin_state& s = the_state;
     return s.sub_resources && s.std_resources && (s.std_file_accessor || s.cus_file_accessor) && s.platform &&
-           s.input_stream && s.input && s.converter;
+           s.input_stream && s.input && s.stemmer && s.converter;
 }
 
 void require_resources() {
@@ -97,6 +99,7 @@ extern "C" char* createResources(char* multitermPath, char* language, char* enco
         }
         s.input_stream = new velnor::byte_array_byte_stream(nullptr, 0);
         s.input = new velnor::language_id_generator(*s.std_resources, *s.platform, *s.input_stream, false);
+        s.stemmer = new velnor::word_stemmer_resource(*s.platform, *s.std_resources, language, true, '#', nullptr);
         s.converter = new velnor::unicode_to_x_converter(encoding);
         s.output_family = getEncoding(encoding);
         return nullptr;

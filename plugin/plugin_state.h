@@ -18,6 +18,7 @@ class language_id_generator;
 class platform;
 class resource_configuration_interface;
 class unicode_to_x_converter;
+class word_stemmer_resource;
 }  // namespace velnor
 
 namespace termkit {
@@ -35,6 +36,8 @@ struct plugin_state {
     velnor::platform* platform;
     velnor::byte_array_byte_stream* input_stream;
     velnor::language_id_generator* input;
+    // The one-word stemmer of createResources' language; no request reads it.
+    velnor::word_stemmer_resource* stemmer;
     velnor::unicode_to_x_converter* converter;
     // The byte family of the output encoding given to createResources.
     int output_family;

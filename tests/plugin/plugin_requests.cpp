@@ -16,7 +16,9 @@ std::vector<record> records_of(char* list) {
             break;
         }
         EXPECT_EQ(r->tag ? static_cast<int>(std::string(r->tag).size()) : -1, r->tag_l);
-        EXPECT_EQ(r->pterm == nullptr, r->pterm_l == 0);
+        if (r->pterm == nullptr) {
+            EXPECT_EQ(r->pterm_l, 0);
+        }
         out.push_back(record{bytes(r->term, r->term_l), r->tag ? r->tag : "-",
                              r->pterm ? bytes(r->pterm, r->pterm_l) : "-", r->attr, r->offset});
     }

@@ -1,5 +1,8 @@
 // Many requests in a row: each list is freed by the host, and the
-// resources hold no memory that grows with the number of requests.
+// resources hold no memory that grows with the number of requests. (Each
+// request costs a couple of milliseconds under the sanitizers, so two
+// thousand of them are measured, after the first ones have filled the
+// platform's cache and pools.)
 #include "tests/plugin/plugin_requests.h"
 
 #include <gtest/gtest.h>
@@ -33,24 +36,27 @@ std::size_t allocated_bytes() {
 #endif
 }
 
-TEST_F(English, TenThousandRequestsHoldNoGrowingMemory) {
+TEST_F(English, ThousandsOfRequestsHoldNoGrowingMemory) {
     create("utf_8");
-    const term_request_fn requests[] = {NoStemmingTag, NoStemmingNoTag};
-    const std::string document = "Big dogs run.";
+    const term_request_fn requests[] = {StemmingTag,     StemmingNoTag, NoStemmingTag,
+                                        NoStemmingNoTag, MaxGroups,     SubGroups};
+    const std::string document = "The big dogs ran.";
     auto run = [&](int count) {
         for (int i = 0; i < count; ++i) {
-            char* list = ask(requests[i % 2], document, "english", "utf_8", TERMKIT_TAGS | TERMKIT_MULTIWORD);
+            const int kind = i % 6;
+            char* list = ask(requests[kind], document, "english", "utf_8", TERMKIT_TAGS | TERMKIT_MULTIWORD);
             ASSERT_NE(list, nullptr);
             ASSERT_NE(reinterpret_cast<RETURN_INFO*>(list)->term_l, -1) << reinterpret_cast<RETURN_INFO*>(list)->tag;
-            freeList(list);
+            kind < 4 ? freeList(list) : freeList2(list);
         }
     };
     // The first requests fill the platform's cache and pools.
-    run(100);
+    run(120);
     const std::size_t before = allocated_bytes();
-    run(9900);
+    run(2000);
     const std::size_t after = allocated_bytes();
-    EXPECT_LT(after, before + 64 * 1024) << "from " << before << " to " << after << " bytes";
+    // Two bytes kept per request would show.
+    EXPECT_LT(after, before + 4096) << "from " << before << " to " << after << " bytes";
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-static const char* const entry_points[] = {"createResources", "deleteResources", "NoStemmingTag", "NoStemmingNoTag",
-                                           "MaxGroups",       "SubGroups",       "freeList",      "freeList2"};
+static const char* const entry_points[] = {"createResources", "deleteResources", "StemmingTag", "StemmingNoTag",
+                                           "NoStemmingTag",   "NoStemmingNoTag", "MaxGroups",   "SubGroups",
+                                           "freeList",        "freeList2"};
 enum { entry_point_count = sizeof entry_points / sizeof entry_points[0] };
 
 static int failures = 0;
@@ -54,6 +55,8 @@ static void call_entry_points(void* library) {
     char english[] = "english", utf_8[] = "utf_8", dogs[] = "dogs";
     FIND(createResources_fn, create, "createResources");
     FIND(deleteResources_fn, destroy, "deleteResources");
+    FIND(StemmingTag_fn, stemming_tag, "StemmingTag");
+    FIND(StemmingNoTag_fn, stemming_no_tag, "StemmingNoTag");
     FIND(NoStemmingTag_fn, no_stemming_tag, "NoStemmingTag");
     FIND(NoStemmingNoTag_fn, no_stemming_no_tag, "NoStemmingNoTag");
     FIND(MaxGroups_fn, max_groups, "MaxGroups");
@@ -67,6 +70,10 @@ static void call_entry_points(void* library) {
     if (destroy() != NULL)
         fail("deleteResources with nothing made returns NULL", NULL);
     expect_failure(free_list, create(NULL, NULL, utf_8, dogs, NULL), "NULL is not a valid value for language");
+    expect_failure(free_list, stemming_tag(dogs, 4, english, utf_8, TERMKIT_TAGS),
+                   "Resources are not created: call createResources first");
+    expect_failure(free_list, stemming_no_tag(dogs, 4, english, utf_8, 0),
+                   "Resources are not created: call createResources first");
     expect_failure(free_list, no_stemming_tag(dogs, 4, english, utf_8, TERMKIT_TAGS),
                    "Resources are not created: call createResources first");
     expect_failure(free_list, no_stemming_no_tag(dogs, -1, english, utf_8, 0),

@@ -175,10 +175,12 @@ language_description small_english() {
     d.phrases = {"ice cream"};
     d.words.push_back({"ran", {"Vb"}});
     d.words.push_back({"doghouse", {"Nn"}});
+    d.words.push_back({"leaves", {"Nn+Pl", "Vb+3s"}});
     d.stems = {{"dogs", "dog"}, {"ran", "run"}, {"doghouse", "dog#house"}};
-    d.tagged_stems = {{"dogs", "Nn", "dog"},  {"cats", "Nn", "cat"},          {"runs", "Vb", "run"},
-                      {"runs", "Nn", "run"},  {"ran", "Vb", "run"},           {"sleeps", "Vb", "sleep"},
-                      {"doghouse", "Nn", "dog#house"}};
+    d.tagged_stems = {{"dogs", "Nn", "dog"},     {"cats", "Nn", "cat"},         {"runs", "Vb", "run"},
+                      {"runs", "Nn", "run"},     {"ran", "Vb", "run"},          {"sleeps", "Vb", "sleep"},
+                      {"doghouse", "Nn", "dog#house"}, {"xy", "Nn", "x##y"},     {"leaves", "Nn", "leave"},
+                      {"leaves", "Nn", "leaf"},  {"leaves", "Vb", "leave"}};
     d.groups = {"Dt Jj Nn => NP", "Dt Nn => NP", "Jj Nn => NP", "Nn Nn => NP", "Dt Jj Jj Nn => NP", "Nn Jj Nn => NP"};
     d.sub_groups = {"Jj Nn => NP", "Nn Nn => NP", "Jj Jj Nn => NP"};
 

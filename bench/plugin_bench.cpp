@@ -51,6 +51,9 @@ struct plugin_setup {
         // of that size would have.
         dir.write("english-std.tagger-lexicon",
                   lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagger_lexicon_fsm(resources.words)).data());
+        dir.write("english-std.tagged-stemmer",
+                  lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagged_stem_fsm(resources.tagged_stems))
+                      .data());
         for (const std::string& p : termkit_bench::english_paragraphs())
             english += p + "\n\n";
         char* failure = createResources(nullptr, const_cast<char*>("english"), const_cast<char*>("utf_8"),

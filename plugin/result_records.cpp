@@ -360,8 +360,15 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
     r->term_l = converted(myText, &r->term);
     if (r->tag_l > 0 && !(s_flags & TERMKIT_KIT_TAGS))
         getQELtag(r, s_language);
-    if (parent)
+    if (parent && *parent == myText) {
+        // A word that is its own stem (as every unknown word is) converts
+        // to the same bytes once more.
+        r->pterm = static_cast<char*>(allocate(static_cast<std::size_t>(r->term_l)));
+        std::memcpy(r->pterm, r->term, static_cast<std::size_t>(r->term_l));
+        r->pterm_l = r->term_l;
+    } else if (parent) {
         r->pterm_l = converted(*parent, &r->pterm);
+    }
     return held.release();
 }
 

@@ -219,6 +219,19 @@ language_description small_english() {
     return d;
 }
 
+japanese_description small_japanese() {
+    japanese_description d;
+    cjk_test::cjk_resources& r = d.resources;
+    r.dictionary = {r.word("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "Nn+G"), r.word("\xe3\x82\x92", "Case+G"),
+                    r.word("\xe5\x88\x86\xe6\x9e\x90", "Verb+Act", 100, "\xe5\x88\x86\xe6\x9e\x90\xe3\x81\x99\xe3\x82\x8b"),
+                    r.word("\xe6\x96\x87\xe6\xb3\x95", "Nn+G")};
+    r.bunsetu = {{{"Nn+G", "Case+G", "Verb+Act", "EOS"}, {"|", "|", "|", ""}},
+                 {{"Nn+G", "Nn+G", "Case+G", "Verb+Act", "EOS"}, {"|", "|", "|", "|", ""}}};
+    d.groups = {"Nn Nn => NP"};
+    d.sub_groups = {"Nn Nn => NP"};
+    return d;
+}
+
 installation::installation() : s_root(s_tree.root()) {
     const std::string empty = config_markup().comment("defaults").bytes(config_encoding::cp_1252);
     for (const char* variant : {"std", "sub"}) {
@@ -266,6 +279,13 @@ void installation::add(const language_description& d) {
                   .data());
         write(prefix + "tagged-stemmer", lexicon_test::write_fsm_image(tagged_stem_fsm(d.tagged_stems)).data());
     }
+}
+
+void installation::add(const japanese_description& d) {
+    cjk_test::write_resources(s_tree, d.resources);
+    const std::string& l = d.resources.language;
+    write(l + "-std.grouper", lexicon_test::write_fsm_image(velnor_test::acceptor_grouper(d.groups)).data());
+    write(l + "-sub.grouper", lexicon_test::write_fsm_image(velnor_test::acceptor_grouper(d.sub_groups)).data());
 }
 
 }  // namespace plugin_test

@@ -17,6 +17,7 @@
 // tag.
 
 #include "tests/support/analysis/hmm_model_writer.h"
+#include "tests/support/cjk/cjk_installation.h"
 #include "tests/support/platform/resource_tree.h"
 
 #include <string>
@@ -56,6 +57,17 @@ struct language_description {
     std::vector<std::string> sub_groups;
 };
 
+// Japanese for the CJK analyser: 日本語 and 文法 (Nn+G), を (Case+G) and
+// 分析 (Verb+Act, base form 分析する), the phrase-unit transducer making a
+// unit of each word of "日本語を分析" and "日本語文法を分析", and groupers
+// that group two nouns.
+struct japanese_description {
+    cjk_test::cjk_resources resources = cjk_test::small_resources("japanese");
+    std::vector<std::string> groups;
+    std::vector<std::string> sub_groups;
+};
+japanese_description small_japanese();
+
 // English with a handful of nouns, verbs, determiners and adjectives, and a
 // model that prefers a noun after a determiner or adjective and a verb
 // after a noun.
@@ -87,6 +99,7 @@ public:
 
     // Writes every per-language file of the description.
     void add(const language_description& language);
+    void add(const japanese_description& language);
 
     char* root() { return &s_root[0]; }
     velnor_test::resource_tree& tree() { return s_tree; }

@@ -1,13 +1,18 @@
 // The plug-in's requests through their C entry points over about a megabyte
-// of English, beside the floor that any analysis of the same bytes pays:
-// ICU's conversion of the bytes to UTF-16 plus its word break iterator.
-// The installation is the test writers' (tests/support/plugin) with every
-// common word of the text in the tagger lexicon.
+// of English and of Japanese, beside the floor that any analysis of the
+// same bytes pays: ICU's conversion of the bytes to UTF-16 plus its word
+// break iterator. The installation is the test writers' (tests/support/
+// plugin): for English every common word of the text is in the tagger and
+// stem-tag lexicons; for Japanese the text is made of the words of a
+// generated 200,000-entry dictionary, in sentences of eight words ended by
+// U+3002 (the generated phrase-unit transducer knows no such sentence, so
+// each sentence is one unit and one term, and there are no noun groups).
 
 #include "bench/english_text.h"
 #include "bench/heap_counter.h"
 
 #include "plugin/termkit.h"
+#include "tests/support/cjk/cjk_files.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/plugin/plugin_installation.h"
 
@@ -40,9 +45,28 @@ plugin_test::language_description english_resources() {
     return d;
 }
 
+// Paragraphs of about 1,800 bytes of dictionary words until the size is
+// reached, one blank line between them.
+std::string japanese_text(const std::vector<cjk_test::pat_entry>& entries, std::size_t wanted = 1 << 20) {
+    const std::string stop = cjk_test::utf8_of(0x3002);
+    std::string text, paragraph;
+    for (std::size_t k = 0; text.size() < wanted; ++k) {
+        paragraph += entries[(k * 7919) % entries.size()].key;
+        if (k % 8 == 7) {
+            paragraph += stop;
+            if (paragraph.size() >= 1800) {
+                text += paragraph + "\n\n";
+                paragraph.clear();
+            }
+        }
+    }
+    return text;
+}
+
 struct plugin_setup {
     plugin_test::installation dir;
     std::string english;
+    std::string japanese;
 
     plugin_setup() {
         const plugin_test::language_description resources = english_resources();
@@ -56,6 +80,10 @@ struct plugin_setup {
                       .data());
         for (const std::string& p : termkit_bench::english_paragraphs())
             english += p + "\n\n";
+        plugin_test::japanese_description j = plugin_test::small_japanese();
+        j.resources.dictionary = cjk_test::generated_dictionary(200000, j.resources.tag_count(), 7);
+        dir.add(j);
+        japanese = japanese_text(j.resources.dictionary);
         char* failure = createResources(nullptr, const_cast<char*>("english"), const_cast<char*>("utf_8"),
                                         dir.root(), nullptr);
         if (failure) {
@@ -117,8 +145,12 @@ void request_loop(benchmark::State& state, term_request_fn request, const std::s
     state.counters["records"] = static_cast<double>(counts.records / state.iterations());
     // Memory taken with malloc for the records themselves, and with new
     // by the analysis behind them.
-    state.counters["record_mallocs_per_record"] = static_cast<double>(counts.mallocs) / counts.records;
-    state.counters["kit_news_per_record"] = static_cast<double>(heap.allocations) / counts.records;
+    if (counts.records > 0) {
+        state.counters["record_mallocs_per_record"] = static_cast<double>(counts.mallocs) / counts.records;
+        state.counters["kit_news_per_record"] = static_cast<double>(heap.allocations) / counts.records;
+    } else {
+        state.counters["kit_news_per_request"] = static_cast<double>(heap.allocations) / state.iterations();
+    }
 }
 
 void BM_PluginStemmingTagEnglish(benchmark::State& state) {
@@ -135,6 +167,21 @@ void BM_PluginMaxGroupsEnglish(benchmark::State& state) {
     request_loop(state, MaxGroups, setup().english, "english", 0, true);
 }
 BENCHMARK(BM_PluginMaxGroupsEnglish)->Unit(benchmark::kMillisecond);
+
+void BM_PluginStemmingTagJapanese(benchmark::State& state) {
+    request_loop(state, StemmingTag, setup().japanese, "japanese", TERMKIT_TAGS, false);
+}
+BENCHMARK(BM_PluginStemmingTagJapanese)->Unit(benchmark::kMillisecond);
+
+void BM_PluginNoStemmingTagJapanese(benchmark::State& state) {
+    request_loop(state, NoStemmingTag, setup().japanese, "japanese", TERMKIT_TAGS, false);
+}
+BENCHMARK(BM_PluginNoStemmingTagJapanese)->Unit(benchmark::kMillisecond);
+
+void BM_PluginMaxGroupsJapanese(benchmark::State& state) {
+    request_loop(state, MaxGroups, setup().japanese, "japanese", 0, true);
+}
+BENCHMARK(BM_PluginMaxGroupsJapanese)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes converted to UTF-16 by ICU and cut into words
 // by its word break iterator.
@@ -164,5 +211,8 @@ void icu_floor(benchmark::State& state, const std::string& document, const char*
 
 void BM_IcuConvertAndBreakEnglish(benchmark::State& state) { icu_floor(state, setup().english, "en"); }
 BENCHMARK(BM_IcuConvertAndBreakEnglish)->Unit(benchmark::kMillisecond);
+
+void BM_IcuConvertAndBreakJapanese(benchmark::State& state) { icu_floor(state, setup().japanese, "ja"); }
+BENCHMARK(BM_IcuConvertAndBreakJapanese)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,8 +16,9 @@
  * MaxGroups and SubGroups are printed for a document's first encoding and
  * every other run is summed up in one line; --all prints every record of
  * every run. --expect FILE lists records that must appear ("FILE ENCODING
- * REQUEST | RECORD", RECORD as printed). --loop N repeats a term and a group
- * request N times on one sentence and frees every result (for leak checks).
+ * REQUEST | RECORD", RECORD as printed). --loop N makes N requests per
+ * language on one sentence, the six kinds in turn, and frees every result
+ * (for leak checks).
  *
  * Exit status 0 when every run gave what it should; 1 when a request
  * failed unexpectedly, an entry point is missing, the encodings of a
@@ -178,6 +179,8 @@ struct expectation {
 static struct expectation* expected = NULL;
 static size_t expected_count = 0;
 static char current_key[512] = "";
+/* Whether emit prints: records not printed are still matched. */
+static int showing = 1;
 
 static void trim(char* s) {
     size_t n = strlen(s);
@@ -224,7 +227,8 @@ static int read_expectations(const char* path) {
 
 /* Prints a record line (indented) and marks the expectations it meets. */
 static void emit(int indent, const char* line) {
-    printf("%*s%s\n", indent, "", line);
+    if (showing)
+        printf("%*s%s\n", indent, "", line);
     for (size_t i = 0; i < expected_count; ++i)
         if (!expected[i].seen && strcmp(expected[i].key, current_key) == 0 && strcmp(expected[i].record, line) == 0)
             expected[i].seen = 1;
@@ -378,8 +382,10 @@ static void run(const struct request* q, const char* file, const char* language,
         const GROUP_INFO* groups = (const GROUP_INFO*)result;
         printf("== %s (%s, %s) %s flags=0x%x: %zu groups\n", file, language, encoding, q->name, q->flags,
                count_groups(groups));
-        if (full)
+        showing = full;
+        if (full || expected_count)
             print_groups(groups);
+        showing = 1;
         tk.freeList2(result);
         return;
     }
@@ -392,8 +398,10 @@ static void run(const struct request* q, const char* file, const char* language,
         else if (same_terms(records, first_terms, buffer, encoding))
             printf("   the same terms as in the first encoding, each at its own byte offset\n");
     }
-    if (full)
+    showing = full;
+    if (full || expected_count)
         print_records(records, 4);
+    showing = 1;
     tk.freeList(result);
 }
 
@@ -511,7 +519,7 @@ static void run_language(const char* language, const char* installation, const c
     bad_call("StemmingTag, language \"klingon\"", tk.StemmingTag(text, (int)strlen(text), "klingon", "utf_8", 0),
              "klingon");
     bad_call("StemmingTag, encoding \"x\"", tk.StemmingTag(text, (int)strlen(text), (char*)language, "x", 0),
-             "Encoding \"x\" is not in the confusion set");
+             "\"x\" is not supported");
     bad_call("NoStemmingTag, NULL text", tk.NoStemmingTag(NULL, 10, (char*)language, "utf_8", 0),
              "NULL is not a valid value for text");
     bad_call("MaxGroups, length -1", tk.MaxGroups(text, -1, (char*)language, "utf_8", 0),
@@ -519,29 +527,43 @@ static void run_language(const char* language, const char* installation, const c
     delete_resources();
 }
 
-/* Requests over one sentence, every result freed: a leak checker watching
- * the process sees whether anything stays behind. */
-static int loop(const char* installation, long count) {
-    if (!create("english", installation))
-        return 0;
-    char text[] = "The children ran along the old pier again.";
-    for (long i = 0; i < count; ++i) {
-        char* terms = tk.StemmingTag(text, (int)strlen(text), "english", "utf_8", TERMKIT_TAGS);
-        char* groups = tk.MaxGroups(text, (int)strlen(text), "english", "utf_8", 0);
-        if (is_failure(terms) || is_failure(groups) || !terms) {
-            failure("request %ld: %s", i,
-                    is_failure(terms) ? message_of(terms) : is_failure(groups) ? message_of(groups) : "no records");
-            i = count;
+/* N requests per language over one sentence, cycling through the six
+ * request kinds, every result freed: a leak checker watching the process
+ * sees whether anything stays behind. */
+static void loop(const char* installation, long count) {
+    static const struct {
+        const char* language;
+        const char* sentence;
+    } sentences[] = {
+        {"english", "The children ran along the old pier again."},
+        {"japanese", "\xe5\xbd\xbc\xe3\x81\xaf\xe5\x8f\xa4\xe3\x81\x84\xe6\xb8\xaf\xe3\x81\xae"
+                     "\xe5\x9b\xb3\xe6\x9b\xb8\xe9\xa4\xa8\xe3\x81\xb8\xe6\xad\xa9\xe3\x81\x84"
+                     "\xe3\x81\x9f\xe3\x80\x82"},
+    };
+    const size_t kinds = sizeof requests / sizeof requests[0];
+    for (size_t l = 0; l < sizeof sentences / sizeof sentences[0]; ++l) {
+        const char* language = sentences[l].language;
+        if (!create(language, installation))
+            continue;
+        char text[256];
+        snprintf(text, sizeof text, "%s", sentences[l].sentence);
+        long i = 0;
+        for (; i < count; ++i) {
+            const struct request* q = &requests[(size_t)i % kinds];
+            char* result = (*q->fn)(text, (int)strlen(text), (char*)language, "utf_8", q->flags);
+            const int failed = is_failure(result);
+            if (failed || !result)
+                failure("%s request %ld (%s): %s", language, i, q->name, failed ? message_of(result) : "no records");
+            if (failed || !q->groups)
+                tk.freeList(result);
+            else
+                tk.freeList2(result);
+            if (failed || !result)
+                break;
         }
-        tk.freeList(terms);
-        if (is_failure(groups))
-            tk.freeList(groups);
-        else
-            tk.freeList2(groups);
+        printf("%ld %s requests (the six kinds in turn), every result freed\n", i, language);
+        delete_resources();
     }
-    printf("%ld term requests and %ld group requests, every result freed\n", count, count);
-    delete_resources();
-    return 1;
 }
 
 int main(int argc, char** argv) {
@@ -604,7 +626,7 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < expected_count; ++i) {
         if (!expected[i].seen)
-            failure("expected record not printed (%s:%d): %s | %s", expect, expected[i].line, expected[i].key,
+            failure("expected record not found (%s:%d): %s | %s", expect, expected[i].line, expected[i].key,
                     expected[i].record);
         free(expected[i].key);
         free(expected[i].record);

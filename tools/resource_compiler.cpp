@@ -1,8 +1,8 @@
 #include "tools/resource_compiler.h"
 
-#include "tests/support/analysis/hmm_model_writer.h"
-#include "tests/support/cjk/cjk_files.h"
-#include "tests/support/lexicon/fsm_image_writer.h"
+#include "tools/writers/cjk_files.h"
+#include "tools/writers/fsm_image_writer.h"
+#include "tools/writers/hmm_model_writer.h"
 
 #include <algorithm>
 #include <cctype>

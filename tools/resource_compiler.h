@@ -8,7 +8,7 @@
 // suffix says how:
 //
 //   NAME.fsm      a finite-state description (the FSM image writer's
-//                 format, tests/support/lexicon/fsm_image_writer.h) -> NAME.
+//                 format, tools/writers/fsm_image_writer.h) -> NAME.
 //                 Two lines of the compiler's own come first where needed:
 //                   define X TOKEN...   $X in later lines stands for the tokens
 //                   charset X CHARS     $X stands for "( c1 | c2 | ... )",

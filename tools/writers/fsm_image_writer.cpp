@@ -1,4 +1,4 @@
-#include "tests/support/lexicon/fsm_image_writer.h"
+#include "tools/writers/fsm_image_writer.h"
 
 #include <algorithm>
 #include <deque>

@@ -1,4 +1,4 @@
-#include "tests/support/cjk/cjk_files.h"
+#include "tools/writers/cjk_files.h"
 
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/converter.h"

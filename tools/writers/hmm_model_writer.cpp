@@ -1,4 +1,4 @@
-#include "tests/support/analysis/hmm_model_writer.h"
+#include "tools/writers/hmm_model_writer.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -5,8 +5,6 @@
 
 namespace velnor_test {
 
-namespace {
-
 std::u32string code_points(const std::string& utf8) {
     std::u32string out;
     for (std::size_t i = 0; i < utf8.size();) {
@@ -20,8 +18,6 @@ std::u32string code_points(const std::string& utf8) {
     }
     return out;
 }
-
-}  // namespace
 
 group_builder::group_builder(velnor::platform_interface& platform, const std::string& utf8_document)
     : s_document(platform), s_arena(1024, 2.0f) {

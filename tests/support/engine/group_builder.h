@@ -21,6 +21,9 @@
 
 namespace velnor_test {
 
+// The code points of UTF-8 text.
+std::u32string code_points(const std::string& utf8);
+
 class group_builder {
 public:
     group_builder(velnor::platform_interface& platform, const std::string& utf8_document);

@@ -2,6 +2,8 @@
 
 #include "tests/support/engine/group_builder.h"
 
+#include <algorithm>
+
 namespace velnor_test {
 
 CvPQString engine_string(const std::string& utf8) {
@@ -88,6 +90,11 @@ CVPQ_Entity* entity_maker::catalog_entity(const std::string& text, const std::st
     e->m_sentence = sentence;
     e->m_start = start;
     e->m_end = start + code_points(text).size();
+    return e;
+}
+
+CVPQ_Entity* entity_maker::give(CVPQ_Entity* e) {
+    s_entities.erase(std::remove(s_entities.begin(), s_entities.end(), e), s_entities.end());
     return e;
 }
 

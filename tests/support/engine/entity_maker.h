@@ -43,6 +43,10 @@ public:
     // entity owns it); both get method 3.
     CVPQ_Entity* add_alternative(CVPQ_Entity* e, const std::string& category);
 
+    // Hands an entity the maker made over to the caller, who deletes it
+    // (or passes it to a step that consumes entities).
+    CVPQ_Entity* give(CVPQ_Entity* e);
+
     // The entities in the order made.
     const std::vector<CVPQ_Entity*>& entities() const { return s_entities; }
 

@@ -4,6 +4,7 @@
 #include "kit/foundation/unicode_utilities.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -13,37 +14,37 @@ bool upper(std::uint32_t c) { return velnor::unicode_utilities::is_upper_case(c)
 
 }  // namespace
 
-Token::Token(const velnor::character* characters, int length, bool all_upper, bool no_upper)
-    : m_characters(characters, characters + length),
-      m_length(length),
-      m_all_upper(all_upper),
-      m_no_upper(no_upper),
-      m_abbreviation(length > 0 && characters[length - 1].code() == '.') {
+Token::Token(const velnor::character* characters, int length, bool all_upper, bool no_upper) {
+    assign(characters, length, all_upper, no_upper);
+}
+
+void Token::assign(const velnor::character* characters, int length, bool all_upper, bool no_upper) {
+    m_characters.assign(characters, characters + length);
     m_characters.push_back(velnor::character(0));
     if (length > 0 && characters[length - 1].code() == '/')
         m_characters[static_cast<std::size_t>(length - 1)] = velnor::character(0);
+    m_length = length;
+    m_all_upper = all_upper;
+    m_no_upper = no_upper;
+    m_abbreviation = length > 0 && characters[length - 1].code() == '.';
+}
+
+EntityMatcher::token_store::~token_store() {
+    for (Token* t : pool)
+        delete t;
 }
 
 EntityMatcher::EntityMatcher() : m_config(nullptr), m_simplified_chinese(false) { m_language[0] = '\0'; }
 
-EntityMatcher::~EntityMatcher() {
-    clearText(m_first);
-    clearText(m_second);
-}
+EntityMatcher::~EntityMatcher() {}
 
 void EntityMatcher::set_language_code(const char* code) {
     std::strncpy(m_language, code ? code : "", 2);
     m_language[2] = '\0';
 }
 
-void EntityMatcher::clearText(tokens& t) {
-    for (Token* token : t)
-        delete token;
-    t.clear();
-}
-
-void EntityMatcher::tokenize(tokens& out, const velnor::character* name, unsigned long length) {
-    clearText(out);
+void EntityMatcher::tokenize(tokens& out, token_store& store, const velnor::character* name, unsigned long length) {
+    out.clear();
     bool all_upper = true;
     bool no_upper = true;
     unsigned long start = 0;
@@ -53,8 +54,17 @@ void EntityMatcher::tokenize(tokens& out, const velnor::character* name, unsigne
             no_upper = no_upper && !upper(name[i].code());
             continue;
         }
-        if (i > start)
-            out.push_back(new Token(name + start, static_cast<int>(i - start), all_upper, no_upper));
+        if (i > start) {
+            const int n = static_cast<int>(i - start);
+            if (out.size() < store.pool.size()) {
+                store.pool[out.size()]->assign(name + start, n, all_upper, no_upper);
+            } else {
+                std::unique_ptr<Token> made(new Token(name + start, n, all_upper, no_upper));
+                store.pool.push_back(made.get());
+                made.release();
+            }
+            out.push_back(store.pool[out.size()]);
+        }
         start = i + 1;
     }
 }
@@ -360,8 +370,8 @@ int EntityMatcher::compareTokens(bool skipping_allowed, bool partial_allowed) {
 int EntityMatcher::match(int type, const velnor::character* first, const velnor::character* second,
                          unsigned long first_length, unsigned long second_length, bool acronyms_allowed,
                          bool organisation_like, bool skipping_allowed, bool partial_allowed) {
-    tokenize(m_first, first, first_length);
-    tokenize(m_second, second, second_length);
+    tokenize(m_first, m_first_store, first, first_length);
+    tokenize(m_second, m_second_store, second, second_length);
     if (type != person && acronyms_allowed && organisation_like) {
         int r = checkAcronyms(m_first, m_second);
         if (r == 0)

@@ -20,6 +20,8 @@ public:
     // The flags tell whether every (all_upper) or no (no_upper) non-blank
     // character of the name up to this token's end is upper case.
     Token(const velnor::character* characters, int length, bool all_upper, bool no_upper);
+    // Takes another piece, reusing the storage.
+    void assign(const velnor::character* characters, int length, bool all_upper, bool no_upper);
 
     Token(const Token&) = delete;
     Token& operator=(const Token&) = delete;
@@ -78,11 +80,16 @@ public:
 
 private:
     typedef std::vector<Token*> tokens;
+    // The tokens of one side, kept from call to call so that matching
+    // allocates nothing once the pieces have been seen.
+    struct token_store {
+        std::vector<Token*> pool;  // owned
+        ~token_store();
+    };
     struct name_walk;
     struct token_walk;
 
-    static void tokenize(tokens& out, const velnor::character* name, unsigned long length);
-    static void clearText(tokens& t);
+    static void tokenize(tokens& out, token_store& store, const velnor::character* name, unsigned long length);
     int checkAcronyms(const tokens& a, const tokens& b) const;
     int matchName();
     int matchOrganization();
@@ -107,6 +114,8 @@ private:
 
     tokens m_first;
     tokens m_second;
+    token_store m_first_store;
+    token_store m_second_store;
     const aliasing_config* m_config;
     bool m_simplified_chinese;
     char m_language[3];

@@ -483,6 +483,17 @@ int pq_post_processor::fuzzyMatch(const velnor::text& a, const velnor::text& b, 
                            entity_types, partial);
 }
 
+namespace {
+
+// Test 2 of both permission tests: a candidate that names an organisation
+// (or the uncertain reading a dropped one may take).
+bool organisation_like(const CvPQString& E, const CvPQString& C) {
+    return C == pp::organization_type || C == pp::company_type || C == pp::noungroup_type ||
+           (C == pp::prop_misc_type && E == pp::prop_conj_type);
+}
+
+}  // namespace
+
 bool pq_post_processor::allowed_entity_type_for_conjecture(const CvPQString& E, const CvPQString& C,
                                                            int test) const {
     if (!is_prop(E))
@@ -491,9 +502,7 @@ bool pq_post_processor::allowed_entity_type_for_conjecture(const CvPQString& E, 
     case 0: return C != noungroup_type;
     case 1:
     case 5: return true;
-    case 2:
-        return C == organization_type || C == company_type || C == noungroup_type ||
-               (C == prop_misc_type && E == prop_conj_type);
+    case 2: return organisation_like(E, C);
     case 3: return C == person_type;
     case 4: return m_config.m_entity_types.find(C) != m_config.m_entity_types.end();
     default: return false;
@@ -501,17 +510,13 @@ bool pq_post_processor::allowed_entity_type_for_conjecture(const CvPQString& E, 
 }
 
 bool pq_post_processor::allowed_entity_type_for_aliasing(const CvPQString& E, const CvPQString& C, int test) const {
-    const bool drop_to_misc = E == prop_conj_type && C == prop_misc_type;
-    if (E != C && !drop_to_misc)
+    if (E != C && !(E == prop_conj_type && C == prop_misc_type))
         return false;
     switch (test) {
     case 0: return C != noungroup_type;
     case 1:
     case 5: return true;
-    case 2:
-        if (C == organization_type || C == company_type || C == noungroup_type || drop_to_misc)
-            return true;
-        return m_config.m_entity_types.find(C) != m_config.m_entity_types.end();
+    case 2: return organisation_like(E, C) || allowed_entity_type_for_aliasing(E, C, 4);
     case 4: return m_config.m_entity_types.find(C) != m_config.m_entity_types.end();
     case 3: {
         static const CvPQString* const no_partial[] = {

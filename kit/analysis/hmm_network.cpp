@@ -1,7 +1,6 @@
 #include "kit/analysis/hmm_network.h"
 
 #include "kit/foundation/failure.h"
-#include "kit/foundation/internal_assertion.h"
 
 #include <algorithm>
 #include <string>
@@ -64,7 +63,14 @@ hmm_network::hmm_network(memory_allocator_interface& allocator, byte_stream_inte
     // The read buffer is needed only while reading.
     suballocator buffer_sub(read_buffer_size + 64, 2.0f);
     byte_stream_buffer in(buffer_sub, stream, read_buffer_size);
-    read(in);
+    // A file that ends early, or is not a model at all, is a broken
+    // resource: reported as such, naming it, and never as the end of file
+    // that generators take for the end of their input.
+    try {
+        read(in);
+    } catch (const end_of_file& e) {
+        mangled(e.what());
+    }
 }
 
 hmm_network::~hmm_network() {}
@@ -193,13 +199,16 @@ unsigned long hmm_network::read_class_table(byte_stream_buffer& in) {
         const text class_name =
             text_suballocation(s_class_table.get_suballocator(), bytes.c_str()).get_text();
         key.erase(key.begin(), key.end());
+        const unsigned long n = class_name.length();
         unsigned long i = 0;
-        while (i < class_name.length()) {
-            VELNOR_CHECK(class_name[i] == '[', "hmm_network");
+        while (i < n) {
+            if (class_name[i] != '[')
+                mangled("HMM resource class string is not a run of [tag] units");
             const unsigned long start = ++i;
-            // An unclosed unit runs off the end, which the text refuses.
-            while (class_name[i] != ']')
+            while (i < n && class_name[i] != ']')
                 ++i;
+            if (i == n)
+                mangled("HMM resource class string is not a run of [tag] units");
             key.push_back(text(class_name.characters() + start, i - start));
             ++i;
         }

@@ -35,8 +35,8 @@ public:
 
     static constexpr std::int32_t MINF = INT32_MIN;
 
-    // Reads the whole model; throws end_of_file or resource_mangled (with
-    // the identification) for a file it cannot use, and leaves nothing.
+    // Reads the whole model; throws resource_mangled (with the
+    // identification) for a file it cannot use, and leaves nothing.
     hmm_network(memory_allocator_interface& allocator, byte_stream_interface& stream,
                 const char* identification);
     ~hmm_network() override;

@@ -52,9 +52,7 @@ const resource_spec_interface& safely_get_simple_spec(const lexicon_spec& spec, 
           << "() method to make sure it is returning a simple spec.";
         throw assertion_failure(m);
     }
-    if (spec.simple_spec_or_null() == nullptr)
-        throw internal_assertion_failure("assertion failed (s_spec != 0) in velnor-platform");
-    return *spec.simple_spec_or_null();
+    return spec.get_simple_spec();  // a simple spec without a resource raises "s_spec != 0" there
 }
 
 // ---------------------------------------------------------------------------

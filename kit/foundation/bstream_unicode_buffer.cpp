@@ -100,7 +100,17 @@ bool bstream_unicode_buffer::refill_more() {
             s_byte_count = s_stream->read(s_block.data(), s_block_size);
         }
         s_total += s_byte_count;
-        if (s_byte_count == 0) break;
+        if (s_byte_count == 0) {
+            // The end of the input: a character it cut comes out as U+FFFD.
+            ensure_room(1);
+            std::unique_ptr<unsigned int[]> offsets(new unsigned int[1]);
+            unsigned long count = s_converter.flush(s_chars.data(), offsets.get());
+            if (count == 0) break;
+            offsets[0] = static_cast<unsigned int>(offsets[0] + s_offset_base);
+            character_count = count;
+            append_block(offsets.release(), count, 0);
+            return true;
+        }
         unsigned long room = s_converter.unicode_string_size(s_byte_count);
         ensure_room(room);
         std::unique_ptr<unsigned int[]> offsets(new unsigned int[room ? room : 1]);

@@ -84,6 +84,11 @@ public:
     unsigned long position = 0;
 
 private:
+    // The offset of the first byte not yet delivered as a character: the
+    // bytes read, less those of a character cut by the block's end.
+    unsigned long offset_after_last() const {
+        return s_char_stream ? s_total : s_total - s_converter.pending();
+    }
     void configure_converter();
     void ensure_room(unsigned long n);
     void append_block(unsigned int* offsets, unsigned long count, unsigned long handed_out);
@@ -127,7 +132,7 @@ void bstream_unicode_buffer::get_offsets(Vector& out, unsigned long n) {
         s_offset_blocks.erase(s_offset_blocks.begin());
     }
     if (s_offset_blocks.empty()) {
-        out[k] = s_total;
+        out[k] = offset_after_last();
     } else {
         const offset_info& front = *s_offset_blocks.begin();
         out[k] = front.offsets[front.handed_out];

@@ -88,6 +88,15 @@ unsigned long x_to_unicode_converter::convert_byte_string(const unsigned char* b
 
 void x_to_unicode_converter::reset() { live().reset(); }
 
+// The transcoders the front makes are always legacy_to_unicode.
+unsigned long x_to_unicode_converter::pending() const {
+    return transcoder ? static_cast<const legacy_to_unicode*>(transcoder)->pending() : 0;
+}
+
+unsigned long x_to_unicode_converter::flush(character* out, unsigned int* offsets) {
+    return transcoder ? static_cast<legacy_to_unicode*>(transcoder)->flush(out, offsets) : 0;
+}
+
 void x_to_unicode_converter::set_normalization_mode(const char* mode) {
     live().set_normalization_mode(mode);
 }

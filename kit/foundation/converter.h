@@ -8,6 +8,8 @@
 #include "kit/foundation/heap_array.h"
 #include "kit/foundation/text.h"
 
+#include <memory>
+
 namespace velnor {
 
 class x_to_unicode_converter_interface {
@@ -59,12 +61,49 @@ public:
 
     const char* encoding() const { return current_encoding.ptr(); }
 
+    // Bytes of a character cut by the end of the last call, held for the
+    // next one: the first byte not yet delivered lies this far back.
+    unsigned long pending() const;
+    // At the end of the input, a held cut character comes out as U+FFFD at
+    // its first byte's offset; answers the number of characters (0 or 1).
+    unsigned long flush(character* out, unsigned int* offsets);
+
 private:
     void make_transcoder();
     x_to_unicode_converter_interface& live();
 
     char_ptr current_encoding;
     x_to_unicode_converter_interface* transcoder = nullptr;
+};
+
+// An encoding name and an owned converter for it, made anew when the name
+// changes: the converter of a reader whose encoding may change between
+// blocks.
+class unicode_converter {
+public:
+    unicode_converter() : s_name("") {}
+    unicode_converter(const unicode_converter&) = delete;
+    unicode_converter& operator=(const unicode_converter&) = delete;
+
+    // Makes the converter current for `encoding`; true when a fresh one was
+    // made (its offsets count from the next byte it converts).
+    bool use(const char* encoding) {
+        if (s_converter && s_name == encoding)
+            return false;
+        s_converter.reset(new x_to_unicode_converter(encoding));
+        s_name = char_ptr(encoding);
+        return true;
+    }
+    // Forgets the converter: the next use makes a fresh one.
+    void drop() { s_converter.reset(); }
+    x_to_unicode_converter* get() const { return s_converter.get(); }
+    x_to_unicode_converter* operator->() const { return s_converter.get(); }
+    explicit operator bool() const { return s_converter != nullptr; }
+    const char* encoding() const { return s_name.ptr(); }
+
+private:
+    char_ptr s_name;
+    std::unique_ptr<x_to_unicode_converter> s_converter;
 };
 
 // Characters to bytes in one of the accepted output encodings.

@@ -75,6 +75,34 @@ const char* const table_languages[] = {
     "finnish", "hungarian",  "italian",    "nynorsk",  "polish",   "portuguese",
     "romanian", "spanish",   "swedish",    "russian",  "turkish",  "greek"};
 
+// The ICU table that reads what documents in each kit encoding hold: the
+// EUC-KR and GB 2312 documents of today carry the codes their Windows
+// supersets added (the euro and registered signs in EUC-KR, GBK
+// characters under gb2312 labels), and Big5 documents the Hong Kong
+// additions, which the tables of the plain names lack (U+FFFD or private
+// use). Every other name goes to ICU as it is.
+const char* icu_table(const char* name) {
+    if (same(name, "euc_kr")) return "windows-949-2000";
+    if (same(name, "euc_cn")) return "windows-936-2000";
+    if (same(name, "big5")) return "ibm-5471_P100-2006";
+    return name;
+}
+
+// The Japanese tables read a few JIS X 0208 characters as their Windows
+// look-alikes; the document meant the JIS character (the wave dash, the
+// double vertical line, the minus sign), which compatibility
+// normalisation would otherwise fold into ASCII.
+struct jis_correction {
+    unsigned char first;
+    unsigned char second;
+    char16_t read_as;
+    char16_t meant;
+};
+const jis_correction shift_jis_corrections[] = {
+    {0x81, 0x60, 0xFF5E, 0x301C}, {0x81, 0x61, 0x2225, 0x2016}, {0x81, 0x7C, 0xFF0D, 0x2212}};
+const jis_correction euc_jp_corrections[] = {
+    {0xA1, 0xC1, 0xFF5E, 0x301C}, {0xA1, 0xC2, 0x2225, 0x2016}, {0xA1, 0xDD, 0xFF0D, 0x2212}};
+
 }  // namespace
 
 // legacy_to_unicode
@@ -92,7 +120,7 @@ legacy_to_unicode::~legacy_to_unicode() = default;
 // failure means the encoding cannot be read.
 void legacy_to_unicode::open_or_refuse(const char* name) {
     s_probe.close();
-    s_status = s_converter.open(name);
+    s_status = s_converter.open(icu_table(name));
     if (icu_bridge::is_failure(s_status) || !s_converter.is_open()) {
         message m(4096);
         m << "Encoding: \"" << name << "\" is not supported ";
@@ -206,6 +234,15 @@ unsigned long legacy_to_unicode::convert_byte_string(const unsigned char* bytes,
     return written;
 }
 
+unsigned long legacy_to_unicode::flush(character* out, unsigned int* offsets) {
+    if (s_pending.empty()) return 0;
+    out[0] = character(0xFFFD);
+    if (offsets) offsets[0] = static_cast<unsigned int>(s_consumed - s_pending.size());
+    s_pending.clear();
+    s_converter.reset_to_unicode();
+    return 1;
+}
+
 // Pending bytes of a cut character come first; answers the joined input.
 const unsigned char* legacy_to_unicode::join_pending(const unsigned char* bytes, unsigned long& n) {
     if (s_pending.empty()) return bytes;
@@ -234,6 +271,7 @@ unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsi
         chars_to_units(input, n, base);
     else
         bulk_to_units(input, n, base);
+    correct_jis_units(input, n, base);
     s_consumed += byte_count;
     return normalize_units(out, offsets, room);
 }
@@ -295,9 +333,30 @@ void legacy_to_unicode::bulk_to_units(const unsigned char* input, unsigned long 
     }
 }
 
+void legacy_to_unicode::correct_jis_units(const unsigned char* input, unsigned long n, unsigned long base) {
+    const jis_correction* corrections = nullptr;
+    if (same(s_name.ptr(), "shift_jis"))
+        corrections = shift_jis_corrections;
+    else if (same(s_name.ptr(), "euc_jp"))
+        corrections = euc_jp_corrections;
+    else
+        return;
+    for (size_t i = 0; i < s_units.size(); ++i) {
+        const char16_t u = s_units[i];
+        if (u != 0xFF5E && u != 0x2225 && u != 0xFF0D) continue;
+        if (s_unit_offsets[i] < base) continue;
+        const unsigned long at = s_unit_offsets[i] - base;
+        if (at + 1 >= n) continue;
+        for (size_t k = 0; k < 3; ++k) {
+            const jis_correction& c = corrections[k];
+            if (u == c.read_as && input[at] == c.first && input[at + 1] == c.second) s_units[i] = c.meant;
+        }
+    }
+}
+
 // Is the character that starts at `start` and reaches `limit` cut short?
 bool legacy_to_unicode::truncated_at_end(const char* start, const char* limit) {
-    if (!s_probe.is_open() && icu_bridge::is_failure(s_probe.open(s_name.ptr()))) return false;
+    if (!s_probe.is_open() && icu_bridge::is_failure(s_probe.open(icu_table(s_name.ptr())))) return false;
     s_probe.reset_to_unicode();
     std::u16string units(static_cast<size_t>(limit - start) + 8, u'\0');
     char16_t* target = &units[0];

@@ -41,6 +41,10 @@ public:
                                                     unsigned long byte_count, character* out,
                                                     unsigned int* offsets, bool flag);
 
+    // At the end of the input: the bytes of a character cut by it come out
+    // as one U+FFFD at the offset of their first byte. Answers 0 or 1.
+    unsigned long flush(character* out, unsigned int* offsets);
+
     // Canonical decomposition of one unit of U+000C to U+04F9, written to
     // `out` in place of its contents; answers the number of units.
     static unsigned long euro_decomposition(uint16_t unit, std::u16string& out);
@@ -64,6 +68,10 @@ private:
     void bulk_to_units(const unsigned char* input, unsigned long n, unsigned long base);
     void chars_to_units(const unsigned char* input, unsigned long n, unsigned long base);
     bool truncated_at_end(const char* start, const char* limit);
+    // Units of the Japanese tables that stand for a JIS character's
+    // Windows look-alike become the JIS character (input: the joined bytes
+    // whose first lies at document offset base).
+    void correct_jis_units(const unsigned char* input, unsigned long n, unsigned long base);
     [[noreturn]] void conversion_error();
 
     // Units of s_units (with s_unit_offsets) normalised into out.

@@ -456,6 +456,12 @@ void html_generator_implementation::generate_segment(fillable_segment_with_offse
     s_scanner->generate_segment(segment);
 }
 
+void html_generator_implementation::resume_at(unsigned long character_offset) {
+    s_offset = character_offset;
+    s_segment_start = character_offset;
+    s_scanner->resume_at(character_offset, s_line);
+}
+
 void html_generator_implementation::reset() {
     if (s_html_config == nullptr) {
         s_max_segment_size = 0;

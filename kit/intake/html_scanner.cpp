@@ -108,19 +108,29 @@ bool is_case_equal(const text& t, const char* s) {
     return true;
 }
 
+namespace {
+
+// In HTML a '<' opens markup only before a letter, '/', '!' or '?': text
+// such as "<%= x %>" or "<$limit" stays text.
+bool opens_markup(character next) {
+    const std::uint32_t c = next.code();
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
+}
+
+// A-Z to a-z; no other character changes.
+std::uint32_t fold_ascii(character c) {
+    const std::uint32_t x = c.code();
+    return x >= 'A' && x <= 'Z' ? x + ('a' - 'A') : x;
+}
+
+}  // namespace
+
 bool text_case_insensitive_equal(const text& a, const text& b) {
     if (a.length() != b.length())
         return false;
-    for (unsigned long i = 0; i < a.length(); ++i) {
-        std::uint32_t x = a.characters()[i].code();
-        std::uint32_t y = b.characters()[i].code();
-        if (x >= 'A' && x <= 'Z')
-            x += 'a' - 'A';
-        if (y >= 'A' && y <= 'Z')
-            y += 'a' - 'A';
-        if (x != y)
+    for (unsigned long i = 0; i < a.length(); ++i)
+        if (fold_ascii(a.characters()[i]) != fold_ascii(b.characters()[i]))
             return false;
-    }
     return true;
 }
 
@@ -140,6 +150,11 @@ bool html_scanner::holds_pending_input() const {
             if (!c.continued_from_previous)
                 return true;
     return false;
+}
+
+void html_scanner::resume_at(unsigned long offset, unsigned long line) {
+    m_meta_data.enter(meta_data_type::in_text, offset, line);
+    s_cross_segment_info.reset();
 }
 
 void html_scanner::reset() {
@@ -432,7 +447,7 @@ void html_scanner::read_text(segment_info_type& info, buffer_type& text_buffer, 
                       << "tag name cannot start with '" << next << "' at line " << g.s_line << ".";
                     syntax_error(static_cast<char*>(m), g.s_line);
                 }
-            } else {
+            } else if (g.s_strict || opens_markup(next)) {
                 text_buffer.resize(text_buffer.length() - 1);
                 m_meta_data.enter(meta_data_type::tag_pending, g.s_offset - 1, g.s_line);
                 m_meta_data.buffer.append(c);
@@ -529,17 +544,22 @@ void html_scanner::read_literals(segment_info_type&, buffer_type& text_buffer, c
         const character c = g.read_character();
         text_buffer.append(c);
         if (candidate) {
-            const unsigned long held = text_buffer.length() - P;
-            if (is_white_space(c) || c.code() == '>') {
-                if (held == full &&
-                    text_case_insensitive_equal(view(text_buffer, P + 2, P + 2 + name.length()), name)) {
+            // Each character must continue "</" + name; white space or '>'
+            // right after the name completes the end tag, anything else ends
+            // the candidate (a '<' may then start the next one).
+            const unsigned long at = text_buffer.length() - 1 - P;
+            if (at >= 2 && at < full - 1) {
+                if (fold_ascii(c) != fold_ascii(name[at - 2]))
+                    candidate = false;
+            } else if (at == full - 1) {
+                if (is_white_space(c) || c.code() == '>') {
                     m_meta_data.enter(meta_data_type::tag_pending, candidate_offset, candidate_line);
                     m_meta_data.copy_buffer(text_buffer, P, text_buffer.length());
                     text_buffer.resize(P);
                     return;
                 }
                 candidate = false;
-            } else if (held >= full) {
+            } else if (at >= full) {
                 candidate = false;
             }
         }
@@ -728,9 +748,14 @@ void html_scanner::find_attribute(markup& record, buffer_type& tag, unsigned lon
             if (b >= 'A' && b <= 'Z')
                 b = static_cast<char>(b - 'A' + 'a');
     }
-    if (meta_charset && is_case_equal(name, "content")) {
+    if (meta_charset && (is_case_equal(name, "content") || is_case_equal(name, "charset"))) {
         normalize_to_lowercase(tag, value_start, value_end);
-        if (find_html_encoding_declaration(value)) {
+        // <meta charset=...> names the encoding itself; <meta content=...>
+        // names it after "charset=". The first element that declares one
+        // decides.
+        const bool declared = is_case_equal(name, "charset") ? declare_encoding(value)
+                                                              : find_html_encoding_declaration(value);
+        if (declared) {
             g.s_buffer->set_encoding(g.s_final_encoding);
             meta_charset = false;
         }
@@ -775,21 +800,24 @@ bool html_scanner::find_html_encoding_declaration(const text& value) {
             ++q;
         if (q == name_start)
             continue;
-        const std::string name = char_string_from_text(text(value.characters() + name_start, q - name_start));
-        if (name.empty()) {
-            g.s_final_encoding = g.s_default_encoding;
+        if (declare_encoding(text(value.characters() + name_start, q - name_start)))
             return true;
-        }
-        try {
-            g.s_final_encoding = g.s_language_map->map_encoding(name.c_str());
-        } catch (const encoding_not_supported&) {
-            // A charset this system does not know changes nothing: the
-            // document is still read in the encoding already in force.
-            continue;
-        }
-        return true;
     }
     return false;
+}
+
+bool html_scanner::declare_encoding(const text& name_text) {
+    const std::string name = char_string_from_text(name_text);
+    if (name.empty())
+        return false;
+    try {
+        g.s_final_encoding = g.s_language_map->map_encoding(name.c_str());
+    } catch (const encoding_not_supported&) {
+        // A charset this system does not know changes nothing: the
+        // document is still read in the encoding already in force.
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------

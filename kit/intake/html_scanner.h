@@ -144,6 +144,8 @@ public:
     void generate_segment(fillable_segment_with_offset_interface& segment);
     // Back to the text state with nothing pending or carried.
     void reset();
+    // The same, at a later place of the document.
+    void resume_at(unsigned long offset, unsigned long line);
     // True when characters already taken from the input wait for the next
     // segment (a reference, a tag or a partial end tag cut by a size limit,
     // or a start tag that was carried over).
@@ -173,6 +175,8 @@ private:
                         unsigned long end, unsigned long& line, std::string& language,
                         bool& meta_charset);
     bool find_html_encoding_declaration(const text& value);
+    // Makes the named encoding the document's, when the name maps to one.
+    bool declare_encoding(const text& name);
 
     // Text units.
     void add_text_unit_to_segment(segment_info_type& info, buffer_type& text_buffer,

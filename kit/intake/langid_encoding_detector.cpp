@@ -331,31 +331,39 @@ char_ptr charset_finder::find_charset(const unsigned char* bytes, unsigned long 
         }
         s_lowered.push_back(b);
     }
-    for (unsigned long i = 0; i + s_content_length <= length; ++i) {
-        if (!matches(i, s_content.ptr(), s_content_length))
+    // The first "content" opens the search for "charset=" inside its value;
+    // a "charset" that stands as an attribute of its own (<meta
+    // charset=...>, after white space) names the encoding too. The first
+    // one met decides.
+    bool after_content = false;
+    for (unsigned long j = 0; j + s_charset_length < length; ++j) {
+        if (!after_content && j + s_content_length <= length && matches(j, s_content.ptr(), s_content_length))
+            after_content = true;
+        if (!matches(j, s_charset.ptr(), s_charset_length))
             continue;
-        for (unsigned long j = i + s_content_length; j + s_charset_length < length; ++j) {
-            if (!matches(j, s_charset.ptr(), s_charset_length))
-                continue;
-            unsigned long k = j + s_charset_length;
-            while (k < length && unicode_utilities::is_white_space(s_lowered[k]))
-                ++k;
-            if (k >= length || s_lowered[k] != '=')
-                continue;
+        const bool attribute = j > 0 && unicode_utilities::is_white_space(s_lowered[j - 1]);
+        if (!after_content && !attribute)
+            continue;
+        unsigned long k = j + s_charset_length;
+        while (k < length && unicode_utilities::is_white_space(s_lowered[k]))
             ++k;
-            while (k < length && unicode_utilities::is_white_space(s_lowered[k]))
-                ++k;
-            s_value.clear();
-            // A '>' ends the value too: an unquoted value runs up to the end
-            // of its element, and no charset name holds one.
-            while (k < length && !unicode_utilities::is_white_space(s_lowered[k]) && s_lowered[k] != '\'' &&
-                   s_lowered[k] != '"' && s_lowered[k] != '>')
-                s_value.push_back(static_cast<char>(s_lowered[k++]));
-            s_value.push_back('\0');
-            return char_ptr(&s_value[0]);
-        }
-        // Every later "content" lies inside the stretch just searched.
-        break;
+        if (k >= length || s_lowered[k] != '=')
+            continue;
+        ++k;
+        while (k < length && unicode_utilities::is_white_space(s_lowered[k]))
+            ++k;
+        // The attribute's own value may be quoted; inside a content value a
+        // quote right after '=' ends the value there.
+        if (attribute && !after_content && k < length && (s_lowered[k] == '\'' || s_lowered[k] == '"'))
+            ++k;
+        s_value.clear();
+        // A '>' ends the value too: an unquoted value runs up to the end of
+        // its element, and no charset name holds one.
+        while (k < length && !unicode_utilities::is_white_space(s_lowered[k]) && s_lowered[k] != '\'' &&
+               s_lowered[k] != '"' && s_lowered[k] != '>')
+            s_value.push_back(static_cast<char>(s_lowered[k++]));
+        s_value.push_back('\0');
+        return char_ptr(&s_value[0]);
     }
     return char_ptr("");
 }

@@ -82,7 +82,6 @@ language_id_generator_implementation::language_id_generator_implementation(
       s_total_bytes(0),
       s_language_encoding_config(s_resources->language_names()),
       s_scorer(s_detection_size),
-      s_converter_name(""),
       s_find_format(true),
       s_find_encoding(true),
       s_find_language(true),
@@ -182,6 +181,8 @@ void language_id_generator_implementation::reset() {
         s_converter->reset();
     s_block_read = false;
     s_serving_format.clear();
+    s_block_format.clear();
+    s_served = 0;
 }
 
 void language_id_generator_implementation::set_language(const char* language) {
@@ -338,12 +339,9 @@ void language_id_generator_implementation::language_identification(const resizab
 }
 
 void language_id_generator_implementation::convert_current_block() {
-    if (!s_converter || s_converter_name != s_encoding) {
-        s_converter.reset(new x_to_unicode_converter(s_encoding.ptr()));
-        s_converter_name = s_encoding;
-        // A fresh converter counts its offsets from this block's first byte.
+    // A fresh converter counts its offsets from this block's first byte.
+    if (s_converter.use(s_encoding.ptr()))
         s_offset_base = s_block_start;
-    }
     s_converter->set_language(s_language.ptr());
     unsigned long room = std::max<unsigned long>(s_converter->unicode_string_size(s_bytes_read), 1);
     if (s_chars.size() < room)
@@ -391,6 +389,8 @@ unsigned long language_id_generator_implementation::read_convert_process_input()
     language_identification(candidates);
 
     convert_current_block();
+    if (!s_reporting)
+        s_block_format = format_generator(s_format.ptr());
 
     // Blocks read for the document properties are never served: the
     // generators are not told about them, so that a later block in another
@@ -423,7 +423,7 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
         s_encoding = char_ptr(encoding);
         ensure_converter(encoding);
         // The current block is converted again from its first byte.
-        s_converter.reset();
+        s_converter.drop();
         convert_current_block();
         if (s_char_position > s_char_count)
             s_char_position = s_char_count;
@@ -440,20 +440,27 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
         }
         if (k != 0)
             s_char_position = k;
-        next_offset = s_char_position < s_char_count ? s_char_offsets[s_char_position] : s_total_bytes;
+        next_offset = next_unserved_offset();
         return k;
     }
 
     unsigned long copied = 0;
     while (copied < n) {
+        // A block identified for the other generator is left to it: the
+        // serving generator's input ends here, and once it has made its
+        // segments of what it took, the other one goes on from this block.
+        if (!s_serving_format.empty() && s_block_format != s_serving_format)
+            break;
         if (s_char_position >= s_char_count) {
             // The next block is read only once this one has been served in
             // full; a block that yields no character is passed over.
             try {
                 read_convert_process_input();
             } catch (const end_of_file&) {
-                next_offset = s_total_bytes;
-                return copied;
+                // A character cut by the end of the document is served as
+                // U+FFFD at its first byte.
+                if (!flush_converter())
+                    break;
             }
             continue;
         }
@@ -465,8 +472,32 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
         copied += take;
         s_char_position += take;
     }
-    next_offset = s_char_position < s_char_count ? s_char_offsets[s_char_position] : s_total_bytes;
+    s_served += copied;
+    next_offset = next_unserved_offset();
     return copied;
+}
+
+unsigned long language_id_generator_implementation::next_unserved_offset() const {
+    if (s_char_position < s_char_count)
+        return s_char_offsets[s_char_position];
+    // The bytes of a character cut by the block's end are not served yet.
+    return s_total_bytes - (s_converter ? s_converter->pending() : 0);
+}
+
+bool language_id_generator_implementation::flush_converter() {
+    if (!s_converter || s_converter->pending() == 0)
+        return false;
+    if (s_chars.empty())
+        s_chars.resize(1);
+    if (s_converter_offsets.empty())
+        s_converter_offsets.resize(1);
+    if (s_char_offsets.empty())
+        s_char_offsets.resize(1);
+    s_char_count = s_converter->flush(s_chars.data(), s_converter_offsets.data());
+    for (unsigned long i = 0; i < s_char_count; ++i)
+        s_char_offsets[i] = s_offset_base + s_converter_offsets[i];
+    s_char_position = 0;
+    return s_char_count > 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -478,14 +509,36 @@ void language_id_generator_implementation::read_first_block_once() {
     read_convert_process_input();
 }
 
-generator_interface& language_id_generator_implementation::serving_generator() {
-    // The generator cannot change in mid-document: the other one has not
-    // seen the characters already served.
-    if (s_serving_format.empty())
-        s_serving_format = same(s_format.ptr(), "html") ? "html" : "plaintext";
-    if (s_serving_format == "html")
+const char* language_id_generator_implementation::format_generator(const char* format) {
+    return same(format, "html") ? "html" : "plaintext";
+}
+
+generator_interface& language_id_generator_implementation::generator_of(const std::string& format) {
+    if (format == "html")
         return *s_html_generator;
     return *s_plain_text_generator;
+}
+
+generator_interface& language_id_generator_implementation::serving_generator() {
+    // Each block goes to the generator of the format identified for it. The
+    // generator serving now keeps the document until it has made segments
+    // of everything it took; the other one then goes on at the same place.
+    const std::string wanted = format_generator(s_format.ptr());
+    if (s_serving_format.empty()) {
+        s_serving_format = wanted;
+    } else if (s_serving_format != wanted && !generator_of(s_serving_format).more()) {
+        s_serving_format = wanted;
+        resume_generator(generator_of(wanted), s_served);
+    }
+    return generator_of(s_serving_format);
+}
+
+void language_id_generator_implementation::resume_generator(generator_interface& generator,
+                                                            unsigned long characters) {
+    if (plain_text_generator_implementation* plain = dynamic_cast<plain_text_generator_implementation*>(&generator))
+        plain->resume_at(characters);
+    else if (html_generator_implementation* html = dynamic_cast<html_generator_implementation*>(&generator))
+        html->resume_at(characters);
 }
 
 bool language_id_generator_implementation::more() {

@@ -138,6 +138,8 @@ public:
     const std::vector<properties_score>& scores() const { return s_scorer.scores(); }
     // The languages considered for an encoding; null when it has none.
     list<language_info>* languages(const char* encoding) { return s_scorer.language_list(encoding); }
+    // The n-grams of an encoding's languages; null when it has none.
+    language_frequency_map* frequency_map(const char* encoding) { return s_scorer.frequency_map(encoding); }
     langid_unicode_character_stream& character_stream() { return s_stream; }
 
     // Serves characters of the document with their byte offsets; the
@@ -160,8 +162,18 @@ private:
     x_to_unicode_converter* converter_for(const char* encoding);
     x_to_unicode_converter& ensure_converter(const char* encoding);
     void add_language(const char* encoding, const char* language);
-    // The generator that serves this document, chosen once per document.
+    // The generator of the format identified for the block being served;
+    // a generator hands over only once it has used what it took.
     generator_interface& serving_generator();
+    static const char* format_generator(const char* format);
+    generator_interface& generator_of(const std::string& format);
+    // Makes a generator count its characters from this place in the document.
+    static void resume_generator(generator_interface& generator, unsigned long characters);
+    // The document offset of the next character not served yet.
+    unsigned long next_unserved_offset() const;
+    // At the end of the input: the character cut by it, as U+FFFD, becomes
+    // the block served; false when there is none.
+    bool flush_converter();
     void read_first_block_once();
 
     platform_interface& s_platform;
@@ -193,8 +205,7 @@ private:
     unsigned long s_total_bytes;
     const language_encoding_map& s_language_encoding_config;
     langid_scorer s_scorer;
-    char_ptr s_converter_name;
-    std::unique_ptr<x_to_unicode_converter> s_converter;
+    unicode_converter s_converter;
     std::map<std::string, std::unique_ptr<x_to_unicode_converter> > s_converters;
     std::unique_ptr<generator_interface> s_plain_text_generator;
     std::unique_ptr<html_generator_interface> s_html_generator;
@@ -215,9 +226,12 @@ private:
     langid_markup_remover s_markup_remover;
     // True once a block of the current document has been read.
     bool s_block_read;
-    // The format whose generator serves the current document; "" until the
-    // first segment is asked for.
+    // The format whose generator is serving; "" until the first segment is
+    // asked for. The format of the generator the current block goes to.
     std::string s_serving_format;
+    std::string s_block_format;
+    // Characters served to the generators since reset.
+    unsigned long s_served = 0;
     // True while blocks are read for the document properties.
     bool s_reporting;
 };

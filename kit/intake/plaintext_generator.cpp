@@ -172,6 +172,14 @@ void plain_text_generator_implementation::reset() {
 // ---------------------------------------------------------------------------
 // Reading
 
+void plain_text_generator_implementation::resume_at(unsigned long character_offset) {
+    s_chars_read = character_offset;
+    s_position = character_offset;
+    s_segment_start = character_offset;
+    s_end_of_input = false;
+    s_pending_line.clear();
+}
+
 bool plain_text_generator_implementation::more() {
     // Decided for every document: a mode left behind by a Japanese or Chinese
     // document must not fold the next document's characters.

@@ -132,6 +132,10 @@ public:
     bool more() override;
     void generate_segment(fillable_segment_with_offset_interface& segment) override;
     void reset() override;
+    // After its input ended, goes on with more of the same document from
+    // the given character offset (the characters in between were read by
+    // another generator).
+    void resume_at(unsigned long character_offset);
     void set_language(const char* language) override;
     void set_encoding(const char* encoding) override;
     platform_interface& get_platform() const override { return s_platform; }

@@ -1,7 +1,6 @@
 #include "kit/lexicon/client_dictionary.h"
 
 #include "kit/foundation/failure.h"
-#include "kit/foundation/internal_assertion.h"
 #include "kit/foundation/utf8_transcoders.h"
 #include "kit/intake/html_generator.h"
 #include "kit/intake/segment.h"
@@ -91,7 +90,9 @@ std::string dictionary_loader::ascii_tag(const text& value, unsigned long first,
     return tag;
 }
 
-void dictionary_loader::load_entries(byte_stream_interface& stream, const char* language) {
+void dictionary_loader::load_entries(byte_stream_interface& stream, const char* language,
+                                     const char* identification) {
+    s_identification = char_ptr(identification ? identification : "");
     generator_holder generator(make_html_generator(s_platform, stream, dictionary_block_size));
     (*generator).set_language(language);
     // The strict reader takes the encoding from the file's first bytes and
@@ -130,35 +131,67 @@ void dictionary_loader::load_items(const markup& list, bool tags_in_key, bool mu
     }
 }
 
+void dictionary_loader::refuse_entry(const char* what, const text* entry) const {
+    message m(4096);
+    m << "Client dictionary \"" << s_identification.ptr() << "\": " << what;
+    if (entry)
+        m << " (entry \"" << *entry << "\")";
+    throw resource_wrong_syntax(static_cast<char*>(m), s_identification.ptr());
+}
+
+// Tags name members of an ASCII tag set: a tag with another character would
+// be cut to a byte that names a different tag.
+void dictionary_loader::check_tags(const text& entry, const text& tagged) const {
+    const unsigned long n = tagged.length();
+    for (unsigned long i = 0; i < n; ++i) {
+        if (tagged[i] != character(0x5B))
+            continue;
+        unsigned long end = i + 1;
+        while (end < n && tagged[end] != character(0x5D))
+            ++end;
+        try {
+            ascii_tag(tagged, i + 1, end);
+        } catch (const assertion_failure&) {
+            refuse_entry("a tag has a character outside ASCII", &entry);
+        }
+        i = end;
+    }
+}
+
 namespace {
 
-// The item's key attribute, checked to come first.
-const text& entry_key(const dictionary_loader& loader, const markup& item,
-                      markup::attribute_list::const_iterator& a) {
+// The item's key attribute, checked to come first; null when it does not.
+const text* entry_key(const dictionary_loader& loader, const markup& item, markup::attribute_list::const_iterator& a) {
     a = item.first_attribute();
     if (a == item.end_attribute() || !loader.compare((*a).attribute(), "key"))
-        throw internal_assertion_failure("assertion failed (compare(attr,\"key\")) in client-dictionary");
-    return (*a).value();
+        return nullptr;
+    return &(*a).value();
 }
 
 }  // namespace
 
 void dictionary_loader::load_entry(const markup& item, bool tags_in_key) {
     markup::attribute_list::const_iterator a;
-    const text& key = entry_key(*this, item, a);
+    const text* key = entry_key(*this, item, a);
+    if (!key)
+        refuse_entry("the first attribute of an item must be \"key\"", nullptr);
     ++a;
-    if (a == item.end_attribute()) {
-        add_entry(key, key, tags_in_key);
-        return;
+    const text* value = key;
+    if (a != item.end_attribute()) {
+        if (!compare((*a).attribute(), "analysis") && !compare((*a).attribute(), "stem"))
+            refuse_entry("the second attribute of an item must be \"analysis\" or \"stem\"", key);
+        value = &(*a).value();
     }
-    if (!compare((*a).attribute(), "analysis") && !compare((*a).attribute(), "stem"))
-        throw internal_assertion_failure("assertion failed (compare(attr,\"stem\")) in client-dictionary");
-    add_entry(key, (*a).value(), tags_in_key);
+    check_tags(*key, tags_in_key ? *key : *value);
+    add_entry(*key, *value, tags_in_key);
 }
 
 void dictionary_loader::load_multiword_entry(const markup& item) {
     markup::attribute_list::const_iterator a;
-    const text& key = entry_key(*this, item, a);
+    const text* first = entry_key(*this, item, a);
+    if (!first)
+        refuse_entry("the first attribute of an item must be \"key\"", nullptr);
+    const text& key = *first;
     // A prefix ends before each blank but the last character; a trailing
     // blank makes none.
     for (unsigned long i = 0; i + 1 < key.length(); ++i)

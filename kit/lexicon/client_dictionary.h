@@ -41,9 +41,11 @@ public:
     virtual void add_entry(const text& key, const text& value, bool tags_in_key) = 0;
 
     // Reads the whole file and adds every entry. Markup and encoding errors
-    // of the reader pass through; a malformed item throws
-    // internal_assertion_failure and the load stops there.
-    void load_entries(byte_stream_interface& stream, const char* language);
+    // of the reader pass through; a malformed item (a first attribute other
+    // than key, a second one other than analysis or stem, a tag outside
+    // ASCII) throws resource_wrong_syntax naming the file (`identification`)
+    // and the load stops there.
+    void load_entries(byte_stream_interface& stream, const char* language, const char* identification = nullptr);
 
     // True when t has the length of s and each character equals the byte
     // (read unsigned) at the same place.
@@ -72,12 +74,15 @@ private:
     void load_items(const markup& list, bool tags_in_key, bool multiword);
     void load_entry(const markup& item, bool tags_in_key);
     void load_multiword_entry(const markup& item);
+    [[noreturn]] void refuse_entry(const char* what, const text* entry) const;
+    void check_tags(const text& entry, const text& tagged) const;
 
     suballocator s_sub;
     character s_open_char;
     character s_close_char;
     extensible_array<character> s_prefix_tag;
     extensible_array<character> s_complete_tag;
+    char_ptr s_identification;  // the file being loaded
 };
 
 class dictionary : public dictionary_loader, public cache_element_interface {

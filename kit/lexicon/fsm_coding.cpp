@@ -37,6 +37,7 @@ struct code_writer {
     }
     void symbol(unsigned char code, unsigned long fillers) {
         require(fillers + 3);
+
         if (code_first)
             buffer[out++] = code;
         for (unsigned long i = 0; i < fillers; ++i)
@@ -105,6 +106,10 @@ unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer,
     if (add_tagsep)
         w.put(s_tagsep);
     w.put(0);
+    // The lookups take the first 0 for the end of the word: a symbol coded
+    // with a 0 byte can only come from a damaged index.
+    if (std::memchr(buffer, 0, w.out - 1) != nullptr)
+        mangled("a symbol is coded with a 0 byte");
     return w.out;
 }
 
@@ -140,11 +145,19 @@ unsigned long fsmindex::tag_string_to_codes(const text& tags, unsigned char* buf
 }
 
 void fsmindex::tagcode_to_string(unsigned char code, unsigned long count, extensible_array<character>& out) const {
+    append_tag(code, count, out, false);
+}
+
+void fsmindex::append_tag(unsigned char code, unsigned long count, extensible_array<character>& out,
+                          bool from_machine) const {
     std::uint32_t key = static_cast<std::uint32_t>((count % 1024) | (std::uint32_t(code & 0xFC) << 8));
     const bidirectional_hashtable::entry& e = s_tags.find_code(key);
     if (!e.used) {
         message m(4096);
         m << "Unknown index code (" << static_cast<unsigned int>(key) << ")";
+        // A code that the machine itself leads to is a fault of the file.
+        if (from_machine)
+            throw resource_mangled(static_cast<char*>(m), s_identification.ptr());
         throw unknown_code(static_cast<char*>(m));
     }
     out.append(s_open_tag);
@@ -154,13 +167,21 @@ void fsmindex::tagcode_to_string(unsigned char code, unsigned long count, extens
 }
 
 text fsmindex::convert_tagcode(unsigned char code, unsigned long count, suballocator& arena) const {
+    return decode_tag(code, count, arena, false);
+}
+
+text fsmindex::decode_tag(unsigned char code, unsigned long count, suballocator& arena, bool from_machine) const {
     extensible_array<character> chars(arena, 16);
-    tagcode_to_string(code, count, chars);
+    append_tag(code, count, chars, from_machine);
     unsigned long n = chars.length();
     return text(chars.rightsize(), n);
 }
 
 text fsmindex::codes_to_string(const unsigned char* codes, suballocator& arena) const {
+    return decode_codes(codes, arena, false);
+}
+
+text fsmindex::decode_codes(const unsigned char* codes, suballocator& arena, bool from_machine) const {
     extensible_array<character> out(arena, 16);
     const bool first = code_first();
     const unsigned char esc = esc_code();
@@ -193,7 +214,7 @@ text fsmindex::codes_to_string(const unsigned char* codes, suballocator& arena) 
             if (c == s_tagsep && fillers == 0) {
                 in_tag = !in_tag;
             } else if (in_tag) {
-                tagcode_to_string(c, fillers, out);
+                append_tag(c, fillers, out, from_machine);
             } else {
                 unsigned long entry = fillers * W + (std::uint32_t(c - l0()) / 4) % 256;
                 if (entry >= s_dict_count)

@@ -27,7 +27,7 @@ void fsmindex::emit_chain(std::uint32_t label, suballocator& arena, sequence<tex
     std::uint32_t x = label;
     for (;;) {
         if (fsm_byte(x) & 1) {
-            sequence<text>::iterator it = position.insert_before(convert_tagcode(k, count, arena));
+            sequence<text>::iterator it = position.insert_before(decode_tag(k, count, arena, true));
             if (!found) {
                 first = it;
                 found = true;

@@ -108,10 +108,11 @@ fsmindex::fsmindex(memory_allocator_interface& allocator, byte_stream_interface&
         delete[] s_converted;
         s_converted = nullptr;
         if (s_type == 1 && nid_code() == 1 && eps_code() == 1 && s_tagsep != 1 && !symbol_immune(s_tagsep))
-            throw assertion_failure(
+            throw resource_mangled(
                 "indexes made from strict FSMs with tags are used with a special lookup algorithm which requires "
                 "*TAGSEP* to be made immune.  Please use the -tagsep-immune option with Kolvarize when building "
-                "this index.");
+                "this index.",
+                s_identification.ptr());
     } catch (...) {
         delete[] s_converted;
         if (s_table)
@@ -166,6 +167,11 @@ void fsmindex::check_header() {
         mangled("the pointer width does not match the wide-format flag");
     if (!(0 < j1() && j1() <= j2() && j2() <= ja() && ja() <= l0()))
         mangled("the jump and label byte ranges are out of order");
+    // Codes are label bytes with their two flag bits cleared: the first
+    // label value must itself be such a code, or flag operands would lie
+    // below it.
+    if (l0() % 4 != 0)
+        mangled("the first label byte value is not a multiple of 4");
 }
 
 const unsigned char* fsmindex::checked_location(std::uint32_t location, std::uint64_t bytes,
@@ -402,6 +408,7 @@ void fsmindex::read_index(byte_stream_interface& stream) {
 
     resolve_special_codes();
     build_tag_map();
+    survey_machine();
 
     if (s_type != 1) {
         text_allocation other("OTHERSYMBOL");
@@ -471,7 +478,13 @@ bool fsmindex::start_state_code_valid(start_state_code code) const {
 }
 
 const fsmindex::index_start_state_block& fsmindex::start_state(start_state_code code) const {
-    VELNOR_CHECK(start_state_code_valid(code), "fsmread");
+    // The function table is the file's: a function it lacks is a fault of
+    // the file, reported as such.
+    if (!start_state_code_valid(code)) {
+        message m(4096);
+        m << "The index has no start state for start-state code " << static_cast<unsigned int>(code);
+        throw resource_mangled(static_cast<char*>(m), s_identification.ptr());
+    }
     return start_state_block(start_state_function_table()[code]);
 }
 
@@ -602,34 +615,47 @@ unsigned long fsmindex::jump_length(unsigned char byte) const {
 }
 
 std::uint32_t fsmindex::jump_target(std::uint32_t position) const {
-    unsigned char b = fsm_byte(position);
-    std::uint64_t target;
+    std::uint32_t target;
+    const char* damage = read_jump(position, target);
+    if (damage)
+        mangled(damage);
+    return target;
+}
+
+const char* fsmindex::read_jump(std::uint64_t position, std::uint32_t& to) const {
+    if (position >= s_fsm_length)
+        return "the walk left the FSM block";
+    unsigned char b = s_fsm[position];
     if (b < j1() || b >= l0())
-        mangled("a jump byte is not a jump");
+        return "a jump byte is not a jump";
+    if (position + jump_length(b) > s_fsm_length)
+        return "the walk left the FSM block";
+    const unsigned char* at = s_fsm + position;
+    std::uint64_t target;
     if (b < j2()) {
         unsigned long i = b - j1();
         if (i >= s_header[59])
-            mangled("a one-byte jump lies beyond pointer table 1");
+            return "a one-byte jump lies beyond pointer table 1";
         target = pointer_width() == 3
                      ? (std::uint32_t(s_pointer_table_1[3 * i]) << 16 | bigendian_word(s_pointer_table_1 + 3 * i + 1))
                      : host_longword(s_pointer_table_1 + 4 * i);
     } else if (b < ja()) {
-        unsigned long i = (b - j2()) * 256ul + fsm_byte(std::uint64_t(position) + 1);
+        unsigned long i = (b - j2()) * 256ul + at[1];
         if (i >= host_word(s_header + 60))
-            mangled("a two-byte jump lies beyond pointer table 2");
+            return "a two-byte jump lies beyond pointer table 2";
         target = pointer_width() == 3
                      ? (std::uint32_t(s_pointer_table_2[3 * i]) << 16 | bigendian_word(s_pointer_table_2 + 3 * i + 1))
                      : host_longword(s_pointer_table_2 + 4 * i);
     } else if (wide_format()) {
-        target = std::uint64_t(b - ja()) * 16777216u + (std::uint32_t(fsm_byte(std::uint64_t(position) + 1)) << 16) +
-                 (std::uint32_t(fsm_byte(std::uint64_t(position) + 2)) << 8) + fsm_byte(std::uint64_t(position) + 3);
+        target = std::uint64_t(b - ja()) * 16777216u + (std::uint32_t(at[1]) << 16) + (std::uint32_t(at[2]) << 8) +
+                 at[3];
     } else {
-        target = std::uint64_t(b - ja()) * 65536u + (std::uint32_t(fsm_byte(std::uint64_t(position) + 1)) << 8) +
-                 fsm_byte(std::uint64_t(position) + 2);
+        target = std::uint64_t(b - ja()) * 65536u + (std::uint32_t(at[1]) << 8) + at[2];
     }
     if (target >= s_fsm_length)
-        mangled("a jump leads outside the FSM block");
-    return static_cast<std::uint32_t>(target);
+        return "a jump leads outside the FSM block";
+    to = static_cast<std::uint32_t>(target);
+    return nullptr;
 }
 
 std::uint32_t fsmindex::follow(std::uint32_t position) const {
@@ -665,23 +691,33 @@ bool fsmindex::dense_entry(std::uint32_t first, unsigned char ch, std::uint32_t&
         return false;
     std::uint64_t e = first;
     if (d > 0) {
+        // A code beyond the table's last entry has no arc: the bytes after
+        // the table belong to other states.
+        const dense_table_bounds bounds = table_bounds(first);
+        if (d > bounds.top)
+            return false;
+        const std::uint32_t stride = pointer_width() + 1u;
         if (coding_flags() & 0x40) {
             if (first < 1)
                 mangled("a dense table's range byte lies before the FSM block");
             if (fsm_byte(first - 1) < d)
                 return false;
         }
+        std::uint64_t k;
         if (coding_flags() & 0x20) {
             std::uint32_t back = d / 4 + 1;
             if (first < back)
                 mangled("a dense table's offset index lies before the FSM block");
             unsigned char off = fsm_byte(first - back);
-            if (off == 0)
+            if (off == 0 || off % stride != 0)
                 return false;
-            e = std::uint64_t(first) + off;
+            k = off / stride;
         } else {
-            e = std::uint64_t(first) + std::uint64_t(d / 4) * (pointer_width() + 1u);
+            k = std::uint64_t(d / 4);
         }
+        if (k >= bounds.entries)
+            return false;
+        e = std::uint64_t(first) + k * stride;
     }
     unsigned char eb = fsm_byte(e);
     if (!is_label(eb) || (eb & 0xFC) != ch)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 
 namespace velnor {
 
@@ -224,6 +225,8 @@ public:
     unsigned long jump_length(unsigned char byte) const;
     // Target of the jump at the position.
     std::uint32_t jump_target(std::uint32_t position) const;
+    // The same without raising: null and the target, or what is damaged.
+    const char* read_jump(std::uint64_t position, std::uint32_t& target) const;
     // The position itself, or the target when a jump stands there.
     std::uint32_t follow(std::uint32_t position) const;
     // Moves `at` onto the label there, following a jump; false at an empty
@@ -247,6 +250,14 @@ public:
     std::uint32_t next_sibling(std::uint32_t label) const;
     // The first entry of the dense table behind the TABLELABEL arc at label.
     std::uint32_t dense_table(std::uint32_t label) const;
+    // How far the dense table whose first entry is at `first` reaches: its
+    // number of entries (the last one is the first without bit 1) and the
+    // largest code difference from its first entry that it answers.
+    struct dense_table_bounds {
+        std::uint32_t entries;
+        unsigned char top;
+    };
+    dense_table_bounds table_bounds(std::uint32_t first) const;
     // Finds the entry for code ch in the dense table whose first entry is
     // at first; false when the table has none.
     bool dense_entry(std::uint32_t first, unsigned char ch, std::uint32_t& entry) const;
@@ -256,6 +267,13 @@ public:
     bool find_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const;
 
     [[noreturn]] void mangled(const char* what) const;
+
+    // Tag and code-string decoding: an unknown tag code raises
+    // unknown_code, or the file failure when the machine led to it.
+    void append_tag(unsigned char code, unsigned long count, extensible_array<character>& out,
+                    bool from_machine) const;
+    text decode_tag(unsigned char code, unsigned long count, suballocator& arena, bool from_machine) const;
+    text decode_codes(const unsigned char* codes, suballocator& arena, bool from_machine) const;
 
 private:
     void read_index(byte_stream_interface& stream);
@@ -268,6 +286,10 @@ private:
     void check_string_id(std::uint16_t id) const;
     void resolve_special_codes();
     void build_tag_map();
+    // Walks the machine from every start state once, after loading, and
+    // notes what the lookups would otherwise work out again and again.
+    void survey_machine();
+    dense_table_bounds measure_table(std::uint32_t first) const;
     bool name_equals(std::uint16_t id, const char* name) const;
     void emit_chain(std::uint32_t label, suballocator& arena, sequence<text>::iterator position,
                     sequence<text>::iterator& first, bool& found) const;
@@ -292,6 +314,8 @@ private:
     character s_open_tag;
     character s_close_tag;
     char_ptr s_identification;
+    // Dense tables reached from the start states, by their first entry.
+    std::unordered_map<std::uint32_t, dense_table_bounds> s_dense_tables;
     // Reading aid, released after construction: which table-block bytes
     // have been converted already.
     unsigned char* s_converted;

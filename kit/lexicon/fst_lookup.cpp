@@ -140,7 +140,7 @@ private:
         if (!(label & 1) || codes[pos] != 0)
             return false;
         buffer[out] = 0;
-        sequence<text>::iterator it = position.insert_before(x.codes_to_string(buffer, arena));
+        sequence<text>::iterator it = position.insert_before(x.decode_codes(buffer, arena, true));
         if (!found) {
             first = it;
             found = true;

@@ -141,7 +141,7 @@ void grouper_walk::decode_chain(std::uint32_t label, std::uint32_t type_arc) {
     std::uint32_t at = label;
     for (;;) {
         if (x.fsm_byte(at) & 1) {
-            unsigned long type = types.add_group(x.convert_tagcode(k, count, arena));
+            unsigned long type = types.add_group(x.decode_tag(k, count, arena, true));
             locations.add_group(type, type_arc, 0, 0, true);
         }
         std::uint32_t next = at + 1;
@@ -156,7 +156,7 @@ void grouper_walk::decode_chain(std::uint32_t label, std::uint32_t type_arc) {
             continue;
         }
         if (c < D) {
-            unsigned long type = types.add_group(x.convert_tagcode(k, count, arena));
+            unsigned long type = types.add_group(x.decode_tag(k, count, arena, true));
             locations.add_group(type, type_arc, next, b, false);
         }
         return;
@@ -353,10 +353,10 @@ sequence<group_struct>::iterator grouper_walk::run(sequence<group_struct>::itera
                 if (!g.complete && !contexts_hold(g, p, e))
                     continue;
                 bars.emitted_end = e;
+                // A pattern that ends before it reads a tag is a fault of
+                // the machine.
                 if (!(p < e))
-                    throw internal_assertion_failure(
-                        "logic error in grouper_fsm_lookup: assertion failed (lookup_start_pos < group_end_pos) in "
-                        "fsmalg");
+                    x.mangled("a group pattern matches no tag");
                 group_struct group;
                 group.type = types.name(g.type);
                 x.create_group(group.type, p, e, codes, group.start, group.end);

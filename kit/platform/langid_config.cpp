@@ -245,20 +245,20 @@ void frequency_file::read_item(iterator item) {
     }
 }
 
-// Runs of white space separate the numbers; white space at either end adds
-// nothing.
+// Every white-space character ends a number, so an empty token (two white
+// spaces in a row, or one at the start) is 0.0: stored files rely on the
+// place of each value. Nothing is added after a final white space.
 void frequency_file::append_numbers(const text& value, resizable_array<double>& values) const {
-    unsigned long n = value.length();
-    unsigned long i = 0;
-    while (i < n) {
-        while (i < n && unicode_utilities::is_white_space(value[i].code()))
-            ++i;
-        unsigned long start = i;
-        while (i < n && !unicode_utilities::is_white_space(value[i].code()))
-            ++i;
-        if (i > start)
-            values.push_back(convert_to_double(text(value.characters() + start, i - start)));
+    const unsigned long n = value.length();
+    unsigned long start = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        if (!unicode_utilities::is_white_space(value[i].code()))
+            continue;
+        values.push_back(i > start ? convert_to_double(text(value.characters() + start, i - start)) : 0.0);
+        start = i + 1;
     }
+    if (n > start)
+        values.push_back(convert_to_double(text(value.characters() + start, n - start)));
 }
 
 double frequency_file::convert_to_double(const text& value) const {

@@ -22,9 +22,12 @@ const char* language_encoding_config::map_encoding(const char* name) const {
     if (i != c_encoding_map.end())
         return (*i).second;
     name_set::const_iterator d = c_default_encodings.find(name);
-    if (d == c_default_encodings.end())
+    if (d != c_default_encodings.end())
+        return *d;
+    const char* standard = standard_encoding_label(name);
+    if (!standard)
         refuse_encoding(name);
-    return *d;
+    return standard;
 }
 
 bool language_encoding_config::is_equal(const text& name, const char* keyword) const {

@@ -29,6 +29,10 @@ extern const name_pair language_array[];
 extern const unsigned long number_languages;  // 53
 extern const name_pair encoding_array[];
 extern const unsigned long number_encodings;  // 50
+// The canonical encoding of a standard (IANA or WHATWG) label, matched
+// without regard to case or surrounding white space; null for other names.
+const char* standard_encoding_label(const char* name);
+
 // The 22 canonical encoding names.
 extern const char* const internal_encoding_name_array[];
 extern const unsigned long number_internal_encodings;  // 22
@@ -48,8 +52,8 @@ public:
     // A document's language code, possibly with a region after the letters;
     // never returns a name outside the table.
     virtual const char* map_document_language(const char* name) const;
-    // The canonical encoding; anything outside the table raises
-    // encoding_not_supported.
+    // The canonical encoding of a name in the table, else of a standard
+    // label; anything else raises encoding_not_supported.
     virtual const char* map_encoding(const char* name) const;
 
     unsigned long language_count() const { return c_language_map.size(); }

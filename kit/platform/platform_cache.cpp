@@ -173,8 +173,9 @@ const dictionary& platform_implementation::get_dictionary(const resource_spec_in
                                                           const char* language,
                                                           const char* directory) {
     return cached_from_stream<dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
         std::unique_ptr<dictionary> made(new dictionary(*this, tag_open, tag_close));
-        made->load_entries(s, stored_language(language));
+        made->load_entries(s, stored_language(language), identification);
         return made.release();
     });
 }
@@ -186,8 +187,9 @@ const cj_dictionary& platform_implementation::get_cj_dictionary(const tag_table&
                                                                 const char* directory) {
     cjk_platform_functions_for(language);
     return cached_from_stream<cj_dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
         std::unique_ptr<cj_dictionary> made(new cj_dictionary(*this, tags, matrix, tag_open, tag_close));
-        made->load_entries(s, stored_language(language));
+        made->load_entries(s, stored_language(language), identification);
         return made.release();
     });
 }

@@ -4,10 +4,11 @@
 #include "kit/foundation/internal_assertion.h"
 
 #include <cstdio>
-#include <cstring>
-#include <new>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <new>
+#include <typeinfo>
 
 namespace fuzz {
 
@@ -62,10 +63,10 @@ void broken(const std::string& what) {
 
 void trace_refusal(const std::exception& e) {
     if (std::getenv("FUZZ_TRACE"))
-        std::fprintf(stderr, "refused: %s\n", e.what());
+        std::fprintf(stderr, "refused (%s): %s\n", typeid(e).name(), e.what());
 }
 
-void check_refusal(const char* file, bool assertions_pending) {
+void check_refusal(const char* file, bool assertions_pending, refusals allowed) {
     try {
         throw;
     } catch (const velnor::resource_load_failure& e) {
@@ -74,9 +75,15 @@ void check_refusal(const char* file, bool assertions_pending) {
         const char* name = e.resource_name();
         if (file && !(name && std::strcmp(name, file) == 0) && !std::strstr(e.what(), file))
             broken(std::string("file failure that does not name \"") + file + "\": " + e.what());
+    } catch (const velnor::end_of_file&) {
+        // A file or document cut short.
     } catch (const velnor::failure& e) {
-        if (e.error_number() == velnor::ASSERTION_ERROR && !assertions_pending)
-            broken(std::string("assertion failure from the input: ") + e.what());
+        if (e.error_number() == velnor::ASSERTION_ERROR) {
+            if (!assertions_pending)
+                broken(std::string("assertion failure from the input: ") + e.what());
+        } else if (allowed == refusals::file_failures) {
+            broken(std::string("a failure other than the file failure: ") + typeid(e).name() + ": " + e.what());
+        }
     } catch (const velnor::internal_assertion_failure& e) {
         if (!assertions_pending)
             broken(std::string("internal assertion from the input: ") + e.what());

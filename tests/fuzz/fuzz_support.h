@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <exception>
 #include <string>
-#include <vector>
 
 namespace fuzz {
 
@@ -60,40 +59,46 @@ void seed(const std::string& name, const std::string& bytes);
 namespace pending {
 // Index and tagger files can reach internal assertions; they are to raise
 // resource_mangled naming the file instead.
-constexpr bool reader_assertions = true;
+constexpr bool reader_assertions = false;
 // A client-dictionary item without its key or stem attribute, or with a tag
 // above 0x7F, raises an assertion; it is to raise the file failure.
-constexpr bool dictionary_assertions = true;
+constexpr bool dictionary_assertions = false;
 // An index file whose label base L0 is not a multiple of 4 is still loaded,
 // and its walks shift by a huge count (undefined behaviour); it is to be
 // refused at load. The targets do not walk such indexes meanwhile.
-constexpr bool index_label_base = true;
+constexpr bool index_label_base = false;
 // A segment that ends at a character cut by a block boundary ends up to
 // three bytes inside the next one, and the bytes of a character cut by the
 // end of the document are dropped; the segments' offsets are to tile the
 // document exactly.
-constexpr bool offsets_tiling = true;
+constexpr bool offsets_tiling = false;
 }  // namespace pending
 
 // With FUZZ_TRACE set in the environment, prints the failure.
 void trace_refusal(const std::exception& e);
+// What a step may refuse with: any kit failure that is not an assertion,
+// or (loading a file) only a file failure, a resource failure or
+// end_of_file for a file cut short.
+enum class refusals { kit_failures, file_failures };
+
 // Rethrows the failure being handled and checks it against the contract
 // (see contract()).
-void check_refusal(const char* file, bool assertions_pending);
+void check_refusal(const char* file, bool assertions_pending, refusals allowed);
 
 // Runs one step of a reader. The step may complete (true) or raise a
-// velnor::failure (false) other than an assertion; a resource failure must
-// name `file` (null: any name). Internal assertions, assertion failures and
+// failure that `allowed` admits (false); a resource failure must name
+// `file` (null: any name). Internal assertions, assertion failures and
 // every other exception break the contract; assertions pass when
 // `assertions_pending` says that their mend is under way.
 template <class Step>
-bool contract(const char* file, Step&& step, bool assertions_pending = false) {
+bool contract(const char* file, Step&& step, bool assertions_pending = false,
+              refusals allowed = refusals::kit_failures) {
     try {
         step();
         return true;
     } catch (const std::exception& e) {
         trace_refusal(e);
-        check_refusal(file, assertions_pending);
+        check_refusal(file, assertions_pending, allowed);
     } catch (...) {
         broken("an exception of unknown type");
     }

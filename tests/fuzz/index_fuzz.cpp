@@ -2,8 +2,9 @@
 // forward and inverse transducer, grouper) at the index's first start
 // states. Input: a block of query lines (UTF-8, <Name> for a tag; a line
 // starting with '<' is a tag string for the grouper), then the image.
-// Contract: the load and each walk complete or raise a kit failure; a file
-// failure names the file.
+// Contract: the load completes or raises the file failure naming the file;
+// each walk completes or raises a kit failure (a damaged image: the file
+// failure naming the file).
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/fsmindex.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -29,6 +30,20 @@ std::vector<std::string> lines_of(const std::string& s) {
     return out;
 }
 
+bool well_formed_tags(const std::string& query) {
+    // Every tag starts where the previous one closed; a last tag left open is
+    // the coding's own syntax failure.
+    for (std::size_t i = 0; i < query.size();) {
+        if (query[i] != '<')
+            return false;
+        std::size_t close = query.find('>', i + 1);
+        if (close == std::string::npos)
+            return true;
+        i = close + 1;
+    }
+    return true;
+}
+
 void walk(velnor::fsm_lexicon& lexicon, const std::string& query, velnor::start_state_code code) {
     const velnor::fsmindex& index = lexicon.index();
     std::vector<velnor::character> chars = lexicon_test::word_chars(query);
@@ -38,6 +53,10 @@ void walk(velnor::fsm_lexicon& lexicon, const std::string& query, velnor::start_
     if (!query.empty() && query[0] == '<') {
         // The grouper needs *TAGSEP* to open its coded tag string.
         if (index.tagsep_code() == 1)
+            return;
+        // Its callers hand it whole tags only ("<A><B>"); anything else is a
+        // caller's mistake, which the coding reports as a broken invariant.
+        if (!well_formed_tags(query))
             return;
         fuzz::contract(file, [&] {
             velnor::sequence<velnor::group_struct> groups(arena);
@@ -67,7 +86,7 @@ void fuzz_one(input& in) {
         index.reset(new velnor::fsmindex(lexicon_test::test_allocator(), stream, file,
                                          velnor::character(lexicon_test::open_tag),
                                          velnor::character(lexicon_test::close_tag)));
-    }, pending::reader_assertions);
+    }, pending::reader_assertions, refusals::file_failures);
     if (!loaded)
         return;
     if (pending::index_label_base && index->l0() % 4 != 0)

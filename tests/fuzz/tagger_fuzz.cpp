@@ -1,7 +1,7 @@
 // Tagger model files: the load, then the decoding of a sentence over the
 // model. Input: a block holding the sentence (one word a line, the tags its
 // lexicons proposed separated by blanks), then the model file.
-// Contract: the load completes or raises a kit failure naming the file
+// Contract: the load completes or raises the file failure naming the file
 // (end_of_file for a file cut short); decoding any sentence over a loaded
 // model completes, and each word gets one of the model's tags.
 #include "kit/analysis/hmm_activation.h"
@@ -50,7 +50,7 @@ void fuzz_one(input& in) {
     if (!contract(file, [&] {
             velnor::byte_array_byte_stream stream(model.data(), model.size());
             network.reset(new velnor::hmm_network(allocator, stream, file));
-        }, pending::reader_assertions))
+        }, pending::reader_assertions, refusals::file_failures))
         return;
     contract(nullptr, [&] {
         velnor::hmm_activation activation(*network);

@@ -111,12 +111,12 @@ TEST(HmmNetwork, ReadsAcrossBufferRefills) {
     }
 }
 
-enum failure_kind { end_of_file, mangled, internal_assertion };
-
+// Every broken file is the file's failure, naming the file: never an
+// internal assertion, and never the end of file that generators take for
+// the end of their input.
 struct failure_case {
     const char* what;
     std::function<std::string()> file;
-    failure_kind kind;
     const char* message;
 };
 
@@ -133,36 +133,30 @@ void expect_failure(const failure_case& c) {
         read_model(file);
         ADD_FAILURE() << "the model was accepted";
     } catch (const velnor::resource_mangled& e) {
-        EXPECT_EQ(c.kind, mangled);
         EXPECT_STREQ(e.what(), c.message);
         EXPECT_STREQ(e.resource_name(), identification);
         EXPECT_EQ(e.error_number(), velnor::RESOURCE_MANGLED_ERROR);
-    } catch (const velnor::end_of_file& e) {
-        EXPECT_EQ(c.kind, end_of_file);
-        EXPECT_STREQ(e.what(), c.message);
-    } catch (const velnor::internal_assertion_failure& e) {
-        EXPECT_EQ(c.kind, internal_assertion);
-        EXPECT_STREQ(e.what(), c.message);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "not the file failure: " << e.what();
     }
 }
 
 TEST(HmmNetwork, RefusesBrokenFilesWithTheirMessages) {
     const failure_case cases[] = {
-        {"file type 13", [] { return with([](hmm_model& m) { m.file_type = 13; }); }, end_of_file,
+        {"file type 13", [] { return with([](hmm_model& m) { m.file_type = 13; }); },
          "HMM resource file type is incorrect"},
         // Nothing past the type byte is read: a file that ends right after it
         // is refused for its type, not for its length.
         {"file type 13, then nothing",
-         [] { return with([](hmm_model& m) { m.file_type = 13; }).substr(0, 5); }, end_of_file,
+         [] { return with([](hmm_model& m) { m.file_type = 13; }).substr(0, 5); },
          "HMM resource file type is incorrect"},
         {"NUL inside the description line",
          [] { return with([](hmm_model& m) { m.description = std::string("ab\0c\n", 5); }); },
-         end_of_file, "unexpected '\\0' in HMM resource"},
-        {"description line without its line feed",
-         [] { return with([](hmm_model& m) { m.description = "abc"; }); }, end_of_file,
          "unexpected '\\0' in HMM resource"},
+        {"description line without its line feed",
+         [] { return with([](hmm_model& m) { m.description = "abc"; }); }, "unexpected '\\0' in HMM resource"},
         {"a name after the stated tags",
-         [] { return with([](hmm_model& m) { m.tag_table_end = "Cc"; }); }, mangled,
+         [] { return with([](hmm_model& m) { m.tag_table_end = "Cc"; }); },
          "HMM resource tag table did not match up with the stated number of tags"},
         {"no tags",
          [] {
@@ -172,54 +166,49 @@ TEST(HmmNetwork, RefusesBrokenFilesWithTheirMessages) {
                  m.transitions.clear();
                  m.classes[0].emissions = {raw_emission(0, -1)};
              });
-         },
-         mangled, "HMM resource contains no tags, or contains no classes"},
-        {"no classes", [] { return with([](hmm_model& m) { m.classes.clear(); }); }, mangled,
+         }, "HMM resource contains no tags, or contains no classes"},
+        {"no classes", [] { return with([](hmm_model& m) { m.classes.clear(); }); },
          "HMM resource contains no tags, or contains no classes"},
         {"initial vector of 3 for 2 tags",
-         [] { return with([](hmm_model& m) { m.stated_initial_count = 3; }); }, mangled,
+         [] { return with([](hmm_model& m) { m.stated_initial_count = 3; }); },
          "Vector of initial probabilities is the wrong size"},
         {"transition row longer than the tags",
-         [] { return with([](hmm_model& m) { m.transitions[1] = {-1, -2, -3}; }); }, mangled,
-         "HMM transition matrix, m > tags"},
+         [] { return with([](hmm_model& m) { m.transitions[1] = {-1, -2, -3}; }); }, "HMM transition matrix, m > tags"},
         {"class string without '['",
          [] { return with([](hmm_model& m) { m.classes[0].name = "Aa][Bb]"; }); },
-         internal_assertion, "assertion failed (class_name[i] == '[') in hmm_network"},
+         "HMM resource class string is not a run of [tag] units"},
         {"class unit followed by something else",
          [] { return with([](hmm_model& m) { m.classes[0].name = "[Aa] [Bb]"; }); },
-         internal_assertion, "assertion failed (class_name[i] == '[') in hmm_network"},
+         "HMM resource class string is not a run of [tag] units"},
         {"unclosed class unit",
          [] { return with([](hmm_model& m) { m.classes[0].name = "[Aa][Bb"; }); },
-         internal_assertion, "assertion failed (n < character_count) in velnor-text"},
+         "HMM resource class string is not a run of [tag] units"},
 
         // The limits a model must keep, checked so that a broken file never
         // makes the reader or the decoder step outside an array.
         {"more than 65535 tags", [] { return with([](hmm_model& m) { m.stated_t = 65536; }); },
-         mangled, "HMM resource contains more than 65535 tags"},
+         "HMM resource contains more than 65535 tags"},
         {"more than 65536 classes",
-         [] { return with([](hmm_model& m) { m.stated_c = 65537; }); }, mangled,
+         [] { return with([](hmm_model& m) { m.stated_c = 65537; }); },
          "HMM resource contains more than 65536 classes"},
         {"a wild class count", [] { return with([](hmm_model& m) { m.stated_c = 0xFFFFFFFF; }); },
-         mangled, "HMM resource contains more than 65536 classes"},
+         "HMM resource contains more than 65536 classes"},
         {"more class strings than classes",
          [] {
              return with([](hmm_model& m) {
                  m.classes.push_back({"[Aa]", {{"Aa", -1}}});
                  m.stated_c = 1;
              });
-         },
-         mangled, "HMM resource class table did not match up with the stated number of classes"},
+         }, "HMM resource class table did not match up with the stated number of classes"},
         {"emission of tag number T",
          [] { return with([](hmm_model& m) { m.classes[0].emissions[1] = raw_emission(2, -1); }); },
-         mangled, "HMM emission block, tag >= tags"},
+         "HMM emission block, tag >= tags"},
         {"emission of a huge tag number",
          [] {
              return with([](hmm_model& m) { m.classes[0].emissions[0] = raw_emission(0xFFFFFFFF, -1); });
-         },
-         mangled, "HMM emission block, tag >= tags"},
+         }, "HMM emission block, tag >= tags"},
         {"emission block larger than K",
-         [] { return with([](hmm_model& m) { m.stated_k = 1; }); }, mangled,
-         "HMM emission block, n > largest class size"},
+         [] { return with([](hmm_model& m) { m.stated_k = 1; }); }, "HMM emission block, n > largest class size"},
         {"emission block larger than 255",
          [] {
              return with([](hmm_model& m) {
@@ -230,10 +219,9 @@ TEST(HmmNetwork, RefusesBrokenFilesWithTheirMessages) {
                      m.classes[0].emissions.push_back({"Aa", -1});
                  }
              });
-         },
-         mangled, "HMM emission block, n > largest class size"},
+         }, "HMM emission block, n > largest class size"},
         {"empty emission block",
-         [] { return with([](hmm_model& m) { m.classes[0].emissions.clear(); }); }, mangled,
+         [] { return with([](hmm_model& m) { m.classes[0].emissions.clear(); }); },
          "HMM emission block of a class is empty"},
         {"more emission entries than class-table units",
          [] {
@@ -241,22 +229,20 @@ TEST(HmmNetwork, RefusesBrokenFilesWithTheirMessages) {
                  m.classes[0].name = "[Aa]";
                  m.stated_k = 2;
              });
-         },
-         mangled, "HMM emission blocks hold more entries than the class table"},
+         }, "HMM emission blocks hold more entries than the class table"},
         {"emission entries of a later class beyond the units",
          [] {
              return with([](hmm_model& m) {
                  m.classes.push_back({"[Bb]", {{"Aa", -1}, {"Bb", -1}}});
              });
-         },
-         mangled, "HMM emission blocks hold more entries than the class table"},
+         }, "HMM emission blocks hold more entries than the class table"},
     };
     for (const failure_case& c : cases)
         expect_failure(c);
 }
 
-// Every way of cutting a sound file short ends in the stream's end of file,
-// never in a read past the data.
+// Every way of cutting a sound file short is the file's failure, never a
+// read past the data.
 TEST(HmmNetwork, RefusesEveryTruncation) {
     hmm_model m = small_hmm_model();
     m.classes.push_back({"[Bb]", {{"Bb", -1}}});
@@ -264,8 +250,7 @@ TEST(HmmNetwork, RefusesEveryTruncation) {
     ASSERT_NO_THROW(read_model(file));
     for (unsigned long n = 0; n < file.size(); ++n) {
         SCOPED_TRACE(n);
-        expect_failure({"cut", [&] { return file.substr(0, n); }, end_of_file,
-                        "velnor::byte_stream_buffer: end of file"});
+        expect_failure({"cut", [&] { return file.substr(0, n); }, "velnor::byte_stream_buffer: end of file"});
     }
 }
 

@@ -141,7 +141,6 @@ TEST_F(CjkLexicon, ClientDictionaryEntriesNeedAStemAndAKnownTag) {
         {"stem[Nn", "No tag specified for an entry in client dictionary"},
         {"st]em[Nn", "No tag specified for an entry in client dictionary"},
         {"stem[Adj]", "Tag \"Adj\" does not belong to the tag set"},
-        {"stem[Ñn]", "Tag of an entry in client dictionary has a character outside ASCII: stem[Ñn]"},
         {"stem[Punct]", "No connection entry found for pos 7"},
     };
     for (const auto& c : cases) {
@@ -154,6 +153,15 @@ TEST_F(CjkLexicon, ClientDictionaryEntriesNeedAStemAndAKnownTag) {
         } catch (const velnor::assertion_failure& e) {
             EXPECT_EQ(e.what(), c.message) << c.value;
         }
+    }
+    // A tag outside ASCII is refused while the file is read, naming the file and the entry.
+    cjk_installation install(japanese_with({}, dictionary_markup().list("explicit-pair-list").item("k", "analysis", "stem[Ñn]").str()));
+    try {
+        install.platform().get_cha_lexicon(install.configuration(), lexicon_spec(user), "japanese", nullptr);
+        ADD_FAILURE() << "non-ASCII tag accepted";
+    } catch (const velnor::resource_wrong_syntax& e) {
+        EXPECT_NE(std::string(e.what()).find("a tag has a character outside ASCII (entry \"k\")"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("japanese-"), std::string::npos) << "names the file: " << e.what();
     }
 }
 

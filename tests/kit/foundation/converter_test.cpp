@@ -189,4 +189,34 @@ TEST(ConverterFronts, OutputIgnoresNormalisationModeAndEmptyText) {
     EXPECT_EQ(empty.ptr()[0], 0);
 }
 
+// The reader's converter: kept while the encoding stays, made anew (with its
+// state) when it changes or was dropped; a cut character waits in it until
+// more bytes come or the input ends.
+TEST(UnicodeConverter, FollowsTheEncodingAndFlushesACutCharacter) {
+    velnor::unicode_converter c;
+    EXPECT_FALSE(c);
+    EXPECT_TRUE(c.use("utf_8"));
+    velnor::x_to_unicode_converter* first = c.get();
+    EXPECT_FALSE(c.use("utf_8"));
+    EXPECT_EQ(c.get(), first);
+
+    const unsigned char bytes[] = {'a', 0xC3};
+    character out[8];
+    unsigned int offsets[8];
+    EXPECT_EQ(c->convert_byte_string(bytes, 2, out, offsets, true), 1u);
+    EXPECT_EQ(c->pending(), 1u);
+    EXPECT_EQ(c->flush(out, offsets), 1u);
+    EXPECT_EQ(out[0].code(), 0xFFFDu);
+    EXPECT_EQ(offsets[0], 1u);
+    EXPECT_EQ(c->pending(), 0u);
+    EXPECT_EQ(c->flush(out, offsets), 0u);
+
+    EXPECT_TRUE(c.use("cp_1252"));
+    EXPECT_STREQ(c.encoding(), "cp_1252");
+    c.drop();
+    EXPECT_FALSE(c);
+    EXPECT_TRUE(c.use("cp_1252"));
+    EXPECT_THROW(c.use("klingon"), velnor::encoding_not_supported);
+}
+
 }  // namespace

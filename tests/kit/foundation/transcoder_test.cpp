@@ -322,4 +322,134 @@ TEST(LegacyToUnicode, EuroDecomposition) {
     EXPECT_EQ(velnor::euro_decomposed_characters[0x41 - 12][1], 0);
 }
 
+// The ICU tables behind the multi-byte encodings read what documents in them
+// hold: known codes give their characters after the kit's normalisation
+// (NFKC for the Chinese and Japanese encodings, NFD otherwise). EUC-KR keeps
+// the euro and registered signs, the Japanese encodings their JIS wave dash,
+// double vertical line and minus sign, GB 18030 its four-byte forms, Big5 its
+// punctuation and the Hong Kong additions.
+TEST(LegacyTables, KnownCodesOfEveryMultiByteEncoding) {
+    const struct {
+        const char* encoding;
+        bytes_t bytes;
+        cps_t expected;
+    } cases[] = {
+    // shift_jis (NFKC)
+    {"shift_jis", {0x81, 0x60}, {0x301C}},  // wave dash
+    {"shift_jis", {0x81, 0x7C}, {0x2212}},  // minus sign
+    {"shift_jis", {0x81, 0x61}, {0x2016}},  // double vertical line
+    {"shift_jis", {0x81, 0x5F}, {0x005C}},  // fullwidth reverse solidus
+    {"shift_jis", {0x82, 0xA0}, {0x3042}},  // hiragana letter a
+    {"shift_jis", {0x88, 0xEA}, {0x4E00}},  // cjk unified ideograph-4e00
+    {"shift_jis", {0x87, 0x40}, {0x0031}},  // circled digit one
+    {"shift_jis", {0xFA, 0x40}, {0x0069}},  // small roman numeral one
+    {"shift_jis", {0xED, 0x40}, {0x7E8A}},  // cjk unified ideograph-7e8a
+    {"shift_jis", {0x5C}, {0x005C}},  // reverse solidus
+    {"shift_jis", {0x7E}, {0x007E}},  // tilde
+    {"shift_jis", {0xB1}, {0x30A2}},  // halfwidth katakana letter a
+    {"shift_jis", {0x81, 0x91}, {0x00A2}},  // fullwidth cent sign
+    {"shift_jis", {0x81, 0xCA}, {0x00AC}},  // fullwidth not sign
+    {"shift_jis", {0x81, 0x40}, {0x0020}},  // ideographic space
+    {"shift_jis", {0xEA, 0xA4}, {0x7199}},  // cjk unified ideograph-7199
+    {"shift_jis", {0x88, 0x9F}, {0x4E9C}},  // cjk unified ideograph-4e9c
+    {"shift_jis", {0x9F, 0xFC}, {0x6ECC}},  // cjk unified ideograph-6ecc
+    {"shift_jis", {0xE0, 0x40}, {0x6F3E}},  // cjk unified ideograph-6f3e
+    {"shift_jis", {0x83, 0x95}, {0x30F5}},  // katakana letter small ka
+    {"shift_jis", {0x83, 0x96}, {0x30F6}},  // katakana letter small ke
+    // euc_jp (NFKC)
+    {"euc_jp", {0xA1, 0xC1}, {0x301C}},  // wave dash
+    {"euc_jp", {0xA1, 0xDD}, {0x2212}},  // minus sign
+    {"euc_jp", {0xA1, 0xC2}, {0x2016}},  // double vertical line
+    {"euc_jp", {0xA4, 0xA2}, {0x3042}},  // hiragana letter a
+    {"euc_jp", {0xB0, 0xEC}, {0x4E00}},  // cjk unified ideograph-4e00
+    {"euc_jp", {0x8E, 0xB1}, {0x30A2}},  // halfwidth katakana letter a
+    {"euc_jp", {0xAD, 0xA1}, {0x0031}},  // circled digit one
+    {"euc_jp", {0x8F, 0xA2, 0xB7}, {0x007E}},  // fullwidth tilde
+    {"euc_jp", {0x8F, 0xB0, 0xA1}, {0x4E02}},  // cjk unified ideograph-4e02
+    {"euc_jp", {0xA1, 0xC0}, {0x005C}},  // fullwidth reverse solidus
+    {"euc_jp", {0xA1, 0xEF}, {0x00A5}},  // fullwidth yen sign
+    {"euc_jp", {0xF4, 0xA6}, {0x7199}},  // cjk unified ideograph-7199
+    {"euc_jp", {0x5C}, {0x005C}},  // reverse solidus
+    {"euc_jp", {0x7E}, {0x007E}},  // tilde
+    // euc_kr (NFD)
+    {"euc_kr", {0xA2, 0xE6}, {0x20AC}},  // euro sign
+    {"euc_kr", {0xA2, 0xE7}, {0x00AE}},  // registered sign
+    {"euc_kr", {0xB0, 0xA1}, {0x1100, 0x1161}},  // hangul syllable ga
+    {"euc_kr", {0xC7, 0xD1}, {0x1112, 0x1161, 0x11AB}},  // hangul syllable han
+    {"euc_kr", {0xA1, 0xA4}, {0x00B7}},  // middle dot
+    {"euc_kr", {0x81, 0x41}, {0x1100, 0x1161, 0x11A9}},  // hangul syllable gagg
+    {"euc_kr", {0xA3, 0xC1}, {0xFF21}},  // fullwidth latin capital letter a
+    {"euc_kr", {0xA1, 0xAA}, {0x2015}},  // horizontal bar
+    {"euc_kr", {0xA1, 0xCB}, {0xFFE0}},  // fullwidth cent sign
+    {"euc_kr", {0xA1, 0xCD}, {0xFFE5}},  // fullwidth yen sign
+    {"euc_kr", {0xA2, 0xA6}, {0xFF5E}},  // fullwidth tilde
+    {"euc_kr", {0xA8, 0xE7}, {0x2460}},  // circled digit one
+    // euc_cn (NFKC)
+    {"euc_cn", {0xB0, 0xA1}, {0x554A}},  // cjk unified ideograph-554a
+    {"euc_cn", {0xA1, 0xA4}, {0x00B7}},  // middle dot
+    {"euc_cn", {0xA1, 0xAA}, {0x2014}},  // em dash
+    {"euc_cn", {0x80}, {0x20AC}},  // euro sign
+    {"euc_cn", {0x81, 0x40}, {0x4E02}},  // cjk unified ideograph-4e02
+    {"euc_cn", {0xA3, 0xC1}, {0x0041}},  // fullwidth latin capital letter a
+    {"euc_cn", {0xA1, 0xE9}, {0x00A2}},  // fullwidth cent sign
+    {"euc_cn", {0xD7, 0xF9}, {0x5EA7}},  // cjk unified ideograph-5ea7
+    {"euc_cn", {0xFE, 0x4F}, {0xFA29}},  // cjk compatibility ideograph-fa29
+    {"euc_cn", {0xA6, 0xA1}, {0x0391}},  // greek capital letter alpha
+    {"euc_cn", {0xA1, 0xA1}, {0x0020}},  // ideographic space
+    {"euc_cn", {0xA3, 0xA4}, {0x00A5}},  // fullwidth yen sign
+    // gb_18030 (NFKC)
+    {"gb_18030", {0x81, 0x30, 0x81, 0x30}, {0x0080}},
+    {"gb_18030", {0x84, 0x31, 0xA4, 0x39}, {0xFFFF}},
+    {"gb_18030", {0x90, 0x30, 0x81, 0x30}, {0x10000}},
+    {"gb_18030", {0xE3, 0x32, 0x9A, 0x35}, {0x10FFFF}},
+    {"gb_18030", {0xA2, 0xE3}, {0x20AC}},  // euro sign
+    {"gb_18030", {0xB0, 0xA1}, {0x554A}},  // cjk unified ideograph-554a
+    {"gb_18030", {0x81, 0x39, 0xEF, 0x30}, {0x3401}},  // cjk unified ideograph-3401
+    {"gb_18030", {0xA8, 0xBF}, {0x01F9}},  // latin small letter n with grave
+    {"gb_18030", {0x82, 0x35, 0x8F, 0x33}, {0x9FA6}},  // cjk unified ideograph-9fa6
+    {"gb_18030", {0x81, 0x30, 0x81, 0x32}, {0x0082}},
+    {"gb_18030", {0x82, 0x36, 0xB9, 0x35}, {0xA638}},
+    // big5 (NFKC)
+    {"big5", {0xA4, 0x40}, {0x4E00}},  // cjk unified ideograph-4e00
+    {"big5", {0xA1, 0x45}, {0x2027}},  // hyphenation point
+    {"big5", {0xA1, 0x4E}, {0x3001}},  // small ideographic comma
+    {"big5", {0xA1, 0xC3}, {0x0020, 0x0304}},  // fullwidth macron
+    {"big5", {0xA1, 0xC5}, {0x02CD}},  // modifier letter low macron
+    {"big5", {0xA1, 0xE3}, {0x007E}},  // fullwidth tilde
+    {"big5", {0xA2, 0xCC}, {0x5341}},  // cjk unified ideograph-5341
+    {"big5", {0xA2, 0xCE}, {0x5345}},  // cjk unified ideograph-5345
+    {"big5", {0xC6, 0xA1}, {0x0031}},  // circled digit one
+    {"big5", {0xF9, 0xFE}, {0x25A0}},  // halfwidth black square
+    {"big5", {0xA3, 0xE1}, {0x20AC}},  // euro sign
+    {"big5", {0xF9, 0xF9}, {0x2550}},  // box drawings double horizontal
+    {"big5", {0xA1, 0x40}, {0x0020}},  // ideographic space
+    {"big5", {0xA1, 0x4B}, {0x002E, 0x002E, 0x002E}},  // horizontal ellipsis
+    {"big5", {0xA1, 0xAB}, {0x2035}},  // reversed prime
+    };
+    for (const auto& c : cases) {
+        velnor::legacy_to_unicode t(c.encoding);
+        std::vector<character> out(t.unicode_string_size(c.bytes.size()) + 4);
+        std::vector<unsigned> offsets(out.size());
+        unsigned long n = t.convert_byte_string(c.bytes.data(), c.bytes.size(), out.data(), offsets.data(), true);
+        cps_t got;
+        for (unsigned long i = 0; i < n; ++i)
+            got.push_back(out[i].code());
+        std::string hex;
+        for (unsigned char b : c.bytes)
+            hex += "0123456789ABCDEF"[b >> 4], hex += "0123456789ABCDEF"[b & 15];
+        EXPECT_EQ(got, c.expected) << c.encoding << " " << hex;
+    }
+    // Full blocks are converted character by character: the same readings.
+    velnor::legacy_to_unicode sjis("shift_jis");
+    bytes_t block;
+    for (int i = 0; i < 2048; ++i)
+        block.insert(block.end(), {0x81, static_cast<unsigned char>(i % 2 ? 0x60 : 0x7C)});
+    std::vector<character> out(sjis.unicode_string_size(block.size()));
+    std::vector<unsigned> offsets(out.size());
+    ASSERT_EQ(sjis.convert_byte_string(block.data(), block.size(), out.data(), offsets.data(), true), 2048u);
+    EXPECT_EQ(out[0].code(), 0x2212u);
+    EXPECT_EQ(out[2047].code(), 0x301Cu);
+    EXPECT_EQ(offsets[2047], 4094u);
+}
+
 }  // namespace

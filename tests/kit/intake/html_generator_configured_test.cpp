@@ -7,6 +7,7 @@
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_accessor.h"
 #include "kit/platform/resource_configuration.h"
+#include "tests/support/intake/configured_html.h"
 #include "tests/support/intake/strict_reader.h"
 #include "tests/support/platform/config_markup.h"
 #include "tests/support/platform/resource_tree.h"
@@ -25,38 +26,11 @@ using velnor_test::read_segment;
 
 namespace {
 
-// Language and encoding names the configured generators map through.
-config_markup names_file() {
-    config_markup file;
-    file.open("language-list")
-        .list("english").item("en").item("english").close()
-        .list("french").item("fr").item("french").close()
-        .list("japanese").item("ja").item("japanese").close()
-        .close()
-        .open("encoding-list")
-        .list("utf_8").item("utf-8").close()
-        .list("cp_1252").item("windows-1252").close()
-        .close();
-    return file;
-}
-
-// An installation directory holding "default.html-config" and
-// "default.language-encoding-config", a platform reading it, and the
-// resource configuration that names both files.
-struct configured_kit {
-    velnor_test::resource_tree tree;
-    new_delete_memory_allocator memory;
-    std::unique_ptr<file_accessor> files;
-    std::unique_ptr<platform_implementation> platform;
-    file_configuration configuration{"default"};
-
-    explicit configured_kit(const config_markup& html) {
-        tree.write("default.html-config", html.bytes(config_encoding::cp_1252));
-        tree.write("default.language-encoding-config", names_file().bytes(config_encoding::cp_1252));
-        files.reset(new file_accessor(tree.root().c_str()));
-        platform.reset(new platform_implementation(memory, *files, single_threading_option));
-    }
-};
+// The names the configured generators map through, and the directory,
+// platform and configuration they are made from.
+using configured_kit = velnor_test::configured_html_kit;
+using velnor_test::html_generator_ptr;
+config_markup names_file() { return velnor_test::standard_names_file(); }
 
 config_markup default_config() {
     config_markup file;
@@ -64,10 +38,7 @@ config_markup default_config() {
     return file;
 }
 
-struct generator_deleter {
-    void operator()(html_generator_interface* g) const { delete_html_generator(g); }
-};
-typedef std::unique_ptr<html_generator_interface, generator_deleter> generator_ptr;
+typedef html_generator_ptr generator_ptr;
 
 // Factory 1 over one document, not strict, language English, utf_8 unless
 // the test sets something else.
@@ -236,6 +207,12 @@ TEST(HtmlGeneratorConfigured, TagListsShapeTextUnitsAndMarkup) {
     literal.open("multimedia-markup").item("style").close();
     const std::vector<case_t> cases = {
         {"style content read as it stands", literal, "<style>x<b>y</style>z", {"x<b>y", "z"}, {"style"}},
+        // A candidate end tag ends at the first character that does not
+        // continue it; a '<' there starts the next candidate.
+        {"a partial end tag stays literal", literal, "<style>a</b</style>z", {"a</b", "z"}, {"style"}},
+        {"a near miss stays literal", literal, "<style>a</styl</stylex></style>z", {"a</styl</stylex>", "z"},
+         {"style"}},
+        {"the end tag in any case", literal, "<style>a</StYlE\n>z", {"a", "z"}, {"style"}},
         {"td listed as embedded: its tags are gaps", embedded, "<td>a</td>b", {"ab"}, {"td"}},
         {"td not listed: its end tag ends the unit", default_config(), "<td>a</td>b", {"a", "b"}, {"td"}},
         {"script dropped with what it holds", region, "a<script>x<b>y</b></script>c", {"a", "c"}, {}},

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 #include "tests/support/intake/document_bytes.h"
+#include "tests/support/intake/strict_reader.h"
 #include "tests/support/intake/test_platform.h"
 
 #include <gtest/gtest.h>
@@ -427,7 +428,22 @@ TEST(HtmlEncodingSetters, ResetClearsTheSettingAndUnknownNamesAreRefused) {
     EXPECT_FALSE(e.generator->honours_lang_attributes());
 }
 
-TEST(HtmlGenerator, SegmentBuildingIsNotAvailableYet) {
+// Without a language no segment is made, and nothing of the document is
+// taken: once the language is set, the same generator reads it whole.
+TEST(HtmlGenerator, ASegmentNeedsTheDocumentsLanguage) {
     strict_document d("<a>x</a>");
-    EXPECT_THROW(segment s(*d.generator), failure);
+    try {
+        segment s(*d.generator);
+        ADD_FAILURE() << "a segment was made without a language";
+    } catch (const assertion_failure& e) {
+        EXPECT_STREQ(e.what(),
+                     "Generating segment: default language need to be set. This can be done by calling "
+                     "html_generator::set_language(...)");
+    }
+    d.generator->set_language("english");
+    const std::vector<velnor_test::read_segment> segments = velnor_test::read_all(*d.generator);
+    ASSERT_EQ(segments.size(), 1u);
+    ASSERT_EQ(segments[0].units.size(), 1u);
+    EXPECT_EQ(segments[0].units[0].text, "x");
+    EXPECT_EQ(segments[0].offsets.back(), 8u);
 }

@@ -1,15 +1,11 @@
-// The identification pieces put together from configuration files as the
-// language identifier builds them: the detector over the configured
-// encodings, markup removal with the configured element sets, and the
-// scorer's tables from the frequency files.
+// The identification tables as the language identifier's own constructor
+// builds them from its configuration and frequency files: the languages of
+// each encoding in file order, their n-grams, their weights, and a block
+// stripped of markup, detected and scored with them.
 
-#include "kit/intake/langid_encoding_detector.h"
-#include "kit/intake/langid_markup_removal.h"
-#include "kit/intake/langid_scoring.h"
-#include "kit/platform/langid_config.h"
-#include "kit/platform/resource_configuration.h"
-#include "tests/kit/platform/config_reading.h"
-#include "tests/support/platform/langid_files.h"
+#include "kit/intake/language_identifier.h"
+#include "kit/intake/langid_document_properties.h"
+#include "tests/support/intake/langid_resources.h"
 
 #include <gtest/gtest.h>
 
@@ -22,88 +18,66 @@
 namespace velnor {
 namespace {
 
-using velnor_test::frequency_file_markup;
+using velnor_test::frequency_description;
 using velnor_test::langid_settings;
 
-class identification_tables : public ::testing::Test {
-protected:
-    identification_tables()
-        : configuration("std"), config(velnor_test::reading_platform().get(), configuration, "/kit/langid-config") {
+struct identification_tables : ::testing::Test {
+    velnor_test::test_platform platform;
+    std::string document = "<p>the <b>then</b> the</p><script>le un</script>";
+    byte_array_byte_stream stream{document.data(), document.size()};
+    std::unique_ptr<language_id_generator_implementation> identifier;
+
+    identification_tables() {
         langid_settings settings;
         settings.detection_buffer_size = "64";
         settings.markup_threshold = "1";
+        settings.automatic_encoding_detection = true;
         settings.markup_elements = {"p", "b", "script"};
         settings.remove_markup_content = {"script"};
         settings.encodings_languages = {{"cp_1252", {"english", "french"}}, {"utf_8", {"english"}}};
-        velnor_test::read_file(config, velnor_test::langid_config_file(settings));
-
-        read_frequencies("english", {{"t", 1.0}, {"th", 0.5}, {"the", 0.25}, {"h", 1.0}, {"he", 0.5}, {"e", 1.0}});
-        read_frequencies("french", {{"l", 1.0}, {"le", 0.5}, {"e", 1.0}, {"u", 1.0}, {"un", 0.5}, {"n", 1.0}});
+        std::map<std::string, frequency_description> languages;
+        languages["english"].scores = {{"t", 1.0}, {"th", 0.5}, {"the", 0.25}, {"h", 1.0}, {"he", 0.5}, {"e", 1.0}};
+        languages["french"].scores = {{"l", 1.0}, {"le", 0.5}, {"e", 1.0}, {"u", 1.0}, {"un", 0.5}, {"n", 1.0}};
+        languages["english"].lambda_values = languages["french"].lambda_values = {0.6, 0.3, 0.1};
+        identifier.reset(new language_id_generator_implementation(
+            platform.get(),
+            std::unique_ptr<langid_resources>(new velnor_test::test_langid_resources(platform, settings, languages)),
+            stream));
     }
-
-    void read_frequencies(const std::string& language, const std::vector<std::pair<std::string, double> >& scores) {
-        std::unique_ptr<frequency_file> file(new frequency_file(("/kit/" + language + "-frequency-file").c_str()));
-        velnor_test::read_file(*file, frequency_file_markup({0.6, 0.3, 0.1}, {0.0}, scores));
-        file->finish_reading();
-        files[language] = std::move(file);
-    }
-
-    // The tables as the identifier makes them: each encoding once, its
-    // languages in file order, then their n-grams.
-    void build(langid_scorer& scorer) {
-        for (unsigned long e = 0; e < config.encodings().size(); ++e) {
-            const char* encoding = config.encodings()[e].ptr();
-            if (scorer.language_list(encoding))
-                continue;
-            list<language_info>& languages = scorer.enter_encoding(encoding);
-            const resizable_array<char_ptr>& names = config.get_language_list(encoding);
-            for (unsigned long l = 0; l < names.size(); ++l) {
-                const frequency_file& file = *files.at(names[l].ptr());
-                languages.push_back(
-                    langid_scorer::language_setup(names[l].ptr(), file, config.detection_buffer_size()));
-                langid_scorer::add_language_data_to_map(file.frequency_scores(), *scorer.frequency_map(encoding),
-                                                        &languages.back());
-            }
-        }
-    }
-
-    file_configuration configuration;
-    langid_config config;
-    std::map<std::string, std::unique_ptr<frequency_file> > files;
 };
 
+TEST_F(identification_tables, EachEncodingGetsItsLanguagesAndTheirNgrams) {
+    // Languages in file order; each encoding's n-grams once, "e" shared.
+    list<language_info>* cp_1252 = identifier->languages("cp_1252");
+    ASSERT_NE(cp_1252, nullptr);
+    std::vector<std::string> names;
+    for (list<language_info>::iterator l = cp_1252->begin(); l != cp_1252->end(); ++l)
+        names.push_back(l->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"english", "french"}));
+    ASSERT_NE(identifier->languages("utf_8"), nullptr);
+    EXPECT_EQ(identifier->languages("utf_8")->size(), 1u);
+    EXPECT_EQ(identifier->languages("big5"), nullptr);
+
+    EXPECT_EQ(identifier->frequency_map("cp_1252")->ngram_count(), 11u);
+    EXPECT_EQ(identifier->frequency_map("utf_8")->ngram_count(), 6u);
+    // Each alpha value a becomes log10(D + a).
+    EXPECT_DOUBLE_EQ(identifier->languages("utf_8")->front().alpha_values()[0], std::log10(64.0));
+}
+
 TEST_F(identification_tables, ABlockIsStrippedDetectedAndScored) {
-    langid_scorer scorer(config.detection_buffer_size());
-    build(scorer);
-    EXPECT_EQ(scorer.language_list("cp_1252")->size(), 2u);
-    EXPECT_EQ(scorer.frequency_map("cp_1252")->ngram_count(), 11u);  // e is shared
-    EXPECT_DOUBLE_EQ(scorer.language_list("utf_8")->front().alpha_values()[0], 2.0 * std::log10(8.0));
-
-    langid_markup_remover remover(langid_element_names(config.markup_elements()),
-                                  langid_element_names(config.remove_markup_content()),
-                                  config.markup_threshold());
-    const std::string block = "<p>the <b>then</b> the</p><script>le un</script>";
-    std::vector<unsigned char> stripped(block.size());
-    bool markup = false;
-    unsigned long n = remover.remove_markup(reinterpret_cast<const unsigned char*>(block.data()), block.size(),
-                                            stripped.data(), markup);
-    EXPECT_EQ(std::string(stripped.begin(), stripped.begin() + n), "the then the");
-    EXPECT_TRUE(markup);
-
-    encoding_detector detector(config.encodings());
-    resizable_array<char_ptr> candidates;
-    detector.detect(stripped.data(), n, candidates);
-    ASSERT_EQ(candidates.size(), 1u);  // seven-bit text: the ASCII family only
-    EXPECT_STREQ(candidates[0].ptr(), "cp_1252");
-
-    std::vector<character> chars(stripped.begin(), stripped.begin() + n);
-    scorer.begin_candidates();
-    scorer.score_candidate("cp_1252", chars.data(), chars.size(), "html", nullptr);
-    const properties_score& best = scorer.finish_candidates("", "html", "");
-    EXPECT_STREQ(best.language(), "english");
-    EXPECT_STREQ(best.encoding(), "cp_1252");
-    ASSERT_EQ(scorer.scores().size(), 2u);
-    EXPECT_GT(scorer.scores()[0].score(), scorer.scores()[1].score());
+    document_properties properties(*identifier);
+    // Seven-bit text after the markup and the script's content are gone:
+    // the ASCII family only, read as English.
+    EXPECT_STREQ(properties.get_document_format(), "html");
+    EXPECT_STREQ(properties.get_character_encoding(), "cp_1252");
+    ASSERT_EQ(properties.get_language_list().size(), 1u);
+    EXPECT_STREQ(properties.get_language_list()[0].language(), "english");
+    ASSERT_EQ(properties.get_properties_array().size(), 1u);
+    const std::vector<properties_score>& scores = identifier->scores();
+    ASSERT_EQ(scores.size(), 2u);
+    EXPECT_STREQ(scores[0].language(), "english");
+    EXPECT_STREQ(scores[1].language(), "french");
+    EXPECT_GT(scores[0].score(), scores[1].score());
 }
 
 }  // namespace

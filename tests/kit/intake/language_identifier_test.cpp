@@ -506,22 +506,73 @@ TEST(LanguageIdentifier, ServedCharactersMakeTheSegmentsOfTheBytes) {
     }
 }
 
-// The format may change with a later block, but the generator serving the
-// document stays the one chosen first: the other has not seen the
-// characters already served.
-TEST(LanguageIdentifier, TheServingGeneratorStaysForTheDocument) {
-    const std::string document = std::string(english_text) + "\n\n<p>" + english_text + "</p> <p>the end</p>";
+// Each block goes to the generator of the format identified for it: a later
+// block of markup is read as HTML, a plain one after it as plain text again.
+// Every character is served once, to one generator, and the segments keep
+// counting characters and bytes from the start of the document.
+TEST(LanguageIdentifier, EachBlockGoesToTheGeneratorOfItsFormat) {
+    const std::string plain = std::string(english_text) + "\n\n\n";
+    const std::string html = "<p>" + std::string(english_text).substr(0, 57) + "</p>";
+    ASSERT_EQ(plain.size(), 64u);
+    ASSERT_EQ(html.size(), 64u);
+    const std::string document = plain + html + plain;
     langid_settings settings = three_encodings();
     settings.langid_buffer_size = "64";
     settings.markup_elements = {"p"};
     identifier_fixture f(settings, document);
+    f.identifier->set_encoding("utf_8");
     std::vector<read_segment> segments = f.segments();
-    ASSERT_FALSE(segments.empty());
-    for (const read_segment& s : segments)
-        EXPECT_EQ(s.format, "plaintext");
-    const std::string text = all_text(segments);
-    EXPECT_NE(text.find("<p>the end</p>"), std::string::npos) << text;
-    EXPECT_STREQ(f.identifier->format(), "html");
+
+    std::vector<std::string> formats;
+    unsigned long characters = 0, bytes = 0;
+    std::string markup;
+    for (const read_segment& s : segments) {
+        if (formats.empty() || formats.back() != s.format)
+            formats.push_back(s.format);
+        EXPECT_EQ(s.start_offset, characters);
+        ASSERT_FALSE(s.offsets.empty());
+        EXPECT_EQ(s.offsets.front(), bytes);
+        characters += s.offsets.size() - 1;
+        bytes = s.offsets.back();
+        for (const velnor_test::read_markup& m : s.markup)
+            markup += m.name + " ";
+    }
+    EXPECT_EQ(formats, (std::vector<std::string>{"plaintext", "html", "plaintext"}));
+    EXPECT_EQ(bytes, document.size());
+    EXPECT_EQ(characters, document.size());
+    EXPECT_NE(markup.find("p "), std::string::npos) << markup;
+    EXPECT_EQ(all_text(segments).find("<p>"), std::string::npos) << all_text(segments);
+    EXPECT_STREQ(f.identifier->format(), "plaintext");
+}
+
+// Blocks cut characters anywhere: the segments' offsets still tile the
+// document, and a character cut by its end is served as U+FFFD.
+TEST(LanguageIdentifier, SegmentOffsetsTileTheDocument) {
+    const std::string document = std::string(french_text) + "\n\n<p>" + french_text + "</p>\n" + french_text +
+                                 " \xe2\x82\xac\xC3";
+    for (const char* block : {"5", "7", "64"}) {
+        for (bool first_time_only : {false, true}) {
+            SCOPED_TRACE(std::string("block ") + block + (first_time_only ? ", first block decides" : ""));
+            langid_settings settings = three_encodings();
+            settings.langid_buffer_size = block;
+            if (first_time_only)
+                settings.first_time_only = {"html", "encoding", "language"};
+            identifier_fixture f(settings, document);
+            f.identifier->set_encoding("utf_8");
+            unsigned long bytes = 0;
+            std::string text;
+            for (const read_segment& s : f.segments()) {
+                ASSERT_FALSE(s.offsets.empty());
+                EXPECT_EQ(s.offsets.front(), bytes);
+                for (size_t i = 1; i < s.offsets.size(); ++i)
+                    EXPECT_LE(s.offsets[i - 1], s.offsets[i]);
+                bytes = s.offsets.back();
+                text += all_text({s});
+            }
+            EXPECT_EQ(bytes, document.size());
+            EXPECT_NE(text.find("\xe2\x82\xac\xef\xbf\xbd|"), std::string::npos) << text;
+        }
+    }
 }
 
 TEST(LanguageIdentifier, EncodingLanguagePairs) {

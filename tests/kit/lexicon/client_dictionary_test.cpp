@@ -1,7 +1,6 @@
 // Client dictionaries: the three kinds of list, where items may stand, the
 // order of values under one key, and the refusal of malformed items.
 #include "kit/foundation/failure.h"
-#include "kit/foundation/internal_assertion.h"
 #include "kit/lexicon/client_dictionary.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
 #include "tests/support/lexicon/fsm_test_index.h"
@@ -116,13 +115,18 @@ TEST(ClientDictionary, ReferencesEncodingsAndNormalisationAreAppliedBeforeTheEnt
     EXPECT_EQ(dictionary_lookup(*latin, "nai\xCC\x88ve"), strings{"nai\xCC\x88ve"});
 }
 
-TEST(ClientDictionary, MalformedItemsAreRefusedWithTheirAssertionTexts) {
-    const std::string key_text = "assertion failed (compare(attr,\"key\")) in client-dictionary";
-    const std::string stem_text = "assertion failed (compare(attr,\"stem\")) in client-dictionary";
+// A malformed item is the file's failure, naming the file (and the entry
+// when it has a key), never an internal assertion.
+TEST(ClientDictionary, MalformedItemsAreRefusedNamingTheFile) {
+    const std::string key_text = "Client dictionary \"test-dictionary\": the first attribute of an item must be \"key\"";
+    const std::string stem_text =
+        "Client dictionary \"test-dictionary\": the second attribute of an item must be \"analysis\" or \"stem\" "
+        "(entry \"went\")";
+    const std::string tag_text = "Client dictionary \"test-dictionary\": a tag has a character outside ASCII";
     struct bad_case {
         const char* list;
         const char* item;
-        const std::string& expected;
+        std::string expected;
     } cases[] = {
         {"explicit-pair-list", "<item/>", key_text},
         {"explicit-pair-list", "<item stem=\"go\" key=\"went\"/>", key_text},
@@ -131,17 +135,31 @@ TEST(ClientDictionary, MalformedItemsAreRefusedWithTheirAssertionTexts) {
         {"multiword-list", "<item value=\"a b\"/>", key_text},
         {"explicit-pair-list", "<item key=\"went\" Stem=\"go\"/>", stem_text},
         {"tag-stem-list", "<item key=\"went\" value=\"go\"/>", stem_text},
+        // U+014E would become 'N' (0x4E) if cut to its low byte.
+        {"explicit-pair-list", "<item key=\"went\" analysis=\"go[\xC5\x8En]\"/>", tag_text + " (entry \"went\")"},
+        {"tag-stem-list", "<item key=\"geese[N][\xC3\xA9]\" stem=\"goose\"/>",
+         tag_text + " (entry \"geese[N][e\xCC\x81]\")"},  // decomposed as it is read
+        {"tag-stem-list", "<item key=\"x[\xC3\xA9\"/>", tag_text + " (entry \"x[e\xCC\x81\")"},
     };
     for (const bad_case& c : cases) {
         quiet_platform platform;
-        std::string file = std::string("<") + c.list + ">" + c.item + "</" + c.list + ">";
+        std::string file = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><") + c.list + ">" + c.item +
+                           "</" + c.list + ">";
         try {
             load_dictionary(platform.get(), file);
             ADD_FAILURE() << "accepted " << file;
-        } catch (const velnor::internal_assertion_failure& e) {
+        } catch (const velnor::resource_wrong_syntax& e) {
             EXPECT_EQ(e.what(), c.expected) << file;
+            EXPECT_STREQ(e.resource_name(), lexicon_test::dictionary_name);
         }
     }
+    // Outside the tags, and in keys of explicit pairs, any character goes.
+    quiet_platform platform;
+    auto d = load_dictionary(platform.get(), dictionary_markup()
+                                                 .list("explicit-pair-list")
+                                                 .item("[\xC3\xA9]", "analysis", "\xC3\xA9t\xC3\xA9[Noun]")
+                                                 .str());
+    EXPECT_EQ(dictionary_lookup(*d, "[e\xCC\x81]"), strings{"e\xCC\x81te\xCC\x81<Noun>"});
 }
 
 TEST(ClientDictionary, MarkupErrorsOfTheReaderPassThrough) {

@@ -109,7 +109,7 @@ TEST(FsmLexicon, StartStateCodes) {
     EXPECT_EQ(message_of([&] { run(lexicon, "a", false, false, 255); }),
               "assertion failed (function_code != nonexistent_start_state) in fsmlexicon");
     EXPECT_EQ(message_of([&] { run(lexicon, "a", false, false, 11); }),
-              "assertion failed (start_state_code_valid(code)) in fsmread");
+              "The index has no start state for start-state code 11");
     velnor::suballocator arena(1024, 2.0f);
     velnor::sequence<velnor::group_struct> groups(arena);
     auto tags = word_chars("<Noun>");

@@ -4,11 +4,14 @@
 #include "kit/lexicon/bidirectional_hashtable.h"
 #include "kit/lexicon/fsm_failures.h"
 #include "kit/lexicon/fsmindex.h"
+#include "tests/support/lexicon/file_failure.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,12 +194,8 @@ TEST(FsmIndexRead, StartStateFunctionTable) {
     EXPECT_FALSE(index->start_state_code_valid(31));
     EXPECT_EQ(&index->start_state(12), &index->start_state(27));
     EXPECT_NE(&index->start_state(12), &index->start_state(30));
-    try {
-        index->start_state(28);
-        FAIL();
-    } catch (const velnor::internal_assertion_failure& e) {
-        EXPECT_STREQ(e.what(), "assertion failed (start_state_code_valid(code)) in fsmread");
-    }
+    // A function the file lacks is the file's failure.
+    EXPECT_EQ(mangled([&] { index->start_state(28); }), "The index has no start state for start-state code 28");
     // Code 0 names block 30 through the count byte: beyond the two blocks.
     EXPECT_NE(mangled([&] { index->start_state(0); }), "");
 }
@@ -243,25 +242,17 @@ TEST(FsmIndexRead, FailureTable) {
     EXPECT_EQ(mangled([&] { load_index(write_fsm_image(good + "misalign-start-block\n")); }),
               "fsmindex start state block data are not aligned in memory.  This seems to be a bug in the "
               "Interlisp compressor; please use kolv to compress this FSM, instead of the Interlisp version.");
-    try {
-        load_index(write_fsm_image("special *TAGSEP* *TYPE*\nmachine 1\n"));
-        FAIL();
-    } catch (const velnor::internal_assertion_failure& e) {
-        EXPECT_STREQ(e.what(), "assertion failed (start_state_code_valid(code)) in fsmread");
-    }
-    // A character written with the *TAGSEP* code byte and a filler.
-    try {
-        load_index(write_fsm_image("special *TAGSEP*=0x30\nchar x=0x30/1\n"));
-        FAIL();
-    } catch (const velnor::assertion_failure& e) {
-        EXPECT_EQ(e.error_number(), 2);
-        EXPECT_STREQ(e.what(),
-                     "indexes made from strict FSMs with tags are used with a special lookup algorithm which "
-                     "requires *TAGSEP* to be made immune.  Please use the -tagsep-immune option with Kolvarize "
-                     "when building this index.");
-    }
+    // OTHERSYMBOL taken from a start state for code 12 that is not there.
+    EXPECT_EQ(mangled([&] { load_index(write_fsm_image("special *TAGSEP* *TYPE*\nmachine 1\n")); }),
+              "The index has no start state for start-state code 12");
+    // A character written with the *TAGSEP* code byte and a filler: a file
+    // built without an immune *TAGSEP* is the file's failure.
+    EXPECT_EQ(mangled([&] { load_index(write_fsm_image("special *TAGSEP*=0x30\nchar x=0x30/1\n")); }),
+              "indexes made from strict FSMs with tags are used with a special lookup algorithm which "
+              "requires *TAGSEP* to be made immune.  Please use the -tagsep-immune option with Kolvarize "
+              "when building this index.");
     // The same through a tag, and not checked at all with *TYPE*.
-    EXPECT_THROW(load_index(write_fsm_image("special *TAGSEP*=0x30\ntag T=0x30/2\n")), velnor::assertion_failure);
+    EXPECT_THROW(load_index(write_fsm_image("special *TAGSEP*=0x30\ntag T=0x30/2\n")), velnor::resource_mangled);
     EXPECT_NO_THROW(load_index(write_fsm_image("special *TAGSEP*=0x30 *TYPE*\ntag T=0x30/2\nmachine 12\n")));
     EXPECT_NO_THROW(load_index(write_fsm_image("special *TAGSEP*=0x30\ntag T=0x30/2\nset EPS 0x24\n")));
 }
@@ -283,6 +274,35 @@ TEST(FsmIndexRead, NarrowFilesLeaveUnflaggedTablesAlone) {
 }
 
 // --- Damaged files ---
+
+// Hostile files: each is refused at load with the file failure naming the
+// file, never read past its end nor let into the walks.
+TEST(FsmIndexDamage, HostileFilesAreRefusedAtLoad) {
+    const fsm_image img = write_fsm_image(std::string(small_lexicon) + "word {U.1.2}b -> Noun\njumps one\n");
+    struct hostile {
+        const char* what;
+        std::function<void(fsm_image&)> damage;
+    } table[] = {
+        {"truncated header", [](fsm_image& i) { i = i.truncated(40); }},
+        {"table block end past the file", [](fsm_image& i) { i.put16(18, 0xFFF0); }},
+        {"FSM block length past the file", [](fsm_image& i) { i.put32(68, 0x7FFFFFFF); }},
+        {"mode count past the table block", [&](fsm_image& i) { i.put16(img.at("mode-table") - 2, 0x4000); }},
+        {"dictionary count past the table block", [&](fsm_image& i) { i.put16(img.at("dict-table") - 2, 0x7000); }},
+        {"start state past the FSM block", [&](fsm_image& i) { i.put32(img.at("start-block.0") + 8, 0x00FFFFFF); }},
+        {"pointer past the FSM block", [&](fsm_image& i) { i.put8(img.at("pointer-table-1"), 0x7F); }},
+        {"string past the string space", [&](fsm_image& i) { i.put16(img.at("string-space") + 2, 0x7FFF); }},
+        {"first label byte 29", [](fsm_image& i) { i.put8(27, 29); }},
+        {"first label byte 30", [](fsm_image& i) { i.put8(27, 30); }},
+        {"first label byte 31", [](fsm_image& i) { i.put8(27, 31); }},
+    };
+    ASSERT_NO_THROW(load_index(img));
+    for (const hostile& h : table) {
+        SCOPED_TRACE(h.what);
+        fsm_image bad = img;
+        h.damage(bad);
+        EXPECT_NE(mangled([&] { load_index(bad); }), "");
+    }
+}
 
 TEST(FsmIndexDamage, LocationsOutsideTheTableBlock) {
     fsm_image img = write_fsm_image(std::string(small_lexicon) + "jumps two\n");
@@ -377,33 +397,32 @@ TEST(FsmIndexDamage, EveryTruncationFailsCleanly) {
 }
 
 // Every byte of an image changed in turn: the reader and the lookups either
-// work or fail with one of the kit's failures, and never step outside the
-// image (the sanitizers watch this test).
+// answer or raise the file failure naming the file, and never step outside
+// the image (the sanitizers watch this test).
 TEST(FsmIndexDamage, CorruptedBytesNeverEscapeTheImage) {
     const char* settings[] = {"jumps one\ndense 2\n", "layout wide\njumps two\ndense 2\ndense-index range+offsets\n",
                               "order fillers-first\njumps absolute\nstart-via-jump\n"};
     const char* words[] = {"ab", "abc", "bé", "ж", "a", "x", "<Noun>a"};
+    unsigned long refused = 0, answered = 0;
     for (const char* s : settings) {
         fsm_image img = write_fsm_image(std::string(small_lexicon) + s + "word {U.1.2}b{U.1.1}c -> Noun\n");
         for (std::size_t at = 0; at < img.bytes.size(); ++at) {
             for (std::uint8_t delta : {std::uint8_t(1), std::uint8_t(0x80), std::uint8_t(0xFF)}) {
                 fsm_image bad = img;
                 bad.bytes[at] = static_cast<std::uint8_t>(bad.bytes[at] + delta);
-                try {
-                    auto index = load_index(bad);
-                    for (const char* w : words) {
-                        try {
-                            lookup(*index, w);
-                        } catch (const velnor::failure&) {
-                        } catch (const velnor::internal_assertion_failure&) {
-                        }
-                    }
-                } catch (const velnor::failure&) {
-                } catch (const velnor::internal_assertion_failure&) {
+                SCOPED_TRACE(std::string(s) + " byte " + std::to_string(at) + " + " + std::to_string(delta));
+                std::unique_ptr<velnor::fsmindex> index;
+                if (!lexicon_test::answers_or_file_failure([&] { index = load_index(bad); })) {
+                    ++refused;
+                    continue;
                 }
+                for (const char* w : words)
+                    (lexicon_test::answers_or_file_failure([&] { lookup(*index, w); }) ? answered : refused) += 1;
             }
         }
     }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(answered, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/fsm_failures.h"
 #include "kit/lexicon/fsmindex.h"
+#include "tests/support/lexicon/file_failure.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 
@@ -159,14 +160,17 @@ TEST(FstLookup, InverseReadsTheSecondSide) {
 }
 
 TEST(FstLookup, ResultWithAnUnknownTagCode) {
+    // The machine leads to a tag code the index does not name: the file's
+    // failure, with the coding's text.
     auto index = load_index(write_fsm_image(header + R"(
         path a 0:*TAGSEP* EOS:{@200}
     )"));
     try {
         transduce(*index, "a");
         ADD_FAILURE() << "no failure";
-    } catch (const velnor::unknown_code& e) {
+    } catch (const velnor::resource_mangled& e) {
         EXPECT_STREQ(e.what(), "Unknown index code (51200)");
+        EXPECT_STREQ(e.resource_name(), "test.fsm");
     }
 }
 
@@ -238,42 +242,44 @@ TEST(FstLookup, DamagedBlocksAreReportedNotOverrun) {
     fsm_image image = write_fsm_image(header + R"(
         path a b:c EOS:0
     )");
+    // Looks the word up both ways in a damaged image: each answer is the
+    // intact one or nothing, or the file failure naming the file comes.
+    unsigned long refused = 0;
+    auto try_image = [&](const fsm_image& damaged) {
+        std::unique_ptr<velnor::fsmindex> index;
+        if (!lexicon_test::answers_or_file_failure([&] { index = load_index(damaged); })) {
+            refused += 2;
+            return;
+        }
+        for (bool inverse : {false, true}) {
+            strings got;
+            if (!lexicon_test::answers_or_file_failure([&] { got = transduce(*index, inverse ? "ac" : "ab", inverse); })) {
+                ++refused;
+            } else if (!got.empty()) {
+                EXPECT_EQ(got, (strings{inverse ? "ab" : "ac"}));
+            }
+        }
+    };
     // Every byte of the FSM block in turn set to a jump past the block's end.
     std::size_t fsm = image.at("fsm");
     for (std::size_t i = fsm + 1; i < image.bytes.size(); ++i) {
+        SCOPED_TRACE("jump at " + std::to_string(i - fsm));
         fsm_image broken = image;
         broken.put8(i, 31);  // absolute jump, high byte 7
-        std::unique_ptr<velnor::fsmindex> index;
-        try {
-            index = load_index(broken);
-        } catch (const velnor::failure&) {
-            continue;
-        }
-        for (bool inverse : {false, true}) {
-            try {
-                transduce(*index, inverse ? "ac" : "ab", inverse);
-            } catch (const velnor::resource_mangled&) {
-            }
-        }
+        try_image(broken);
     }
+    // Every byte of the block but the sink lies on the path, read both ways.
+    EXPECT_EQ(refused, 2 * (image.bytes.size() - fsm - 1));
     // Cut the block short after each byte.
+    refused = 0;
     for (std::size_t n = fsm + 1; n < image.bytes.size(); ++n) {
+        SCOPED_TRACE("cut at " + std::to_string(n - fsm));
         fsm_image cut = image;
         cut.bytes.resize(n);
         cut.put32(68, static_cast<std::uint32_t>(n - fsm));
-        std::unique_ptr<velnor::fsmindex> index;
-        try {
-            index = load_index(cut);
-        } catch (const velnor::failure&) {
-            continue;
-        }
-        for (bool inverse : {false, true}) {
-            try {
-                transduce(*index, inverse ? "ac" : "ab", inverse);
-            } catch (const velnor::resource_mangled&) {
-            }
-        }
+        try_image(cut);
     }
+    EXPECT_EQ(refused, 2 * (image.bytes.size() - fsm - 1));
 }
 
 TEST(FstLookup, EpsilonLoopInADamagedBlockIsReported) {

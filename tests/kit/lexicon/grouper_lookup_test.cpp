@@ -2,12 +2,14 @@
 // contexts on both sides, the type tables and their cache.
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/fsm_lexicon.h"
+#include "tests/support/lexicon/file_failure.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,17 +190,26 @@ TEST(GrouperLookup, DamagedMachinesAreReportedNotOverrun) {
     lexicon_test::fsm_image image =
         write_fsm_image(header + "group Noun Noun => NP *RIGHT* Verb\ngroup Noun => XP *LEFT* Det\n");
     std::size_t fsm = image.at("fsm");
+    unsigned long refused = 0, answered = 0;
     for (std::size_t i = fsm + 1; i < image.bytes.size(); ++i)
         for (std::uint8_t v : {std::uint8_t(0), std::uint8_t(31), std::uint8_t(0x42), std::uint8_t(0xFF)}) {
+            SCOPED_TRACE(std::to_string(i - fsm) + " = " + std::to_string(v));
             lexicon_test::fsm_image broken = image;
             broken.put8(i, v);
-            auto index = load_index(broken);
-            velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
-            try {
-                groups(lexicon, "<Det><Noun><Noun><Verb>");
-            } catch (const velnor::failure&) {
+            std::unique_ptr<velnor::fsmindex> index;
+            if (!lexicon_test::answers_or_file_failure([&] { index = load_index(broken); })) {
+                ++refused;
+                continue;
             }
+            velnor::fsm_lexicon lexicon(test_allocator(), *index, 1024, 1024, 100);
+            strings got;
+            if (lexicon_test::answers_or_file_failure([&] { got = groups(lexicon, "<Det><Noun><Noun><Verb>"); }))
+                ++answered;
+            else
+                ++refused;
         }
+    EXPECT_GT(refused, 0u);
+    EXPECT_GT(answered, 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A lexicon made over the platform itself: its leaves come from the
 // platform's cache and pools.
+#include "kit/foundation/failure.h"
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/platform.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
@@ -60,6 +61,38 @@ TEST(LexiconOverPlatform, LeavesComeFromThePlatformsCacheAndPools) {
     EXPECT_EQ(lookup(again, "saw<Verb>"), strings{"see"});
     EXPECT_EQ(accessor.gets(), 2);
     EXPECT_EQ(accessor.handed_back(), 2);
+}
+
+// Broken files read through the platform are the file's failure, naming the
+// resource as the accessor names it, and nothing of them stays cached.
+TEST(LexiconOverPlatform, BrokenFilesAreReportedWithTheirNames) {
+    const file_spec words("std", "words"), user("std", "user-cd");
+    memory_accessor accessor;
+    std::vector<std::uint8_t> image = lexicon_test::write_fsm_image(R"(
+        special *TAGSEP* EOS
+        alphabet abc
+        tag Noun
+        word ab -> Noun
+    )").bytes;
+    image[27] = 29;  // a first label byte that is no code
+    accessor.put(memory_accessor::name_of(words, "english", nullptr), std::string(image.begin(), image.end()));
+    accessor.put(memory_accessor::name_of(user, "english", nullptr),
+                 lexicon_test::dictionary_markup().list("explicit-pair-list").item("ab", "stem", "\xC3\xA9[N\xC3\xA9]").str());
+    velnor::platform platform(accessor, velnor::multithreading_option);
+    for (const file_spec* spec : {&words, &user}) {
+        const std::string name = memory_accessor::name_of(*spec, "english", nullptr);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                velnor::lexicon lex(platform, lexicon_spec(*spec), "english", nullptr, nullptr, false, false);
+                ADD_FAILURE() << name << " was accepted";
+            } catch (const velnor::resource_load_failure& e) {
+                EXPECT_STREQ(e.resource_name(), name.c_str()) << e.what();
+                EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(accessor.gets(), 4);
+    EXPECT_EQ(accessor.handed_back(), 4);
 }
 
 TEST(LexiconOverPlatform, APlatformOfAnotherKindIsRefused) {

@@ -217,11 +217,9 @@ TEST(FrequencyFile, WeightsAndScores) {
     frequency_file ff(freq_id);
     velnor_test::read_file(ff, file);
     ff.finish_reading();
-    ASSERT_EQ(ff.lambda_values().size(), 4u);
-    EXPECT_EQ(ff.lambda_values()[0], 0.5);
-    EXPECT_EQ(ff.lambda_values()[1], 0.25);
-    EXPECT_EQ(ff.lambda_values()[2], 0.125);
-    EXPECT_EQ(ff.lambda_values()[3], 0.0625);
+    // The leading blank of the second item stands for a 0.0 of its own.
+    EXPECT_EQ(std::vector<double>(ff.lambda_values().begin(), ff.lambda_values().end()),
+              (std::vector<double>{0.5, 0.25, 0.0, 0.125, 0.0625}));
     ASSERT_EQ(ff.alpha_values().size(), 1u);
     EXPECT_EQ(ff.alpha_values()[0], 7.0);
 
@@ -231,14 +229,29 @@ TEST(FrequencyFile, WeightsAndScores) {
     EXPECT_EQ(scores, (std::map<std::string, double>{{"th", 1.5}, {"e", -20.0}, {"-x", -3.5}}));
 }
 
-TEST(FrequencyFile, RunsOfWhiteSpaceSeparateOneNumberFromTheNext) {
-    config_markup file;
-    file.open("lambda-values").item("l", "values", "0.5  0.25\n\n0.125").close();
-    frequency_file ff(freq_id);
-    velnor_test::read_file(ff, file);
-    ASSERT_EQ(ff.lambda_values().size(), 3u);
-    EXPECT_EQ(ff.lambda_values()[1], 0.25);
-    EXPECT_EQ(ff.lambda_values()[2], 0.125);
+// Every white-space character ends a value and an empty value is 0.0: a
+// value's place decides which n-gram order it weighs.
+TEST(FrequencyFile, EachWhiteSpaceCharacterEndsOneValue) {
+    const struct {
+        const char* values;
+        std::vector<double> expected;
+    } cases[] = {
+        {"0.5 0.25", {0.5, 0.25}},
+        {"0.5  0.25", {0.5, 0.0, 0.25}},
+        {" 0.5", {0.0, 0.5}},
+        {"0.5 ", {0.5}},
+        {"0.5  ", {0.5, 0.0}},
+        {"0.5\n\n0.125", {0.5, 0.0, 0.125}},
+        {"\t", {0.0}},
+    };
+    for (const auto& c : cases) {
+        config_markup file;
+        file.open("lambda-values").item("l", "values", c.values).close();
+        frequency_file ff(freq_id);
+        velnor_test::read_file(ff, file);
+        EXPECT_EQ(std::vector<double>(ff.lambda_values().begin(), ff.lambda_values().end()), c.expected)
+            << "\"" << c.values << "\"";
+    }
 }
 
 TEST(FrequencyFile, Numbers) {

@@ -60,11 +60,12 @@ TEST(LanguageEncodingConfig, MapsOnlyWhatTheFileLists) {
     // Every canonical encoding is known without a list.
     EXPECT_STREQ(config.map_encoding("shift_jis"), "shift_jis");
     EXPECT_STREQ(config.map_encoding("tis_620"), "tis_620");
-    r = refused([&] { config.map_encoding("sjis"); });
+    // Then the standard labels, in any case.
+    EXPECT_STREQ(config.map_encoding("sjis"), "shift_jis");
+    EXPECT_STREQ(config.map_encoding("Windows-1252"), "cp_1252");
+    r = refused([&] { config.map_encoding("mac-roman"); });
     EXPECT_EQ(r.number, 12);
-    EXPECT_EQ(r.message, "Character encoding \"sjis\" is not supported.");
-    r = refused([&] { config.map_encoding("windows-1252"); });
-    EXPECT_EQ(r.number, 12);
+    EXPECT_EQ(r.message, "Character encoding \"mac-roman\" is not supported.");
 }
 
 TEST(LanguageEncodingConfig, EmptyFileKnowsTheCanonicalEncodingsOnly) {

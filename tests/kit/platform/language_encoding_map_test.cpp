@@ -140,19 +140,44 @@ TEST(DefaultLanguageEncodingMap, RefusesEmptyAndMissingLanguages) {
 
 TEST(DefaultLanguageEncodingMap, RefusesUnknownEncodings) {
     auto encoding = [](const char* n) { shared_map().map_encoding(n); };
-    for (const char* name : {"latin1", "UTF-8", "utf 8", "", "sjis"}) {
+    for (const char* name : {"utf 8", "", "x-mac-roman", "windows-1254", "iso-2022-jp", "utf-16le"}) {
         const std::string text = std::string("Character encoding \"") + name + "\" is not supported.";
         expect_refusal<velnor::encoding_not_supported>(text.c_str(), 12, encoding, name);
     }
     try {
-        encoding("latin1");
+        encoding("x-mac-roman");
     } catch (const velnor::encoding_not_supported& e) {
-        EXPECT_STREQ(e.encoding(), "latin1");
+        EXPECT_STREQ(e.encoding(), "x-mac-roman");
     }
     // A missing name is refused like a missing language, not read.
     expect_refusal<velnor::encoding_not_supported>("Character encoding \"NULL\" is not supported.",
                                                    12, encoding, nullptr);
     EXPECT_STREQ(shared_map().map_encoding("big-five"), "big5");
+}
+
+// Standard labels of the encodings the kit reads select them, in any case;
+// the tables' own entries keep their meaning.
+TEST(DefaultLanguageEncodingMap, StandardLabelsSelectTheKitsEncodings) {
+    const struct {
+        const char* label;
+        const char* canonical;
+    } cases[] = {
+        {"windows-1251", "cp_1251"}, {"Windows-1250", "cp_1250"}, {"WINDOWS-1253", "cp_1253"},
+        {"windows-1256", "cp_1256"}, {"koi8-r", "koi8_r"},         {"KOI8-R", "koi8_r"},
+        {"iso-8859-2", "iso_8859_2"}, {"ISO-8859-5", "iso_8859_5"}, {"iso-8859-6", "iso_8859_6"},
+        {"iso-8859-7", "iso_8859_7"}, {"iso-8859-9", "iso_8859_9"}, {"latin5", "iso_8859_9"},
+        {"gb18030", "gb_18030"},     {"GB2312", "euc_cn"},          {"tis-620", "tis_620"},
+        {"windows-874", "tis_620"},  {"ks_c_5601-1987", "euc_kr"},  {"EUC-KR", "euc_kr"},
+        {"x-sjis", "shift_jis"},     {"csshiftjis", "shift_jis"},   {"Shift_JIS", "shift_jis"},
+        {"sjis", "shift_jis"},       {"EUC-JP", "euc_jp"},          {"Big5", "big5"},
+        {"UTF-8", "utf_8"},          {" utf-8 ", "utf_8"},          {"latin1", "cp_1252"},
+        {"US-ASCII", "cp_1252"},     {"ISO-8859-1", "cp_1252"},     {"utf-16be", "utf_16"},
+        // The tables first: these keep the built-in meanings.
+        {"gbk", "euc_cn"},           {"iso-646", "cp_1252"},        {"big-five", "big5"},
+        {"utf_8", "utf_8"},          {"iso_8859_9", "iso_8859_9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(shared_map().map_encoding(c.label), c.canonical) << c.label;
 }
 
 TEST(DefaultLanguageEncodingMap, DocumentLanguagesMayCarryARegion) {

@@ -10,17 +10,13 @@
 
 namespace velnor_test {
 
-namespace {
-
-velnor::text copy_text(velnor::suballocator& arena, const std::string& utf8) {
+velnor::text arena_text(velnor::suballocator& arena, const std::string& utf8) {
     const std::u32string s = decode_utf8(utf8);
     velnor::character* c = static_cast<velnor::character*>(arena.allocate((s.size() + 1) * sizeof(velnor::character)));
     for (std::size_t i = 0; i < s.size(); ++i)
         c[i] = velnor::character(s[i]);
     return velnor::text(c, s.size());
 }
-
-}  // namespace
 
 segmentation_double::segmentation_double(velnor::platform_interface& platform, const std::vector<term_row>& rows)
     : s_platform(platform), s_arena(1024, 2.0f) {
@@ -35,7 +31,7 @@ segmentation_double::segmentation_double(velnor::platform_interface& platform, c
 segmentation_double::~segmentation_double() {}
 
 velnor::term* segmentation_double::make(const term_row& row) {
-    const velnor::text name = copy_text(s_arena, row.text);
+    const velnor::text name = arena_text(s_arena, row.text);
     void* place = s_arena.allocate(sizeof(velnor::term));
     return new (place) velnor::term(name.characters(), name.length(),
                                     static_cast<velnor::term::attribute_type>(row.attribute), row.start, row.end,
@@ -171,7 +167,7 @@ tagging_double::tagging_double(velnor::platform_interface& platform,
             for (const std::string& tag : tags) {
                 void* place = s_arena.allocate(sizeof(velnor::tag_assignment));
                 velnor::tag_assignment* a = new (place)
-                    velnor::tag_assignment(copy_text(s_arena, tag), t, static_cast<int>(s_next_number++));
+                    velnor::tag_assignment(arena_text(s_arena, tag), t, static_cast<int>(s_next_number++));
                 if (last)
                     last->set_alternative(a);
                 else

@@ -63,6 +63,9 @@ private:
 // attribute. Offsets count code points.
 std::vector<term_row> rows_of(const std::string& utf8, const std::vector<std::string>& abbreviations = {});
 
+// UTF-8 as a text whose characters live in the arena.
+velnor::text arena_text(velnor::suballocator& arena, const std::string& utf8);
+
 // A document analysis over a segmentation double: the given sentences (row
 // ranges [first, end), chained in order), one paragraph over all of them,
 // one language setting over everything.

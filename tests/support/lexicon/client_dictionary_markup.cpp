@@ -69,7 +69,7 @@ std::unique_ptr<velnor::dictionary> load_dictionary(velnor::platform_interface& 
                                                     const std::string& bytes, const char* language) {
     std::unique_ptr<velnor::dictionary> d(new velnor::dictionary(platform, open_tag, close_tag));
     velnor::byte_array_byte_stream stream(bytes.data(), bytes.size());
-    d->load_entries(stream, language);
+    d->load_entries(stream, language, dictionary_name);
     return d;
 }
 

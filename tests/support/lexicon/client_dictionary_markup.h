@@ -48,6 +48,9 @@ private:
     std::unique_ptr<parts> s_parts;
 };
 
+// The name under which load_dictionary loads its files.
+const char dictionary_name[] = "test-dictionary";
+
 // A dictionary loaded from the bytes with the platform's tag characters.
 std::unique_ptr<velnor::dictionary> load_dictionary(velnor::platform_interface& platform,
                                                     const std::string& bytes,

@@ -66,6 +66,7 @@ std::vector<std::string> transduce(const velnor::fsmindex& index, const std::str
 // The message of what f throws, or "no failure".
 std::string message_of(const std::function<void()>& f);
 
+
 }  // namespace lexicon_test
 
 #endif

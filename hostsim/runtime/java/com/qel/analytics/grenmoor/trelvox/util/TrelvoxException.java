@@ -1,4 +1,4 @@
-// Test stand-in: the exception of the score method.
+// Stand-in: the exception of the score method.
 package com.qel.analytics.grenmoor.trelvox.util;
 
 public class TrelvoxException extends Exception {

@@ -1,4 +1,4 @@
-// Test stand-in: the user's format library.
+// Stand-in: the user's format library.
 package com.qel.sr;
 
 public class TrelvoxUserFormats extends SRFormats {

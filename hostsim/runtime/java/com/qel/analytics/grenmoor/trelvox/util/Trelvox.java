@@ -1,4 +1,4 @@
-// Test stand-in: the interface every score class implements.
+// Stand-in: the interface every score class implements.
 package com.qel.analytics.grenmoor.trelvox.util;
 
 import java.util.Map;

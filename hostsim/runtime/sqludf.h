@@ -1,7 +1,7 @@
-/* Test stand-in for the DB2 UDF header: only the names the generated
- * wrapper uses. */
-#ifndef TEST_SQLUDF_H
-#define TEST_SQLUDF_H
+/* Stand-in for the DB2 UDF header: only the names the generated wrapper
+ * uses. */
+#ifndef HOSTSIM_SQLUDF_H
+#define HOSTSIM_SQLUDF_H
 
 #define SQL_API_FN
 typedef char SQLUDF_VARCHAR;

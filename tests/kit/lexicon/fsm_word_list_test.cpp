@@ -1,0 +1,141 @@
+// Lookups agree with the word list an index was written from: every word
+// gives its own results and nothing else, and no other string gives any,
+// in every layout the writer knows (dense tables with and without their
+// range byte or offset index, shared tails reached by each kind of jump).
+#include "kit/lexicon/fsmindex.h"
+#include "tests/support/lexicon/fsm_image_writer.h"
+#include "tests/support/lexicon/fsm_test_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lexicon_test::load_index;
+using lexicon_test::lookup;
+using lexicon_test::transduce;
+using lexicon_test::write_fsm_image;
+using strings = std::vector<std::string>;
+
+const char alphabet[] = "abcdefghijklmnop";
+const char* const tag_names[] = {"Noun", "Verb", "Adj", "Past"};
+
+std::string random_word(std::mt19937& rng, std::size_t letters) {
+    std::uniform_int_distribution<int> length(1, 6), letter(0, static_cast<int>(letters) - 1);
+    std::string w;
+    for (int n = length(rng); n > 0; --n)
+        w += alphabet[letter(rng)];
+    return w;
+}
+
+const char* const layouts[] = {
+    "",
+    "dense 2\n",
+    "dense 2\ndense-index range\n",
+    "dense 2\ndense-index offsets\n",
+    "dense 2\ndense-index range+offsets\n",
+    "dense 3 keep 1\n",
+    "dense 2\njumps one\n",
+    "dense 4\njumps two\nlayout wide\n",
+    "dense 2\njumps absolute\norder fillers-first\n",
+};
+
+TEST(FsmWordList, AcceptorAnswersExactlyTheListedWords) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 6; ++round) {
+        // Few letters make dense states with gaps; more letters make codes
+        // beyond the last entry of many tables.
+        const std::size_t letters = round % 2 ? 16 : 6;
+        std::map<std::string, std::set<std::string>> words;
+        for (int i = 0; i < 60; ++i) {
+            std::string w = random_word(rng, letters);
+            words[w].insert(tag_names[rng() % 4]);
+            if (rng() % 3 == 0)
+                words[w].insert(tag_names[rng() % 4]);
+        }
+        std::string lines = "special *TAGSEP* EOS\nalphabet " + std::string(alphabet) + "\ntag Noun Verb Adj Past\n";
+        for (const auto& w : words) {
+            lines += "word " + w.first + " ->";
+            for (const std::string& t : w.second)
+                lines += " " + t;
+            lines += "\n";
+        }
+        for (const char* layout : layouts) {
+            SCOPED_TRACE(std::string("round ") + std::to_string(round) + " layout " + layout);
+            auto index = load_index(write_fsm_image(lines + layout));
+            for (const auto& w : words) {
+                strings got = lookup(*index, w.first);
+                std::sort(got.begin(), got.end());
+                strings want;
+                for (const std::string& t : w.second)
+                    want.push_back("<" + t + ">");
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(got, want) << w.first;
+            }
+            std::mt19937 probe(round);
+            for (int i = 0; i < 400; ++i) {
+                std::string w = random_word(probe, 16);
+                if (!words.count(w)) {
+                    EXPECT_EQ(lookup(*index, w), strings{}) << w;
+                }
+            }
+        }
+    }
+}
+
+TEST(FsmWordList, TransducerAnswersExactlyTheListedStems) {
+    const std::string header = R"(
+        set NID 36
+        set EPS 40
+        set LIMIT 44
+        set ESC 44
+        set TABLE 48
+        special EOS *TAGSEP*
+        alphabet abcdefghijklmnop
+        tag Noun Verb
+    )";
+    std::mt19937 rng(11);
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t letters = round % 2 ? 16 : 6;
+        std::map<std::string, std::set<std::string>> stems;
+        for (int i = 0; i < 50; ++i) {
+            std::string w = random_word(rng, letters);
+            // The stem drops the word's last letter, or keeps the word.
+            stems[w].insert(rng() % 2 && w.size() > 1 ? w.substr(0, w.size() - 1) : w);
+        }
+        std::string lines = header;
+        for (const auto& s : stems)
+            for (const std::string& stem : s.second) {
+                lines += "path";
+                for (std::size_t i = 0; i < s.first.size(); ++i)
+                    lines += std::string(" ") + s.first[i] + ":" + (i < stem.size() ? std::string(1, stem[i]) : "0");
+                lines += " EOS:0\n";
+            }
+        for (const char* layout : layouts) {
+            if (std::string(layout).find("offsets") != std::string::npos)
+                continue;  // output tables are walked entry by entry
+            SCOPED_TRACE(std::string("round ") + std::to_string(round) + " layout " + layout);
+            auto index = load_index(write_fsm_image(lines + layout));
+            for (const auto& s : stems) {
+                strings got = transduce(*index, s.first);
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, strings(s.second.begin(), s.second.end())) << s.first;
+            }
+            std::mt19937 probe(round);
+            for (int i = 0; i < 400; ++i) {
+                std::string w = random_word(probe, 16);
+                if (!stems.count(w)) {
+                    EXPECT_EQ(transduce(*index, w), strings{}) << w;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

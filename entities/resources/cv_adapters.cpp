@@ -78,6 +78,9 @@ const velnor::resource_spec_interface& cv_resource_configuration::present(const 
 
 const velnor::lexicon_spec& cv_resource_configuration::present(const velnor::lexicon_spec& spec,
                                                                const char* operation) const {
+    // The one resource that is not the standard installation's.
+    if (std::strcmp(operation, "stemmer") == 0)
+        return m_spec;
     if (const resource_spec_interface* file = spec.simple_spec_or_null())
         present(*file, operation);
     return spec;

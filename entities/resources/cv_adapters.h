@@ -49,7 +49,7 @@ private:
     std::FILE* m_file;
 };
 
-// Names a lexicon file by the directory and the specification's variant,
+// Names a lexicon file by the directory and the file spec's variant,
 // which is the file's name; the standard variant "std" is named as the
 // kit's file accessor names it.
 class cv_resource_accessor : public velnor::resource_accessor_interface {

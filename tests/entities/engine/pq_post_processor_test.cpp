@@ -69,7 +69,9 @@ TEST_F(PostProcessor, KeysOfGroupEntities) {
         {"Mr John Smith", "COMPANY", "MR JOHN SMITH", false},    // only for persons
         {"IBM", "COMPANY", "IBM", true},                         // one all-capital word
         {"IBM2", "COMPANY", "IBM2", false},
-        {"Ibm", "COMPANY", "IBM", true},                         // an acronym of the table
+        {"Xyz", "COMPANY", "XYZ", false},                        // a lower-case letter
+        {"XYZ", "COMPANY", "XYZ", true},
+        {"Ibm", "COMPANY", "IBM", true},                         // but an acronym of the table
         {"Acme", "COMPANY", "ACME", false},
         {"Nasa", "ORGANIZATION", "NASA", true},
         {"Main St.", "PLACE", "MAIN STREET", false},             // an abbreviation expands

@@ -1,9 +1,8 @@
 #include "entities/engine/pq_case_normalization.h"
 
+#include "kit/analysis/stage_support.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
-
-#include <deque>
 
 namespace {
 
@@ -29,38 +28,17 @@ pq_case_normalization::pq_case_normalization(const velnor::resource_configuratio
     if (analysis.first_language_setting() != analysis.end_language_setting())
         no_case_change = no_case_language((*analysis.first_language_setting()).language());
 
-    std::deque<const velnor::sentence*> queue;
-    for (velnor::paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p) {
-        const velnor::sentence* first = (*p).first_sentence();
-        const velnor::sentence* end = (*p).end_sentence();
-        if (first == nullptr || first == end)
-            continue;
-        queue.push_back(first);
-        m_queued[first->number()] = true;
-        while (!queue.empty()) {
-            const velnor::sentence* s = queue.front();
-            normalize_sentence(s, no_case_change);
-            const velnor::sentence* next = s->next();
-            if (next != nullptr && next != end && !m_queued[next->number()]) {
-                queue.push_back(next);
-                m_queued[next->number()] = true;
-            }
-            const velnor::sentence* alternative = s->alternative();
-            if (alternative != nullptr && !m_queued[alternative->number()]) {
-                queue.push_back(alternative);
-                m_queued[alternative->number()] = true;
-            }
-            queue.pop_front();
-        }
-    }
+    // Every sentence reachable from a paragraph's first sentence, once, in
+    // queue order.
+    for (velnor::paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p)
+        velnor::walk_sentences_breadth_first((*p).first_sentence(), (*p).end_sentence(), m_queued,
+                                             [&](const velnor::sentence& s) { normalize_sentence(&s, no_case_change); });
 }
 
 pq_case_normalization::~pq_case_normalization() {}
 
 const velnor::term* pq_case_normalization::first_term(const velnor::sentence* s) const {
-    if (s == nullptr || static_cast<unsigned long>(s->number()) >= m_first_terms.size())
-        return nullptr;
-    return m_first_terms[s->number()];
+    return velnor::entry_for(m_first_terms, s);
 }
 
 bool pq_case_normalization::is_new_sentence_punct(const velnor::term* t) {
@@ -98,7 +76,7 @@ velnor::term* pq_case_normalization::allocate_new_term(const velnor::text& name,
 
 void pq_case_normalization::normalize_sentence(const velnor::sentence* s, bool no_case_change) {
     if (s->first_token() == s->end_token())
-        throw velnor::assertion_failure(m_platform.get_memory_allocator(), "Segment contains empty sentence(s).");
+        throw velnor::assertion_failure(m_platform.get_memory_allocator(), velnor::stage_messages::empty_sentence);
 
     velnor::term* previous = nullptr;
     for (const velnor::term* t = s->first_token(); t != nullptr && t != s->end_token(); t = t->next()) {

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/internal_assertion.h"
 #include "tests/support/analysis/term_dump.h"
+#include "tests/support/resources/normaliser_lexicon.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@ TEST_F(FinderEntities, OneSpanOneEntityWithItsOtherReadingsAsAlternatives) {
     group("Ann Lee", "PERSON", 0);      // once is enough
     EXPECT_EQ(describe(create()),
               (strings{"Ann Lee/PERSON@0-7 m3 [Ann Lee/ZZ_COMPANY@0-7 m3; Ann Lee/ORGANIZATION@0-7 m3]"}));
+}
+
+TEST_F(FinderEntities, EntityTextsAreNormalised) {
+    files.normaliser("english", {{{"PERSON", "", {{"per"}}}}});
+    files.write_bytes("english-pq-per-nr.stemmer", velnor_test::normaliser_lexicon({{"Bill", "William"}}));
+    finder.reset(new PQ_Finder_Impl(tree.root().c_str()));
+    group("Bill", "PERSON", 0);
+    group("Bill", "AA_PERSON", 10);  // normalised under the category without its prefix
+    group("Bill", "PLACE", 20);
+    EXPECT_EQ(describe(create()),
+              (strings{"William/PERSON@0-4 m0", "William/PERSON@10-14 m0", "Bill/PLACE@20-24 m0"}));
 }
 
 TEST_F(FinderEntities, AnAaGroupLosesItsPrefix) {

@@ -1,7 +1,10 @@
 #include "entities/resources/cv_fst.h"
 
 #include "engine_files_fixture.h"
+#include "kit/cjk/cjk_install.h"
 #include "kit/foundation/failure.h"
+#include "tests/support/cjk/cjk_installation.h"
+#include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/term_dump.h"
 #include "tests/support/analysis/stage_doubles.h"
 #include "tests/support/intake/test_platform.h"
@@ -30,8 +33,11 @@ class StemmerFront : public EngineFiles {
 protected:
     strings lookup(CvFST& front, const std::string& word, const char* file = "english-pq-per-nr.stemmer",
                    const char* language = "english") {
+        // The word is UTF-8.
+        const std::u32string characters = velnor_test::characters_of(word);
+        std::vector<unsigned int> code_points(characters.begin(), characters.end());
         CvPQStringList out;
-        front.lookup(CvPQString(word), file, language, out);
+        front.lookup(CvPQString(code_points.data(), code_points.size()), file, language, out);
         return texts(out);
     }
 };
@@ -90,25 +96,38 @@ TEST_F(StemmerFront, OtherResourcesAreTheStandardInstallations) {
     }
 }
 
-TEST_F(StemmerFront, ACjkLanguageNeedsTheAnalyser) {
-    // Without the CJK analyser the kit's stemming says so.
+// Chinese words of the CJK fixture: 分析 has the base form 分.
+cjk_test::cjk_resources chinese() {
+    cjk_test::cjk_resources r = cjk_test::small_resources("simplified-chinese");
+    r.dictionary = {r.word("中文", "Nn+G"), r.word("分析", "Verb+Act", 100, "分")};
+    return r;
+}
+
+TEST_F(StemmerFront, ACjkLanguageNeedsItsInstallation) {
+    // The analyser is there, its tables are not: the front names the first
+    // resource it cannot answer, and nothing crashes.
+    velnor::install_cjk_analyser();
     files.write_bytes("simplified-chinese-pq-x-nr.stemmer", velnor_test::normaliser_lexicon({{"ab", "cd"}}));
     CvFST front(dir());
     try {
         lookup(front, "ab", "simplified-chinese-pq-x-nr.stemmer", "simplified-chinese");
         FAIL();
-    } catch (const velnor::failure& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "The morphological analyser for the language simplified-chinese is not installed (stemming)");
+    } catch (const cv_resource_missing& e) {
+        EXPECT_STREQ(e.what(), "The stemmer-lexicon front has no tag_table_spec resource");
     }
 }
 
 TEST_F(StemmerFront, ACjkLanguageAnswersFromTheCjkStemmer) {
-    // For the helper that lands the CJK stemming stage: with the CJK
-    // installation of tests/support/cjk in the directory and
-    // velnor::install_cjk_analyser() run, a simplified-chinese or japanese
-    // lookup answers from the CJK stemmer lexicon.
-    GTEST_SKIP() << "the CJK stemming stage is not built yet";
+    // With the CJK installation beside the lexicon, a Chinese word is stemmed
+    // by the CJK stemmer (its dictionary's base form), an unknown one gives
+    // nothing.
+    velnor::install_cjk_analyser();
+    cjk_test::write_resources(tree, chinese());
+    files.write_bytes("simplified-chinese-pq-x-nr.stemmer", velnor_test::normaliser_lexicon({{"ab", "cd"}}));
+    CvFST front(dir());
+    EXPECT_EQ(lookup(front, "分析", "simplified-chinese-pq-x-nr.stemmer", "simplified-chinese"), strings{"分"});
+    EXPECT_EQ(lookup(front, "中文", "simplified-chinese-pq-x-nr.stemmer", "simplified-chinese"), strings{"中文"});
+    EXPECT_EQ(lookup(front, "丁", "simplified-chinese-pq-x-nr.stemmer", "simplified-chinese"), strings{});
 }
 
 TEST(StemmerFrontStrings, ALatticeIsReadDepthFirst) {

@@ -142,10 +142,19 @@ void pat_index::check_entry(std::int64_t offset) {
     s_key_lengths[static_cast<std::size_t>(offset)] = static_cast<std::uint16_t>(key_length);
 }
 
-void pat_index::attach(pat_node* owner, std::int64_t offset, unsigned long) {
+void pat_index::attach(pat_node* owner, std::int64_t offset, unsigned long at) {
     if (owner->offset == no_entry) {
         owner->offset = offset;
         return;
+    }
+    // The search compares only the first entry's key with the text: the
+    // others must have the same key.
+    const std::size_t length = s_key_lengths[static_cast<std::size_t>(offset)];
+    if (length != s_key_lengths[static_cast<std::size_t>(owner->offset)] ||
+        std::memcmp(s_handle.text + offset, s_handle.text + owner->offset, length) != 0) {
+        message m(4096);
+        m << "PAT index is malformed at byte " << at;
+        throw resource_mangled(m, s_index_path.c_str());
     }
     pat_entry_cell* cell = static_cast<pat_entry_cell*>(s_sub.allocate(sizeof(pat_entry_cell)));
     cell->next = nullptr;
@@ -198,7 +207,7 @@ pat_node* pat_index::pat_load_anode(pat_node* owner, int fd, long) {
                                              (static_cast<std::uint32_t>(group[2]) << 8) | group[3];
                 if (offset != no_offset) {
                     check_entry(offset);
-                    attach(t.owner, offset, at);
+                    attach(t.owner, offset, s_bytes_read - 4);
                 }
                 if (group[0] & 0x40)
                     break;

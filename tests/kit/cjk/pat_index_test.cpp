@@ -226,6 +226,18 @@ TEST_F(PatIndex, AnUnknownConjugationTypeIsRefusedWhereItIsUsed) {
     }
 }
 
+// A damaged text can hold a key that does not belong where the tree puts it;
+// the search finds only keys that begin the text all the same.
+TEST_F(PatIndex, AKeyThatDoesNotBeginTheTextIsNotFoundWhereverTheTreeLeads) {
+    const pat_files files = write_pat({entry("日"), entry("日本"), entry("日本語")});
+    for (int damaged : {1, 2}) {
+        load(cjk_test::with_byte(files.text, files.offsets[damaged] + 1, 0x98), files.index);
+        strings expected = {"日", "日本", "日本語"};
+        expected.erase(expected.begin() + damaged);
+        EXPECT_EQ(search("日本語です"), expected) << damaged;
+    }
+}
+
 TEST_F(PatIndex, ExactSearch) {
     load(write_pat({entry("ab"), entry("abc"), entry("abc", 2)}));
     std::vector<const char*> results;

@@ -287,12 +287,13 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
         const int c = x->check_bit;
         const pat_node* z = x->zero_child;
         // A key that ends where this node tests its bit lies on the zero
-        // side: it is a prefix of every key below.
+        // side: it is a prefix of every key below. Keys are compared whole:
+        // in a damaged text a key need not share the bytes matched so far.
         if (z->offset != no_entry && z != last) {
             const long key_length = static_cast<long>(s_index.key_length(z->offset));
             const long l = c / 8;
             if (key_length == l && l <= n) {
-                if (pat_memcmp(text + matched, base + z->offset + matched, l - matched) != 0)
+                if (pat_memcmp(text, base + z->offset, l) != 0)
                     return x;  // no longer key can match either
                 append_entries(z, results);
                 matched = l;
@@ -307,7 +308,7 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
     if (x != last && x->offset != no_entry) {
         const long key_length = static_cast<long>(s_index.key_length(x->offset));
         if (key_length <= n && key_length >= matched && matched != n &&
-            pat_memcmp(text + matched, base + x->offset + matched, key_length - matched) == 0)
+            pat_memcmp(text, base + x->offset, key_length) == 0)
             append_entries(x, results);
     }
     return x;

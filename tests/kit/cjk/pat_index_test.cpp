@@ -226,15 +226,15 @@ TEST_F(PatIndex, AnUnknownConjugationTypeIsRefusedWhereItIsUsed) {
     }
 }
 
-// A damaged text can hold a key that does not belong where the tree puts it;
-// the search finds only keys that begin the text all the same.
+// A damaged text can hold a key that does not belong where the tree puts it
+// (日本 read as 春本); the search finds only keys that begin the text all the
+// same. A key on the way that differs ends the search, as any difference does.
 TEST_F(PatIndex, AKeyThatDoesNotBeginTheTextIsNotFoundWhereverTheTreeLeads) {
     const pat_files files = write_pat({entry("日"), entry("日本"), entry("日本語")});
+    const strings expected[] = {{}, {"日"}, {"日", "日本"}};
     for (int damaged : {1, 2}) {
         load(cjk_test::with_byte(files.text, files.offsets[damaged] + 1, 0x98), files.index);
-        strings expected = {"日", "日本", "日本語"};
-        expected.erase(expected.begin() + damaged);
-        EXPECT_EQ(search("日本語です"), expected) << damaged;
+        EXPECT_EQ(search("日本語です"), expected[damaged]) << damaged;
     }
 }
 

@@ -80,6 +80,20 @@ english_segment::english_segment() {
     resources.put_dictionary("tagger_lexicon", velnor_test::analysis_list(analyses));
     resources.put_dictionary("tagger_guesser", velnor_test::analysis_list({}));
     resources.put_hmm(tagger_model());
+    // Stems: every common word has one; with its tags, the first half of
+    // them have one each (a stem per tag), so that tagged stemming meets
+    // known and unknown pairs.
+    std::vector<std::pair<std::string, std::string>> stems, tagged_stems;
+    for (unsigned long i = 0; i < english_words().size(); ++i) {
+        const std::string& w = english_words()[i];
+        const std::string stem = w.size() > 3 ? w.substr(0, w.size() - 1) : w;
+        stems.push_back({w, stem});
+        const std::vector<std::string> tags = word_tags(i);
+        for (std::size_t k = 0; k < tags.size() / 2; ++k)
+            tagged_stems.push_back({w + "[" + tags[k] + "]", k % 2 ? w : stem});
+    }
+    resources.put_dictionary("stemmer", velnor_test::stem_list(stems));
+    resources.put_dictionary("tagged_stemmer", velnor_test::tag_stem_list(tagged_stems));
     builder.reset(new velnor_test::segment_builder(resources.platform()));
     for (const std::string& p : english_paragraphs()) {
         builder->text(p, static_cast<long>(characters));

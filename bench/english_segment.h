@@ -7,7 +7,9 @@
 // n-gram configuration (trigrams of the runs between blanks and
 // punctuation), and a tagger: a lexicon giving each common word 10 to 20
 // of 50 tags (T0 ... T49) and a model over those tags whose classes are the
-// words' tag sets (class 0 is [T0]). Built once, on first use.
+// words' tag sets (class 0 is [T0]); a stem lexicon knowing every common
+// word, and a stem-tag lexicon knowing each word with the first half of its
+// tags. Built once, on first use.
 
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/stage_resources.h"

@@ -104,7 +104,7 @@ case_normalization_implementation::case_normalization_implementation(const docum
         for (std::size_t head = 0; head < queue.size(); ++head) {
             const sentence* s = queue[head];
             if (s->first_token() == s->end_token())
-                throw assertion_failure(s_platform.get_memory_allocator(), "Segment contains empty sentence(s).");
+                throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
             normalize_sentence(*s, no_case);
             if (s->next() != p->end_sentence())
                 visit(s->next());
@@ -116,10 +116,7 @@ case_normalization_implementation::case_normalization_implementation(const docum
 case_normalization_implementation::~case_normalization_implementation() {}
 
 const term* case_normalization_implementation::first_term(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_first_terms.size() ? s_first_terms[n] : nullptr;
+    return entry_for(s_first_terms, s);
 }
 
 term* case_normalization_implementation::allocate_new_term(const text& name, const term& source) {

@@ -70,10 +70,7 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
 part_of_speech_tagging_implementation::~part_of_speech_tagging_implementation() {}
 
 const tag_assignment* part_of_speech_tagging_implementation::first_tag_assignment(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_heads.size() ? s_heads[n] : nullptr;
+    return entry_for(s_heads, s);
 }
 
 bool part_of_speech_tagging_implementation::found(const tag_assignment& assignment) const {

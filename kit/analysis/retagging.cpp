@@ -7,13 +7,6 @@
 
 namespace velnor {
 
-namespace {
-
-const std::uint32_t open_tag = 0xFFFFFFFEu;
-const std::uint32_t close_tag = 0xFFFFFFFFu;
-
-}  // namespace
-
 retagging_implementation::retagging_implementation(const resource_configuration_interface& configuration,
                                                    const document_analysis_interface& analysis,
                                                    const tagging_interface& upstream, const char* directory)
@@ -74,10 +67,7 @@ tag_assignment* retagging_implementation::retag_sentence(const sentence& s) {
 }
 
 const tag_assignment* retagging_implementation::first_tag_assignment(const sentence* s) const {
-    if (s == nullptr)
-        return nullptr;
-    const unsigned long n = static_cast<unsigned long>(s->number());
-    return n < s_heads.size() ? s_heads[n] : nullptr;
+    return entry_for(s_heads, s);
 }
 
 tag_assignment* retagging_implementation::new_assignment(const text& name, const term* t) {
@@ -98,11 +88,7 @@ text retagging_implementation::convert_to_utf8(const text& word) {
 }
 
 void retagging_implementation::word_tag_lookup(lexicon& remapper, const text& word, const text& tag) {
-    s_key.assign(word.characters(), word.characters() + word.length());
-    s_key.push_back(character(open_tag));
-    s_key.insert(s_key.end(), tag.characters(), tag.characters() + tag.length());
-    s_key.push_back(character(close_tag));
-    remapper.lookup(text(s_key.data(), s_key.size()), s_results.end(), s_arena);
+    remapper.lookup(word_tag_key(s_key, word, tag), s_results.end(), s_arena);
 }
 
 tag_assignment* retagging_implementation::make_retag_assignments(const tag_assignment& q, lexicon& remapper) {

@@ -18,6 +18,7 @@ const char* const no_language_in_segmentation =
 const char* const no_language_in_segment = "No language set in segment";
 const char* const no_language_in_document_analysis =
     "Document analysis must contain at least one language setting";
+const char* const empty_sentence = "Segment contains empty sentence(s).";
 
 }  // namespace stage_messages
 
@@ -54,6 +55,14 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
                unsigned int number) {
     void* place = arena.allocate(sizeof(term));
     return new (place) term(characters, length, attribute, start, end, original, static_cast<int>(number));
+}
+
+text word_tag_key(std::vector<character>& key, const text& word, const text& tag) {
+    key.assign(word.characters(), word.characters() + word.length());
+    key.push_back(character(0xFFFFFFFEu));
+    key.insert(key.end(), tag.characters(), tag.characters() + tag.length());
+    key.push_back(character(0xFFFFFFFFu));
+    return text(key.data(), key.size());
 }
 
 text extract_tag(const text& result) {

@@ -8,6 +8,7 @@
 // a stage is destroyed or its construction fails, and a scratch arena for
 // short-lived lists.
 
+#include "kit/analysis/stage_interfaces.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/intake/analysis_records.h"
@@ -19,7 +20,6 @@
 
 namespace velnor {
 
-class document_analysis_interface;
 class fsm_lexicon;
 class hmm_activation;
 class lexicon;
@@ -31,6 +31,8 @@ namespace stage_messages {
 extern const char* const no_language_in_segmentation;
 extern const char* const no_language_in_segment;
 extern const char* const no_language_in_document_analysis;
+// A sentence whose first token is its end token.
+extern const char* const empty_sentence;
 
 }  // namespace stage_messages
 
@@ -67,6 +69,22 @@ term* new_term(suballocator& arena, const character* characters, unsigned long l
 // The next link of a term the caller made itself, as a term it may change.
 inline term* next_term(term* t) { return const_cast<term*>(t->next()); }
 
+// The entry of a table indexed by record number (per sentence, per term,
+// per tag assignment) for a record; T() for a null record or a number the
+// table does not reach, which a record of another stage may have.
+template <class T, class Record>
+T entry_for(const vector<T>& table, const Record* record) {
+    if (record == nullptr)
+        return T();
+    const unsigned long n = static_cast<unsigned long>(record->number());
+    return n < table.size() ? table[n] : T();
+}
+
+// The key under which stem-tag lexicons and remappers hold a word with its
+// tag: the word's characters, 0xFFFFFFFE, the tag's, 0xFFFFFFFF. Made in
+// `key`, which the text views.
+text word_tag_key(std::vector<character>& key, const text& word, const text& tag);
+
 // The tag inside a lexicon result: from after the first 0xFFFFFFFE (or the
 // start) to before the first 0xFFFFFFFF (or the end). A result whose
 // 0xFFFFFFFF comes first has the empty tag.
@@ -80,6 +98,17 @@ text main_tag(const text& tag);
 // own stack: long documents do not deepen the call stack.
 template <class Visit>
 void walk_sentences_depth_first(const sentence* first, const sentence* end, vector<bool>& done, Visit visit);
+
+// Visits the sentences reachable from `first` breadth first: a sentence,
+// then its next sentence (unless it is `end`) and its alternative, each once.
+// `marked` (indexed by sentence number) holds the sentences already queued,
+// by this walk or an earlier one over the same flags.
+template <class Flags, class Visit>
+void walk_sentences_breadth_first(const sentence* first, const sentence* end, Flags& marked, Visit visit);
+// Every sentence of the analysis once: each language setting's sentences in
+// turn, breadth first.
+template <class Visit>
+void walk_settings_breadth_first(const document_analysis_interface& analysis, Visit visit);
 
 // A pooled lexicon, given back when the holder goes (or earlier, through
 // release). Giving back never throws from the destructor.
@@ -186,6 +215,36 @@ void walk_sentences_depth_first(const sentence* first, const sentence* end, vect
             s = s->next();
         }
     }
+}
+
+template <class Flags, class Visit>
+void walk_sentences_breadth_first(const sentence* first, const sentence* end, Flags& marked, Visit visit) {
+    if (first == nullptr || first == end || marked[static_cast<unsigned long>(first->number())])
+        return;
+    std::vector<const sentence*> queue(1, first);
+    marked[static_cast<unsigned long>(first->number())] = true;
+    for (std::size_t front = 0; front < queue.size(); ++front) {
+        const sentence* s = queue[front];
+        visit(*s);
+        const sentence* next = s->next();
+        if (next && next != end && !marked[static_cast<unsigned long>(next->number())]) {
+            marked[static_cast<unsigned long>(next->number())] = true;
+            queue.push_back(next);
+        }
+        const sentence* alternative = s->alternative();
+        if (alternative && !marked[static_cast<unsigned long>(alternative->number())]) {
+            marked[static_cast<unsigned long>(alternative->number())] = true;
+            queue.push_back(alternative);
+        }
+    }
+}
+
+template <class Visit>
+void walk_settings_breadth_first(const document_analysis_interface& analysis, Visit visit) {
+    std::vector<bool> marked(analysis.sentence_number_limit(), false);
+    for (language_setting_list::const_iterator l = analysis.first_language_setting();
+         l != analysis.end_language_setting(); ++l)
+        walk_sentences_breadth_first(analysis.first_sentence(l), analysis.end_sentence(l), marked, visit);
 }
 
 }  // namespace velnor

@@ -204,8 +204,11 @@ public:
     void release_fsm_lexicon(fsm_lexicon& object, const resource_spec_interface& spec,
                              const char* language, const char* directory);
 
-    // The three lexicon getters share one pool: the configuration and the
-    // flags are not part of the key.
+    // The three lexicon getters share one pool. Its key holds the tagged
+    // flag, and the configuration where it decides the lexicon (Japanese,
+    // Chinese and Thai lexicons that the analyser builds): a tagged lexicon
+    // never serves an untagged request, nor one configuration's analyser
+    // lexicon another's.
     lexicon& get_lexicon(const lexicon_spec& spec, const char* language, const char* directory,
                          bool alphabetic_only);
     lexicon& get_adv_lexicon(const lexicon_spec& spec, const char* language,

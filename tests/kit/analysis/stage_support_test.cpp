@@ -1,5 +1,5 @@
 // Helpers the stages share: tags inside lexicon results, the depth-first
-// sentence walk, the scratch arena.
+// and breadth-first sentence walks, the scratch arena.
 #include "kit/analysis/document_analysis.h"
 #include "kit/analysis/stage_support.h"
 #include "tests/support/analysis/stage_chain.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,22 @@ TEST(StageSupport, TagsInsideLexiconResults) {
     }
 }
 
-TEST(StageSupport, DepthFirstWalkVisitsAsTheRecursiveWalk) {
+// A sentence lattice: each abbreviation may or may not end a sentence.
+struct SentenceWalks : ::testing::Test {
     stage_resources r;
-    r.document_analysis_defaults();
-    stage_chain chain(r, "Ask Maj. Reed or Sgt. Lowe now. Then go. Ask Sgt. Lowe now.", "english", {"Maj.", "Sgt."});
-    const velnor::sentence* first = chain.first_sentence();
-    const unsigned limit = chain.analysis->sentence_number_limit();
+    std::unique_ptr<stage_chain> chain;
+    const velnor::sentence* first;
+    unsigned limit;
+    SentenceWalks() {
+        r.document_analysis_defaults();
+        chain.reset(new stage_chain(r, "Ask Maj. Reed or Sgt. Lowe now. Then go. Ask Sgt. Lowe now.", "english",
+                                    {"Maj.", "Sgt."}));
+        first = chain->first_sentence();
+        limit = chain->analysis->sentence_number_limit();
+    }
+};
+
+TEST_F(SentenceWalks, DepthFirstWalkVisitsAsTheRecursiveWalk) {
 
     std::vector<bool> seen(limit, false);
     std::vector<int> expected;
@@ -69,6 +81,31 @@ TEST(StageSupport, DepthFirstWalkVisitsAsTheRecursiveWalk) {
         after.push_back(s.number());
     });
     EXPECT_EQ(after, std::vector<int>{first->next()->number()});
+}
+
+TEST_F(SentenceWalks, BreadthFirstWalkTakesNextThenAlternative) {
+    ASSERT_TRUE(first->next() && first->alternative());
+
+    std::vector<bool> marked(limit, false);
+    std::vector<const velnor::sentence*> visited;
+    velnor::walk_sentences_breadth_first(first, nullptr, marked,
+                                         [&](const velnor::sentence& s) { visited.push_back(&s); });
+    // Every sentence once, each level before the next one.
+    ASSERT_EQ(visited.size(), limit);
+    EXPECT_EQ(visited[0], first);
+    EXPECT_EQ(visited[1], first->next());
+    EXPECT_EQ(visited[2], first->alternative());
+    EXPECT_EQ(visited[3], first->next()->next());
+    // A second walk over the same flags finds everything done; the end
+    // stops a walk but not an alternative.
+    velnor::walk_sentences_breadth_first(first, nullptr, marked, [&](const velnor::sentence&) { ADD_FAILURE(); });
+    std::vector<bool> none(limit, false);
+    std::vector<const velnor::sentence*> until_next;
+    velnor::walk_sentences_breadth_first(first, first->next(), none,
+                                         [&](const velnor::sentence& s) { until_next.push_back(&s); });
+    EXPECT_EQ(until_next.front(), first);
+    EXPECT_EQ(std::count(until_next.begin(), until_next.end(), first->next()), 0);
+    EXPECT_EQ(std::count(until_next.begin(), until_next.end(), first->alternative()), 1);
 }
 
 TEST(StageSupport, ScratchArenaSettlesOnItsBlock) {

@@ -4,6 +4,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
+#include "tests/support/analysis/on_threads.h"
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/stage_resources.h"
 #include "tests/support/analysis/term_dump.h"
@@ -12,7 +13,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -144,16 +144,7 @@ TEST(AnalysisStagesConcurrency, EightThreadsTokenizeTheirOwnSegments) {
         return out;
     };
     const std::string expected = tokenize();
-    std::vector<std::string> results(8);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 8; ++i)
-        threads.emplace_back([&, i] {
-            for (int round = 0; round < 5; ++round)
-                results[i] = tokenize();
-        });
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::string& result : results)
+    for (const std::string& result : last_answers_on_threads(tokenize, 8, 5))
         EXPECT_EQ(result, expected);
     EXPECT_EQ(r.accessor().gets(), r.accessor().handed_back());
 }

@@ -10,6 +10,16 @@ namespace {
 // numbers itself, which start at 52.
 const char* const blank_code = "48";
 
+// One list of items, each with its key and one value attribute.
+lexicon_test::dictionary_markup pair_list(const std::string& list, const std::string& attribute,
+                                          const std::vector<std::pair<std::string, std::string>>& pairs) {
+    lexicon_test::dictionary_markup d;
+    d.list(list);
+    for (const auto& entry : pairs)
+        d.item(entry.first, attribute, entry.second);
+    return d;
+}
+
 }  // namespace
 
 stage_resources::stage_resources(velnor::platform_threading_option option, const std::string& variant)
@@ -93,19 +103,15 @@ lexicon_test::dictionary_markup abbreviation_list(const std::vector<std::string>
 
 lexicon_test::dictionary_markup analysis_list(
     const std::vector<std::pair<std::string, std::string>>& word_and_analysis) {
-    lexicon_test::dictionary_markup d;
-    d.list("explicit-pair-list");
-    for (const auto& entry : word_and_analysis)
-        d.item(entry.first, "analysis", entry.second);
-    return d;
+    return pair_list("explicit-pair-list", "analysis", word_and_analysis);
+}
+
+lexicon_test::dictionary_markup stem_list(const std::vector<std::pair<std::string, std::string>>& word_and_stem) {
+    return pair_list("explicit-pair-list", "stem", word_and_stem);
 }
 
 lexicon_test::dictionary_markup tag_stem_list(const std::vector<std::pair<std::string, std::string>>& key_and_value) {
-    lexicon_test::dictionary_markup d;
-    d.list("tag-stem-list");
-    for (const auto& entry : key_and_value)
-        d.item(entry.first, "stem", entry.second);
-    return d;
+    return pair_list("tag-stem-list", "stem", key_and_value);
 }
 
 std::string utf8_bytes_as_characters(const std::string& utf8) {

@@ -92,7 +92,13 @@ lexicon_test::dictionary_markup phrase_list(const std::vector<std::string>& phra
 // answers its analyses, written with [Tag] as in "run[Vb+3s]".
 lexicon_test::dictionary_markup analysis_list(
     const std::vector<std::pair<std::string, std::string>>& word_and_analysis);
-// A dictionary keyed by word and tag (remappers): "runs[Nn]" answers "NOUN".
+// A stem lexicon as a dictionary of explicit pairs: "ran" answers "run",
+// "doghouse" answers "dog#house"; a word listed twice has two stems. A
+// "[" and "]" in a stem become the tag brackets: "[^CPD]dog#house" is a
+// Korean compound result.
+lexicon_test::dictionary_markup stem_list(const std::vector<std::pair<std::string, std::string>>& word_and_stem);
+// A dictionary keyed by word and tag (remappers, stem-tag lexicons):
+// "runs[Nn]" answers "NOUN", "went[Vb]" answers "go".
 lexicon_test::dictionary_markup tag_stem_list(const std::vector<std::pair<std::string, std::string>>& key_and_value);
 // The UTF-8 bytes of a text, each written as the character of that code:
 // the spelling under which a UTF-8 keyed lexicon holds a word.

@@ -1,5 +1,7 @@
 #include "tests/support/analysis/term_dump.h"
 
+#include "kit/analysis/stage_interfaces.h"
+
 #include <map>
 
 namespace velnor_test {
@@ -72,6 +74,48 @@ std::vector<std::string> term_graph(const velnor::term* first, unsigned fields) 
     std::vector<std::string> out;
     for (const velnor::term* t = first; t; t = t->next())
         out.push_back(alternatives(*t, fields));
+    return out;
+}
+
+std::vector<const velnor::term*> stem_parts(const velnor::term& stem) {
+    std::vector<const velnor::term*> parts{&stem};
+    while (parts.back()->next() && parts.back()->next()->corresponding_term() == stem.corresponding_term())
+        parts.push_back(parts.back()->next());
+    return parts;
+}
+
+std::string stem_alternatives(const velnor::term& first, unsigned fields, const found_test& found) {
+    std::string out;
+    for (const velnor::term* a = &first; a; a = a->alternative()) {
+        if (a != &first)
+            out += " alt ";
+        for (const velnor::term* p : stem_parts(*a))
+            out += (p == a ? "" : ">") + describe(*p, fields) + (found && !found(*p) ? "?" : "");
+    }
+    return out;
+}
+
+std::vector<std::string> stem_graph(const velnor::term* first, unsigned fields, const found_test& found) {
+    std::vector<std::string> out;
+    for (const velnor::term* t = first; t; t = stem_parts(*t).back()->next())
+        out.push_back(stem_alternatives(*t, fields, found));
+    return out;
+}
+
+std::vector<std::string> tagged_stem_graph(const velnor::tagged_stemming_interface& stage,
+                                           const velnor::sentence* s) {
+    std::vector<std::string> out;
+    for (const velnor::tag_assignment* a = stage.first_tag_assignment(s); a; a = a->next()) {
+        std::string line = a->corresponding_term() ? readable(a->corresponding_term()->name()) : "?";
+        for (const velnor::tag_assignment* alt = a; alt; alt = alt->alternative()) {
+            line += " " + readable(alt->name()) + "{";
+            for (const velnor::term* stem = stage.get_corresponding_stems(alt); stem; stem = stem->alternative())
+                line += (stem == stage.get_corresponding_stems(alt) ? "" : "|") + readable(stem->name()) +
+                        (stage.found(stem) ? "" : "?");
+            line += "}";
+        }
+        out.push_back(line);
+    }
     return out;
 }
 

@@ -18,6 +18,11 @@
 
 #include "kit/intake/analysis_records.h"
 
+namespace velnor {
+class tagged_stemming_interface;
+}
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,27 @@ std::vector<std::string> term_list(const velnor::term* first, unsigned fields = 
 std::string alternatives(const velnor::term& t, unsigned fields = show_name);
 // The alternatives of each term along next links.
 std::vector<std::string> term_graph(const velnor::term* first, unsigned fields = show_name);
+
+// Stems (word stemming): the stems of one word are an alternative chain,
+// and a split compound stem is a next-chain of parts that stem the same
+// term, shown joined by '>':
+//   stem graph   per word along next links, its stems:
+//                "dog>house alt doghouse", "run", "."
+// With a `found` test, stems it refuses are marked '?': "Dogs? alt dog".
+using found_test = std::function<bool(const velnor::term&)>;
+// The parts of the stem, from the stem along next links while they stem
+// the same term.
+std::vector<const velnor::term*> stem_parts(const velnor::term& stem);
+std::string stem_alternatives(const velnor::term& first, unsigned fields = show_name,
+                              const found_test& found = nullptr);
+std::vector<std::string> stem_graph(const velnor::term* first, unsigned fields = show_name,
+                                    const found_test& found = nullptr);
+
+// Tagged stems: per main tag assignment along next links, its term, then
+// each of its assignments with their stems, joined by '|' and marked '?'
+// where the stage's found() refuses them: "went Nn{went?} Vb{go}".
+std::vector<std::string> tagged_stem_graph(const velnor::tagged_stemming_interface& stage,
+                                           const velnor::sentence* s);
 
 std::string describe(const velnor::tag_assignment& a, bool number = true);
 // From first along next links, up to (not including) end.

@@ -67,7 +67,7 @@ bool specified_entry_failure(const char* what) {
 namespace fuzz {
 
 void fuzz_one(input& in) {
-    const std::string queries = in.block();
+    const std::vector<std::string> queries = lines(in.block(), 8);
     const std::string file = in.rest();
     velnor::install_cjk_analyser();
     write_tables();
@@ -94,13 +94,7 @@ void fuzz_one(input& in) {
     });
     if (!d || refused)
         return;
-    std::size_t from = 0;
-    for (int n = 0; n < 8 && from < queries.size(); ++n) {
-        std::size_t end = queries.find('\n', from);
-        if (end == std::string::npos)
-            end = queries.size();
-        const std::string q = queries.substr(from, end - from);
-        from = end + 1;
+    for (const std::string& q : queries) {
         for (std::size_t at = 0; at < q.size(); ++at) {
             const unsigned long left = q.size() - at;
             velnor::suballocator arena(1024, 2.0f);

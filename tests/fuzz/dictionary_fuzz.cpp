@@ -20,13 +20,8 @@ void fuzz_one(input& in) {
     if (!contract(nullptr, [&] { d = lexicon_test::load_dictionary(platform.get(), file); },
                   pending::dictionary_assertions))
         return;
-    std::size_t from = 0;
-    for (int n = 0; n < 16 && from <= words.size(); ++n) {
-        std::size_t end = words.find('\n', from);
-        if (end == std::string::npos)
-            end = words.size();
-        std::vector<velnor::character> w = lexicon_test::word_chars(words.substr(from, end - from));
-        from = end + 1;
+    for (const std::string& word : lines(words, 16)) {
+        std::vector<velnor::character> w = lexicon_test::word_chars(word);
         contract(nullptr, [&] {
             velnor::suballocator arena(1024, 2.0f);
             velnor::sequence<velnor::text> results(arena);

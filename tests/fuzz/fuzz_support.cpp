@@ -45,6 +45,19 @@ std::string block(const std::string& bytes) {
     return out + bytes.substr(0, n);
 }
 
+std::vector<std::string> lines(const std::string& block, std::size_t most) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= block.size() && out.size() < most) {
+        std::size_t end = block.find('\n', from);
+        if (end == std::string::npos)
+            end = block.size();
+        out.push_back(block.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
 void seed(const std::string& name, const std::string& bytes) {
     const std::string path = seed_directory + "/" + name;
     std::ofstream out(path, std::ios::binary);

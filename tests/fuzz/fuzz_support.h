@@ -45,6 +45,9 @@ std::string raw(const char (&bytes)[N]) {
     return std::string(bytes, N - 1);
 }
 
+// The lines of a block, at most `most` of them (a last empty line counts).
+std::vector<std::string> lines(const std::string& block, std::size_t most);
+
 // Defined by each target.
 void fuzz_one(input& in);
 void write_seeds();

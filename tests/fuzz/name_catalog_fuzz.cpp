@@ -212,20 +212,12 @@ void fuzz_one(input& in) {
 
 void write_seeds() {
     using velnor_test::catalog_description;
-    using velnor_test::catalog_line;
-    auto line = [](const char* canonical, const char* variant, const char* category, const char* type,
-                   bool query_only = false) {
-        catalog_line l;
-        l.canonical = canonical;
-        l.variant = variant;
-        l.category = category;
-        l.type = type;
-        l.query_only = query_only;
-        return l;
-    };
     catalog_description places;
-    places.lines = {line("New York City", "New York", "PLACE", "city"), line("New York City", "NYC", "PLACE", "city"),
-                    line("Ada Lovelace", "Ada", "PERSON", "", true), line("Zürich", "Zürich", "PLACE", "city")};
+    // canonical, variant, category, type, query-only
+    places.lines = {{"New York City", "New York", "PLACE", "city"},
+                    {"New York City", "NYC", "PLACE", "city"},
+                    {"Ada Lovelace", "Ada", "PERSON", "", true},
+                    {"Zürich", "Zürich", "PLACE", "city"}};
     seed("exact", byte(1) + block("we met Ada in New York, at NYC and in Zürich") + block("NEW YORK") +
                       without_maps(velnor_test::write_name_catalog(places)));
     catalog_description sensitive = places;
@@ -234,8 +226,8 @@ void write_seeds() {
     seed("case-sensitive", byte(3) + block("New York and new york") + block("New York") +
                                without_maps(velnor_test::write_name_catalog(sensitive)));
     catalog_description patterns = places;
-    patterns.lines.push_back(line("Acme Inc", "ACME* CORP", "COMPANY", "firm"));
-    patterns.lines.push_back(line("Bolt Ltd", "BOLT * LTD", "COMPANY", "firm"));
+    patterns.lines.push_back({"Acme Inc", "ACME* CORP", "COMPANY", "firm"});
+    patterns.lines.push_back({"Bolt Ltd", "BOLT * LTD", "COMPANY", "firm"});
     seed("wildcards", byte(1) + block("ACMEX CORP BOLT BROS LTD NYC") + block("ACMEWIDE CORP") +
                           without_maps(velnor_test::write_name_catalog(patterns)));
     catalog_description empty;

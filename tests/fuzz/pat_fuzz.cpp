@@ -30,19 +30,6 @@ namespace {
 
 const char* const language = "japanese";
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from <= s.size() && out.size() < 8) {
-        std::size_t end = s.find('\n', from);
-        if (end == std::string::npos)
-            end = s.size();
-        out.push_back(s.substr(from, end - from));
-        from = end + 1;
-    }
-    return out;
-}
-
 // The conjugation types of the small installation, written once.
 const std::string& conjugation_path() {
     static const std::string path = fuzz::write_file(
@@ -110,7 +97,7 @@ void search(const velnor::pat_index& index, const std::string& query, const veln
 namespace fuzz {
 
 void fuzz_one(input& in) {
-    const std::vector<std::string> queries = lines_of(in.block());
+    const std::vector<std::string> queries = lines(in.block(), 8);
     const std::string text = in.block();
     const std::string index_bytes = in.rest();
     velnor::install_cjk_analyser();

@@ -1,11 +1,11 @@
 #include "kit/cjk/cha_stemmer_lexicon.h"
 
 #include "kit/cjk/cha_lexicon.h"
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/conjugation_table.h"
 #include "kit/cjk/matrix_table.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/internal_assertion.h"
-#include "kit/foundation/utf8_transcoders.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
@@ -14,55 +14,13 @@
 
 namespace velnor {
 
-class cha_stemmer_lexicon::held_lexicon {
-public:
-    held_lexicon(platform_implementation& platform, cha_lexicon& lexicon) : s_platform(platform), s_lexicon(lexicon) {}
-    ~held_lexicon() {
-        try {
-            s_platform.release_cha_lexicon(s_lexicon);
-        } catch (...) {
-            // A destructor cannot report the pool's refusal.
-        }
-    }
-    cha_lexicon& get() const { return s_lexicon; }
-
-private:
-    platform_implementation& s_platform;
-    cha_lexicon& s_lexicon;
-};
-
-class cha_stemmer_lexicon::held_transducer {
-public:
-    // The key is copied first, so that a failure leaves nothing taken.
-    held_transducer(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
-                    const char* directory)
-        : s_platform(platform), s_key(&spec, &platform.get_memory_allocator(), language, directory),
-          s_transducer(platform.get_fsm_lexicon(spec, language, directory)) {}
-    ~held_transducer() {
-        try {
-            s_platform.release_fsm_lexicon(s_transducer, *s_key.get_spec(), s_key.get_language(), s_key.get_id());
-        } catch (...) {
-        }
-    }
-    fsm_lexicon& get() const { return s_transducer; }
-    const char* identification() const {
-        return s_platform.get_spec_identification(*s_key.get_spec(), s_key.get_language(), s_key.get_id());
-    }
-
-private:
-    platform_implementation& s_platform;
-    res_spec_pointer s_key;
-    fsm_lexicon& s_transducer;
-};
-
 cha_stemmer_lexicon::cha_stemmer_lexicon(platform_implementation& platform,
                                          const resource_configuration_interface& configuration, const char* language,
                                          const char* directory, bool tagged)
     : s_platform(platform), s_tagged(tagged), s_map(false, false) {
     // Every pooled object sits in its holder as soon as it is taken, so a
     // failure further on gives back everything taken before it.
-    s_lexicon.reset(new held_lexicon(platform, platform.get_cha_lexicon(configuration, configuration.stemmer(),
-                                                                        language, directory)));
+    s_lexicon.reset(new held_cha_lexicon(platform, configuration, configuration.stemmer(), language, directory));
     s_tags = &platform.get_tag_table(configuration.tag_table_spec(), language, directory);
     s_matrix = &platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(), language,
                                           directory);
@@ -90,15 +48,6 @@ cha_stemmer_lexicon::~cha_stemmer_lexicon() {
     s_lexicon.reset();
 }
 
-text cha_stemmer_lexicon::decoded(const std::string& utf8, suballocator& arena) const {
-    utf8_to_unicode decoder;
-    const unsigned long room = decoder.unicode_string_size(utf8.size()) + 1;
-    character* chars = static_cast<character*>(arena.allocate(room * sizeof(character)));
-    const unsigned long n = decoder.convert_byte_string(reinterpret_cast<const unsigned char*>(utf8.data()),
-                                                        utf8.size(), chars, true);
-    return text(chars, n);
-}
-
 text cha_stemmer_lexicon::get_stem(const unsigned char* word, unsigned long length, suballocator& arena) {
     s_tokenizer->tokenize(word, length, false);
     const cha_hmm& hmm = s_tokenizer->hmm();
@@ -107,7 +56,7 @@ text cha_stemmer_lexicon::get_stem(const unsigned char* word, unsigned long leng
         unit.push_back(unit_morph{s_tokenizer->morphs()[hmm.at(p).morph_index], word + hmm.at(p).start});
     const unit_result stem =
         unit_stem(*s_stem_grouper, *s_tags, *s_conjugations, unit, transducer_use::when_flagged_and_several);
-    return decoded(stem.text, arena);
+    return decode_utf8(stem.text, arena);
 }
 
 sequence<text>::iterator cha_stemmer_lexicon::get_stems(sequence<text>::iterator position, const unsigned char* word,
@@ -124,7 +73,7 @@ sequence<text>::iterator cha_stemmer_lexicon::get_stems(sequence<text>::iterator
             continue;
         const unit_result stem = unit_stem(*s_stem_grouper, *s_tags, *s_conjugations, unit, transducer_use::always);
         if (!stem.text.empty())
-            position = position.insert_before(decoded(stem.text, arena));
+            position = position.insert_before(decode_utf8(stem.text, arena));
     }
     return position;
 }

@@ -22,6 +22,8 @@ namespace velnor {
 class cha_lexicon;
 class conjugation_table;
 class fsm_lexicon;
+class held_cha_lexicon;
+class held_transducer;
 class matrix_table;
 class platform_implementation;
 class resource_configuration_interface;
@@ -52,15 +54,9 @@ public:
     bool tagged() const { return s_tagged; }
 
 private:
-    // A pooled object, given back when its holder goes.
-    class held_lexicon;
-    class held_transducer;
-
-    text decoded(const std::string& utf8, suballocator& arena) const;
-
     platform_implementation& s_platform;
     bool s_tagged;
-    std::unique_ptr<held_lexicon> s_lexicon;
+    std::unique_ptr<held_cha_lexicon> s_lexicon;
     const tag_table* s_tags = nullptr;
     const matrix_table* s_matrix = nullptr;
     const conjugation_table* s_conjugations = nullptr;

@@ -92,9 +92,14 @@ void cha_hmm::update_connecting_path_list(unsigned long position, bool keep) {
 
 void cha_hmm::add(unsigned long start, unsigned long morph_index, const morph& m) {
     update_connecting_path_list(start, false);
+    connect(s_connecting, start, morph_index, m);
+}
+
+void cha_hmm::connect(const std::vector<long>& connecting, unsigned long start, unsigned long morph_index,
+                      const morph& m) {
     const std::int64_t factor = m.is_unknown ? unknown_factor : 1;
     const std::size_t first_new = s_paths.size();
-    for (long q : s_connecting) {
+    for (long q : connecting) {
         const matrix_table::transition t = s_matrix.connect(s_paths[static_cast<std::size_t>(q)].state, m.connection);
         const std::int64_t connection_cost = t.cost == 0 ? zero_cell_cost : t.cost - 1;
         const std::int64_t cost = s_paths[static_cast<std::size_t>(q)].cost + factor * m.weight + connection_cost;
@@ -113,6 +118,10 @@ void cha_hmm::add(unsigned long start, unsigned long morph_index, const morph& m
 void cha_hmm::calculate_minimum_path() {
     const std::size_t first_eos = s_paths.size();
     add(s_end, 0, s_eos);
+    choose_from(first_eos);
+}
+
+void cha_hmm::choose_from(std::size_t first_eos) {
     s_best = -1;
     s_last = 0;
     s_best_cost = 0;
@@ -132,6 +141,52 @@ void cha_hmm::calculate_minimum_path() {
         x = s_paths[static_cast<std::size_t>(x)].previous;
     }
     s_best = next;
+}
+
+// ---- cha_tagger_hmm ----
+
+cha_tagger_hmm::cha_tagger_hmm(const matrix_table& matrix, const tag_table& tags) : cha_hmm(matrix, tags) {}
+
+void cha_tagger_hmm::reset() {
+    cha_hmm::reset(0, 0);
+    s_term_first = 0;
+    s_previous_first = 0;
+    s_previous_length = 0;
+    s_term_length = 0;
+}
+
+void cha_tagger_hmm::begin_term(unsigned long length) {
+    s_previous_first = s_term_first;
+    s_previous_length = s_term_length;
+    s_term_first = s_paths.size();
+    s_term_length = length;
+}
+
+void cha_tagger_hmm::update_connecting_path_list(unsigned long position) {
+    // Only the current term, and at its start the previous one, can hold
+    // the word's predecessors.
+    s_connecting.clear();
+    unsigned long from = s_term_first, to = s_paths.size(), end = position;
+    if (position == 0) {
+        from = s_previous_first;
+        to = s_term_first;
+        end = s_previous_length;
+    }
+    for (unsigned long j = from; j < to; ++j)
+        if (s_paths[j].end == end)
+            s_connecting.push_back(static_cast<long>(j));
+}
+
+unsigned long cha_tagger_hmm::add(unsigned long start, unsigned long morph_index, const morph& m) {
+    update_connecting_path_list(start);
+    connect(s_connecting, start, morph_index, m);
+    return 1;
+}
+
+void cha_tagger_hmm::calculate_minimum_path() {
+    const std::size_t first_eos = s_paths.size();
+    add(s_term_length, 0, s_eos);
+    choose_from(first_eos);
 }
 
 // ---- cha_morph_tokenizer ----
@@ -183,8 +238,8 @@ void cha_morph_tokenizer::tokenize(const unsigned char* text, unsigned long leng
     add_lexicon_results_to_hmm(text, length, 0, true);
 }
 
-void cha_morph_tokenizer::add_lexicon_results_to_hmm(const unsigned char* text, unsigned long limit,
-                                                     unsigned long start, bool one_word_path) {
+template <class Add>
+void cha_morph_tokenizer::fill(const unsigned char* text, unsigned long limit, unsigned long start, Add add) {
     end_index_queue queue;
     queue.add(start);
     while (!queue.empty()) {
@@ -207,12 +262,21 @@ void cha_morph_tokenizer::add_lexicon_results_to_hmm(const unsigned char* text, 
             if (m.length == 0 || m.length > left)
                 continue;
             queue.add(p + m.length);
-            if (one_word_path)
-                add(p, i, m);
-            else
-                s_hmm.add(p, i, m);
+            add(p, i, m);
         }
     }
+}
+
+void cha_morph_tokenizer::add_lexicon_results_to_hmm(const unsigned char* text, unsigned long limit,
+                                                     unsigned long start, bool one_word_path) {
+    if (one_word_path)
+        fill(text, limit, start, [this](unsigned long p, unsigned long i, const morph& m) { add(p, i, m); });
+    else
+        fill(text, limit, start, [this](unsigned long p, unsigned long i, const morph& m) { s_hmm.add(p, i, m); });
+}
+
+void cha_morph_tokenizer::add_term_to_hmm(const unsigned char* bytes, unsigned long length, cha_tagger_hmm& hmm) {
+    fill(bytes, length, 0, [&hmm](unsigned long p, unsigned long i, const morph& m) { hmm.add(p, i, m); });
 }
 
 void cha_morph_tokenizer::add(unsigned long start, unsigned long morph_index, const morph& m) {

@@ -97,7 +97,16 @@ public:
     const matrix_table& matrix() const { return s_matrix; }
     const tag_table& tags() const { return s_tags; }
 
-private:
+protected:
+    // Links the word at `start` to every path of `connecting`: at most one
+    // new path per state, each with its cheapest predecessor (the first of
+    // equal ones).
+    void connect(const std::vector<long>& connecting, unsigned long start, unsigned long morph_index,
+                 const morph& m);
+    // Chooses the cheapest of the paths from `first_eos` on (the EOS paths)
+    // and reads the chosen path back from its predecessor.
+    void choose_from(std::size_t first_eos);
+
     unsigned long s_start = 0;
     unsigned long s_end = 0;
     unsigned long s_first_live = 1;
@@ -111,6 +120,42 @@ private:
     long s_best = -1;
     long s_last = 0;
     std::int64_t s_best_cost = 0;
+};
+
+// The search of the CJK stemmer and tagger, which analyse the terms of a
+// sentence again: the path must respect the term boundaries, so a word is
+// linked only to the words of its own term that end where it starts, or, at
+// the start of a term, to the words that end the previous term. Positions
+// are byte offsets inside the current term.
+class cha_tagger_hmm : protected cha_hmm {
+public:
+    cha_tagger_hmm(const matrix_table& matrix, const tag_table& tags);
+
+    // Only the BOS path remains; no term has begun.
+    void reset();
+    // The next term, of `length` bytes, begins.
+    void begin_term(unsigned long length);
+    // The paths that the next word at `position` of the current term links to.
+    void update_connecting_path_list(unsigned long position);
+    // Adds the word at `start` of the current term; answers 1.
+    unsigned long add(unsigned long start, unsigned long morph_index, const morph& m);
+    // Adds EOS at the end of the last term and reads back the chosen path
+    // from the cheapest EOS path.
+    void calculate_minimum_path();
+    long last_path() const { return s_last; }
+
+    using cha_hmm::at;
+    using cha_hmm::best;
+    using cha_hmm::best_cost;
+    using cha_hmm::initialize_eos_morph;
+    using cha_hmm::paths;
+    using cha_hmm::prev_path;
+
+private:
+    unsigned long s_term_first = 0;      // the current term's first path
+    unsigned long s_previous_first = 0;  // the previous term's first path
+    unsigned long s_previous_length = 0;
+    unsigned long s_term_length = 0;
 };
 
 class cha_morph_tokenizer {
@@ -138,6 +183,12 @@ public:
     // Extends the one-word chains with the word at `start`.
     void add(unsigned long start, unsigned long morph_index, const morph& m);
 
+    // The term-by-term search of the single stages: start_run before a
+    // sentence, then add_term_to_hmm for each term's bytes after the
+    // search's begin_term. Morphs stay valid until the next start_run.
+    void start_run();
+    void add_term_to_hmm(const unsigned char* bytes, unsigned long length, cha_tagger_hmm& hmm);
+
     // The words of the last run (valid until the next run).
     const vector<morph*>& morphs() const { return s_morphs; }
     const cha_hmm& hmm() const { return s_hmm; }
@@ -151,7 +202,10 @@ public:
     cha_spec_lookup& words() const { return s_words; }
 
 private:
-    void start_run();
+    // Fills the lattice over text[start, limit) and hands every usable word
+    // to add(position, morph index, morph).
+    template <class Add>
+    void fill(const unsigned char* text, unsigned long limit, unsigned long start, Add add);
 
     suballocator s_sub;
     suballocator s_morph_sub;

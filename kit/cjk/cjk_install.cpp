@@ -1,6 +1,10 @@
 #include "kit/cjk/cjk_install.h"
 
+#include "kit/analysis/cjk_stage_makers.h"
+#include "kit/cjk/cha_chained_stages.h"
 #include "kit/cjk/cha_lexicon.h"
+#include "kit/cjk/cha_single_stages.h"
+#include "kit/cjk/cha_wseg_implementation.h"
 #include "kit/cjk/cha_stemmer_lexicon.h"
 #include "kit/cjk/conjugation_table.h"
 #include "kit/cjk/matrix_table.h"
@@ -59,6 +63,37 @@ const cjk_platform_functions platform_functions = {
 
 const cjk_lexicon_functions lexicon_functions = {make_cha_stemmer_lookup};
 
+term_segmentation_interface* make_wseg(const resource_configuration_interface& configuration,
+                                       const segment_interface& segment, const char* language,
+                                       const char* directory, bool tagging, bool stemming, bool basic_only) {
+    return new cha_wseg_implementation(configuration, segment, language, directory, tagging, stemming, basic_only);
+}
+
+tokenization_interface* make_tok(const resource_configuration_interface& configuration,
+                                 const segment_interface& segment, const char* language, const char* directory) {
+    return new cha_tok_implementation(configuration, segment, language, directory);
+}
+
+tagging_interface* make_tagger(const resource_configuration_interface& configuration,
+                               const document_analysis_interface& analysis,
+                               const normalization_interface& normalization, const char* directory) {
+    return new cha_tagger(configuration, analysis, normalization, directory);
+}
+
+word_stemming_interface* make_stemmer(const resource_configuration_interface& configuration,
+                                      const document_analysis_interface& analysis,
+                                      const normalization_interface& normalization, const char* directory) {
+    return new cha_stemmer(configuration, analysis, normalization, directory);
+}
+
+tagged_stemming_interface* make_tagged_stemmer(const resource_configuration_interface& configuration,
+                                               const segment_interface& segment, const char* language,
+                                               const char* directory) {
+    return new cha_tagged_stemmer(configuration, segment, language, directory);
+}
+
+const cjk_stage_makers stage_makers = {make_wseg, make_tok, make_tagger, make_stemmer, make_tagged_stemmer};
+
 // libtermkit.so carries every object of the kit, this one included, so the
 // analyser is installed as soon as the library is loaded.
 const bool installed_at_load = (install_cjk_analyser(), true);
@@ -69,6 +104,7 @@ void install_cjk_analyser() {
     (void)installed_at_load;
     install_cjk_platform_functions(&platform_functions);
     install_cjk_lexicon_functions(&lexicon_functions);
+    install_cjk_stage_makers(&stage_makers);
 }
 
 }  // namespace velnor

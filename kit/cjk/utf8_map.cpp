@@ -3,6 +3,8 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
 
+#include <algorithm>
+
 namespace velnor {
 
 namespace {
@@ -224,9 +226,12 @@ const unsigned char* utf8_text_to_doc_map::convert(const segment_interface& s) {
     s_char_of_byte.clear();
     s_unit_ends.clear();
     s_sentences.clear();
+    s_units.clear();
     unsigned long characters = 0;
-    for (auto u = s.first_text_unit(); u != s.end_text_unit(); ++u)
+    for (auto u = s.first_text_unit(); u != s.end_text_unit(); ++u) {
         characters += (*u).characters().length();
+        s_units.push_back(unit_span{&*u, characters});
+    }
     if (s_buffer.size() < 4 * characters + 1)
         s_buffer.resize(4 * characters + 1);
     s_char_of_byte.reserve(4 * characters);
@@ -245,41 +250,36 @@ const unsigned char* utf8_text_to_doc_map::convert(const segment_interface& s) {
     return s_buffer.data();
 }
 
+template <class GapAtJ>
+unsigned long utf8_text_to_doc_map::doc_offset(const text_unit& u, unsigned long j, GapAtJ gap_at_j) {
+    unsigned long offset = u.start_char_offset() + j;
+    for (auto g = u.first_text_gap(); g != u.end_text_gap(); ++g)
+        if ((*g).start_offset() < j || ((*g).start_offset() == j && gap_at_j(*g)))
+            offset += (*g).length();
+    return offset;
+}
+
 unsigned long utf8_text_to_doc_map::unicode_to_doc_offset(unsigned long index) const {
-    unsigned long before = 0;
-    for (auto u = s_segment->first_text_unit(); u != s_segment->end_text_unit(); ++u) {
-        const unsigned long length = (*u).characters().length();
-        if (index < before + length) {
-            const unsigned long j = index - before;
-            unsigned long offset = (*u).start_char_offset() + j;
-            for (auto g = (*u).first_text_gap(); g != (*u).end_text_gap(); ++g)
-                if ((*g).start_offset() <= j)
-                    offset += (*g).length();
-            return offset;
-        }
-        before += length;
-    }
-    out_of_range(index);
+    // The first unit that ends after the character.
+    auto u = std::upper_bound(s_units.begin(), s_units.end(), index,
+                              [](unsigned long i, const unit_span& span) { return i < span.end_index; });
+    if (u == s_units.end())
+        out_of_range(index);
+    const unsigned long before = u->end_index - u->unit->characters().length();
+    return doc_offset(*u->unit, index - before, [](const text_unit::text_gap&) { return true; });
 }
 
 unsigned long utf8_text_to_doc_map::end_doc_offset(unsigned long end) const {
     if (end == 0 || end > s_char_of_byte.size())
         out_of_range(end);
     const unsigned long a = s_char_of_byte[end - 1] + 1;
-    unsigned long before = 0;
-    for (auto u = s_segment->first_text_unit(); u != s_segment->end_text_unit(); ++u) {
-        const unsigned long length = (*u).characters().length();
-        if (a <= before + length) {
-            const unsigned long j = a - before;
-            unsigned long offset = (*u).start_char_offset() + j;
-            for (auto g = (*u).first_text_gap(); g != (*u).end_text_gap(); ++g)
-                if ((*g).start_offset() < j || ((*g).start_offset() == j && (*g).not_tag()))
-                    offset += (*g).length();
-            return offset;
-        }
-        before += length;
-    }
-    out_of_range(a);
+    // The first unit that ends at or after the position.
+    auto u = std::lower_bound(s_units.begin(), s_units.end(), a,
+                              [](const unit_span& span, unsigned long i) { return span.end_index < i; });
+    if (u == s_units.end())
+        out_of_range(a);
+    const unsigned long before = u->end_index - u->unit->characters().length();
+    return doc_offset(*u->unit, a - before, [](const text_unit::text_gap& g) { return g.not_tag(); });
 }
 
 }  // namespace velnor

@@ -117,7 +117,7 @@ public:
 
     // The document offset where character `index` (segment-wide) starts;
     // gaps at or before it count. assertion_failure "Offset <index> is out
-    // of range" beyond the text units.
+    // of range" beyond the text units (of the last conversion).
     unsigned long unicode_to_doc_offset(unsigned long index) const;
     // The document offset where a byte range ending at byte `end` ends; a
     // gap right at that place counts only when it is not a tag.
@@ -125,7 +125,19 @@ public:
     unsigned long end_doc_offset(unsigned long end) const;
 
 private:
+    // A text unit of the last conversion and the segment-wide index one
+    // past its last character, so that offsets are found by a binary search.
+    struct unit_span {
+        const text_unit* unit;
+        unsigned long end_index;
+    };
+    // The document offset of position j of the unit; a gap at j counts
+    // when `gap_at_j` says so.
+    template <class GapAtJ>
+    static unsigned long doc_offset(const text_unit& u, unsigned long j, GapAtJ gap_at_j);
+
     const segment_interface* s_segment;
+    std::vector<unit_span> s_units;
     std::vector<unsigned long> s_unit_ends;
     std::vector<sentence_info> s_sentences;
     std::vector<unsigned char> s_buffer;

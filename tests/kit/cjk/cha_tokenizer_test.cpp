@@ -201,6 +201,63 @@ TEST(Lattice, MorphsOfARunOutliveTheArenasClearing) {
     }
 }
 
+// The search of the CJK stemmer and tagger: a word links to the words of
+// its own term that end where it starts, and a term's first word to the
+// words that end the previous term, never to anything before.
+TEST(TermByTermSearch, WordsLinkWithinTheirTermOrToThePreviousTermsEnd) {
+    cjk_resources r = cjk_test::small_resources("simplified-chinese");
+    lattice l(r);
+    velnor::cha_tagger_hmm hmm(l.tokenizer->matrix(), l.tokenizer->tags());
+    auto word = [&r](unsigned long length, long weight) {
+        velnor::morph m{};
+        m.pos = static_cast<unsigned long>(r.tag("Nn+G"));
+        m.connection = r.tag("Nn+G");
+        m.length = m.stem_length = length;
+        m.weight = weight;
+        return m;
+    };
+    const velnor::morph a = word(3, 1), b = word(3, 1), c = word(6, 10), d = word(3, 1);
+    auto chosen = [&hmm] {
+        std::vector<unsigned long> out;
+        for (long p = hmm.best(); p >= 0; p = hmm.at(p).next)
+            out.push_back(hmm.at(p).morph_index);
+        return out;
+    };
+    // Term 1 is a + b or c, term 2 is d: d links to b and c, not to a.
+    hmm.reset();
+    hmm.begin_term(6);
+    EXPECT_EQ(hmm.add(0, 1, a), 1u);
+    hmm.add(3, 2, b);
+    hmm.add(0, 3, c);
+    hmm.begin_term(3);
+    hmm.add(0, 4, d);
+    hmm.calculate_minimum_path();
+    EXPECT_EQ(chosen(), (std::vector<unsigned long>{1, 2, 4}));
+    EXPECT_EQ(hmm.best_cost(), 4);
+    EXPECT_EQ(hmm.at(hmm.last_path()).morph_index, 4u);
+    // Three terms of three bytes: the third term's word links to the dear
+    // word of the second, not to the cheap one of the first.
+    hmm.reset();
+    hmm.begin_term(3);
+    hmm.add(0, 1, a);
+    hmm.begin_term(3);
+    hmm.add(0, 2, word(3, 50));
+    hmm.begin_term(3);
+    hmm.add(0, 3, d);
+    hmm.calculate_minimum_path();
+    EXPECT_EQ(chosen(), (std::vector<unsigned long>{1, 2, 3}));
+    // An empty term has no words for the next term to link to: nothing
+    // reaches the end.
+    hmm.reset();
+    hmm.begin_term(3);
+    hmm.add(0, 1, a);
+    hmm.begin_term(0);
+    hmm.begin_term(3);
+    hmm.add(0, 2, d);
+    hmm.calculate_minimum_path();
+    EXPECT_EQ(hmm.best(), -1);
+}
+
 TEST(OneWordPaths, ChainsOfConsecutiveWords) {
     lattice l(with_words("japanese", {{"日", 10}, {"日本", 10}, {"日本語", 10}, {"本", 10}, {"本語", 10}}));
     const std::string text = "日本語だ";

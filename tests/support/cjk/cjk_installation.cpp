@@ -1,6 +1,9 @@
 #include "tests/support/cjk/cjk_installation.h"
 
 #include "kit/cjk/cjk_install.h"
+#include "kit/cjk/cha_lexicon.h"
+#include "kit/lexicon/fsm_lexicon.h"
+#include "tests/support/analysis/stage_resources.h"
 #include "tests/support/platform/config_markup.h"
 
 
@@ -99,6 +102,11 @@ void write_resources(velnor_test::resource_tree& tree, const cjk_resources& r) {
     wordseg.open("segment-whitespace").item(r.segment_whitespace ? "true" : "false").close();
     wordseg.open("segment-hiragana-on-newline").item(r.segment_hiragana_on_newline ? "true" : "false").close();
     tree.write(r.variant + ".wordseg-config", wordseg.bytes(velnor_test::config_encoding::utf_8_declared));
+    tree.write(r.variant + ".analysis-markup-config",
+               velnor_test::config_markup().bytes(velnor_test::config_encoding::utf_8_declared));
+    tree.write(file_name(r, "analysis-language-config"),
+               velnor_test::word_lists({{"sentence-ending-punct", r.sentence_ending_punct}})
+                   .bytes(velnor_test::config_encoding::utf_8_declared));
     for (const auto& f : r.files)
         tree.write(file_name(r, f.first), f.second);
 }
@@ -110,6 +118,56 @@ cjk_installation::cjk_installation(const cjk_resources& resources, velnor::platf
     s_accessor.reset(new velnor::file_accessor(s_tree.root().c_str()));
     s_platform.reset(new velnor::platform_implementation(s_memory, *s_accessor, option));
     s_configuration.reset(new velnor::file_configuration(s_resources.variant.c_str()));
+}
+
+struct cjk_installation::witnessed {
+    const velnor::lexicon_spec* lexicon_spec;      // a CJK lexicon, or
+    const velnor::resource_spec_interface* spec;  // a transducer
+    const void* object;
+};
+
+void cjk_installation::witness_pools() {
+    const velnor::file_configuration& c = *s_configuration;
+    velnor::platform_implementation& p = *s_platform;
+    const char* language = s_resources.language.c_str();
+    s_witnessed.clear();
+    for (const velnor::lexicon_spec* spec : {&c.segmenter(), &c.stemmer(), &c.tagger_lexicon()}) {
+        velnor::cha_lexicon& l = p.get_cha_lexicon(c, *spec, language, nullptr);
+        p.release_cha_lexicon(l);
+        s_witnessed.push_back(witnessed{spec, nullptr, &l});
+    }
+    for (const velnor::resource_spec_interface* spec :
+         {&c.cj_bunsetu_spec(), &c.cj_tagger_spec(), &c.cj_stemmer_spec(), &c.cj_tagged_stemmer_spec()}) {
+        velnor::fsm_lexicon& f = p.get_fsm_lexicon(*spec, language, nullptr);
+        p.release_fsm_lexicon(f, *spec, language, nullptr);
+        s_witnessed.push_back(witnessed{nullptr, spec, &f});
+    }
+}
+
+::testing::AssertionResult cjk_installation::pools_available() {
+    const velnor::file_configuration& c = *s_configuration;
+    velnor::platform_implementation& p = *s_platform;
+    const char* language = s_resources.language.c_str();
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (std::size_t i = 0; i < s_witnessed.size(); ++i) {
+        const witnessed& w = s_witnessed[i];
+        const void* now;
+        if (w.lexicon_spec) {
+            velnor::cha_lexicon& l = p.get_cha_lexicon(c, *w.lexicon_spec, language, nullptr);
+            p.release_cha_lexicon(l);
+            now = &l;
+        } else {
+            velnor::fsm_lexicon& f = p.get_fsm_lexicon(*w.spec, language, nullptr);
+            p.release_fsm_lexicon(f, *w.spec, language, nullptr);
+            now = &f;
+        }
+        if (now != w.object) {
+            if (result)
+                result = ::testing::AssertionFailure();
+            result << " pooled object " << i << " is still taken;";
+        }
+    }
+    return result;
 }
 
 cjk_installation::~cjk_installation() {

@@ -22,6 +22,8 @@
 #include "tests/support/cjk/cjk_transducers.h"
 #include "tests/support/platform/resource_tree.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +51,10 @@ struct cjk_resources {
     // The language-independent "<variant>.wordseg-config".
     bool segment_whitespace = false;
     bool segment_hiragana_on_newline = false;
+    // What the document analysis reads: the sentence-ending punctuation of
+    // the language's "analysis-language-config" (the language-independent
+    // "analysis-markup-config" is empty).
+    std::vector<std::string> sentence_ending_punct = {"。", ".", "!", "?"};
     // Further files of the variant by type word, e.g. {"user-cd", markup};
     // a file given here replaces the one the description would write.
     std::map<std::string, std::string> files;
@@ -99,13 +105,24 @@ public:
     // Writes the description again (the platform keeps what it cached).
     void rewrite(const cjk_resources& resources);
 
+    // The analysis pools' objects of the language (the CJK lexicons of the
+    // "segmenter", "stemmer" and "tagger-lexicon" specifications and the four
+    // marking transducers), each taken once and given back.
+    void witness_pools();
+    // Whether each witnessed object is free: the pool hands the same one
+    // back for its key (and it is given back again).
+    ::testing::AssertionResult pools_available();
+
 private:
+    struct witnessed;
+
     cjk_resources s_resources;
     velnor_test::resource_tree s_tree;
     std::unique_ptr<velnor::file_accessor> s_accessor;
     velnor::new_delete_memory_allocator s_memory;
     std::unique_ptr<velnor::platform_implementation> s_platform;
     std::unique_ptr<velnor::file_configuration> s_configuration;
+    std::vector<witnessed> s_witnessed;
 };
 
 }  // namespace cjk_test

@@ -25,7 +25,9 @@ std::string header(const std::vector<marked_sequence>& sequences, const std::vec
 
 std::string marking_transducer_description(const std::vector<marked_sequence>& sequences,
                                            const std::vector<std::string>& known_tags) {
-    std::string d = header(sequences, known_tags);
+    // The machine is named, so that a transducer without sequences still
+    // serves "analyzer" (and answers nothing).
+    std::string d = header(sequences, known_tags) + "machine analyzer\n";
     for (const marked_sequence& s : sequences) {
         if (s.marks.size() != s.tags.size())
             throw std::invalid_argument("a marked sequence needs one mark string per tag");

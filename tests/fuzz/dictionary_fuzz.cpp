@@ -1,8 +1,8 @@
 // Client dictionaries: the load (markup through the strict reader, then the
 // entries), then lookups. Input: a block of words to look up (one a line,
 // <Name> for a tag), then the file.
-// Contract: the load completes or raises a kit failure; lookups over a
-// loaded dictionary complete.
+// Contract: the load completes or raises a kit failure (a resource failure
+// naming the file); lookups over a loaded dictionary complete.
 #include "kit/lexicon/client_dictionary.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
@@ -17,7 +17,7 @@ void fuzz_one(input& in) {
     const std::string file = in.rest();
     static lexicon_test::quiet_platform platform;
     std::unique_ptr<velnor::dictionary> d;
-    if (!contract(nullptr, [&] { d = lexicon_test::load_dictionary(platform.get(), file); },
+    if (!contract(lexicon_test::dictionary_name, [&] { d = lexicon_test::load_dictionary(platform.get(), file); },
                   pending::dictionary_assertions))
         return;
     for (const std::string& word : lines(words, 16)) {

@@ -73,13 +73,28 @@ void bstream_unicode_buffer::configure_converter() {
     s_converter.set_language(language);
 }
 
+// Offsets are converted into one array that every block reuses; each block
+// then keeps exactly its characters' offsets (4 bytes a character), moved
+// by `base`, until they are asked for.
+unsigned int* bstream_unicode_buffer::scratch_offsets(unsigned long n) {
+    if (s_scratch_offsets.size() < n) s_scratch_offsets.resize(n);
+    return s_scratch_offsets.data();
+}
+
+void bstream_unicode_buffer::keep_offsets(unsigned long count, unsigned long base, unsigned long handed_out) {
+    std::unique_ptr<unsigned int[]> kept(new unsigned int[count]);
+    const unsigned int* from = s_scratch_offsets.data();
+    for (unsigned long i = 0; i < count; ++i)
+        kept[i] = static_cast<unsigned int>(from[i] + base);
+    append_block(kept.release(), count, handed_out);
+}
+
 bool bstream_unicode_buffer::refill_more() {
     if (s_char_stream) {
-        std::unique_ptr<unsigned int[]> offsets(new unsigned int[s_block_size]);
-        character_count = s_char_stream->read(s_chars.data(), s_block_size, offsets.get(), s_total,
+        character_count = s_char_stream->read(s_chars.data(), s_block_size, scratch_offsets(s_block_size), s_total,
                                               false);
         if (character_count == 0) return false;
-        append_block(offsets.release(), character_count, 0);
+        keep_offsets(character_count, 0, 0);
         return true;
     }
     if (!s_stream) {
@@ -103,25 +118,20 @@ bool bstream_unicode_buffer::refill_more() {
         if (s_byte_count == 0) {
             // The end of the input: a character it cut comes out as U+FFFD.
             ensure_room(1);
-            std::unique_ptr<unsigned int[]> offsets(new unsigned int[1]);
-            unsigned long count = s_converter.flush(s_chars.data(), offsets.get());
+            unsigned long count = s_converter.flush(s_chars.data(), scratch_offsets(1));
             if (count == 0) break;
-            offsets[0] = static_cast<unsigned int>(offsets[0] + s_offset_base);
             character_count = count;
-            append_block(offsets.release(), count, 0);
+            keep_offsets(count, s_offset_base, 0);
             return true;
         }
         unsigned long room = s_converter.unicode_string_size(s_byte_count);
         ensure_room(room);
-        std::unique_ptr<unsigned int[]> offsets(new unsigned int[room ? room : 1]);
         configure_converter();
-        unsigned long count = s_converter.convert_byte_string(s_block.data(), s_byte_count,
-                                                              s_chars.data(), offsets.get(), true);
+        unsigned long count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(),
+                                                              scratch_offsets(room ? room : 1), true);
         if (count > 0) {
-            for (unsigned long i = 0; i < count; ++i)
-                offsets[i] = static_cast<unsigned int>(offsets[i] + s_offset_base);
             character_count = count;
-            append_block(offsets.release(), count, 0);
+            keep_offsets(count, s_offset_base, 0);
             return true;
         }
     }
@@ -183,22 +193,21 @@ void bstream_unicode_buffer::set_encoding(const char* name) {
 
     unsigned long room = std::max(s_converter.unicode_string_size(s_block_size), s_block_size);
     ensure_room(room);
-    std::unique_ptr<unsigned int[]> offsets(new unsigned int[room]);
+    unsigned int* offsets = scratch_offsets(room);
     unsigned long count = 0;
+    unsigned long base = 0;
     if (s_char_stream) {
-        count = s_char_stream->read(s_chars.data(), s_block_size, offsets.get(), s_total, true);
+        count = s_char_stream->read(s_chars.data(), s_block_size, offsets, s_total, true);
     } else {
         // The fresh converter counts from the first byte of this block.
         s_offset_base = s_total - s_byte_count;
+        base = s_offset_base;
         configure_converter();
-        count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(),
-                                                offsets.get(), true);
-        for (unsigned long i = 0; i < count; ++i)
-            offsets[i] = static_cast<unsigned int>(offsets[i] + s_offset_base);
+        count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(), offsets, true);
     }
     character_count = count;
     if (position > character_count) position = character_count;
-    if (count > 0) append_block(offsets.release(), count, std::min(handed_out, count));
+    if (count > 0) keep_offsets(count, base, std::min(handed_out, count));
 }
 
 void bstream_unicode_buffer::reset() {

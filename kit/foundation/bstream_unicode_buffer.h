@@ -92,6 +92,8 @@ private:
     void configure_converter();
     void ensure_room(unsigned long n);
     void append_block(unsigned int* offsets, unsigned long count, unsigned long handed_out);
+    unsigned int* scratch_offsets(unsigned long n);
+    void keep_offsets(unsigned long count, unsigned long base, unsigned long handed_out);
     void free_offsets();
 
     byte_stream_interface* s_stream = nullptr;
@@ -104,6 +106,7 @@ private:
     unsigned long s_block_size;
     unsigned long s_byte_count = 0;
     std::vector<character> s_chars;
+    std::vector<unsigned int> s_scratch_offsets;
     unsigned long s_total = 0;
     char_ptr s_mode;
     list<offset_info> s_offset_blocks;

@@ -127,41 +127,40 @@ const document& the_document(const std::string& name) {
 }
 
 // The floor: ICU converts each block with offsets and normalises what it
-// gives; seconds per document, the least of a few runs.
-double icu_floor_seconds(const document& d) {
-    static std::map<std::string, double> measured;
-    auto it = measured.find(d.encoding);
-    if (it != measured.end())
-        return it->second;
+// gives; the processor seconds of one run over the document. Each benchmark
+// runs it beside its own runs, so that both see the same machine, and takes
+// the least of each.
+double icu_floor_run(const document& d) {
     UErrorCode status = U_ZERO_ERROR;
     UConverter* converter = ucnv_open(d.icu_name, &status);
     const UNormalizer2* normalizer = d.nfkc ? unorm2_getNFKCInstance(&status) : unorm2_getNFDInstance(&status);
-    std::vector<UChar> units(4 * block + 16), normalized(16 * block + 16);
-    std::vector<int32_t> offsets(units.size());
-    double best = 1e9;
+    static std::vector<UChar> units(4 * block + 16), normalized(16 * block + 16);
+    static std::vector<int32_t> offsets(units.size());
     std::uint64_t check = 0;
-    for (int round = 0; round < 3; ++round) {
-        ucnv_resetToUnicode(converter);
-        const auto start = cpu_now();
-        for (std::size_t at = 0; at < d.bytes.size(); at += block) {
-            const char* source = d.bytes.data() + at;
-            const char* limit = d.bytes.data() + std::min(d.bytes.size(), at + block);
-            UChar* target = units.data();
-            status = U_ZERO_ERROR;
-            ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, limit, offsets.data(),
-                           limit == d.bytes.data() + d.bytes.size(), &status);
-            const int32_t n = static_cast<int32_t>(target - units.data());
-            status = U_ZERO_ERROR;
-            const int32_t m = unorm2_normalize(normalizer, units.data(), n, normalized.data(),
-                                               static_cast<int32_t>(normalized.size()), &status);
-            check += static_cast<std::uint64_t>(m) + (n ? offsets[n - 1] : 0);
-        }
-        const double elapsed = cpu_now() - start;
-        best = std::min(best, elapsed);
+    const double start = cpu_now();
+    for (std::size_t at = 0; at < d.bytes.size(); at += block) {
+        const char* source = d.bytes.data() + at;
+        const char* limit = d.bytes.data() + std::min(d.bytes.size(), at + block);
+        UChar* target = units.data();
+        status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, units.data() + units.size(), &source, limit, offsets.data(),
+                       limit == d.bytes.data() + d.bytes.size(), &status);
+        const int32_t n = static_cast<int32_t>(target - units.data());
+        status = U_ZERO_ERROR;
+        const int32_t m = unorm2_normalize(normalizer, units.data(), n, normalized.data(),
+                                           static_cast<int32_t>(normalized.size()), &status);
+        check += static_cast<std::uint64_t>(m) + (n ? offsets[n - 1] : 0);
     }
+    const double elapsed = cpu_now() - start;
     benchmark::DoNotOptimize(check);
     ucnv_close(converter);
-    measured[d.encoding] = best;
+    return elapsed;
+}
+
+double icu_floor_seconds(const document& d) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round)
+        best = std::min(best, icu_floor_run(d));
     return best;
 }
 
@@ -180,13 +179,14 @@ BENCHMARK_CAPTURE(BM_IcuFloor, shift_jis, "shift_jis")->Iterations(1);
 // its offsets handed over, as the generators use it.
 void BM_CharacterSource(benchmark::State& state, const char* name) {
     const document& d = the_document(name);
-    const double floor = icu_floor_seconds(d);
+    double floor = 1e9;
     velnor::suballocator arena(65536, 2.0f);
     velnor::vector<unsigned long> offsets(arena);
     double best = 1e9;
     unsigned long characters = 0;
     termkit_bench::heap_snapshot source_heap{0, 0};
     for (auto _ : state) {
+        floor = std::min(floor, icu_floor_run(d));
         characters = 0;
         const auto start = cpu_now();
         velnor::byte_array_byte_stream stream(d.bytes.data(), d.bytes.size());
@@ -211,9 +211,9 @@ void BM_CharacterSource(benchmark::State& state, const char* name) {
     state.counters["heap_bytes_per_char"] = static_cast<double>(source_heap.bytes) / characters;
     state.counters["heap_allocs_per_1000_chars"] = 1000.0 * source_heap.allocations / characters;
 }
-BENCHMARK_CAPTURE(BM_CharacterSource, utf_8, "utf_8")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CharacterSource, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CharacterSource, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CharacterSource, utf_8, "utf_8")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK_CAPTURE(BM_CharacterSource, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK_CAPTURE(BM_CharacterSource, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // Resources of the plain-text generator that allocate nothing per call: a
 // list-item lexicon that knows "*" and "-", and one word list.
@@ -248,7 +248,7 @@ public:
 // host reuses it; the first run warms it up and is not counted.
 void BM_PlainTextGenerator(benchmark::State& state, const char* name) {
     const document& d = the_document(name);
-    const double floor = icu_floor_seconds(d);
+    double floor = 1e9;
     velnor::file_accessor accessor("/nonexistent-bench-resources");
     velnor::platform platform(accessor, velnor::single_threading_option);
     velnor::plaintext_resources resources;
@@ -264,6 +264,7 @@ void BM_PlainTextGenerator(benchmark::State& state, const char* name) {
     std::uint64_t allocations = 0;
     bool warm = false;
     for (auto _ : state) {
+        floor = std::min(floor, icu_floor_run(d));
         for (int run = warm ? 1 : 0; run < 2; ++run) {
             characters = 0;
             segments = 0;
@@ -296,8 +297,8 @@ void BM_PlainTextGenerator(benchmark::State& state, const char* name) {
     state.counters["segment_offset_bytes_per_char"] = list_bytes / characters;
     state.counters["segments"] = static_cast<double>(segments);
 }
-BENCHMARK_CAPTURE(BM_PlainTextGenerator, utf_8, "utf_8")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlainTextGenerator, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PlainTextGenerator, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainTextGenerator, utf_8, "utf_8")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PlainTextGenerator, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_PlainTextGenerator, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

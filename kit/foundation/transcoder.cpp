@@ -412,23 +412,38 @@ unsigned long legacy_to_unicode::normalize_units(character* out, unsigned int* o
 unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* offsets, unsigned long room) {
     const euro_table& table = the_euro_table();
     const uint32_t unchanged = table.unchanged_below;
-    fast_sink sink(out, offsets, room);
     const char16_t* units = s_units.data();
     const unsigned int* unit_offsets = s_unit_offsets.data();
     const size_t size = s_unit_count;
-    size_t i = 0;
-    // Most text is made of units that stay as they are: copied in a tight
-    // loop while the room certainly holds them.
+    // Below `safe` any one unit's characters fit the room: the loop writes
+    // them without asking; the sink asks near the end of the room.
+    const unsigned long safe = room >= euro_table::widest ? room - euro_table::widest : 0;
     unsigned long k = 0;
+    size_t i = 0;
     while (i < size) {
-        const size_t run_end = std::min(size, i + (room - k));
-        while (i < run_end && units[i] < unchanged) {
-            out[k] = character(units[i]);
-            if (offsets) offsets[k] = unit_offsets[i];
-            ++k;
-            ++i;
+        const char16_t u = units[i];
+        if (k <= safe) {
+            if (u < unchanged) {
+                out[k] = character(u);
+                if (offsets) offsets[k] = unit_offsets[i];
+                ++k;
+                ++i;
+                continue;
+            }
+            if (u >= euro_decomposed_first && u <= euro_decomposed_last) {
+                const euro_table::entry& e = table.entries[u - euro_decomposed_first];
+                if (e.length > 0) {
+                    for (unsigned j = 0; j < e.length; ++j) {
+                        out[k + j] = character(e.units[j]);
+                        if (offsets) offsets[k + j] = unit_offsets[i];
+                    }
+                    k += e.length;
+                    ++i;
+                    continue;
+                }
+            }
         }
-        if (i >= size) break;
+        fast_sink sink(out, offsets, room);
         sink.skip_to(k);
         size_t len;
         const uint32_t cp = unit_code_point(units, size, i, len);
@@ -437,9 +452,7 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* of
             sink.put(cp, offset);
         } else {
             const euro_table::entry& e = table.entries[cp - euro_decomposed_first];
-            if (e.length == 1 && e.units[0] == cp) {
-                sink.put(cp, offset);
-            } else if (e.length > 0) {
+            if (e.length > 0) {
                 sink.put_units(e.units, e.length, offset);
             } else {
                 euro_decomposition(static_cast<uint16_t>(cp), s_scratch);

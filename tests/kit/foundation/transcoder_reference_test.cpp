@@ -232,7 +232,8 @@ TEST(TranscoderReference, EveryNormalisationRoadGivesWhatTheCharacterByCharacter
     for (const char* e : encodings) {
         for (int round = 0; round < 40; ++round) {
             std::string bytes;
-            for (size_t n = 1 + rng() % 200; n > 0; --n) bytes += static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x80);
+            for (size_t n = 1 + rng() % 200; n > 0; --n)
+                bytes += static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x80);
             bytes += 'x';
             SCOPED_TRACE(std::string(e) + " round " + std::to_string(round));
             const bool cjk = std::string(e) != "euc_kr" && std::string(e) != "cp_1252";
@@ -249,7 +250,9 @@ TEST(TranscoderReference, EveryNormalisationRoadGivesWhatTheCharacterByCharacter
                 const uint32_t g = got.chars[i], w = want.chars[i];
                 const bool jis = (w == 0x7E || w == 0xFF0D || w == 0x2225 || w == 0xFF5E) &&
                                  (g == 0x301C || g == 0x2212 || g == 0x2016);
-                if (!jis) EXPECT_EQ(g, w) << "at " << i;
+                if (!jis) {
+                    EXPECT_EQ(g, w) << "at " << i;
+                }
             }
         }
     }

@@ -137,15 +137,25 @@ const loaded& image(bool transducer, bool dense) {
     return it->second;
 }
 
-std::vector<std::vector<velnor::character>> as_characters(const std::vector<std::string>& list) {
-    std::vector<std::vector<velnor::character>> out;
-    for (const std::string& w : list)
-        out.emplace_back(w.begin(), w.end());
+// The words' characters one after the other, as a segment holds them, and
+// where each word starts.
+struct character_words {
+    std::vector<velnor::character> chars;
+    std::vector<std::size_t> starts;  // one more than the words
+};
+
+character_words as_characters(const std::vector<std::string>& list) {
+    character_words out;
+    for (const std::string& w : list) {
+        out.starts.push_back(out.chars.size());
+        out.chars.insert(out.chars.end(), w.begin(), w.end());
+    }
+    out.starts.push_back(out.chars.size());
     return out;
 }
 
 // The floor: the same words looked up in a std::unordered_map of the list,
-// the results read. Seconds per probe, the least of a few rounds.
+// the results read. Processor seconds per probe over one round of the keys.
 double probe_seconds(const std::vector<std::string>& keys, bool transducer) {
     static std::unordered_map<std::string, std::vector<std::string>> tags_by_word;
     static std::unordered_map<std::string, std::string> stems_by_word;
@@ -155,24 +165,20 @@ double probe_seconds(const std::vector<std::string>& keys, bool transducer) {
         for (const auto& s : words().stems)
             stems_by_word.emplace(s.first, s.second);
     }
-    double best = 1e9;
     std::size_t found = 0;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = cpu_now();
-        for (const std::string& k : keys) {
-            if (transducer) {
-                auto it = stems_by_word.find(k);
-                found += it != stems_by_word.end() ? it->second.size() : 0;
-            } else {
-                auto it = tags_by_word.find(k);
-                found += it != tags_by_word.end() ? it->second.size() : 0;
-            }
+    const auto start = cpu_now();
+    for (const std::string& k : keys) {
+        if (transducer) {
+            auto it = stems_by_word.find(k);
+            found += it != stems_by_word.end() ? it->second.size() : 0;
+        } else {
+            auto it = tags_by_word.find(k);
+            found += it != tags_by_word.end() ? it->second.size() : 0;
         }
-        const double d = cpu_now() - start;
-        best = std::min(best, d / keys.size());
     }
+    const double d = cpu_now() - start;
     benchmark::DoNotOptimize(found);
-    return best;
+    return d / keys.size();
 }
 
 // fsm_lexicon::lookup of every word of the list in turn (the path the
@@ -182,11 +188,11 @@ double probe_seconds(const std::vector<std::string>& keys, bool transducer) {
 void lookup_bench(benchmark::State& state, bool transducer, bool dense, bool present) {
     const loaded& l = image(transducer, dense);
     const std::vector<std::string>& keys = present ? words().words : words().non_words;
-    static std::map<bool, std::vector<std::vector<velnor::character>>> chars;
+    static std::map<bool, character_words> chars;
     if (!chars.count(present))
         chars[present] = as_characters(keys);
     const auto& list = chars[present];
-    const double floor = probe_seconds(keys, transducer);
+    double floor = 1e9;
 
     velnor::new_delete_memory_allocator memory;
     velnor::fsm_lexicon lexicon(memory, *l.index, 1024, 1024, 100);
@@ -195,18 +201,23 @@ void lookup_bench(benchmark::State& state, bool transducer, bool dense, bool pre
     double best = 1e9;
     std::uint64_t allocations = 0;
     for (auto _ : state) {
+        // The probe runs beside each round, so that both see the same
+        // machine; the least of each is kept.
+        floor = std::min(floor, probe_seconds(keys, transducer));
         const auto start = cpu_now();
         const auto before = heap_now();
-        for (const auto& w : list) {
+        const std::size_t n = list.starts.size() - 1;
+        for (std::size_t k = 0; k < n; ++k) {
             velnor::suballocator arena(scratch, sizeof scratch, 4096, 2.0f);
             velnor::sequence<velnor::text> found(arena);
-            lexicon.lookup(velnor::text(w.data(), w.size()), 12, false, false, found.end(), arena);
+            const velnor::text word(list.chars.data() + list.starts[k], list.starts[k + 1] - list.starts[k]);
+            lexicon.lookup(word, 12, false, false, found.end(), arena);
             results += found.size();
         }
         allocations += heap_since(before).allocations;
-        lookups += list.size();
+        lookups += n;
         const double d = cpu_now() - start;
-        best = std::min(best, d / list.size());
+        best = std::min(best, d / n);
     }
     state.SetItemsProcessed(static_cast<int64_t>(lookups));
     state.counters["ns_per_lookup"] = best * 1e9;

@@ -28,6 +28,10 @@ function(kit_tests_in exe folder)
   if(NOT srcs)
     return()
   endif()
+  if(TERMKIT_TSAN)
+    kit_concurrency_tests(${exe} "${srcs}" ${ARGN})
+    return()
+  endif()
   add_executable(${exe} ${srcs})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
@@ -35,4 +39,26 @@ function(kit_tests_in exe folder)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "TERMKIT_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Under TERMKIT_TSAN: the folder's executable is made of the files that hold
+# a test suite named *Concurrency only (the test build runs the rest), and is
+# listed for scripts/test, which runs it with --gtest_filter=*Concurrency*.
+# Any change to a test file re-reads the selection.
+function(kit_concurrency_tests exe srcs)
+  set(kept "")
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} hits REGEX "TEST(_F|_P)?\\([A-Za-z0-9_]*Concurrency[A-Za-z0-9_]*,")
+    if(hits)
+      list(APPEND kept ${src})
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
+  if(NOT kept)
+    return()
+  endif()
+  add_executable(${exe} ${kept})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY TERMKIT_CONCURRENCY_TESTS ${exe})
 endfunction()

@@ -1,4 +1,5 @@
 /* File references: each reference maps to a path; records are lines. */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,6 +16,10 @@ typedef struct fileref {
 typedef struct hs_file {
     cl_file base;
     FILE *fp;
+    /* The record read last; kept when it did not fit the caller's buffer. */
+    char *rec;
+    size_t reclen, reccap;
+    int kept;
 } hs_file;
 
 static fileref *refs;
@@ -54,17 +59,42 @@ void hs_fileref_encoding(const char *name, int encoding) { ensure_ref(name)->enc
 void hs_fail_writes_after(long n) { fail_writes = n; }
 long hs_files_open(void) { return open_files; }
 
+/* Reads the next line, whatever its length, into f->rec. 0, or -1 at the end. */
+static int next_record(hs_file *f)
+{
+    f->reclen = 0;
+    int c;
+    while ((c = fgetc(f->fp)) != EOF && c != '\n') {
+        if (f->reclen + 1 >= f->reccap) {
+            size_t cap = f->reccap ? f->reccap * 2 : 256;
+            char *p = (char *)realloc(f->rec, cap);
+            if (!p)
+                return -1;
+            f->rec = p;
+            f->reccap = cap;
+        }
+        f->rec[f->reclen++] = (char)c;
+    }
+    if (c == EOF && f->reclen == 0)
+        return -1;
+    return f->reclen > (size_t)INT32_MAX ? -1 : 0;
+}
+
 static int file_read(cl_file *self, char *buf, int cap, int *len)
 {
     hs_file *f = (hs_file *)self;
     *len = 0;
-    int c;
-    while ((c = fgetc(f->fp)) != EOF && c != '\n') {
-        if (*len < cap)
-            buf[(*len)++] = (char)c;
-    }
-    if (c == EOF && *len == 0)
+    if (!f->kept && next_record(f) != 0)
         return -1;
+    if (f->reclen > (size_t)(cap > 0 ? cap : 0)) {
+        f->kept = 1;
+        *len = (int)f->reclen;
+        return CL_READ_LONGER;
+    }
+    f->kept = 0;
+    if (f->reclen)
+        memcpy(buf, f->rec, f->reclen);
+    *len = (int)f->reclen;
     return 0;
 }
 
@@ -115,6 +145,7 @@ static int hs_xxclose(long id, cl_file *file)
         return -1;
     hs_file *f = (hs_file *)file;
     int rc = fclose(f->fp) == 0 ? 0 : -1;
+    free(f->rec);
     free(f);
     open_files--;
     return rc;

@@ -12,6 +12,7 @@
  * the parser's business. The job track ends the procedure's statements at
  * RUN; (or at the next PROC or DATA statement). */
 #include <ctype.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -25,12 +26,14 @@ typedef struct hs_src {
     size_t len;
     size_t pos;
     int line;
+    char fileref[9];   /* the file reference a %INCLUDE read, else empty */
     struct hs_src *outer;
 } hs_src;
 
 #define HS_TKOPTS 64
 #define HS_CALLS 32
-#define HS_PENDING 256
+/* Files included into each other at most this deep. */
+#define HS_INCLUDE_DEPTH 16
 
 struct hs_track {
     hs_track *next_track;   /* every live track, released at shutdown */
@@ -47,8 +50,11 @@ struct hs_track {
     char **texts;
     int ntexts, captexts;
     /* a comment run being delivered */
-    cl_token pend[HS_PENDING];
-    int npend, ipend;
+    cl_token *pend;
+    int npend, ipend, cappend;
+    /* the text of the token being read */
+    char *tb;
+    size_t tblen, tbcap;
     /* names of the calls open in the statement, for formats inside PUT */
     char calls[HS_CALLS][9];
     int ncalls;
@@ -126,6 +132,8 @@ static void texts_free(hs_track *t)
 
 static const char *keep_text(hs_track *t, const char *s, size_t n)
 {
+    if (n == 0 || !s)
+        s = "", n = 0;
     if (t->ntexts == t->captexts) {
         int cap = t->captexts ? t->captexts * 2 : 64;
         char **nt = realloc(t->texts, (size_t)cap * sizeof *nt);
@@ -147,6 +155,41 @@ static const char *keep_text(hs_track *t, const char *s, size_t n)
 
 static int is_name_start(int c) { return isalpha(c) || c == '_'; }
 static int is_name_char(int c) { return isalnum(c) || c == '_'; }
+/* White space within a line: blank, tab, carriage return, form feed,
+ * vertical tab. */
+static int is_blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
+/* The token text buffer grows to any length; out of memory ends the host. */
+static void tb_add(hs_track *t, int ch)
+{
+    if (t->tblen + 1 >= t->tbcap) {
+        size_t cap = t->tbcap ? t->tbcap * 2 : 256;
+        char *p = realloc(t->tb, cap);
+        if (!p) {
+            fprintf(stderr, "hostsim: out of memory\n");
+            abort();
+        }
+        t->tb = p;
+        t->tbcap = cap;
+    }
+    t->tb[t->tblen++] = (char)ch;
+}
+
+/* A new entry of the pending comment run. */
+static cl_token *pend_next(hs_track *t)
+{
+    if (t->npend == t->cappend) {
+        int cap = t->cappend ? t->cappend * 2 : 64;
+        cl_token *p = realloc(t->pend, (size_t)cap * sizeof *p);
+        if (!p) {
+            fprintf(stderr, "hostsim: out of memory\n");
+            abort();
+        }
+        t->pend = p;
+        t->cappend = cap;
+    }
+    return &t->pend[t->npend++];
+}
 
 /* Skips blanks; returns the count of blanks directly before the next
  * character (the column when a new line began). */
@@ -155,7 +198,7 @@ static int skip_blanks(hs_track *t)
     int n = 0;
     for (;;) {
         int c = peekc(t, 0);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+        if (is_blank(c)) {
             n++;
             getc_(t);
         } else if (c == '\n') {
@@ -185,99 +228,83 @@ static int in_put_call(const hs_track *t)
     return strcmp(n, "PUT") == 0 || strcmp(n, "INPUT") == 0;
 }
 
-/* Collects a comment run into the pending list. Returns 1 when one was read. */
-static int read_comment(hs_track *t, int blanks, int line)
+/* Collects a comment run into the pending list. */
+static void read_comment(hs_track *t, int blanks, int line)
 {
-    char *buf = NULL;
-    size_t n = 0, cap = 0;
-#define PUTC(ch) do { if (n + 1 >= cap) { cap = cap ? cap * 2 : 128; char *nb = realloc(buf, cap); if (!nb) { free(buf); return 0; } buf = nb; } buf[n++] = (char)(ch); } while (0)
     int c0 = peekc(t, 0);
     t->npend = t->ipend = 0;
+    t->tblen = 0;
     if (c0 == '/') {
-        getc_(t);
-        getc_(t);
-        PUTC('/');
-        PUTC('*');
+        tb_add(t, getc_(t));
+        tb_add(t, getc_(t));
         for (;;) {
             int c = getc_(t);
             if (c < 0)
                 break;
-            PUTC(c);
+            tb_add(t, c);
             if (c == '*' && peekc(t, 0) == '/') {
-                PUTC(getc_(t));
+                tb_add(t, getc_(t));
                 break;
             }
         }
         if (t->comments > 0) {
-            set_token(t, &t->pend[t->npend++], HS_TK_COMMENT, blanks, buf, n, line);
-            set_token(t, &t->pend[t->npend++], HS_TK_COMMENT_END, 0, "", 0, line);
+            set_token(t, pend_next(t), HS_TK_COMMENT, blanks, t->tb, t->tblen, line);
+            set_token(t, pend_next(t), HS_TK_COMMENT_END, 0, "", 0, line);
         }
-        free(buf);
-        return 1;
+        return;
     }
     /* "* ... ;": the star, each word of the text, and the ';' that ends it. */
     getc_(t);
     if (t->comments > 0)
-        set_token(t, &t->pend[t->npend++], HS_TK_COMMENT, blanks, "*", 1, line);
+        set_token(t, pend_next(t), HS_TK_COMMENT, blanks, "*", 1, line);
     for (;;) {
-        int b = 0, nl = 0;
+        int b = 0;
         for (;;) {
             int c = peekc(t, 0);
-            if (c == ' ' || c == '\t' || c == '\r') {
+            if (is_blank(c)) {
                 b++;
                 getc_(t);
             } else if (c == '\n') {
                 b = 0;
-                nl = 1;
                 getc_(t);
             } else {
                 break;
             }
         }
-        (void)nl;
         int wline = t->src ? t->src->line : line;
         int c = peekc(t, 0);
         if (c < 0)
             break;
-        n = 0;
         if (c == ';') {
             getc_(t);
             if (t->comments > 0)
-                set_token(t, &t->pend[t->npend++], HS_TK_COMMENT_END, b, ";", 1, wline);
+                set_token(t, pend_next(t), HS_TK_COMMENT_END, b, ";", 1, wline);
             break;
         }
+        /* A word is at least one character: white space was skipped above. */
+        t->tblen = 0;
         if (c == ':') {
-            PUTC(getc_(t));
+            tb_add(t, getc_(t));
         } else {
             while ((c = peekc(t, 0)) >= 0 && !isspace(c) && c != ';' && c != ':')
-                PUTC(getc_(t));
+                tb_add(t, getc_(t));
         }
-        if (t->comments > 0 && t->npend < HS_PENDING - 1)
-            set_token(t, &t->pend[t->npend++], HS_TK_COMMENT, b, buf, n, wline);
+        if (t->comments > 0)
+            set_token(t, pend_next(t), HS_TK_COMMENT, b, t->tb, t->tblen, wline);
     }
-    free(buf);
-    return 1;
-#undef PUTC
 }
 
-/* Reads the next token into t->cur. */
-/* Reads `count` characters into buf (of `size` bytes) upper-cased, then a
- * NUL, then the same characters as written; the second half of buf is the
- * scratch room for the copy as written. Answers the characters kept. */
-static size_t read_cased(hs_track *t, char *buf, size_t size, size_t count)
+/* Reads `count` characters into the token buffer: upper-cased, a NUL, then
+ * the same characters as written. Answers the count. */
+static size_t read_cased(hs_track *t, size_t count)
 {
-    size_t n = 0;
-    for (size_t i = 0; i < count; i++) {
-        int ch = getc_(t);
-        if (n < size / 2 - 1) {
-            buf[n] = (char)toupper(ch);
-            buf[size / 2 + n] = (char)ch;
-            n++;
-        }
-    }
-    buf[n] = 0;
-    memmove(buf + n + 1, buf + size / 2, n);
-    return n;
+    t->tblen = 0;
+    for (size_t i = 0; i < count; i++)
+        tb_add(t, toupper(peekc(t, i)));
+    tb_add(t, 0);
+    for (size_t i = 0; i < count; i++)
+        tb_add(t, getc_(t));
+    return count;
 }
 
 static void lex(hs_track *t)
@@ -300,9 +327,8 @@ static void lex(hs_track *t)
             read_comment(t, blanks, line);
             continue;
         }
-        char buf[512];
-        size_t n = 0;
-#define ADD(ch) do { if (n < sizeof buf - 1) buf[n++] = (char)(ch); } while (0)
+        t->tblen = 0;
+#define ADD(ch) tb_add(t, (ch))
         t->at_start = 0;
         if (c == ';') {
             getc_(t);
@@ -323,8 +349,8 @@ static void lex(hs_track *t)
                     while (is_name_char(peekc(t, j)))
                         j++;
                 }
-                n = read_cased(t, buf, sizeof buf, j);
-                set_token(t, tk, HS_TK_COMPOUND, blanks, buf, 2 * n + 1, line);
+                size_t n = read_cased(t, j);
+                set_token(t, tk, HS_TK_COMPOUND, blanks, t->tb, 2 * n + 1, line);
                 tk->length = (int32_t)n;
                 t->last_kind = HS_TK_COMPOUND;
                 return;
@@ -335,7 +361,7 @@ static void lex(hs_track *t)
                     ADD(toupper(getc_(t)));
                 while (isdigit(peekc(t, 0)))
                     ADD(getc_(t));
-                set_token(t, tk, HS_TK_FORMAT, blanks, buf, n, line);
+                set_token(t, tk, HS_TK_FORMAT, blanks, t->tb, t->tblen, line);
                 t->last_kind = HS_TK_FORMAT;
                 return;
             }
@@ -347,11 +373,11 @@ static void lex(hs_track *t)
             }
             /* The name upper-cased; its text as written follows after the
                NUL, for the values that keep their case (xtoknam mode 100). */
-            n = read_cased(t, buf, sizeof buf, k);
-            set_token(t, tk, HS_TK_NAME, blanks, buf, 2 * n + 1, line);
+            size_t n = read_cased(t, k);
+            set_token(t, tk, HS_TK_NAME, blanks, t->tb, 2 * n + 1, line);
             tk->length = (int32_t)n;
             t->last_kind = HS_TK_NAME;
-            snprintf(t->last_name, sizeof t->last_name, "%.*s", (int)(n > 8 ? 8 : n), buf);
+            snprintf(t->last_name, sizeof t->last_name, "%.*s", (int)(n > 8 ? 8 : n), t->tb);
             return;
         }
         if (isdigit(c) || (c == '.' && isdigit(peekc(t, 1)))) {
@@ -376,7 +402,7 @@ static void lex(hs_track *t)
             int kind = (dot || expo) ? HS_TK_NUMBER : HS_TK_INT;
             if (dot && !expo && t->opts[HS_TKOPT_FORMAT] && in_put_call(t))
                 kind = HS_TK_FORMAT;
-            set_token(t, tk, kind, blanks, buf, n, line);
+            set_token(t, tk, kind, blanks, t->tb, t->tblen, line);
             t->last_kind = kind;
             return;
         }
@@ -409,7 +435,7 @@ static void lex(hs_track *t)
                 getc_(t);
                 ADD('X');
             }
-            set_token(t, tk, HS_TK_STRING, blanks, buf, n, line);
+            set_token(t, tk, HS_TK_STRING, blanks, t->tb, t->tblen, line);
             t->last_kind = HS_TK_STRING;
             return;
         }
@@ -472,7 +498,10 @@ static void skip_statement_text(hs_track *t)
     }
 }
 
-/* %INCLUDE fileref[/options]; : the file's text is read next. */
+/* %INCLUDE fileref[/options]; : the file's text is read next. A file
+ * reference that is being read already (a file that includes itself, or
+ * two that include each other) is refused, and so is nesting deeper than
+ * HS_INCLUDE_DEPTH. */
 static int do_include(hs_track *t)
 {
     for (int i = 0; i < 8; i++)
@@ -484,10 +513,26 @@ static int do_include(hs_track *t)
         name[n++] = (char)toupper(getc_(t));
     name[n] = 0;
     skip_statement_text(t);
+    int depth = 0, open_already = 0;
+    for (hs_src *s = t->src; s; s = s->outer) {
+        if (s->fileref[0]) {
+            depth++;
+            open_already |= strcmp(s->fileref, name) == 0;
+        }
+    }
+    char msg[120];
+    if (open_already || depth >= HS_INCLUDE_DEPTH) {
+        if (open_already)
+            snprintf(msg, sizeof msg, "Cannot include file reference %s: it is being read already.", name);
+        else
+            snprintf(msg, sizeof msg, "Cannot include file reference %s: includes nest deeper than %d.", name,
+                     HS_INCLUDE_DEPTH);
+        hs_log_add(1, msg);
+        return -1;
+    }
     char *text = NULL;
     size_t len = 0;
     if (hs_fileref_read_all(name, &text, &len) != 0) {
-        char msg[80];
         snprintf(msg, sizeof msg, "Cannot include file reference %s.", name);
         hs_log_add(1, msg);
         return -1;
@@ -496,6 +541,7 @@ static int do_include(hs_track *t)
     free(text);
     if (!s)
         return -1;
+    memcpy(s->fileref, name, (size_t)n + 1);
     s->outer = t->src;
     t->src = s;
     return 0;
@@ -683,6 +729,8 @@ static void track_free(hs_track *t)
     src_drop_all(t);
     texts_free(t);
     free(t->texts);
+    free(t->pend);
+    free(t->tb);
     if (last_track == t)
         last_track = NULL;
     free(t);
@@ -833,9 +881,25 @@ int hs_fileref_read_all(const char *fileref, char **text, size_t *len)
         return rc ? rc : -1;
     size_t n = 0, cap = 256;
     char *out = malloc(cap);
-    char rec[4096];
+    int reccap = 4096;
+    char *rec = malloc((size_t)reccap);
     int rl = 0;
-    while (out && f->read(f, rec, (int)sizeof rec, &rl) == 0) {
+    while (out && rec) {
+        int r = f->read(f, rec, reccap, &rl);
+        if (r == CL_READ_LONGER && rl >= reccap) {
+            /* a longer record: read again into a buffer of its size */
+            char *bigger = rl < INT_MAX - 1 ? realloc(rec, (size_t)rl + 1) : NULL;
+            if (!bigger) {
+                free(out);
+                out = NULL;
+                break;
+            }
+            rec = bigger;
+            reccap = rl + 1;
+            continue;
+        }
+        if (r != 0)
+            break;
         if (n + (size_t)rl + 2 > cap) {
             while (n + (size_t)rl + 2 > cap)
                 cap *= 2;
@@ -851,6 +915,7 @@ int hs_fileref_read_all(const char *fileref, char **text, size_t *len)
         n += (size_t)rl;
         out[n++] = '\n';
     }
+    free(rec);
     cl(CL_CALLID(30, 210), f);
     if (!out)
         return -1;

@@ -2,13 +2,18 @@
  *
  * Installed with hs_tovpdtj_install, it is loaded by name like any host
  * module. Asked to translate, it calls the procedure's registered callback
- * to learn the character variables (the LENGTH statements it queues), reads
- * the score code of file reference INSCORE and writes, to file reference
- * SRCODE, the statement-runtime class com.qel.sr.SR: a public field per
- * variable, initialize(), and run() holding the simple assignments (names,
- * numbers, quoted strings, + - * / || and parentheses); every other
- * statement is kept as a line comment. Without hs_tovpdtj_install the
- * module is absent. */
+ * to learn the character variables and their lengths (the LENGTH statements
+ * it queues), reads the score code of file reference INSCORE and writes, to
+ * file reference SRCODE, the statement-runtime class com.qel.sr.SR: a public
+ * field per variable, initialize() and run(). run() holds the statements in
+ * Java: assignments, IF/THEN/ELSE, DO groups and loops (TO, WHILE),
+ * SELECT/WHEN/OTHERWISE, comparisons (symbols and mnemonics, IN, NOTIN, the
+ * missing value), AND/OR/NOT, arithmetic with **, and the calls EXP, LOG,
+ * LOG10, SQRT, ABS, INT, MAX, N, NMISS, MISSING, PUT, SUBSTR, UPCASE, TRIM,
+ * LEFT and STRIP (helpers in hostsim/runtime/java/com/qel/sr/SRFunctions.java);
+ * LENGTH, LABEL and FORMAT run nothing. Any other form fails the translation
+ * with the reason in the log ("tovpdtj: score code not translated, line N:
+ * ..."). Without hs_tovpdtj_install the module is absent. */
 #ifndef HOSTSIM_TOVPDTJ_H
 #define HOSTSIM_TOVPDTJ_H
 

@@ -9,16 +9,37 @@
 #include <string.h>
 
 #include "scorecode/cl_translate.h"
+#include "scorecode/cl_writer.h" /* fmtnameref */
 
 /* Per call depth: the argument count of the call (nested counted calls each
- * keep their own), where its count place holder stands in the line, and
- * whether the call writes its result into the assignment target. Kept here
- * rather than in the state block, whose size is fixed. */
+ * keep their own), where its count place holder stands in the line, whether
+ * the call writes its result into the assignment target, and the pending
+ * call kind it set. Kept here rather than in the state block, whose size is
+ * fixed. */
+enum { PK_NONE, PK_SUBSTR, PK_PUT, PK_DMNORM };
+
 typedef struct call_frame {
     int args;
     int holder;     /* line offset of "(       ," of a counted call, else -1 */
-    int dest;       /* the call's last argument is the assignment target */
+    int dest;       /* LEFT, UPCASE, TRIM, STRIP that took the "name =" off */
+    int pending;    /* PK_SUBSTR, PK_PUT or PK_DMNORM set by this call */
 } call_frame;
+
+/* The ARRAY statement being translated: what its end needs to complete the
+ * declaration (elements, initial values, missing values for the rest). */
+typedef struct array_decl {
+    cl_symbol *sym;
+    int name_pos;       /* line offset of the array's printed name */
+    int head_end;       /* line offset after the last "]" of the head */
+    long dim;
+    int have_dim, dollar, have_len, len, temporary, in_init, minus;
+    char *values;       /* initial values, each ended by a NUL (text pool) */
+    size_t vlen, vcap;
+    int nvalues;
+    cl_symbol **elems;  /* element variables named in the statement (text pool) */
+    int nelems;
+    size_t ecap;
+} array_decl;
 
 static struct {
     call_frame frames[CL_CLOSE_DEPTH + 1];
@@ -27,10 +48,24 @@ static struct {
     int charout;       /* action 43: the next name is a character output */
     int tgtpos;        /* line offset where the assignment target starts */
     int skip_equal;    /* a WHEN of a SELECT without expression */
+    unsigned char deref[CL_CLOSE_DEPTH]; /* open subscripts of pointer arrays */
+    int nsub;
+    array_decl arr;
 } ax;
+
+static void array_release(void)
+{
+    cl_state *st = cl_st();
+    if (ax.arr.values)
+        vmfree_handler(st->textpool, ax.arr.values, ax.arr.vcap, 8192);
+    if (ax.arr.elems)
+        vmfree_handler(st->textpool, ax.arr.elems, ax.arr.ecap, 8192);
+    memset(&ax.arr, 0, sizeof ax.arr);
+}
 
 void cl_actions_reset(void)
 {
+    array_release();
     memset(&ax, 0, sizeof ax);
     ax.tgtpos = -1;
 }
@@ -90,6 +125,9 @@ static void emit_ref(const cl_symbol *sym)
     fmtstr(is_outparm_sym(sym) ? "*%b" : "%b", pname(sym));
 }
 
+/* The character length a copy into the symbol may use. */
+static int char_length(const cl_symbol *sym) { return sym && sym->length ? sym->length : 32; }
+
 /* Find or insert a name; a new symbol gets its prefixed name. */
 static cl_symbol *find_or_insert(const char *name, int *created)
 {
@@ -110,6 +148,14 @@ static void become_current(cl_symbol *sym)
     cl_state *st = cl_st();
     st->prevsym = st->cursym;
     st->cursym = sym;
+}
+
+/* The variable the assignment being translated assigns (the name read by
+ * action 23); NULL outside an assignment. */
+static cl_symbol *assign_target(void)
+{
+    cl_state *st = cl_st();
+    return st->in_assign ? cl_lookup(st->tgtname, CL_NAME_KEYLEN) : NULL;
 }
 
 /* A name read from the token becomes the current symbol and is counted; a
@@ -138,38 +184,89 @@ static void set_output_scope(cl_symbol *sym)
         setscope(sym, 'o');
 }
 
-/* The text "target =" already written for an assignment whose value goes
- * through a call (strncpyn, substr, put): take it off the line again. */
-static void cut_assignment_head(void)
+/* Where the "name =" of the assignment stands in the line, or -1 when it is
+ * no longer there (taken off, or written out by a flush). */
+static int head_position(void)
 {
     cl_state *st = cl_st();
-    if (ax.tgtpos >= 0 && ax.tgtpos <= st->linelen) {
-        st->linelen = ax.tgtpos;
-        st->line[st->linelen] = '\0';
-        ax.tgtpos = -1;
-        return;
-    }
-    /* No recorded start: blank the line up to its "=". */
-    char *eq = st->linelen > 1 ? memchr(st->line + 1, '=', (size_t)st->linelen - 1) : NULL;
-    if (eq) {
-        memset(st->line, ' ', (size_t)(eq - st->line) + 1);
-        st->linelen = st->indent;
-        st->line[st->linelen] = '\0';
-    }
+    if (ax.tgtpos < 0 || ax.tgtpos >= st->linelen)
+        return -1;
+    return memchr(st->line + ax.tgtpos, '=', (size_t)(st->linelen - ax.tgtpos)) ? ax.tgtpos : -1;
 }
 
-static void emit_literal(const cl_token *token) { fmtstr_qs(token->text, token->length); }
+/* Takes the "name =" of the assignment off the line: at call depth 0 the
+ * line then holds only its indent; inside a call the head is blanked and
+ * the call text already written stays where it is. 1 when it was there. */
+static int blank_assignment_head(void)
+{
+    cl_state *st = cl_st();
+    int at = head_position();
+    if (at < 0)
+        return 0;
+    /* From where the head starts: a statement label in front stays. */
+    char *eq = memchr(st->line + at, '=', (size_t)(st->linelen - at));
+    memset(st->line + at, ' ', (size_t)(eq - (st->line + at)) + 1);
+    if (st->calldepth == 0) {
+        st->linelen = at;
+        st->line[st->linelen] = '\0';
+    }
+    ax.tgtpos = -1;
+    return 1;
+}
+
+/* A character copy into the assignment target keeps "name =" in front of
+ * it (strncpyn answers its destination), except for an automatic variable:
+ * its storage is an array, which C cannot assign. */
+static void head_for_copy(const cl_symbol *target)
+{
+    if (target && target->scope == 'a')
+        blank_assignment_head();
+}
+
+static int hexval(int c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = tolower(c);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
 
 static int is_hex_literal(const cl_token *t)
 {
-    return t->length >= 3 && (t->text[t->length - 1] == 'X' || t->text[t->length - 1] == 'x') &&
-           (t->text[0] == '\'' || t->text[0] == '"');
+    if (t->length < 3 || (t->text[t->length - 1] != 'X' && t->text[t->length - 1] != 'x') ||
+        (t->text[0] != '\'' && t->text[0] != '"') || t->text[t->length - 2] != t->text[0])
+        return 0;
+    int digits = t->length - 3;
+    if (digits % 2)
+        return 0;
+    for (int i = 1; i <= digits; i++)
+        if (hexval((unsigned char)t->text[i]) < 0)
+            return 0;
+    return 1;
 }
 
-static void emit_hex(const cl_token *t)
+/* 'hh...'X is a character constant: the C string of those bytes, each byte
+ * that is not a plain printable character as an octal escape. */
+static void emit_hex_string(const cl_token *t)
 {
-    emit(" 0X");
-    fmtstr("%.*s", t->length - 3, t->text + 1);
+    emit("\"");
+    for (int i = 1; i + 1 < t->length - 1; i += 2) {
+        int b = hexval((unsigned char)t->text[i]) * 16 + hexval((unsigned char)t->text[i + 1]);
+        if (b >= 0x20 && b < 0x7f && b != '"' && b != '\\' && b != '?')
+            fmtstr("%c", b);
+        else
+            fmtstr("\\%c%c%c", '0' + (b >> 6), '0' + ((b >> 3) & 7), '0' + (b & 7));
+    }
+    emit("\"");
+}
+
+/* A literal as a C string. */
+static void emit_literal(const cl_token *token)
+{
+    if (is_hex_literal(token))
+        emit_hex_string(token);
+    else
+        fmtstr_qs(token->text, token->length);
 }
 
 /* ---- format references ---- */
@@ -256,6 +353,225 @@ static void format_ref(const cl_token *token)
     }
 }
 
+/* ---- the ARRAY statement ---- */
+
+/* Grows a text-pool buffer to hold `need` bytes. */
+static int pool_room(void **buf, size_t *cap, size_t need)
+{
+    cl_state *st = cl_st();
+    if (need <= *cap)
+        return CL_OK;
+    size_t ncap = *cap ? *cap : 64;
+    while (ncap < need)
+        ncap *= 2;
+    void *grown = vmalcp_handler(st->textpool, ncap, 8192);
+    if (!grown) {
+        st->status = CL_NOMEM;
+        return CL_NOMEM;
+    }
+    if (*buf) {
+        memcpy(grown, *buf, *cap);
+        vmfree_handler(st->textpool, *buf, *cap, 8192);
+    }
+    *buf = grown;
+    *cap = ncap;
+    return CL_OK;
+}
+
+/* What a token written into an ARRAY declaration says: the dimension, the
+ * element length after "$", _TEMPORARY_, an initial value. */
+static void array_token(const cl_token *token)
+{
+    array_decl *a = &ax.arr;
+    if (token->length == 11 && memcmp(token->text, "_TEMPORARY_", 11) == 0) {
+        a->temporary = 1;
+        return;
+    }
+    if (token->length == 1 && token->text[0] == '-') {
+        a->minus = 1;
+        return;
+    }
+    if (token->kind != 4 && !(a->in_init && token->length > 0))
+        return;
+    if (!a->have_dim) {
+        a->dim = strtol(token->text, NULL, 10);
+        a->have_dim = 1;
+    } else if (a->dollar && !a->have_len && !a->in_init) {
+        long n = strtol(token->text, NULL, 10);
+        a->len = n > 32767 ? 32767 : n < 0 ? 0 : (int)n;
+        a->have_len = 1;
+    } else if (a->in_init) {
+        size_t n = (size_t)token->length;
+        if (pool_room((void **)&a->values, &a->vcap, a->vlen + n + 2) != CL_OK)
+            return;
+        if (a->minus)
+            a->values[a->vlen++] = '-';
+        memcpy(a->values + a->vlen, token->text, n);
+        a->vlen += n;
+        a->values[a->vlen++] = '\0';
+        a->nvalues++;
+        a->minus = 0;
+    }
+}
+
+/* An element variable named in an ARRAY statement. */
+static void array_element(cl_symbol *sym)
+{
+    array_decl *a = &ax.arr;
+    if (pool_room((void **)&a->elems, &a->ecap, ((size_t)a->nelems + 1) * sizeof(cl_symbol *)) != CL_OK)
+        return;
+    a->elems[a->nelems++] = sym;
+}
+
+/* The initial values one after the other, "MISSING" after the last. */
+static const char *next_value(const char **cursor, int i)
+{
+    if (i >= ax.arr.nvalues || !*cursor)
+        return "MISSING";
+    const char *v = *cursor;
+    *cursor += strlen(v) + 1;
+    return v;
+}
+
+/* An element variable of an array that points to its elements: a variable
+ * of the score code like any other, assigned through the array (an output,
+ * or an input when INVARS lists it), with a place in the function. */
+static cl_symbol *array_element_variable(int i)
+{
+    array_decl *a = &ax.arr;
+    cl_symbol *e = i < a->nelems ? a->elems[i] : NULL;
+    if (!e) {
+        /* V{3} without element names: V1, V2, V3 */
+        char name[CL_NAMEBUF];
+        char num[16];
+        int nl = trimlen(a->sym->name, CL_NAME_KEYLEN);
+        int k = snprintf(num, sizeof num, "%d", i + 1);
+        if (nl + k > CL_NAME_KEYLEN)
+            nl = CL_NAME_KEYLEN - k;
+        memset(name, ' ', sizeof name);
+        memcpy(name, a->sym->name, (size_t)nl);
+        memcpy(name + nl, num, (size_t)k);
+        name[CL_NAMEBUF - 1] = 0;
+        int created = 0;
+        e = find_or_insert(name, &created);
+        if (!e)
+            return NULL;
+    }
+    e->used_as_name = 'n';
+    if (e->kind == 0)
+        e->kind = 'n';
+    if (a->sym->type == 'c') {
+        e->type = 'c';
+        if (a->have_len && e->length == 0)
+            e->length = (uint16_t)a->len;
+    } else if (e->type == 0) {
+        e->type = 'n';
+    }
+    /* referenced by the array and given its value at the start */
+    cnt_ref(e);
+    cnt_ref(e);
+    if (!inputvar(e)) {
+        e->assigned = 1;
+        set_output_scope(e);
+    }
+    return e;
+}
+
+/* An element that the function takes as a pointer parameter (PARMLIST). */
+static int element_by_pointer(const cl_symbol *e)
+{
+    cl_state *st = cl_st();
+    if (!st->opt_parmlist || e->type == 'c' || e->scope == 'a')
+        return 0;
+    if (e->scope == 'u')
+        return 1;
+    if (e->scope != 'o')
+        return 0;
+    /* an output that OUTVARS= leaves out becomes automatic after pass 1 */
+    return !st->outvarlist.root || ztrefnd(&st->outvarlist, e, CL_NAME_KEYLEN, CL_NAME_KEYPOS);
+}
+
+/* Elements an array may have: its element variables are symbols of their
+ * own, and its declaration one line. */
+#define CL_ARRAY_MAX 100000
+
+/* The end of an ARRAY statement completes its declaration. An array of its
+ * own storage (_TEMPORARY_) gets its initial values and missing values (or
+ * empty texts) for the rest; any other array points to its element
+ * variables, which start with their initial value or missing unless they
+ * are inputs. */
+static void array_complete(void)
+{
+    cl_state *st = cl_st();
+    array_decl *a = &ax.arr;
+    cl_symbol *sym = a->sym;
+    if (!sym || !sym->array || a->dim <= 0 || a->head_end <= 0 || a->head_end > st->linelen)
+        return;
+    if (a->dim > CL_ARRAY_MAX) {
+        if (st->pass1)
+            xpslog("%1zMorvex: ARRAY %b has more than %d elements.", pname(sym), CL_ARRAY_MAX);
+        return;
+    }
+    int n = (int)a->dim;
+    int chr = sym->type == 'c';
+    const char *cursor = a->values;
+    st->linelen = a->head_end;
+    st->line[st->linelen] = '\0';
+    if (a->temporary) {
+        sym->arraykind = CL_ARRAY_STORAGE;
+        if (chr) {
+            if (!a->have_len)
+                emit("[8+1]");
+            emit(" = {\"\"}");
+        } else {
+            emit(" = {");
+            for (int i = 0; i < n; i++)
+                fmtstr(i ? ", %s" : "%s", next_value(&cursor, i));
+            emit("}");
+        }
+        /* an array the code never reads is no warning */
+        fmtstr("; (void)%b", pname(sym));
+        return;
+    }
+    sym->arraykind = CL_ARRAY_POINTERS;
+    if (a->name_pos < 0 || a->name_pos > st->linelen || cl_linegrow(1) != CL_OK)
+        return;
+    memmove(st->line + a->name_pos + 1, st->line + a->name_pos, (size_t)(st->linelen - a->name_pos));
+    st->line[a->name_pos] = '*';
+    st->line[++st->linelen] = '\0';
+    /* every element once: the named ones, then NAME<n> for the rest */
+    if (pool_room((void **)&a->elems, &a->ecap, (size_t)n * sizeof(cl_symbol *)) != CL_OK)
+        return;
+    for (int i = 0; i < n; i++) {
+        cl_symbol *e = array_element_variable(i);
+        if (!e)
+            return;
+        a->elems[i] = e;
+    }
+    a->nelems = n;
+    emit(" = {");
+    for (int i = 0; i < n; i++) {
+        const cl_symbol *e = a->elems[i];
+        if (i)
+            emit(", ");
+        if (chr)
+            fmtstr("%b", pname(e));
+        else
+            fmtstr(element_by_pointer(e) ? "&*%b" : "&%b", pname(e));
+    }
+    emit("}");
+    for (int i = 0; i < n; i++) {
+        const char *v = next_value(&cursor, i);
+        if (inputvar(a->elems[i]))
+            continue;
+        if (chr)
+            fmtstr("; %b[%d][0] = 0", pname(sym), i);
+        else
+            fmtstr("; *%b[%d] = %s", pname(sym), i, v);
+    }
+    fmtstr("; (void)%b", pname(sym));
+}
+
 /* ---- emitting a token (actions 2 and 3) ---- */
 
 static void emit_token(const cl_token *token)
@@ -269,6 +585,13 @@ static void emit_token(const cl_token *token)
         st->numlit_pending = 0;
         return;
     }
+    if (st->in_decl && ax.arr.sym)
+        array_token(token);
+    /* a quoted value compared with a name of no known type makes it
+       character, as a literal in a comparison does */
+    if (st->charcmp && st->calldepth == 0 && token->length >= 2 &&
+        (token->text[0] == '\'' || token->text[0] == '"') && st->cursym && st->cursym->type == 0)
+        st->cursym->type = 'c';
     if (token->blanks > 0)
         emit(" ");
     if (token->kind == 4 && !st->in_decl)
@@ -286,7 +609,7 @@ static int compare_variables(const cl_symbol *left, const cl_symbol *right)
 {
     cl_state *st = cl_st();
     int op = st->opcode;
-    if (op < 0 || op > 5)
+    if (op < 0 || op > 4)
         return 0;
     int oplen = (op == 1 || op == 2) ? 1 : 2;
     if (!insert_compare_head(left, oplen))
@@ -307,11 +630,27 @@ static void varref(void)
     if (!sym)
         return;
     st->cursym = sym;
-    if (created && st->array_pending) {
-        sym->array = 1;
-        sym->kind = 'f';
-        setscope(sym, 'a');
-        st->array_pending = 0;
+    ax.candidate = 0;
+    if (created) {
+        if (st->array_pending) {
+            sym->array = 1;
+            sym->kind = 'f';
+            setscope(sym, 'a');
+            st->array_pending = 0;
+        }
+        st->target = sym;
+    }
+    if (st->in_decl && st->declmode) {
+        if (!ax.arr.sym) {
+            /* the name of the ARRAY statement; a name used before stays what
+               it was, and the mark never passes on to an element */
+            ax.arr.sym = sym;
+            st->array_pending = 0;
+        } else if (ax.arr.sym != sym) {
+            /* an element name: the end of the statement completes it */
+            array_element(sym);
+            return;
+        }
     }
     cnt_ref(sym);
     sym->used_as_name = 'n';
@@ -323,21 +662,36 @@ static void varref(void)
     }
     cl_symbol *prev = st->prevsym;
     if (st->in_assign) {
-        if (st->calldepth == 0 && sym->type == 'c' && st->target)
-            st->target->type = 'c';
-        else if (st->strfndepth > 0 && !st->put_pending)
+        call_frame *f = &ax.frames[st->calldepth];
+        if (st->calldepth == 0 && sym->type == 'c') {
+            cl_symbol *tg = assign_target();
+            if (tg)
+                tg->type = 'c';
+        } else if (st->strfndepth > 0 && !st->put_pending && f->args == 0) {
+            /* the text a string function works on: its first argument */
             sym->type = 'c';
-        else if (prev && prev->type == 'c' && st->calldepth == 0)
+        } else if (prev && prev->type == 'c' && st->calldepth == 0) {
             sym->type = 'c';
-        if (sym->type == 'c' && prev && prev->type == 'c' && st->calldepth == 0 && prev != sym &&
-            st->target && !sym->array) {
-            /* character = character: a bounded copy into the target */
-            cl_symbol *tg = st->target;
-            cut_assignment_head();
-            fmtstr(" strncpyn( %b, %i, %b)", pname(tg), (int)(tg->length ? tg->length : 32), pname(sym));
-            tg->assigned = 1;
-            set_output_scope(tg);
-            return;
+        }
+        if (sym->type == 'c' && prev && prev->type == 'c' && st->calldepth == 0 && !sym->array &&
+            !prev->array) {
+            if (prev != sym) {
+                /* character = character: a bounded copy into the target */
+                head_for_copy(prev);
+                fmtstr(" strncpyn( %b, %i, %b", pname(prev), char_length(prev), pname(sym));
+                if (sym->assigned)
+                    st->strncpyn_open = 1; /* closed at "]" or at the statement end */
+                else
+                    emit(")");
+                prev->assigned = 1;
+                set_output_scope(prev);
+                return;
+            }
+            if (st->charcmp) {
+                fmtstr(" strncpyn( %b, %i, ", pname(sym), char_length(sym));
+                st->strncpyn_open = 1;
+                return;
+            }
         }
     }
     if (!st->in_assign && st->charcmp && st->calldepth == 0 && sym->type == 'c' && prev &&
@@ -354,6 +708,11 @@ static void varref(void)
     st->missing_pending = 0;
     if (ax.blanks > 0)
         emit(" ");
+    if (st->in_decl && ax.arr.sym == sym)
+        ax.arr.name_pos = st->linelen + (is_outparm_sym(sym) ? 1 : 0);
+    /* an element of an array of pointers is reached through its pointer */
+    if (sym->array && sym->arraykind == CL_ARRAY_POINTERS && sym->type != 'c' && !st->in_decl)
+        emit("(*");
     emit_ref(sym);
 }
 
@@ -379,8 +738,8 @@ static void call_start(void)
         ax.candidate = 0;
     }
     const char *nm = st->curname;
-    int strfn = name_is(nm, "DMNORM") || name_is(nm, "SUBSTR") || name_is(nm, "LEFT") ||
-                name_is(nm, "UPCASE") || name_is(nm, "TRIM") || name_is(nm, "STRIP");
+    int fills = name_is(nm, "LEFT") || name_is(nm, "UPCASE") || name_is(nm, "TRIM") || name_is(nm, "STRIP");
+    int strfn = fills || name_is(nm, "DMNORM") || name_is(nm, "SUBSTR");
     if (strfn)
         st->strfndepth++;
     int depth = st->calldepth;
@@ -389,27 +748,32 @@ static void call_start(void)
     call_frame *f = &ax.frames[depth + 1];
     memset(f, 0, sizeof *f);
     f->holder = -1;
-    if ((strfn || name_is(nm, "PUT")) && st->in_assign && depth == 0 && st->target) {
-        /* The call writes into its destination argument. */
-        cut_assignment_head();
-        st->target->type = 'c';
-        f->dest = 1;
+    /* The call writes into its destination argument: "name =" goes. */
+    if ((strfn || name_is(nm, "PUT")) && st->in_assign && blank_assignment_head()) {
+        cl_symbol *tg = assign_target();
+        if (tg)
+            tg->type = 'c';
+        f->dest = fills;
     }
     int counted = name_is(nm, "NMISS") || name_is(nm, "MAX") || name_is(nm, "N");
     /* CALL DMNORM(...) already wrote its in-place routine: only the
        argument list follows. */
     int inplace = name_is(nm, "DMNORM") && st->linelen >= 8 &&
                   memcmp(st->line + st->linelen - 8, "dmnormip", 8) == 0;
-    if (name_is(nm, "DMNORM") && !inplace)
+    if (name_is(nm, "DMNORM") && !inplace) {
         st->dmnorm_pending = 1;
-    else if (name_is(nm, "SUBSTR"))
+        f->pending = PK_DMNORM;
+    } else if (name_is(nm, "SUBSTR")) {
         st->substr_pending = 1;
-    else if (name_is(nm, "PUT"))
+        f->pending = PK_SUBSTR;
+    } else if (name_is(nm, "PUT")) {
         st->put_pending = 1;
-    else if (name_is(nm, "MISSING"))
+        f->pending = PK_PUT;
+    } else if (name_is(nm, "MISSING")) {
         st->missing_pending = 1;
-    else if (counted)
+    } else if (counted) {
         st->nmiss_pending = 1;
+    }
     st->closing[depth] = ')';
     st->calldepth = depth + 1;
     char lower[CL_NAMEBUF];
@@ -447,17 +811,23 @@ static void call_end(void)
     if (depth <= 0)
         return;
     call_frame *f = &ax.frames[depth];
-    if (f->dest || st->dmnorm_pending || st->put_pending) {
-        if (f->dest && st->target)
-            fmtstr(", %b", pname(st->target));
-        if (depth == 1 || f->dest) {
-            st->substr_pending = 0;
-            st->dmnorm_pending = 0;
-            st->put_pending = 0;
-        }
-    } else if (depth == 1) {
+    /* SUBSTR as the outermost call, DMNORM and PUT write into the assignment
+       target; each is cleared by the end of its own call, not by the end of
+       a call inside it. */
+    int dest = f->dest;
+    if (f->pending == PK_SUBSTR) {
         st->substr_pending = 0;
+        dest |= depth == 1;
+    } else if (f->pending == PK_DMNORM) {
+        st->dmnorm_pending = 0;
+        dest = 1;
+    } else if (f->pending == PK_PUT) {
+        st->put_pending = 0;
+        dest = 1;
     }
+    cl_symbol *tg = assign_target();
+    if (dest && tg)
+        fmtstr(", %b", pname(tg));
     if (f->holder >= 0) {
         /* Write this call's own count over its own place holder. */
         if (f->holder + 9 <= st->linelen && memcmp(st->line + f->holder, "(       ,", 9) == 0) {
@@ -475,43 +845,146 @@ static void call_end(void)
     fmtstr("%c", st->closing[st->calldepth] ? st->closing[st->calldepth] : ')');
 }
 
+/* ---- left operands ---- */
+
+/* Where the operand that ends at `end` starts in the line: a parenthesised
+ * group or a call with its name, a subscripted name, or a run of letters,
+ * digits, '_' and '.' (a name or a number), with the '*' of an output
+ * parameter. */
+static int operand_start(int end)
+{
+    cl_state *st = cl_st();
+    const char *l = st->line;
+    int p = end;
+    while (p > 0 && l[p - 1] == ' ')
+        p--;
+    int start = p;
+    if (p > 0 && (l[p - 1] == ')' || l[p - 1] == ']')) {
+        char close = l[p - 1], open = close == ')' ? '(' : '[';
+        int depth = 0, i = p - 1;
+        for (; i >= 0; i--) {
+            if (l[i] == close)
+                depth++;
+            else if (l[i] == open && --depth == 0)
+                break;
+        }
+        start = i < 0 ? 0 : i;
+        /* a call or a subscripted name: its name belongs to the operand */
+        while (start > 0 && (isalnum((unsigned char)l[start - 1]) || l[start - 1] == '_'))
+            start--;
+    } else {
+        while (start > 0 && (isalnum((unsigned char)l[start - 1]) || l[start - 1] == '_' || l[start - 1] == '.'))
+            start--;
+    }
+    if (start > 0 && l[start - 1] == '*' && st->opt_parmlist)
+        start--;
+    return start;
+}
+
+/* Pending work that refers back to text already in the line: a counted
+ * call's place holder to patch, or a group still open that a "**" after it
+ * would put "pow(" in front of. `own` open parentheses are the caller's. */
+static int pending_work(int own)
+{
+    cl_state *st = cl_st();
+    for (int d = 1; d <= st->calldepth && d <= CL_CLOSE_DEPTH; d++)
+        if (ax.frames[d].holder >= 0)
+            return 1;
+    int open = 0, inq = 0;
+    for (int i = 0; i < st->linelen; i++) {
+        char c = st->line[i];
+        if (inq) {
+            if (c == '\\')
+                i++;
+            else if (c == '"')
+                inq = 0;
+        } else if (c == '"') {
+            inq = 1;
+        } else if (c == '(') {
+            open++;
+        } else if (c == ')') {
+            open--;
+        }
+    }
+    return open > own;
+}
+
+int cl_line_has_pending_work(void) { return pending_work(0) || head_position() >= 0; }
+
 /* ---- missing value test (action 9) ---- */
+
+static int ends_with_operator(int *oplen)
+{
+    cl_state *st = cl_st();
+    static const char *const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
+    int end = st->linelen;
+    while (end > 0 && st->line[end - 1] == ' ')
+        end--;
+    for (size_t i = 0; i < sizeof ops / sizeof ops[0]; i++) {
+        int n = (int)strlen(ops[i]);
+        if (end >= n && memcmp(st->line + end - n, ops[i], (size_t)n) == 0) {
+            *oplen = n + (st->linelen - end);
+            return 1;
+        }
+    }
+    return 0;
+}
 
 static void missing_test(void)
 {
     cl_state *st = cl_st();
-    if (!st->charcmp || st->calldepth > 0) {
+    int oplen = 0;
+    int compared = ends_with_operator(&oplen);
+    /* A comparison with the missing value tests for it: the missing value
+       is a NaN, equal to nothing, so "== MISSING" would never hold. */
+    if (st->calldepth > 0 || (!st->charcmp && !compared)) {
+        emit(" MISSING");
+        return;
+    }
+    if (!compared) {
         emit(" MISSING");
         return;
     }
     cl_symbol *sym = st->cursym;
-    if (!sym) {
+    const char *pn = pname(sym);
+    int star = is_outparm_sym(sym) ? 1 : 0;
+    /* Step back over the variable just written and its operator. */
+    int nlen = trimlen(st->curname, CL_NAMEBUF - 1) + (st->opt_prefix ? st->prefixlen : 0);
+    int len = nlen + oplen + star;
+    int at = st->linelen - len;
+    const char *neg = st->negate ? "!" : "";
+    if (sym && at >= 0 && (int)strlen(pn) == nlen && memcmp(st->line + at + star, pn, (size_t)nlen) == 0 &&
+        (!star || st->line[at] == '*') &&
+        (at == 0 || !(isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_'))) {
+        cl_lineback(len);
+        fmtstr(star ? "%sismiss(*%b)" : "%sismiss(%b)", neg, pn);
+        return;
+    }
+    /* Any other operand (an array element, a group): test it in place. */
+    cl_lineback(oplen);
+    int start = operand_start(st->linelen);
+    if (start >= st->linelen) {
         emit(" MISSING");
         return;
     }
-    /* Take "name==" (or "name!=") off the line and test the variable. */
-    const char *pn = pname(sym);
-    int oplen = (st->opcode == 1 || st->opcode == 2) ? 1 : 2;
-    int len = (int)strlen(pn) + oplen + (is_outparm_sym(sym) ? 1 : 0);
-    if (len <= st->linelen)
-        cl_lineback(len);
-    int neg = st->negate ? 1 : 0;
-    if (st->opcode == 5)
-        neg = !neg;
-    if (neg)
-        emit("!");
-    fmtstr(is_outparm_sym(sym) ? "ismiss(*%b)" : "ismiss(%b)", pn);
+    int hl = (int)strlen(neg) + 7;
+    if (cl_linegrow(hl + 1) != CL_OK)
+        return;
+    memmove(st->line + start + hl, st->line + start, (size_t)(st->linelen - start));
+    memcpy(st->line + start, neg, strlen(neg));
+    memcpy(st->line + start + strlen(neg), "ismiss(", 7);
+    st->linelen += hl;
+    st->line[st->linelen] = '\0';
+    emit(")");
 }
 
 /* ---- character literal (action 17) ---- */
 
 static const char *compare_routine(int op, int negate)
 {
-    static const char *const fn[] = {"streq(", "strlt(", "strgt(", "strlteq(", "strgteq(", "streq("};
-    static const char *const nfn[] = {"!streq(", "!strlt(", "!strgt(", "!strlteq(", "!strgteq(", "!streq("};
-    /* Not-equal is the negated equality test. */
-    int neg = (negate ? 1 : 0) ^ (op == 5 ? 1 : 0);
-    return neg ? nfn[op] : fn[op];
+    static const char *const fn[] = {"streq(", "strlt(", "strgt(", "strlteq(", "strgteq("};
+    static const char *const nfn[] = {"!streq(", "!strlt(", "!strgt(", "!strlteq(", "!strgteq("};
+    return negate ? nfn[op] : fn[op];
 }
 
 /* Puts the comparison routine in front of the left operand: the variable
@@ -544,7 +1017,7 @@ static void char_compare(const cl_token *token)
     if (st->cursym && st->cursym->type == 0)
         st->cursym->type = 'c';
     int op = st->opcode;
-    if (op < 0 || op > 5) {
+    if (op < 0 || op > 4) {
         xpslog("%1zMorvex: Code generation failed, unsupported operator.");
         pbuf(1);
         fmtstr(" ");
@@ -565,6 +1038,21 @@ static void char_compare(const cl_token *token)
     emit(")");
 }
 
+/* The literal where a number was expected: the line so far is written as
+   it stands and the literal follows as a C string with the ")" of the
+   call it completes. */
+static void numeric_literal(const cl_token *token)
+{
+    cl_state *st = cl_st();
+    cl_lineback(1);
+    emit(" ");
+    pbuf(2);
+    ax.tgtpos = -1;
+    emit_literal(token);
+    emit(")");
+    st->numlit_pending = 0;
+}
+
 static void char_literal(const cl_token *token)
 {
     cl_state *st = cl_st();
@@ -576,32 +1064,42 @@ static void char_literal(const cl_token *token)
                 emit_token(token);
             return;
         }
-        if (is_hex_literal(token)) {
-            emit_hex(token);
+        /* A hexadecimal literal is a character constant too: it is copied
+           as the string of its bytes, like any other literal. */
+        if (st->numlit_pending && !is_hex_literal(token)) {
+            numeric_literal(token);
             return;
         }
-        cl_symbol *tg = st->target;
+        cl_symbol *tg = assign_target();
+        if (tg && tg->scope == 'o' && tg->type != 'c') {
+            tg->type = 'c';
+            cl_lineback(trimlen(tg->name, CL_NAME_KEYLEN) + 2);
+        }
         if (!tg) {
             if (st->pass2)
                 xpslog("%2zMorvex Error: strncpyn() destination variable not found.");
             emit_literal(token);
             return;
         }
-        tg->type = 'c';
-        cut_assignment_head();
-        fmtstr(" strncpyn( %b, %i,", pname(tg), (int)(tg->length ? tg->length : 32));
+        head_for_copy(tg);
+        fmtstr(" strncpyn( %b, %i,", pname(tg), char_length(tg));
         tg->assigned = 1;
         set_output_scope(tg);
         emit_literal(token);
         emit(")");
+        if (st->charcmp)
+            char_compare(token);
         return;
     }
     if (!st->charcmp || st->calldepth > 0) {
-        emit_token(token);
+        if (st->put_pending && token->kind == 5)
+            format_ref(token);
+        else
+            emit_token(token);
         return;
     }
-    if (is_hex_literal(token)) {
-        emit_hex(token);
+    if (st->numlit_pending && !is_hex_literal(token)) {
+        numeric_literal(token);
         return;
     }
     char_compare(token);
@@ -612,38 +1110,22 @@ static void char_literal(const cl_token *token)
 static void exponent(void)
 {
     cl_state *st = cl_st();
-    char *l = st->line;
-    int p = st->linelen;
-    while (p > 0 && l[p - 1] == ' ')
-        p--;
-    int start = p;
-    if (p > 0 && l[p - 1] == ')') {
-        int depth = 0, i = p - 1;
-        for (; i >= 0; i--) {
-            if (l[i] == ')')
-                depth++;
-            else if (l[i] == '(' && --depth == 0)
-                break;
-        }
-        start = i < 0 ? 0 : i;
-        /* a call: its name belongs to the operand */
-        while (start > 0 && (isalnum((unsigned char)l[start - 1]) || l[start - 1] == '_'))
-            start--;
-    } else {
-        while (start > 0 && (isalnum((unsigned char)l[start - 1]) || l[start - 1] == '_' || l[start - 1] == '.'))
-            start--;
-        if (start > 0 && l[start - 1] == '*' && st->opt_parmlist)
-            start--;
-    }
+    int start = operand_start(st->linelen);
     if (cl_linegrow(4) != CL_OK)
         return;
-    l = st->line;
+    char *l = st->line;
     memmove(l + start + 4, l + start, (size_t)(st->linelen - start));
     memcpy(l + start, "pow(", 4);
     st->linelen += 4;
     l[st->linelen] = '\0';
-    if (st->linelen > 120)
+    if (ax.tgtpos >= start)
+        ax.tgtpos += 4;
+    /* A long line is written out, unless text already in it is still to be
+       completed: a count to patch, or a group that a later "**" needs. */
+    if (st->linelen > 120 && !pending_work(1)) {
         pbuf(1);
+        ax.tgtpos = -1;
+    }
 }
 
 /* ---- indent (action 21) ---- */
@@ -740,6 +1222,8 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         return;
     case 10:
         if (!st->closed) {
+            if (st->in_decl)
+                array_complete();
             if (st->strncpyn_open)
                 emit(")");
             emit(";");
@@ -753,7 +1237,11 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         st->strfndepth = 0;
         st->put_pending = st->substr_pending = st->dmnorm_pending = 0;
         st->missing_pending = st->nmiss_pending = 0;
+        st->numlit_pending = 0;
+        st->subscript_open = 0;
         ax.tgtpos = -1;
+        ax.nsub = 0;
+        array_release();
         if (st->in_decl) {
             pbuf(1);
             cl_lineclear();
@@ -768,11 +1256,17 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     case 11: {
         read_name(token, st->name2);
         int len = trimlen(st->name2, CL_NAMEBUF - 1) + (st->opt_prefix ? st->prefixlen : 0);
-        sym = cl_lookup(st->name2, CL_NAMEBUF - 1);
-        if (is_outparm_sym(sym))
+        /* the '*' in front of an output parameter goes with its name */
+        if (is_outparm_sym(cl_lookup(st->name2, CL_NAMEBUF - 1)))
             len++;
+        /* a '!' that ended the line ends it again afterwards */
+        int bang = st->linelen > 0 && st->line[st->linelen - 1] == '!';
+        if (bang)
+            cl_lineback(1);
         if (len <= st->linelen)
             cl_lineback(len);
+        if (bang)
+            emit("!");
         return;
     }
     case 13: {
@@ -784,12 +1278,19 @@ static void action(cl_state *st, cl_token *token, int act, int p)
             return;
         }
         emit(subst(p));
+        if (p == 5 && st->in_decl)
+            ax.arr.in_init = 1;
         if (p == 5 && !st->in_decl) {
             pbuf(1);
             pad();
         }
-        if (p == 11 && st->cursym && st->cursym->array)
+        if (p == 11 && st->cursym && st->cursym->array) {
             st->subscript_open = 1;
+            if (!st->in_decl && ax.nsub < CL_CLOSE_DEPTH)
+                ax.deref[ax.nsub++] = st->cursym->arraykind == CL_ARRAY_POINTERS && st->cursym->type != 'c';
+        }
+        if ((p == 12 || p == 35) && !st->in_decl && ax.nsub > 0 && ax.deref[--ax.nsub])
+            emit(")");
         if ((p == 12 || p == 35) && st->subscript_open) {
             st->subscript_open = 0;
             if (st->strncpyn_open) {
@@ -797,6 +1298,8 @@ static void action(cl_state *st, cl_token *token, int act, int p)
                 st->strncpyn_open = 0;
             }
         }
+        if (p == 12 && st->in_decl)
+            ax.arr.head_end = st->linelen;
         if (token && token->length == 4 && memcmp(token->text, "THEN", 4) == 0) {
             pbuf(1);
             pad();
@@ -856,6 +1359,7 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         sym->assigned = 1;
         st->in_assign = 1;
         ax.tgtpos = st->linelen;
+        ax.frames[0].args = 0;
         return;
     case 24:
         st->elseif_pending = 0;
@@ -890,17 +1394,10 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         }
         st->argcount = p == 1 ? st->argcount + 1 : 0;
         return;
-    case 28: {
+    case 28:
         st->elseif_pending = 1;
-        if (st->linelen > 0 && st->line[st->linelen - 1] != ' ' && st->line[st->linelen - 1] != '(')
-            emit(" ");
-        const char *pn = fndname(st->name2);
-        if (!pn)
-            fmtstr("%.*s", trimlen(st->name2, CL_NAMEBUF - 1), st->name2);
-        else
-            fmtstr(outparm(st->name2) && st->opt_parmlist ? "*%b" : "%b", pn);
+        fmtnameref(st->name2);
         return;
-    }
     case 29:
         read_name(token, st->curname);
         sym = find_or_insert(st->curname, &created);
@@ -937,6 +1434,8 @@ static void action(cl_state *st, cl_token *token, int act, int p)
             }
         if (st->cursym)
             st->cursym->type = 'c';
+        if (st->in_decl)
+            ax.arr.dollar = 1;
         return;
     }
     case 32: {
@@ -953,13 +1452,14 @@ static void action(cl_state *st, cl_token *token, int act, int p)
             st->opcode = 3;
         else if (!strcmp(op, ">=") || !strcmp(op, "GE"))
             st->opcode = 4;
-        else if (!strcmp(op, "^=") || !strcmp(op, "NE"))
-            st->opcode = 5;
         else
-            st->opcode = 0;
+            st->opcode = 0; /* equality; not-equal is equality negated (1/500) */
         return;
     }
     case 33:
+        /* the token's own text, as the tokenizer holds it */
+        if (token && token->text && token->length > 0)
+            lower_case_str((char *)token->text, token->length);
         return;
     case 34:
         st->numlit_pending = 1;
@@ -1003,23 +1503,16 @@ static void action(cl_state *st, cl_token *token, int act, int p)
     case 38: {
         if (!st->pass1 || !st->target || token->length < 2)
             return;
-        /* copied into comments later: "*" "/" is kept apart as "* /" */
-        const char *src = token->text + 1;
-        int n = token->length - 2, extra = 0;
-        for (int i = 0; i + 1 < n; i++)
-            extra += src[i] == '*' && src[i + 1] == '/';
-        char *d = (char *)vmalcp_handler(st->sympool, (size_t)(n + extra + 1), 8192);
+        /* kept as written: the writers make it safe where it goes (a C
+           comment, a CDATA section) */
+        int n = token->length - 2;
+        char *d = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
         if (!d) {
             st->status = CL_NOMEM;
             return;
         }
-        int k = 0;
-        for (int i = 0; i < n; i++) {
-            d[k++] = src[i];
-            if (src[i] == '*' && i + 1 < n && src[i + 1] == '/')
-                d[k++] = ' ';
-        }
-        d[k] = 0;
+        memcpy(d, token->text + 1, (size_t)n);
+        d[n] = 0;
         st->target->description = d;
         return;
     }

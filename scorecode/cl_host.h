@@ -118,14 +118,18 @@ typedef struct cl_fmtenv {
     int32_t len;
 } cl_fmtenv;
 
-/* Open file handle given by xxropen. `read` returns 0 and the record's length,
- * or non-zero at end of file or on failure; `write` returns 0 on success. */
+/* Open file handle given by xxropen. `read` returns 0 and the record's length;
+ * CL_READ_LONGER when the record does not fit in `cap` bytes (nothing is
+ * stored, *len holds the record's length and the next read delivers the same
+ * record again, into a larger buffer); any other value at end of file or on
+ * failure. `write` returns 0 on success. */
 typedef struct cl_file cl_file;
 struct cl_file {
     int (*read)(cl_file *self, char *buf, int cap, int *len);
     int (*write)(cl_file *self, const char *rec, int len);
 };
 enum { CL_OPEN_INPUT = 1, CL_OPEN_OUTPUT = 2 };
+enum { CL_READ_LONGER = 1 };
 #define CL_RC_NOTASSIGNED 0x80001004u
 #define CL_RC_NOTASSIGNED_SHORT 4100
 #define CL_RC_BADTABLE ((int)0x8000200au)

@@ -36,13 +36,16 @@ typedef struct cl_symbol {
     int32_t assigned;
     uint16_t length;
     uint8_t scope;              /* 'o', 'u', 'a', 't', 'i' or 0 */
-    uint8_t spare2;
+    uint8_t arraykind;          /* arrays: CL_ARRAY_STORAGE or CL_ARRAY_POINTERS */
     int32_t array;
     int32_t refs;
     char *description;
     char spare3[16];
 } cl_symbol;
 #define CL_SYMBOL_SIZE 104
+/* An array with storage of its own (_TEMPORARY_), or one whose elements are
+ * variables of their own that it points to. */
+enum { CL_ARRAY_STORAGE = 1, CL_ARRAY_POINTERS = 2 };
 
 /* Declaration text node, ordered by its sequence number (stored big-endian
  * as the key so that byte order is numeric order). */

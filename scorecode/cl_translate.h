@@ -19,6 +19,10 @@ int cspars(void *parser, cl_token *token, cl_entry *entry);
 const char *subst(int code);
 /* Resets the translation state kept between actions (at the start of a pass). */
 void cl_actions_reset(void);
+/* True while the line holds text that the rest of the statement still
+ * edits (an assignment head, a count place holder, an open group): such a
+ * line must not be written out yet. */
+int cl_line_has_pending_work(void);
 
 /* Token hook: the next token that is not a comment; comments met on the way
  * are copied into the output. */

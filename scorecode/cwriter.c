@@ -78,6 +78,14 @@ static void cbtable(void)
     CL_LINE(2, "***/");
 }
 
+/* The input side of the function-signature comment: the variables that
+ * INVARS lists, automatic ones only with at least two references. */
+static int signature_input(const cl_symbol *s)
+{
+    return cl_is_variable(s) && ztrefnd(&cl_st()->invars, s, CL_NAME_KEYLEN, CL_NAME_KEYPOS) &&
+           (s->scope != 'a' || s->refs >= 2);
+}
+
 /* One side's mapping of the function-signature comment. */
 static void re_parms_xml(int side)
 {
@@ -86,7 +94,7 @@ static void re_parms_xml(int side)
     int pos = 0;
     cl_symbol *s;
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
-        if (side == 0 ? !cl_is_input(s) : !cl_is_output(s))
+        if (side == 0 ? !signature_input(s) : !cl_is_output(s))
             continue;
         CL_LINE(2, "      <mapping name=\"%b\">", s->name);
         CL_LINE(2, "         <parameter name=\"value\"      value=\"%b\"/>", s->name);
@@ -167,9 +175,11 @@ static void auto_variables(void)
     cl_state *st = cl_st();
     CL_LINE(2, "   /*--- Auto Variables ---*/");
     cl_symbol *s;
+    int any = 0;
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
         if (!cl_is_auto_decl(s))
             continue;
+        any = 1;
         if (s->type == 'c') {
             if (s->length == 0)
                 CL_LINE(2, "   char32 %b;", symname(s));
@@ -178,6 +188,17 @@ static void auto_variables(void)
         } else {
             CL_LINE(2, "   double %b;", symname(s));
         }
+    }
+    if (!any)
+        return;
+    /* Every run starts with them missing (blank): never read unset. */
+    while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
+        if (!cl_is_auto_decl(s))
+            continue;
+        if (s->type == 'c')
+            CL_LINE(2, "   %b[0] = 0;", symname(s));
+        else
+            CL_LINE(2, "   %b = MISSING;", symname(s));
     }
 }
 
@@ -258,16 +279,14 @@ void prnt_c_preface(void)
 void prnt_c_postface(void)
 {
     cl_state *st = cl_st();
-    /* A line that holds only its indent is not written. */
-    if (st->linelen > st->indent)
-        pbuf(1);
-    cl_lineclear();
+    pbuf(1);
     if (st->errlen > 0) {
         fmtstr("%*s", st->errlen, st->errtext);
         pbuf(1);
         memset(st->errtext, ' ', sizeof st->errtext);
         st->errlen = 0;
     }
+    pbuf(1);
     st->indent = 0;
     cl_lineclear();
     CL_LINE(2, " ");

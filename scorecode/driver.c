@@ -133,8 +133,10 @@ int prepend_length_stmts(void *track)
     return queued;
 }
 
-/* The Java translator module; 0, or 1012 when it is missing or fails. */
-static int run_java_translator(void)
+/* The Java translator module: 0; 1012 when it is missing or does not start
+ * (*translated stays 1: what was written does not depend on it), or when
+ * its translation fails (*translated 0). */
+static int run_java_translator(int *translated)
 {
     cl_state *st = cl_st();
     vir2g((cl_callback)prepend_length_stmts, st->hostarea + 4, st->outenv, v_global_pidb_anchor, 6144);
@@ -162,6 +164,7 @@ static int run_java_translator(void)
     int length = st->package ? (int)strlen(st->package) : 0;
     if (!translate || translate(package, length, st->hostarea + 4) != 0) {
         xpslog("%1z Morvex Java code generation failed, attempting error termination.");
+        *translated = 0;
         return CL_FAILRUN;
     }
     return CL_OK;
@@ -174,9 +177,11 @@ static int java_generation(void)
     if (st->opt_xml || st->opt_xmlfile)
         write_jxml_file();
     write_score_java_file();
-    int rc = run_java_translator();
-    /* The format list does not depend on the translator: write it always. */
-    write_formats_file("JSFMT   ");
+    int translated = 1;
+    int rc = run_java_translator(&translated);
+    /* Every case but a failed translation writes the format list. */
+    if (translated)
+        write_formats_file("JSFMT   ");
     return rc;
 }
 

@@ -1,5 +1,6 @@
 /* The output line buffer: composing with the host formatter, wrapping at
  * LINESIZE and writing records, plus the text helpers that edit the line. */
+#include <limits.h>
 #include <stdarg.h>
 #include <string.h>
 
@@ -105,8 +106,14 @@ int fmtstr_qs(const char *text, int length)
         append(st, text, length);
         return CL_OK;
     }
-    /* Each inner character takes at most two bytes, plus the two quotes. */
-    if (cl_linegrow(2 * (length - 2) + 2) != CL_OK)
+    /* Each inner character takes at most two bytes, plus the two quotes;
+     * counted wide, a huge literal is refused instead of wrapping around. */
+    long long need = 2LL * (length - 2) + 2;
+    if (need > INT_MAX - 2LL - st->linelen) {
+        st->status = CL_NOMEM;
+        return CL_NOMEM;
+    }
+    if (cl_linegrow((int)need) != CL_OK)
         return CL_NOMEM;
     char *out = st->line + st->linelen;
     int k = 0;
@@ -141,6 +148,11 @@ int ifinsertstr(const char *text)
 {
     cl_state *st = cl_st();
     int tl = wzstlen(text);
+    /* Too short a line to hold a condition and its operand. */
+    if (st->linelen < 3) {
+        st->status = CL_NOROOM;
+        return CL_NOROOM;
+    }
     if (tl == 0)
         return CL_OK;
     if (cl_linegrow(tl) != CL_OK) {
@@ -265,26 +277,21 @@ static int is_break(char c) { return c == ' ' || c == ',' || c == '"' || c == '\
  * Returns the break position; *hard is set when no good break was found. */
 static int find_break(const char *s, int avail, int *hard)
 {
-    /* Never break inside a string literal: when one is open at the width,
-     * start in front of its opening quote. */
-    int inq = 0, qopen = -1;
-    for (int i = 0; i <= avail; i++) {
-        char c = s[i];
-        if (inq) {
-            if (c == '\\')
-                i++;
-            else if (c == '"')
-                inq = 0;
-        } else if (c == '"') {
-            inq = 1;
-            qopen = i;
+    /* An odd count of double quotes up to the width means a string literal
+     * is open there: start in front of its opening quote. (Quotes escaped
+     * inside a literal count too; a mode 1 piece ends in a backslash that
+     * C joins to the next line, so even a break inside a literal keeps it.) */
+    int quotes = 0, last = -1;
+    for (int i = 0; i <= avail; i++)
+        if (s[i] == '"') {
+            quotes++;
+            last = i;
         }
-    }
-    int start = inq ? qopen - 1 : avail;
+    int start = quotes % 2 ? last - 1 : avail;
     int b = start;
     while (b >= 0 && !is_break(s[b]))
         b--;
-    if (b > 0 && s[b] != '"' && s[b - 1] == ',')
+    if (b > 0 && s[b - 1] == ',')
         b--;
     *hard = b < 20;
     return *hard ? avail : b;

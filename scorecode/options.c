@@ -1,6 +1,7 @@
 /* What the procedure learns before translating: the input-variable list, the
  * macro variables, and the predicates that classify a symbol as an input
  * variable or an output parameter. */
+#include <limits.h>
 #include <string.h>
 
 #include "scorecode/cl_translate.h"
@@ -8,9 +9,9 @@
 static const char invars_ref[] = "INVARS  ";
 
 /* Room for the description with &, < and > written as entity references. */
-static int escaped_size(const char *s, int n)
+static size_t escaped_size(const char *s, int n)
 {
-    int need = 1;
+    size_t need = 1;
     for (int i = 0; i < n; i++)
         need += s[i] == '&' ? 5 : (s[i] == '<' || s[i] == '>') ? 4 : 1;
     return need;
@@ -41,14 +42,33 @@ int get_invars(void)
     rc = xxropen(&f, invars_ref, st->outenv, CL_OPEN_INPUT);
     if (rc != 0 || !f)
         return rc ? rc : CL_FAILRUN;
-    char rec[1024];
+    /* Records of any length: a longer one is read again into a buffer of
+     * its size from the host memory manager. */
+    char local[1024];
+    char *rec = local;
+    int cap = (int)sizeof local;
     int len = 0;
     int status = CL_OK;
-    while (f->read(f, rec, (int)sizeof rec, &len) == 0) {
+    for (;;) {
+        int r = f->read(f, rec, cap, &len);
+        if (r == CL_READ_LONGER && len >= cap) {
+            char *grown = len < INT_MAX - 1 ? (char *)cl_hostalloc((size_t)len + 1, 8192) : NULL;
+            if (!grown) {
+                status = CL_NOMEM;
+                break;
+            }
+            if (rec != local)
+                cl_hostfree(rec);
+            rec = grown;
+            cap = len + 1;
+            continue;
+        }
+        if (r != 0)
+            break;
         if (len < 0)
             len = 0;
-        if (len > (int)sizeof rec)
-            len = (int)sizeof rec;
+        if (len > cap)
+            len = cap;
         int blank = wzstpos(rec, len, ' ');
         int namelen = blank < 0 ? len : blank;
         if (namelen == 0)
@@ -75,8 +95,7 @@ int get_invars(void)
         if (blank >= 0 && blank + 1 < len) {
             const char *d = rec + blank + 1;
             int dn = len - blank - 1;
-            int need = escaped_size(d, dn);
-            char *text = (char *)vmalcp_handler(st->sympool, (size_t)need, 8192);
+            char *text = (char *)vmalcp_handler(st->sympool, escaped_size(d, dn), 8192);
             if (!text) {
                 status = CL_NOMEM;
                 break;
@@ -85,6 +104,8 @@ int get_invars(void)
             node->description = text;
         }
     }
+    if (rec != local)
+        cl_hostfree(rec);
     int crc = xxclose(f);
     if (status != CL_OK) {
         st->status = status;

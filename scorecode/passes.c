@@ -118,30 +118,35 @@ cl_token *mytok(void *track, int mode, void *parser, ...)
     cl_token *t = xttk(track, mode, parser);
     if (!t || (t->kind != TK_COMMENT && t->kind != TK_COMMENT_END))
         return t;
+    /* A line that the statement still edits stays whole: the comment goes
+       into it as written and nothing is flushed. */
+    int keep = cl_line_has_pending_work();
     /* A pending error text of the host; while the parser skips a failed
        statement the procedure writes it as the syntax-error marker instead. */
-    if (st->errlen > 0 && !(parser && ((cl_parser_head *)parser)->error)) {
+    if (!keep && st->errlen > 0 && !(parser && ((cl_parser_head *)parser)->error)) {
         fmtstr("%.*s", st->errlen, st->errtext);
         pbuf(1);
     }
     /* The statement's code so far keeps its case: only the comment goes
        through the lower-casing flush. */
-    if (st->linelen > st->indent)
+    if (!keep && st->linelen > st->indent)
         pbuf(1);
     int line = st->lastline;
     while (t && (t->kind == TK_COMMENT || t->kind == TK_COMMENT_END)) {
         int tl = t->position >> 8;
-        if (tl > line && st->linelen > st->indent)
+        if (!keep && tl > line && st->linelen > st->indent)
             prtbuflow();
         line = tl;
         if (t->length > 0) {
-            fit_or_flush(t);
+            if (!keep)
+                fit_or_flush(t);
             fmtstr("%*s", blanks_of(t), "");
             copy_comment_text(t->text, t->length, 1);
         }
         t = xttk(track, 0, parser);
     }
-    prtbuflow();
+    if (!keep)
+        prtbuflow();
     return t;
 }
 

@@ -34,6 +34,10 @@ def read_grammar(path):
     if codes != list(range(1, len(tokens) + 1)):
         fail("terminal codes must run from 1 in vocabulary order")
     prec = [l for l in decls.splitlines() if re.match(r"^%(left|right|nonassoc)\b", l)]
+    # reduce/reduce conflicts the grammar expects (resolved for the rule
+    # written first); the generator checks the count itself
+    m = re.search(r"^%expect-rr\s+(\d+)\s*$", decls, re.M)
+    expect_rr = int(m.group(1)) if m else 0
     # rules: lhs : alt | alt ;
     out = []
     for m in re.finditer(r"(\w+)\s*:(.*?)^\s*;", rules, re.S | re.M):
@@ -55,7 +59,7 @@ def read_grammar(path):
             if "%empty" in syms:
                 fail("misplaced %empty in " + lhs)
             out.append((lhs, syms, entries, precsym))
-    return tokens, prec, out
+    return tokens, prec, out, expect_rr
 
 
 def chain(rules):
@@ -80,7 +84,7 @@ def write_bison(tokens, prec, rules, path):
     with open(path, "w") as f:
         f.write("%{\n#define E(n) /* semantic entry n */\n%}\n")
         f.write("%define lr.type lalr\n%define lr.default-reduction consistent\n")
-        f.write("%expect 0\n%start input\n")
+        f.write("%start input\n")
         for name, code, text in tokens:
             f.write("%%token %s %d\n" % (name, code))
         for line in prec:
@@ -162,18 +166,27 @@ def main():
         fail("usage: gen_morvex_tables.py GRAMMAR OUT_C WORKDIR [BISON]")
     grammar, out_c, work = sys.argv[1:4]
     bison = sys.argv[4] if len(sys.argv) > 4 else "bison"
-    tokens, prec, rules = read_grammar(grammar)
+    tokens, prec, rules, expect_rr = read_grammar(grammar)
     if len(tokens) != 98:
         fail("the vocabulary must have 98 terminals, found %d" % len(tokens))
+    # every semantic entry of the table is carried by some production
+    carried = set(e for r in rules for e in r[2])
+    missing = [e for e in range(96) if e not in carried]
+    if missing:
+        fail("semantic entries carried by no production: %s" % ", ".join(map(str, missing)))
     chained = chain(rules)
     os.makedirs(work, exist_ok=True)
     y = os.path.join(work, "morvex_chained.y")
     c = os.path.join(work, "morvex_chained.tab.c")
     write_bison(tokens, prec, chained, y)
-    r = subprocess.run([bison, "-Werror=conflicts-sr", "-Werror=conflicts-rr",
+    r = subprocess.run([bison, "-Werror=conflicts-sr", "-Wconflicts-rr",
                         "-o", c, y], capture_output=True, text=True)
     if r.returncode != 0:
         fail("bison failed:\n" + r.stderr)
+    m = re.search(r"(\d+) reduce/reduce conflicts?", r.stderr)
+    found_rr = int(m.group(1)) if m else 0
+    if found_rr != expect_rr:
+        fail("reduce/reduce conflicts: %d found, %d expected\n%s" % (found_rr, expect_rr, r.stderr))
     text = open(c).read()
     tables = {}
     for key, name in (("pact", "yypact"), ("defact", "yydefact"), ("pgoto", "yypgoto"),

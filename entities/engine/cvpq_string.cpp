@@ -28,11 +28,11 @@ void CvPQString::assign(const unsigned int* code_points, unsigned long n, unsign
 }
 
 CvPQString::CvPQString(const char* s) : CvPQString() {
-    unsigned long n = velnor::char_ptr_utils::char_ptr_length(s);
+    unsigned long n = s ? velnor::char_ptr_utils::char_ptr_length(s) : 0;
     m_string = new_code_points(n + 1);
     m_capacity = n + 1;
     for (unsigned long i = 0; i < n; ++i)
-        m_string[i] = static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(s[i])));
+        m_string[i] = static_cast<unsigned char>(s[i]);
     m_length = n;
 }
 
@@ -41,7 +41,7 @@ CvPQString::CvPQString(const std::string& s) : CvPQString() {
     m_string = new_code_points(n);
     m_capacity = n;
     for (unsigned long i = 0; i < n; ++i)
-        m_string[i] = static_cast<unsigned int>(static_cast<int>(static_cast<signed char>(s[i])));
+        m_string[i] = static_cast<unsigned char>(s[i]);
     m_length = n;
 }
 

@@ -13,7 +13,9 @@
 class CvPQString {
 public:
     CvPQString() noexcept;
-    // Each byte, read as a signed char, becomes one code point.
+    // Each byte becomes the code point of the same value (ISO 8859-1), so
+    // that the byte string made back from it holds the same bytes. A null
+    // pointer gives the empty string.
     CvPQString(const char* s);
     CvPQString(const std::string& s);
     CvPQString(const velnor::text& t);

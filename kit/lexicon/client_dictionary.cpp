@@ -1,8 +1,12 @@
 #include "kit/lexicon/client_dictionary.h"
 
 #include "kit/foundation/failure.h"
+#include "kit/foundation/utf8_transcoders.h"
 #include "kit/intake/html_generator.h"
 #include "kit/intake/segment.h"
+#include "kit/platform/cjk_analyser_seam.h"
+
+#include <cstring>
 
 namespace velnor {
 
@@ -228,6 +232,115 @@ sequence<text>::iterator dictionary::lookup(const text& word, sequence<text>::it
         position = position.insert_before(text(copy, value.length()));
     }
     return position;
+}
+
+// ---- cj_dictionary ----
+
+namespace {
+
+// The UTF-8 bytes of t, NUL-terminated, in the arena; their count goes to
+// `length`.
+char* utf8_in(suballocator& arena, const text& t, unsigned long& length) {
+    unicode_to_utf8 encoder;
+    unsigned char* bytes = static_cast<unsigned char*>(arena.allocate(encoder.byte_string_size(t) + 1));
+    length = encoder.convert_unicode_string(t, bytes, false, true);
+    bytes[length] = 0;
+    return reinterpret_cast<char*>(bytes);
+}
+
+}  // namespace
+
+cj_dictionary::cj_dictionary(platform_interface& platform, const tag_table& tags,
+                             const matrix_table& matrix, character open, character close)
+    : dictionary_loader(platform, open, close), s_tags(tags), s_matrix(matrix),
+      s_functions(cjk_platform_functions_for(nullptr)), s_cj_sub(1024, 2.0f),
+      s_entries(s_cj_sub) {}
+
+cj_dictionary::~cj_dictionary() {}
+
+void cj_dictionary::add_entry(const text& key, const text& value, bool) {
+    unsigned long length = 0;
+    const char* bytes = utf8_in(s_cj_sub, key, length);
+    const unsigned char* k = reinterpret_cast<const unsigned char*>(bytes);
+    unsigned long number = s_keys.regNumber(k, length);
+    if (number == 0)
+        number = s_keys.put(k, length);
+    add_entry(number, value);
+}
+
+void cj_dictionary::add_entry(unsigned long number, const text& value) {
+    cj_entry_data* entry = alloc_entry(value);
+    if (s_entries.size() <= number)
+        s_entries.resize(number + 1, nullptr);
+    cj_entry_data** end = &s_entries[number];
+    while (*end)
+        end = &(*end)->next;
+    *end = entry;
+}
+
+unsigned long cj_dictionary::get_first_index_of(const text& t, character c) {
+    for (unsigned long i = 0; i < t.length(); ++i)
+        if (t[i] == c)
+            return i;
+    return t.length();
+}
+
+cj_dictionary::cj_entry_data* cj_dictionary::alloc_entry(const text& value) {
+    const unsigned long open = get_first_index_of(value, character(0x5B));
+    if (open == 0)
+        throw assertion_failure("No stem specified for an entry in client dictionary");
+    if (open == value.length())
+        throw assertion_failure("No tag specified for an entry in client dictionary");
+    const unsigned long close = get_first_index_of(value, character(0x5D));
+    if (close == value.length() || close < open + 1)
+        throw assertion_failure("No tag specified for an entry in client dictionary");
+
+    std::string tag = ascii_tag(value, open + 1, close);
+    if (tag == "Nn")
+        tag = "Nn+U";
+    else if (tag == "Nn-Prop")
+        tag = "Nn-Prop+U";
+    const unsigned long pos = s_functions.pos_index(s_tags, tag.c_str());
+    const long connection = s_functions.generic_connection(s_matrix, pos);
+
+    cj_entry_data* entry = static_cast<cj_entry_data*>(s_cj_sub.allocate(sizeof(cj_entry_data)));
+    unsigned long stem_length = 0;
+    entry->stem = utf8_in(s_cj_sub, text(value.characters(), open), stem_length);
+    entry->pos = static_cast<unsigned short>(pos);
+    entry->connection = connection;
+    entry->next = nullptr;
+    return entry;
+}
+
+morph* cj_dictionary::make_morph(const cj_entry_data& entry, unsigned long length,
+                                 suballocator& arena) const {
+    morph* m = static_cast<morph*>(arena.allocate(sizeof(morph)));
+    std::memset(m, 0, sizeof(morph));
+    m->base_form = entry.stem;
+    m->stem_length = length;
+    m->length = length;
+    m->pos = entry.pos;
+    m->is_found = 1;
+    m->connection = static_cast<std::int32_t>(entry.connection);
+    return m;
+}
+
+unsigned long cj_dictionary::lookup(const unsigned char* bytes, unsigned long length,
+                                    vector<morph*>& morphs, suballocator& arena) const {
+    resizable_array<unsigned long> found;
+    s_keys.number(bytes, length, found);
+    unsigned long appended = 0;
+    for (unsigned long i = 0; i + 1 < found.size(); i += 2) {
+        const unsigned long matched = found[i];
+        const unsigned long number = found[i + 1];
+        if (number >= s_entries.size())
+            continue;
+        for (const cj_entry_data* e = s_entries[number]; e; e = e->next) {
+            morphs.push_back(make_morph(*e, matched, arena));
+            ++appended;
+        }
+    }
+    return appended;
 }
 
 }  // namespace velnor

@@ -17,6 +17,8 @@
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
+#include "kit/foundation/trie.h"
+#include "kit/lexicon/morph.h"
 #include "kit/platform/platform_interface.h"
 
 #include <string>
@@ -24,6 +26,9 @@
 namespace velnor {
 
 class markup;
+class matrix_table;
+class tag_table;
+struct cjk_platform_functions;
 
 class dictionary_loader {
 public:
@@ -108,6 +113,58 @@ public:
 private:
     suballocator s_dict_sub;
     entry_table s_entries;
+};
+
+// A client dictionary of the Japanese, Chinese and Thai analyser: keys as
+// UTF-8, each with entries of stem, part of speech and connection row, which
+// answer common-prefix searches with morphs. An entry's value is written
+// stem[Tag]; the tag "Nn" stands for "Nn+U" and "Nn-Prop" for "Nn-Prop+U".
+// The tables belong to the analyser (kit/cjk), reached through the
+// platform's CJK functions.
+class cj_dictionary : public dictionary_loader, public cache_element_interface {
+public:
+    struct cj_entry_data {
+        const char* stem;  // UTF-8, in the dictionary's arena
+        unsigned short pos;
+        long connection;
+        cj_entry_data* next;  // the key's next entry, null at the end
+    };
+
+    // The tables must outlive the dictionary (the platform caches all three).
+    // language_not_supported while the analyser is not installed.
+    cj_dictionary(platform_interface& platform, const tag_table& tags, const matrix_table& matrix,
+                  character open, character close);
+    ~cj_dictionary() override;
+
+    // The key as UTF-8 gets a number (the first key 1); the value is added
+    // under it. The flag is not used.
+    void add_entry(const text& key, const text& value, bool tags_in_key) override;
+    // Appends an entry made from the value at the end of the number's chain.
+    void add_entry(unsigned long number, const text& value);
+    // The entry of a value stem[Tag]: assertion_failure for a value without
+    // a stem, without a tag, or with a tag outside the tag set (the tag
+    // table's text); a tag character above 0x7F names no tag.
+    cj_entry_data* alloc_entry(const text& value);
+
+    // The index of the first c in t, or t's length.
+    static unsigned long get_first_index_of(const text& t, character c);
+
+    // Appends a morph for every entry of every key that is a prefix of
+    // bytes[0, length), shorter keys first, each key's entries in the order
+    // they were added; returns how many.
+    unsigned long lookup(const unsigned char* bytes, unsigned long length, vector<morph*>& morphs,
+                         suballocator& arena) const;
+    // A zeroed morph in the arena for the entry matched over `length` bytes:
+    // the entry's stem as base form, length and stem length `length`, found.
+    morph* make_morph(const cj_entry_data& entry, unsigned long length, suballocator& arena) const;
+
+private:
+    const tag_table& s_tags;
+    const matrix_table& s_matrix;
+    const cjk_platform_functions& s_functions;
+    suballocator s_cj_sub;
+    Trie<unsigned char> s_keys;
+    vector<cj_entry_data*> s_entries;
 };
 
 }  // namespace velnor

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
+#include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
 #include "kit/platform/platform.h"
 
@@ -14,7 +15,7 @@ namespace {
 bool is_morphological_language(const char* language) {
     static const char* const languages[] = {"simplified-chinese", "traditional-chinese", "japanese", "thai"};
     for (const char* l : languages)
-        if (std::strcmp(language, l) == 0)
+        if (language != nullptr && std::strcmp(language, l) == 0)
             return true;
     return false;
 }
@@ -30,7 +31,8 @@ bool is_morphological_language(const char* language) {
 lexicon::lexicon(lexicon_resources_interface& resources, const lexicon_spec& spec, const char* language,
                  const char* directory, const resource_configuration_interface* configuration, bool tagged,
                  bool alphabetic_only)
-    : s_resources(resources), s_configuration(configuration), s_language(language ? language : ""),
+    : s_resources(resources), s_configuration(configuration), s_tagged(tagged),
+      s_by_analyser(built_by_analyser(language, alphabetic_only)), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {
     build(spec, tagged, alphabetic_only);
 }
@@ -40,7 +42,8 @@ lexicon::lexicon(platform_interface& platform, const lexicon_spec& spec, const c
                  bool alphabetic_only)
     : s_own_resources(new platform_lexicon_resources(
           dynamic_cast<platform_implementation&>(platform.get_implementation()))),
-      s_resources(*s_own_resources), s_configuration(configuration), s_language(language ? language : ""),
+      s_resources(*s_own_resources), s_configuration(configuration), s_tagged(tagged),
+      s_by_analyser(built_by_analyser(language, alphabetic_only)), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {
     build(spec, tagged, alphabetic_only);
 }
@@ -57,15 +60,29 @@ lexicon::~lexicon() {
     s_root.reset();
 }
 
+bool lexicon::built_by_analyser(const char* language, bool alphabetic_only) {
+    return !alphabetic_only && is_morphological_language(language);
+}
+
 spec_lookup* lexicon::create_spec_lookup(const lexicon_spec& spec, bool tagged, bool alphabetic_only) {
-    if (!alphabetic_only && is_morphological_language(s_language.ptr())) {
+    if (built_by_analyser(s_language.ptr(), alphabetic_only)) {
         // Words of these languages are looked up by the morphological
-        // analyser, which reads its own resources.
-        (void)tagged;
-        (void)s_configuration;
-        message m(4096);
-        m << "The morphological analyser for the language " << s_language.ptr() << " is not installed";
-        throw language_not_supported(m, s_language.ptr());
+        // analyser, which reads its own resources from the platform.
+        const cjk_lexicon_functions* analyser = installed_cjk_lexicon_functions();
+        platform_implementation* platform = s_resources.platform();
+        if (!analyser || !platform) {
+            message m(4096);
+            m << "The morphological analyser for the language " << s_language.ptr() << " is not installed";
+            throw language_not_supported(m, s_language.ptr());
+        }
+        if (!s_configuration) {
+            message m(4096);
+            m << "The morphological analyser for the language " << s_language.ptr()
+              << " needs a resource configuration";
+            throw assertion_failure(m);
+        }
+        return analyser->make_cha_stemmer_lookup(*platform, *s_configuration, s_language.ptr(),
+                                                 s_directory.ptr(), tagged);
     }
     std::unique_ptr<spec_lookup> node;
     switch (spec.type()) {

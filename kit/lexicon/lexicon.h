@@ -41,6 +41,20 @@ public:
     const lexicon_spec& get_lexicon_spec() const { return *s_spec; }
     const char* language() const { return s_language.ptr(); }
     const char* directory() const { return s_directory.ptr(); }
+    bool tagged() const { return s_tagged; }
+    // The configuration that chose this lexicon's resources: the one given
+    // when the morphological analyser built the tree, else null.
+    const resource_configuration_interface* deciding_configuration() const {
+        return s_by_analyser ? s_configuration : nullptr;
+    }
+    // True when a lexicon of the language is the morphological analyser's
+    // lookup (Japanese, Chinese and Thai, unless `alphabetic_only`), which
+    // reads its resources from the configuration and not from the
+    // specification.
+    static bool built_by_analyser(const char* language, bool alphabetic_only);
+
+    // The lookup tree: lookups without the sorting of lookup().
+    spec_lookup& lookup_tree() const { return *s_root; }
 
     // Inserts the word's results before `position`, sorted (shorter texts
     // first, then by code points) and without duplicates; returns the first,
@@ -60,6 +74,8 @@ private:
     std::unique_ptr<lexicon_resources_interface> s_own_resources;
     lexicon_resources_interface& s_resources;
     const resource_configuration_interface* s_configuration;
+    bool s_tagged;
+    bool s_by_analyser;
     char_ptr s_language;
     char_ptr s_directory;
     std::unique_ptr<spec_lookup> s_root;

@@ -20,6 +20,18 @@ unsigned long spec_lookup::children_bytes_allocated() const {
     return total;
 }
 
+start_state_code analyzer_start_state(const fsm_lexicon& lexicon) {
+    const start_state_code code = fsmindex::name_to_code("analyzer");
+    return code != nonexistent_start_state && lexicon.valid_function_code(code) ? code : nonexistent_start_state;
+}
+
+void refuse_missing_analyzer(const char* identification) {
+    message m(4096);
+    m << "All resources must " << " be valid with the " << " start_state_code "
+      << "of " << "\"analyzer\"" << " ";
+    throw resource_mangled(m, identification);
+}
+
 simple_fsm_spec_lookup::simple_fsm_spec_lookup(const resource_spec_interface& spec, const char* language,
                                                const char* directory, lexicon_resources_interface& resources)
     : s_resources(resources), s_lexicon(&resources.get_fsm_lexicon(spec, language, directory)),
@@ -27,13 +39,9 @@ simple_fsm_spec_lookup::simple_fsm_spec_lookup(const resource_spec_interface& sp
     try {
         memory_allocator_interface& allocator = resources.get_memory_allocator();
         s_spec.reset(new res_spec_pointer(&spec, &allocator, language, directory));
-        s_code = fsmindex::name_to_code("analyzer");
-        if (s_code == nonexistent_start_state || !s_lexicon->valid_function_code(s_code)) {
-            message m(4096);
-            m << "All resources must " << " be valid with the " << " start_state_code "
-              << "of " << "\"analyzer\"" << " ";
-            throw resource_mangled(m, resources.get_spec_identification(spec, language, directory));
-        }
+        s_code = analyzer_start_state(*s_lexicon);
+        if (s_code == nonexistent_start_state)
+            refuse_missing_analyzer(resources.get_spec_identification(spec, language, directory));
     } catch (...) {
         // The pooled lexicon would otherwise stay out of the pool for good.
         resources.release_fsm_lexicon(*s_lexicon, spec, language, directory);

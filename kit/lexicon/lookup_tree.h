@@ -20,6 +20,7 @@ namespace velnor {
 
 class dictionary;
 class fsm_lexicon;
+class platform_implementation;
 
 // What a lookup tree takes from its platform: shared client dictionaries,
 // pooled finite-state lexicons (one per leaf for the leaf's life), the
@@ -37,7 +38,16 @@ public:
                                      const char* language, const char* directory) = 0;
     virtual const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
                                                 const char* directory) = 0;
+    // The platform behind the resources, which the Japanese, Chinese and
+    // Thai lookups need; null for resources that no platform serves.
+    virtual platform_implementation* platform() { return nullptr; }
 };
+
+// The start-state code of "analyzer" in the lexicon's index, or
+// nonexistent_start_state when the index has no valid such start state.
+start_state_code analyzer_start_state(const fsm_lexicon& lexicon);
+// The failure of a resource without it: resource_mangled naming the resource.
+[[noreturn]] void refuse_missing_analyzer(const char* identification);
 
 class spec_lookup {
 public:

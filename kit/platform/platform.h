@@ -5,6 +5,7 @@
 #include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/lexicon/lookup_tree.h"
+#include "kit/platform/cjk_analyser_seam.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_accessor.h"
@@ -23,6 +24,11 @@ class hmm_network;
 class cha_lexicon;
 class fsmindex;
 class dictionary;
+class cj_dictionary;
+class tag_table;
+class matrix_table;
+class conjugation_table;
+class pat_index;
 class html_config;
 class plaintext_config;
 class analysis_markup_config;
@@ -87,6 +93,7 @@ public:
                              const char* language, const char* directory) override;
     const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
                                         const char* directory) override;
+    platform_implementation* platform() override { return &s_platform; }
 
 private:
     platform_implementation& s_platform;
@@ -170,14 +177,38 @@ public:
                                                               const char* language,
                                                               const char* directory);
 
+    // The CJK and Thai analyser's tables, read from their files by path (the
+    // accessor's identifications), and its client dictionaries. They are
+    // built by the analyser's library (cjk_analyser_seam.h); while it is not
+    // installed each getter raises language_not_supported. Only the first
+    // specification enters the key of the two-file tables, and the tables
+    // handed to get_cj_dictionary are not part of its key: callers fetch
+    // them first, so that no getter runs under the cache's lock.
+    const tag_table& get_tag_table(const resource_spec_interface& spec, const char* language,
+                                   const char* directory);
+    const matrix_table& get_matrix_table(const resource_spec_interface& matrix_spec,
+                                         const resource_spec_interface& table_spec,
+                                         const char* language, const char* directory);
+    const conjugation_table& get_conjugation_table(const resource_spec_interface& spec,
+                                                   const char* language, const char* directory);
+    const pat_index& get_pat_index(const resource_spec_interface& pat_spec,
+                                   const resource_spec_interface& index_spec, const char* language,
+                                   const char* directory);
+    const cj_dictionary& get_cj_dictionary(const tag_table& tags, const matrix_table& matrix,
+                                           const resource_spec_interface& spec,
+                                           const char* language, const char* directory);
+
     // Pooled objects: each serves one user from its get to its release.
     fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
                                  const char* directory);
     void release_fsm_lexicon(fsm_lexicon& object, const resource_spec_interface& spec,
                              const char* language, const char* directory);
 
-    // The three lexicon getters share one pool: the configuration and the
-    // flags are not part of the key.
+    // The three lexicon getters share one pool. Its key holds the tagged
+    // flag, and the configuration where it decides the lexicon (Japanese,
+    // Chinese and Thai lexicons that the analyser builds): a tagged lexicon
+    // never serves an untagged request, nor one configuration's analyser
+    // lexicon another's.
     lexicon& get_lexicon(const lexicon_spec& spec, const char* language, const char* directory,
                          bool alphabetic_only);
     lexicon& get_adv_lexicon(const lexicon_spec& spec, const char* language,
@@ -194,6 +225,14 @@ public:
                                        const char* directory);
     void release_hmm_activation(hmm_activation& object, const resource_spec_interface& spec,
                                 const char* language, const char* directory);
+
+    // The CJK lexicon trees; the configuration is not part of the key, and
+    // the release finds the entry through the lexicon's own specification,
+    // language and directory.
+    cha_lexicon& get_cha_lexicon(const resource_configuration_interface& configuration,
+                                 const lexicon_spec& spec, const char* language,
+                                 const char* directory);
+    void release_cha_lexicon(cha_lexicon& object);
 
     // Deletes every cached and pooled object and empties the six stores.
     void reset_all_cache();
@@ -225,11 +264,23 @@ private:
     template <class T>
     const T& as_kind(cache_element_interface* element, const resource_spec_interface& spec,
                      const char* language, const char* directory);
+    // A key names one kind of resource; asking for it as another is the
+    // caller's fault, reported rather than handed back as a null reference.
+    [[noreturn]] void refuse_other_kind(const resource_spec_interface& spec, const char* language,
+                                        const char* directory);
 
     // Parts of reset_all_cache: delete the pools' objects, leaving the
     // entries for the final clearing.
     void delete_pooled_lexicons();
+    void delete_pooled_cha_lexicons();
     void delete_pooled_fsm_lexicons();
+
+    // A CJK table from the cache, built through the analyser's functions on
+    // a miss. The second specification names the second file of a two-file
+    // table; for the others the language goes in its place.
+    const void* cached_cjk_table(cjk_table kind, const resource_spec_interface& spec,
+                                 const resource_spec_interface* second_spec, const char* language,
+                                 const char* directory);
 
     lexicon& get_pooled_lexicon(const lexicon_spec& spec, const char* language,
                                 const char* directory,

@@ -79,16 +79,18 @@ template <class T>
 const T& platform_implementation::as_kind(cache_element_interface* element,
                                           const resource_spec_interface& spec,
                                           const char* language, const char* directory) {
-    // A key names one kind of resource; asking for it as another is the
-    // caller's fault, reported rather than handed back as a null reference.
     const T* object = dynamic_cast<const T*>(element);
-    if (!object) {
-        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
-        message m(4096);
-        m << "Resource \"" << identification << "\" is cached as another kind of resource";
-        throw resource_mismatch(m, identification);
-    }
+    if (!object)
+        refuse_other_kind(spec, language, directory);
     return *object;
+}
+
+void platform_implementation::refuse_other_kind(const resource_spec_interface& spec,
+                                                const char* language, const char* directory) {
+    const char* identification = s_accessor->get_spec_identification(spec, language, directory);
+    message m(4096);
+    m << "Resource \"" << identification << "\" is cached as another kind of resource";
+    throw resource_mismatch(m, identification);
 }
 
 // Build returns a new object that the caller owns; it is kept only once it
@@ -173,6 +175,20 @@ const dictionary& platform_implementation::get_dictionary(const resource_spec_in
     return cached_from_stream<dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
         const char* identification = s_accessor->get_spec_identification(spec, language, directory);
         std::unique_ptr<dictionary> made(new dictionary(*this, tag_open, tag_close));
+        made->load_entries(s, stored_language(language), identification);
+        return made.release();
+    });
+}
+
+const cj_dictionary& platform_implementation::get_cj_dictionary(const tag_table& tags,
+                                                                const matrix_table& matrix,
+                                                                const resource_spec_interface& spec,
+                                                                const char* language,
+                                                                const char* directory) {
+    cjk_platform_functions_for(language);
+    return cached_from_stream<cj_dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
+        std::unique_ptr<cj_dictionary> made(new cj_dictionary(*this, tags, matrix, tag_open, tag_close));
         made->load_entries(s, stored_language(language), identification);
         return made.release();
     });

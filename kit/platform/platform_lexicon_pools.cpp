@@ -48,7 +48,11 @@ lexicon& platform_implementation::get_pooled_lexicon(
     // The lexicon keeps its own copy of the language, from which its release
     // rebuilds the key: it must be the key's "no_language", not an empty name.
     const char* stored = stored_language(language);
-    const lex_spec_pointer key(&spec, &s_allocator, stored, directory);
+    // Lexicons that look words up with their tags, and the analyser's
+    // lexicons of different configurations, answer differently: they are
+    // kept apart.
+    const lex_spec_pointer key(&spec, &s_allocator, stored, directory, tagged,
+                               lexicon::built_by_analyser(stored, alphabetic_only) ? configuration : nullptr);
     return pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
         return new lexicon(s_lexicon_resources, spec, stored, directory, configuration, tagged,
                            alphabetic_only);
@@ -77,7 +81,8 @@ void platform_implementation::release_lexicon(lexicon& object) {
 
 void platform_implementation::release_lexicon_spec_lexicon(lexicon& object) {
     const lexicon_spec& spec = object.get_lexicon_spec();
-    const lex_spec_pointer key(&spec, &s_allocator, object.language(), object.directory());
+    const lex_spec_pointer key(&spec, &s_allocator, object.language(), object.directory(), object.tagged(),
+                               object.deciding_configuration());
     if (pool_give_back(s_lexicon_pool, *s_lexicon_lock, key, object,
                        "lexicon is already closed: assertion failed "
                        "(!((*i).second.second)) in platform"))

@@ -41,6 +41,7 @@ void platform_implementation::reset_all_cache() {
     // finite-state lexicons and CJK tables, finite-state lexicons hold cached
     // index files, activations hold the cached network.
     delete_pooled_lexicons();
+    delete_pooled_cha_lexicons();
     delete_pooled_fsm_lexicons();
     for (auto i = s_hmm_activation_pool.begin(); i != s_hmm_activation_pool.end(); ++i) {
         delete (*i).second.first;

@@ -16,8 +16,9 @@ namespace velnor {
 // The first available object for the key, now held; when none is, a new one
 // from `build` enters the pool already held. A failed build leaves the pool
 // as it was.
-template <class T, class Pool, class Key, class Build>
-T& pool_take(Pool& pool, lock& pool_lock, const Key& key, Build build) {
+// `destroy` deletes a built object that cannot enter the pool.
+template <class T, class Pool, class Key, class Build, class Delete = std::default_delete<T>>
+T& pool_take(Pool& pool, lock& pool_lock, const Key& key, Build build, Delete destroy = Delete()) {
     lock_acquisition guard(pool_lock);
     auto range = pool.equal_range(key);
     for (auto i = range.first; i != range.second; ++i) {
@@ -26,7 +27,7 @@ T& pool_take(Pool& pool, lock& pool_lock, const Key& key, Build build) {
             return *(*i).second.first;
         }
     }
-    std::unique_ptr<T> made(build());
+    std::unique_ptr<T, Delete> made(build(), destroy);
     pool.insert(typename Pool::value_type(key, pair<T*, bool>(made.get(), false)));
     return *made.release();
 }

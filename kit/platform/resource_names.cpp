@@ -209,15 +209,17 @@ unsigned long hash<res_spec_pointer>::operator()(const res_spec_pointer& key) co
 // ---- lex_spec_pointer ----
 
 lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface*,
-                                   const char* language, const char* directory)
-    : s_spec(nullptr) {
+                                   const char* language, const char* directory, bool tagged,
+                                   const void* deciding_configuration)
+    : s_spec(nullptr), s_tagged(tagged), s_configuration(deciding_configuration) {
     VELNOR_CHECK(spec != 0, "velnor-platform");
     s_language.reset(res_spec_pointer::copy_identifier(stored_language(language)));
     s_directory.reset(res_spec_pointer::copy_identifier(directory));
     s_spec = new lexicon_spec(*spec);
 }
 
-lex_spec_pointer::lex_spec_pointer(const lex_spec_pointer& other) : s_spec(nullptr) {
+lex_spec_pointer::lex_spec_pointer(const lex_spec_pointer& other)
+    : s_spec(nullptr), s_tagged(other.s_tagged), s_configuration(other.s_configuration) {
     if (other.s_spec != nullptr) {
         s_language.reset(res_spec_pointer::copy_identifier(other.s_language.get()));
         s_directory.reset(res_spec_pointer::copy_identifier(other.s_directory.get()));
@@ -231,7 +233,8 @@ bool lex_spec_pointer::operator==(const lex_spec_pointer& other) const {
     if (s_spec == nullptr || other.s_spec == nullptr)
         return s_spec == other.s_spec;
     return *s_spec == *other.s_spec && same_string(get_language(), other.get_language()) &&
-           same_string(get_id(), other.get_id());
+           same_string(get_id(), other.get_id()) && s_tagged == other.s_tagged &&
+           s_configuration == other.s_configuration;
 }
 
 unsigned long hash<lex_spec_pointer>::operator()(const lex_spec_pointer& key) const {

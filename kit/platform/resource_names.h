@@ -137,11 +137,16 @@ private:
 
 bool operator==(const res_spec_pointer& a, const res_spec_pointer& b);
 
-// Key of the platform's lexicon pools.
+// Key of the platform's lexicon pools. Besides the specification, the
+// language and the directory, what else decides the lexicon built: whether
+// it looks up words with their tags, and the resource configuration when
+// that configuration chooses the lexicon's resources (null otherwise), so
+// that lexicons built differently for one specification are never mixed.
 class lex_spec_pointer {
 public:
     lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface* allocator,
-                     const char* language, const char* directory);
+                     const char* language, const char* directory, bool tagged = false,
+                     const void* deciding_configuration = nullptr);
     lex_spec_pointer(const lex_spec_pointer& other);
     lex_spec_pointer& operator=(const lex_spec_pointer&) = delete;
     ~lex_spec_pointer();
@@ -149,11 +154,15 @@ public:
     const lexicon_spec* get_spec() const { return s_spec; }
     const char* get_language() const { return s_language.get(); }
     const char* get_id() const { return s_directory.get(); }
+    bool tagged() const { return s_tagged; }
+    const void* deciding_configuration() const { return s_configuration; }
 
     bool operator==(const lex_spec_pointer& other) const;
 
 private:
     lexicon_spec* s_spec;
+    bool s_tagged;
+    const void* s_configuration;
     std::unique_ptr<char[]> s_language;
     std::unique_ptr<char[]> s_directory;
 };

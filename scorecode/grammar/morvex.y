@@ -124,6 +124,11 @@
 %right UMINUS
 %right POWER
 
+/* A quoted string alone on the right of "=" is the character assignment,
+   not the start of an expression (the one reduce/reduce choice, made in
+   favour of the rule written first). */
+%expect-rr 1
+
 %%
 
 input
@@ -140,8 +145,9 @@ eos
   : ENDJB                                        {E(1)}
   ;
 
+/* Statement start: the label, the indent, and the argument counter set back. */
 st_start
-  : %empty                                       {E(0)}
+  : %empty                                       {E(0, 83)}
   ;
 
 /* ---- the PROC statement and its option statements ---- */
@@ -228,9 +234,15 @@ body
   ;
 
 /* Assignments: the target is read (23) and written (4); the "=" is written
-   as " = " (13/4). */
+   as " = " (13/4). A quoted string as the whole value makes the target
+   character (1/2000) whatever its scope. */
 assign
-  : target assign_eq expr
+  : target assign_eq char_value
+  | target assign_eq expr
+  ;
+
+char_value
+  : QS                                           {E(94, 95)}
   ;
 
 target
@@ -348,9 +360,11 @@ otherwise_kw
   : OTHERWISE                                    {E(58)}
   ;
 
-/* ARRAY name[n] [_TEMPORARY_ | element names]; written as a declaration. */
+/* ARRAY name{n} [$ [len]] [_TEMPORARY_] [element names] [(initial values)];
+   written as a declaration ("double csV[3]", "char   csC[3][8+1]") that the
+   end of the statement completes with the elements or the initial values. */
 array_stmt
-  : array_kw array_name decl_open array_dim decl_close array_rest
+  : array_kw array_name decl_open array_dim decl_close array_type array_rest
   ;
 
 array_dim
@@ -362,7 +376,7 @@ array_kw
   ;
 
 array_name
-  : NAMEX                                        {E(19)}
+  : NAMEX                                        {E(76, 77)}
   ;
 
 decl_open
@@ -377,21 +391,47 @@ decl_close
   | RPAREN                                       {E(67)}
   ;
 
-array_rest
+/* "$": a character array ("double" becomes "char  "); "$ 8" adds the
+   length of each element with room for its end: "[8+1]". */
+array_type
   : %empty
-  | TEMPORARY
-  | TEMPORARY array_init
-  | array_init
-  | array_elements
+  | char_kw
+  | char_kw char_len_open char_len
   ;
 
-/* Initial values: written as the C initialiser " = { v, v, ... }". */
+char_kw
+  : DOLLAR                                       {E(64)}
+  ;
+
+char_len_open
+  : %empty                                       {E(65)}
+  ;
+
+char_len
+  : INT                                          {E(16, 66, 67)}
+  ;
+
+array_rest
+  : %empty
+  | temporary
+  | temporary array_init
+  | array_init
+  | array_elements
+  | array_elements array_init
+  ;
+
+temporary
+  : TEMPORARY                                    {E(16)}
+  ;
+
+/* Initial values: written as the C initialiser " = {v, v, ...}"; a number
+   is expected before each. */
 array_init
   : init_open init_values init_close
   ;
 
 init_open
-  : LPAREN                                       {E(41, 34)}
+  : LPAREN                                       {E(41, 34, 56)}
   ;
 
 init_close
@@ -404,8 +444,8 @@ init_values
   ;
 
 init_sep
-  : %empty                                       {E(30)}
-  | COMMA                                        {E(30)}
+  : %empty                                       {E(30, 56)}
+  | COMMA                                        {E(30, 56)}
   ;
 
 init_value
@@ -425,7 +465,7 @@ array_elements
   ;
 
 array_element
-  : NAMEX                                        {E(53)}
+  : NAMEX                                        {E(19)}
   ;
 
 /* LENGTH name [$] n ...; */
@@ -463,7 +503,7 @@ format_items
 
 format_item
   : NAMEX
-  | FMT
+  | FMT                                          {E(78)}
   ;
 
 /* LABEL name = 'description' ...; */
@@ -571,10 +611,10 @@ expr
   | expr mul_op expr                             %prec STAR
   | expr pow_op expr                             {E(26)} %prec POWER
   | unary_minus expr                             %prec UMINUS
-  | expr cmp_op expr                             %prec EQSYM
+  | expr cmp_op expr                             {E(72)} %prec EQSYM
   | expr and_op expr                             %prec AND
   | expr or_op expr                              %prec OR
-  | not_op expr                                  {E(72)} %prec NOT
+  | not_op expr                                  {E(72, 26)} %prec NOT
   | in_expr
   ;
 
@@ -597,20 +637,22 @@ unary_minus
   ;
 
 /* Every comparison first records its operator (32), so that a character
-   comparison picks the routine that the operator names. */
+   comparison picks the routine that the operator names. Not-equal is the
+   equality test negated (1/500, taken back by 1/501 when the comparison
+   is complete). */
 cmp_op
   : EQSYM                                        {E(73, 31)}
   | EQ                                           {E(73, 31)}
-  | NESYM                                        {E(73, 92)}
-  | NE                                           {E(73, 92)}
+  | NESYM                                        {E(73, 71, 92)}
+  | NE                                           {E(73, 71, 92)}
   | LTSYM                                        {E(73, 89)}
   | LT                                           {E(73, 89)}
   | LESYM                                        {E(73, 43)}
-  | LE                                           {E(73, 43)}
+  | LE                                           {E(73, 70)}
   | GTSYM                                        {E(73, 90)}
   | GT                                           {E(73, 90)}
   | GESYM                                        {E(73, 91)}
-  | GE                                           {E(73, 91)}
+  | GE                                           {E(73, 69)}
   ;
 
 and_op
@@ -623,17 +665,18 @@ or_op
   | BAR                                          {E(48)}
   ;
 
-/* The "!" stands on the line in front of the operand, so a character
-   comparison inserted after it needs no negation of its own. */
+/* NOT writes "!(" in front of its operand and ")" after it: "!" alone
+   would bind to the first name of a comparison. A character comparison
+   inserted inside needs no negation of its own. */
 not_op
-  : NOT                                          {E(74)}
-  | CARET                                        {E(74)}
+  : NOT                                          {E(74, 49)}
+  | CARET                                        {E(74, 49)}
   ;
 
 primary
   : NAMEX                                        {E(19)}
   | INT                                          {E(16)}
-  | NBR                                          {E(16)}
+  | NBR                                          {E(37, 16)}
   | QS                                           {E(94)}
   | MISSING                                      {E(93)}
   | paren_open expr paren_close
@@ -670,7 +713,7 @@ call_head
   ;
 
 call_open
-  : LPAREN                                       {E(84, 83)}
+  : LPAREN                                       {E(84, 17)}
   ;
 
 call_close
@@ -698,18 +741,24 @@ call_arg
   ;
 
 /* name IN (v, ...) and name NOTIN (v, ...): the name is taken off the line
-   (11) and written again in front of every comparison (28). */
+   (11) and written again in front of every comparison (28); NOTIN puts a
+   "!" in front first, which stays at the end of the line when the name is
+   taken off. A quoted value is compared with " streq(" (13/32). */
 in_expr
-  : in_name IN in_open in_items in_close
-  | in_name in_not in_open in_items in_close
+  : in_name in_mark IN in_open in_items in_close
+  | in_name in_notmark NOTIN in_open in_items in_close
   ;
 
 in_name
-  : NAMEX                                        {E(19, 75)}
+  : NAMEX                                        {E(19)}
   ;
 
-in_not
-  : NOTIN                                        {E(74)}
+in_mark
+  : %empty                                       {E(75)}
+  ;
+
+in_notmark
+  : %empty                                       {E(74, 75)}
   ;
 
 in_open
@@ -731,16 +780,20 @@ in_sep
 
 in_item
   : in_head in_value
+  | in_str_head QS                               {E(16, 26)}
   ;
 
 in_head
   : %empty                                       {E(40, 73, 31)}
   ;
 
+in_str_head
+  : %empty                                       {E(28, 40, 30)}
+  ;
+
 in_value
   : INT                                          {E(16)}
   | NBR                                          {E(16)}
-  | QS                                           {E(94)}
   | in_minus INT                                 {E(16)}
   | in_minus NBR                                 {E(16)}
   ;

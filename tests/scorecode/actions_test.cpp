@@ -27,13 +27,14 @@ protected:
     cl_token tok{};
 };
 
-TEST_F(ActionTest, DescriptionCannotCloseACommentEarly)
+TEST_F(ActionTest, DescriptionIsKeptAsWritten)
 {
+    // Made safe only where it is written (a C comment, a CDATA section).
     entry(29, -1, "Y");
-    entry(38, -1, "'the */ score'", 3);
+    entry(38, -1, "'the */ score ]]> x'", 3);
     ASSERT_NE(st->target, nullptr);
     ASSERT_NE(st->target->description, nullptr);
-    EXPECT_STREQ(st->target->description, "the * / score");
+    EXPECT_STREQ(st->target->description, "the */ score ]]> x");
 }
 
 TEST_F(ActionTest, SubstTable)
@@ -136,6 +137,104 @@ TEST_F(ActionTest, PassOneRecordsTargetsFromCommentsAndWritesNothing)
     xsstmte(parser);
     xtrakdp(track);
     cl_hostfree(grammar);
+}
+
+} // namespace
+
+namespace {
+
+// Forms of the actions that the statement grammar does not reach on its own,
+// driven entry by entry as the parser would.
+class ActionFormTest : public ActionTest {
+protected:
+    cl_symbol *chr(const char *name, int assigned)
+    {
+        int created = 0;
+        cl_symbol *s = cl_findsym(name, (int)std::strlen(name), &created);
+        s->type = 'c';
+        s->kind = 'n';
+        s->used_as_name = 'n';
+        s->length = 8;
+        s->scope = 'o';
+        s->assigned = assigned;
+        setaltname(s);
+        return s;
+    }
+    // "NAME =" as the grammar writes it for an assignment.
+    void head(const char *name)
+    {
+        entry(14, -1);
+        entry(23, -1, name);
+        entry(4, -1, name);
+        entry(13, 4, "=");
+    }
+};
+
+TEST_F(ActionFormTest, CopyFromAnAssignedCharacterVariableStaysOpenUntilTheStatementEnds)
+{
+    chr("U", 1);
+    chr("T", 1);
+    chr("S", 0);
+    st->pass1 = 0;
+    st->pass2 = 1;
+    head("U");
+    entry(4, -1, "T", 1, 1);
+    EXPECT_EQ(line(), "csU =  strncpyn( csU, 8, csT");
+    EXPECT_EQ(st->strncpyn_open, 1);
+    entry(10, -1, ";");
+    ASSERT_EQ(printed().size(), 1u);
+    EXPECT_EQ(printed()[0], "csU =  strncpyn( csU, 8, csT);");
+    // A source never assigned is closed at once.
+    head("U");
+    entry(4, -1, "S", 1, 1);
+    EXPECT_EQ(line(), "csU =  strncpyn( csU, 8, csS)");
+    EXPECT_EQ(st->strncpyn_open, 0);
+}
+
+TEST_F(ActionFormTest, SameSymbolInAComparisonContextOpensACopyIntoItself)
+{
+    chr("S", 0);
+    head("S");
+    entry(22, 1);
+    entry(4, -1, "S", 1, 1);
+    EXPECT_EQ(line(), "csS =  strncpyn( csS, 8, ");
+    EXPECT_EQ(st->strncpyn_open, 1);
+}
+
+TEST_F(ActionFormTest, StringFunctionTakesTheAssignmentHeadAtAnyCallDepth)
+{
+    chr("T", 0);
+    head("T");
+    entry(5, -1, "INDEX");
+    entry(7, -1);
+    EXPECT_EQ(line(), "csT =  index(");
+    entry(5, -1, "SUBSTR");
+    entry(7, -1);
+    // inside the outer call only "name =" goes; the call text stays
+    EXPECT_EQ(line(), "       index( substr(");
+    EXPECT_EQ(cl_lookup("T", 1)->type, 'c');
+}
+
+TEST_F(ActionFormTest, LiteralWhereANumberWasExpectedEndsTheLineFirst)
+{
+    int created = 0;
+    cl_symbol *x = cl_findsym("X", 1, &created);
+    x->type = 'n';
+    x->kind = 'n';
+    setaltname(x);
+    st->pass1 = 0;
+    st->pass2 = 1;
+    head("X");
+    entry(5, -1, "INPUT");
+    entry(7, -1);
+    entry(15, -1);
+    cl_lineback(1); // as if the call were still open: "csX =  input("
+    entry(34, -1);
+    entry(17, -1, "'12'", 3);
+    ASSERT_EQ(printed().size(), 1u);
+    EXPECT_EQ(printed()[0], "csX =  input ");
+    EXPECT_EQ(line(), "\"12\")");
+    EXPECT_EQ(st->numlit_pending, 0);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ int main(void) {
     return 0;
 })");
     std::string log;
-    ASSERT_TRUE(cc("score.c harness.c '" + test_source_dir() + "/cstub/csrt.c'", "prog", &log)) << log << c;
+    ASSERT_TRUE(cc("score.c harness.c '" + runtime_dir() + "/csrt.c'", "prog", &log)) << log << c;
     ASSERT_EQ(shell(path("prog"), &log, dir), 0);
     EXPECT_EQ(log, "hello 41 41\n");
 }
@@ -77,7 +77,7 @@ int main(void) {
     return 0;
 })");
     std::string log;
-    ASSERT_TRUE(cc("score.c harness.c '" + test_source_dir() + "/cstub/csrt.c'", "prog", &log)) << log << c;
+    ASSERT_TRUE(cc("score.c harness.c '" + runtime_dir() + "/csrt.c'", "prog", &log)) << log << c;
     ASSERT_EQ(shell(path("prog"), &log, dir), 0);
     EXPECT_EQ(log, "hi 9 9\n");
 }
@@ -159,7 +159,9 @@ TEST_F(WriterTest, PostfaceEmitsAPendingErrorText)
     std::memcpy(st->errtext, "ERROR 1", 7);
     st->errlen = 7;
     std::string c = c_file("");
-    EXPECT_NE(c.find("#endif\n \n   ERROR 1\n \n  return;\n \n}\n"), std::string::npos) << c;
+    // flush, the error text and a flush, flush again: the flushes of an
+    // empty body line write its indent
+    EXPECT_NE(c.find("#endif\n \n   \n   ERROR 1\n   \n \n  return;\n \n}\n"), std::string::npos) << c;
     EXPECT_EQ(st->errlen, 0);
 }
 

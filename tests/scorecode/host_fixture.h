@@ -11,6 +11,10 @@
 #include "scorecode/cl_module.h"
 #include "scorecode/cl_state.h"
 
+// The stand-in host's runtime of generated code: headers and helper routines
+// of the C score function and its DB2 wrapper, the Java stand-in types.
+inline std::string runtime_dir() { return CODELOOM_SOURCE_DIR "/hostsim/runtime"; }
+
 inline const void *start_linked_module(cl_word **anchor, void *pidb)
 {
     return mcn_main(anchor, pidb);

@@ -1,7 +1,9 @@
 // The output line buffer: formatting into it, wrapping at LINESIZE, where
 // the lines go in each pass, and the helpers that edit the line.
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -101,18 +103,13 @@ std::string long_c_line()
     return s;
 }
 
-// Whether position i of s lies inside a C string literal.
+// Whether position i of s lies inside a string literal, counted by double
+// quotes as the wrapping counts them (an escaped quote counts too).
 std::vector<bool> inside_string(const std::string &s)
 {
     std::vector<bool> in(s.size(), false);
     bool q = false;
     for (size_t i = 0; i < s.size(); i++) {
-        if (q && s[i] == '\\') {
-            in[i] = true;
-            if (i + 1 < s.size())
-                in[++i] = true;
-            continue;
-        }
         if (s[i] == '"') {
             q = !q;
             continue;
@@ -417,6 +414,23 @@ TEST_F(LineTest, QuotedStringGrowsTheBufferFirst)
     EXPECT_GT(st->linecap, CL_LINE_START);
 }
 
+TEST_F(LineTest, HugeQuotedStringIsRefusedNotMiscounted)
+{
+    // Twice its length does not fit an int: refused with 1016, nothing
+    // appended (the pages between the quotes are never touched).
+    size_t n = (size_t)INT_MAX / 2 + 16;
+    void *mem = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    char *text = static_cast<char *>(mem);
+    text[0] = '\'';
+    text[n - 1] = '\'';
+    fmtstr("keep");
+    EXPECT_EQ(fmtstr_qs(text, (int)n), CL_NOMEM);
+    EXPECT_EQ(st->status, CL_NOMEM);
+    EXPECT_EQ(line(), "keep");
+    munmap(mem, n);
+}
+
 // ---- insertion and trimming -------------------------------------------------------
 
 TEST_F(LineTest, InsertsInFrontOfTheLeftOperand)
@@ -429,7 +443,6 @@ TEST_F(LineTest, InsertsInFrontOfTheLeftOperand)
         {"   if (a && b", "   if (a && streq(b"},
         {"   if (a || if (b", "   if (a || if (streq(b"},
         {"   x", "   streq(x"},   // no marker: in front of the text
-        {"x", "streq(x"},         // shorter than three characters
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
@@ -438,6 +451,17 @@ TEST_F(LineTest, InsertsInFrontOfTheLeftOperand)
         EXPECT_EQ(ifinsertstr("streq("), CL_OK);
         EXPECT_EQ(line(), c.want);
         EXPECT_EQ(st->status, 0);
+    }
+}
+
+TEST_F(LineTest, InsertionIntoALineShorterThanThreeCharactersIsRefused)
+{
+    for (std::string text : {"", "x", "ab"}) {
+        set_line(text);
+        st->status = 0;
+        EXPECT_EQ(ifinsertstr("streq("), CL_NOROOM);
+        EXPECT_EQ(st->status, CL_NOROOM);
+        EXPECT_EQ(line(), text);
     }
 }
 

@@ -142,6 +142,24 @@ TEST_F(OptionsState, InvarsNamesAreUpperCasedAndDescriptionsEscaped)
     EXPECT_STREQ(age->description, "Age &amp; rate &lt;x&gt;");
     std::remove(tmpl);
 
+    // A record far longer than 1,024 bytes keeps its whole description, and
+    // the records after it are read as well.
+    std::string longtext(3000, 'd');
+    text = "wide " + longtext + "<\nnext x\n";
+    fd = open(tmpl, O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    ASSERT_EQ(write(fd, text.data(), text.size()), (ssize_t)text.size());
+    close(fd);
+    long live = hs_memmgr_live();
+    ASSERT_EQ(get_invars(), 0);
+    EXPECT_EQ(hs_memmgr_live(), live); // the larger record buffer was given back
+    std::memcpy(key.name, "WIDE  ", 6);
+    auto *wide = (cl_symbol *)ztrefnd(&st->invars, &key, 32, 18);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(std::string(wide->description), longtext + "&lt;");
+    std::memcpy(key.name, "NEXT  ", 6);
+    EXPECT_NE(ztrefnd(&st->invars, &key, 32, 18), nullptr);
+    std::remove(tmpl);
+
     hs_fileref_assign("INVARS", nullptr);
     EXPECT_NE(get_invars(), 0);
 }

@@ -1,6 +1,8 @@
 // The procedure from end to end in the stand-in host: exit statuses and
 // messages, the C and Java branches with their companion files, and the
 // Java translator module present, absent or failing.
+#include <algorithm>
+
 #include "hostsim/tovpdtj.h"
 #include "translate_fixture.h"
 #include "writer_fixture.h"
@@ -34,7 +36,7 @@ protected:
     }
     bool javac(const std::string &files, std::string *log) const
     {
-        std::string stubs = test_source_dir() + "/jstub";
+        std::string stubs = runtime_dir() + "/java";
         mkdir(path("classes").c_str(), 0755);
         return shell("cd '" + dir + "' && find '" + stubs + "' -name '*.java' > stubs.txt && javac -nowarn -d classes " +
                          "@stubs.txt " + files,
@@ -47,6 +49,44 @@ protected:
         assign("SRCODE", "src/SR.java");
         assign("JSFMT", "jsfmt.txt");
         assign("JCLASXML", "j.xml");
+    }
+    // Scores rows with both the C score function and the Java class that the
+    // procedure writes for a score program, through the stand-in host's
+    // runners (hostsim/runtime): what each prints, one line per row.
+    struct Scores {
+        std::string c, java;
+    };
+    Scores score_both(const std::string &code, const std::string &invars, const std::string &rows)
+    {
+        Scores s;
+        assign("CSXML", "cs.xml");
+        assign("DB2UDFC", "udf.c");
+        MorvexRun r = run("CCODE XMLFILE UDF_DB2", code, invars);
+        EXPECT_EQ(r.status, 0);
+        write("gen.c", r.c);
+        write("rows.csv", rows);
+        std::string rt = runtime_dir(), log;
+        if (shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror -I'" + rt + "' gen.c '" + rt + "/csrt.c' '" + rt +
+                      "/score_rows.c' -lm -o score_rows && gcc -std=c99 -Wall -Werror -I'" + rt + "' -c udf.c",
+                  &log, dir) != 0) {
+            ADD_FAILURE() << "C does not build:\n" << log << r.c;
+            return s;
+        }
+        EXPECT_EQ(shell("cd '" + dir + "' && ./score_rows cs.xml rows.csv", &s.c, dir), 0) << s.c;
+
+        java_files();
+        hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+        r = run("JCODE XML PACKAGE='com.example.credit'", code, invars);
+        EXPECT_EQ(r.status, 0);
+        if (!javac("src/Score.java src/SR.java", &log)) {
+            ADD_FAILURE() << "Java does not build:\n" << log << file("src/SR.java");
+            return s;
+        }
+        EXPECT_EQ(shell("cd '" + dir + "' && java -cp classes ScoreRows com.example.credit.Score j.xml rows.csv", &s.java,
+                        dir),
+                  0)
+            << s.java;
+        return s;
     }
 };
 
@@ -152,13 +192,13 @@ TEST_F(ProcedureTest, InputsMapInNameOrderWhateverTheInvarsOrder)
 
 TEST_F(ProcedureTest, GeneratedCCompilesCleanlyInBothLayouts)
 {
-    std::string src = test_source_dir();
+    std::string rt = runtime_dir();
     MorvexRun r = run("CCODE CBTABLE XMLOPT1 XML", model_code, "AGE Age & rate */ closes\nB\n");
     ASSERT_EQ(r.status, 0);
     write("gen.c", r.c);
     std::string log;
-    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' -c gen.c -o gen.o",
+    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' -c gen.c -o gen.o",
                     &log, dir),
               0)
         << log << r.c;
@@ -175,8 +215,8 @@ TEST_F(ProcedureTest, GeneratedCCompilesCleanlyInBothLayouts)
     write("main.c", "#include <stdio.h>\nvoid score(double, double, double *, double *);\n"
                     "int main(void) { double p = 0, q = 0; score(20, 3, &p, &q); printf(\"%g %g\\n\", p, q);"
                     " return 0; }\n");
-    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' gen.c main.c '" + src + "/cstub/csrt.c' -lm -o prog && ./prog",
+    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' gen.c main.c '" + rt + "/csrt.c' -lm -o prog && ./prog",
                     &log, dir),
               0)
         << log << r.c;
@@ -196,10 +236,9 @@ TEST_F(ProcedureTest, UdfWrapperCompilesWithTheScoreFunction)
                     "int main(void) { double a = 4, o = 1; short ai = 0, oi = 9;\n"
                     " udf_P_X(&a, &o, &ai, &oi, 0); printf(\"%g %d\\n\", o, oi);\n"
                     " ai = -1; udf_P_X(&a, &o, &ai, &oi, 0); printf(\"%g %d\\n\", o, oi); return 0; }\n");
-    std::string src = test_source_dir(), log;
-    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' -I'" + src + "/db2stub' gen.c udf.c main.c '" + src +
-                        "/db2stub/udfrt.c' -lm -o prog && ./prog",
+    std::string rt = runtime_dir(), log;
+    ASSERT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + rt +
+                        "' gen.c udf.c main.c '" + rt + "/csrt.c' -lm -o prog && ./prog",
                     &log, dir),
               0)
         << log << u;
@@ -244,6 +283,34 @@ TEST_F(ProcedureTest, CsxmlAndFormatListOfTheCBranch)
     EXPECT_NE(x.find("   <TargetList>\n      <Variable>\n         <Name> P </Name>\n"), std::string::npos) << x;
     EXPECT_NE(x.find("<![CDATA[The age ]]&gt; in years]]>"), std::string::npos);
     EXPECT_EQ(file("fmt.txt"), "BEST\nF\n");
+}
+
+TEST_F(ProcedureTest, LabelsReadBackUnchangedFromBothDescriptions)
+{
+    const char *text = "ratio */ of debt ]]> to income";
+    std::string code = std::string("LABEL P = '") + text + "';\nP = AGE;\n";
+    auto description = [&](const std::string &file) {
+        std::string out;
+        EXPECT_EQ(shell("xmllint --xpath 'string(//Output/Variable[normalize-space(Name)=\"P\"]/Description)' '" +
+                            path(file) + "'",
+                        &out, dir),
+                  0)
+            << out;
+        size_t a = out.find_first_not_of(" \n"), b = out.find_last_not_of(" \n");
+        return a == std::string::npos ? std::string() : out.substr(a, b - a + 1);
+    };
+    assign("CSXML", "cs.xml");
+    MorvexRun r = run("CCODE XML XMLFILE", code, "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(description("cs.xml"), text);
+    // In the C preface the same text sits in a comment that it must not end.
+    EXPECT_NE(r.c.find("ratio * / of debt ]]]]><![CDATA[> to income"), std::string::npos) << r.c;
+
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    r = run("JCODE XML", code, "AGE\n");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(description("j.xml"), text);
 }
 
 TEST_F(ProcedureTest, JavaBranchWritesTheFrameAndTheTranslatorWritesTheBody)
@@ -291,11 +358,12 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
         const char *what;
         int mode; // -1: not installed
         const char *message;
+        bool format_list; // written unless the translation itself failed
     } cases[] = {
-        {"absent", -1, "Morvex Java translator module tovpdtj not available"},
-        {"entry fails", HS_TOVPDTJ_ENTRY_FAILS, "Morvex Java translator module tovpdtj did not start"},
+        {"absent", -1, "Morvex Java translator module tovpdtj not available", true},
+        {"entry fails", HS_TOVPDTJ_ENTRY_FAILS, "Morvex Java translator module tovpdtj did not start", true},
         {"translation fails", HS_TOVPDTJ_TRANSLATE_FAILS,
-         "Morvex Java code generation failed, attempting error termination."},
+         "Morvex Java code generation failed, attempting error termination.", false},
     };
     for (const Case &c : cases) {
         hs_init();
@@ -310,7 +378,7 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
         EXPECT_EQ(severity(c.message), 1) << c.what;
         // What does not depend on the translator is still written.
         EXPECT_TRUE(exists("src/Score.java")) << c.what;
-        EXPECT_TRUE(exists("jsfmt.txt")) << c.what;
+        EXPECT_EQ(exists("jsfmt.txt"), c.format_list) << c.what;
         EXPECT_EQ(hs_pools_alive(), 0) << c.what;
     }
 }
@@ -319,36 +387,90 @@ TEST_F(ProcedureTest, MissingOrFailingTranslatorIsAnError)
 
 namespace {
 
-// The sample of scripts/sample stays something the procedure translates and
-// the tools accept.
-TEST_F(ProcedureTest, SampleScoreCodeTranslatesAndCompiles)
+// The sample of scripts/sample: the procedure translates it, the tools
+// accept what it writes, and the C and the Java give the same scores.
+TEST_F(ProcedureTest, SampleScoresAreTheSameFromCAndJava)
 {
-    std::string sample = test_source_dir() + "/../../samples/credit/";
+    std::string sample = CODELOOM_SOURCE_DIR "/samples/credit/";
     std::string code = slurp(sample + "score.txt"), invars = slurp(sample + "invars.txt");
     ASSERT_FALSE(code.empty());
-    assign("DB2UDFC", "udf.c");
-    assign("CSXML", "cs.xml");
-    MorvexRun r = run("CCODE XMLFILE UDF_DB2", code, invars);
-    ASSERT_EQ(r.status, 0);
-    write("gen.c", r.c);
-    std::string src = test_source_dir(), log;
-    EXPECT_EQ(shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" + src +
-                        "/cstub' -I'" + src + "/db2stub' -c gen.c udf.c",
-                    &log, dir),
-              0)
-        << log << r.c;
+    Scores s = score_both(code, invars, slurp(sample + "rows.csv"));
+    std::string log;
     EXPECT_TRUE(well_formed("cs.xml", &log)) << log;
-    auto out = execute(r.c, {{"AGE", "40"}, {"DEBT_RATIO", "35"}, {"DELINQ", "1"}, {"REGION", "2"}});
-    // XBETA = -2.5 + 1.05 - 0.8 + 0.4 - 0.1 = -1.95: P_DEFAULT = 1 / (1 + e^1.95)
-    EXPECT_EQ(out["P_DEFAULT"].substr(0, 6), "0.1245");
-    EXPECT_EQ(out["RISK_BAND"], "MEDIUM");
-
-    java_files();
-    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
-    r = run("JCODE XML PACKAGE='com.example.credit'", code, invars);
-    ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(well_formed("j.xml", &log)) << log;
-    EXPECT_TRUE(javac("src/Score.java src/SR.java", &log)) << log << file("src/SR.java");
+    // XBETA = -2.5 + 1.05 - 0.8 + 0.4 - 0.1 = -1.95: P_DEFAULT = 1 / (1 + e^1.95)
+    EXPECT_NE(s.c.find("row 1: AGE_TEXT=\"          40\" P_DEFAULT=0.124553 "), std::string::npos) << s.c;
+    EXPECT_NE(s.c.find(" RISK_BAND=\"MEDIUM\" "), std::string::npos) << s.c;
+    EXPECT_EQ(std::count(s.c.begin(), s.c.end(), '\n'), 5);
+    EXPECT_EQ(s.java, s.c);
+}
+
+// Every statement form the stand-in Java translator knows, on rows with
+// missing values too: the Java class computes what the C computes.
+TEST_F(ProcedureTest, JavaClassComputesWhatTheCComputes)
+{
+    const char *code = "LENGTH S $8 BAND $8 TXT $12 F $8 UP $8;\n"
+                       "Y = -X ** 2 + 2 * X - 1;\n"
+                       "IF X > 2 THEN BAND = 'HIGH';\n"
+                       "ELSE IF X > 0 THEN BAND = 'MID';\n"
+                       "ELSE BAND = 'LOW';\n"
+                       "SELECT (K);\n"
+                       "   WHEN (1, 2) R = 10;\n"
+                       "   WHEN (3) DO; R = 30; Q = R / 4; END;\n"
+                       "   OTHERWISE R = .;\n"
+                       "END;\n"
+                       "SELECT;\n"
+                       "   WHEN (X < 0) SG = -1;\n"
+                       "   OTHERWISE SG = 1;\n"
+                       "END;\n"
+                       "IF S IN ('A', 'B') THEN M = 1; ELSE M = 0;\n"
+                       "IF K NOTIN (1, 3) THEN M2 = 1; ELSE M2 = 0;\n"
+                       "IF NOT X = 1 AND S NE 'Z' OR K GE 7 THEN N2 = 1; ELSE N2 = 0;\n"
+                       "T = 0;\n"
+                       "DO I = 1 TO 4;\n"
+                       "   T = T + I * X;\n"
+                       "END;\n"
+                       "C = 0;\n"
+                       "DO WHILE (C < 3);\n"
+                       "   C = C + 1;\n"
+                       "END;\n"
+                       "TXT = PUT(X, BEST12.);\n"
+                       "F = PUT(X, 8.2);\n"
+                       "UP = UPCASE(S);\n"
+                       "MX = MAX(X, K, 3);\n"
+                       "NM = NMISS(X, K);\n"
+                       "IF X = . THEN MISS = 1; ELSE MISS = 0;\n"
+                       "W = INT(X * 1.7) + ABS(-X) + SQRT(4) + EXP(0) + LOG(1);\n";
+    Scores s = score_both(code, "X\nK\nS\n", "X,K,S\n3,1,A\n0.5,3,b\n.,7,Z\n-2,2,B\n1,9,Z\n");
+    EXPECT_EQ(std::count(s.c.begin(), s.c.end(), '\n'), 5) << s.c;
+    EXPECT_NE(s.c.find("row 1: BAND=\"HIGH\" C=3 F=\"    3.00\" I=5 M=1 M2=0 MISS=0 MX=3 N2=1 NM=0 Q=. R=10 SG=1 "
+                       "T=30 TXT=\"           3\" UP=\"A\" W=11 Y=-4"),
+              std::string::npos)
+        << s.c;
+    EXPECT_EQ(s.java, s.c);
+}
+
+// A statement form the stand-in Java translator does not know fails the
+// translation: the run ends with 1012 and the reason is in the log.
+TEST_F(ProcedureTest, StandInJavaTranslatorRefusesWhatItDoesNotKnow)
+{
+    const char *forms[] = {
+        "GOTO L;\nL: Y = 1;\n", "ARRAY A{2};\nA{1} = 1;\n", "Y = FOO(X);\n", "K + 1;\n", "CALL R(X);\n",
+        "Y = 'A' + 1;\n",
+    };
+    for (const char *code : forms) {
+        SCOPED_TRACE(code);
+        hs_init();
+        hs_start_module(start_linked_module);
+        java_files();
+        hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+        std::remove(path("src/SR.java").c_str());
+        MorvexRun r = run("JCODE", code, "X\n");
+        EXPECT_EQ(r.status, 1012);
+        EXPECT_TRUE(logged("tovpdtj: score code not translated, line "));
+        EXPECT_EQ(severity("Morvex Java code generation failed, attempting error termination."), 1);
+        EXPECT_FALSE(exists("src/SR.java"));
+    }
 }
 
 } // namespace

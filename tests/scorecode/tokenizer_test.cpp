@@ -3,6 +3,7 @@
 #include "host_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "hostsim/hs_tokenizer.h"
@@ -160,6 +161,25 @@ TEST_F(TokenizerTest, CommentRunsLabelsAndTheEndOfTheSource)
     EXPECT_EQ(t[0].text, "Y");
 }
 
+// Found by the score-code fuzz target: a form feed or vertical tab inside a
+// "* ...;" comment is a blank between its words, as it is between tokens;
+// the comment reader used to stop on it without taking it, for ever.
+TEST_F(TokenizerTest, FormFeedAndVerticalTabSeparateTheWordsOfAStarComment)
+{
+    queue("* a\vb\f c;\nY;\n");
+    xttscmt(track, 1);
+    std::vector<Tok> t = statement();
+    ASSERT_EQ(t.size(), 5u);
+    EXPECT_EQ(t[1].text, "a");
+    EXPECT_EQ(t[2].text, "b");
+    EXPECT_EQ(t[3].text, "c");
+    EXPECT_EQ(t[3].blanks, 2);
+    EXPECT_EQ(t[4].kind, HS_TK_COMMENT_END);
+    t = statement();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t[0].text, "Y");
+}
+
 TEST_F(TokenizerTest, IncludeReadsTheFileReferenceEachTimeItIsQueued)
 {
     char tmpl[] = "/tmp/inscoreXXXXXX";
@@ -179,6 +199,93 @@ TEST_F(TokenizerTest, IncludeReadsTheFileReferenceEachTimeItIsQueued)
         EXPECT_EQ(rc, 0);
     }
     std::remove(tmpl);
+}
+
+TEST_F(TokenizerTest, VerticalTabAndFormFeedAreWhiteSpaceEverywhere)
+{
+    // A star comment whose words are separated (or ended) by a vertical tab
+    // or a form feed; then the same characters between tokens.
+    queue("*\va\fb\v;\fX\v=\f1;\n*\v;\nY = 2;\n");
+    xttscmt(track, 1);
+    std::vector<Tok> t = statement();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[1].text, "a");
+    EXPECT_EQ(t[2].text, "b");
+    EXPECT_EQ(t[3].kind, HS_TK_COMMENT_END);
+    t = statement();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].text, "X");
+    EXPECT_EQ(t[1].text, "=");
+    EXPECT_EQ(t[2].text, "1");
+    t = statement(); // a comment of no words
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[1].kind, HS_TK_COMMENT_END);
+    EXPECT_EQ(statement()[0].text, "Y");
+}
+
+TEST_F(TokenizerTest, LongTokensAndLongLinesAreReadWhole)
+{
+    std::string name(600, 'n'), digits(700, '7'), text(5000, 'q');
+    std::string code = name + " = '" + text + "' + " + digits + "; Z = 1;";
+    // one line of the score code file far longer than any buffer
+    char tmpl[] = "/tmp/inscoreXXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, code.data(), code.size()), (ssize_t)code.size());
+    close(fd);
+    hs_fileref_assign("INSCORE", tmpl);
+    queue("%INCLUDE INSCORE;");
+    std::vector<Tok> t = statement();
+    std::remove(tmpl);
+    ASSERT_EQ(t.size(), 6u);
+    EXPECT_EQ(t[0].text, std::string(600, 'N'));
+    EXPECT_EQ(t[2].text, "'" + text + "'");
+    EXPECT_EQ(t[4].text, digits);
+    EXPECT_EQ(statement()[0].text, "Z");
+}
+
+TEST_F(TokenizerTest, IncludeRefusesAFileBeingReadAndDeepNesting)
+{
+    char tmpl[] = "/tmp/incdirXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    auto file = [&](const std::string &name, const std::string &text) {
+        std::string p = dir + "/" + name;
+        FILE *f = std::fopen(p.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text.c_str(), f);
+        std::fclose(f);
+    };
+    // SELF includes itself; A and B include each other; D0 .. D19 nest.
+    file("self", "S = 1;\n%INCLUDE SELF;\nS = 2;\n");
+    file("a", "%INCLUDE B;\nA = 1;\n");
+    file("b", "%INCLUDE A;\nB = 1;\n");
+    for (int i = 0; i < 20; i++)
+        file("d" + std::to_string(i), i < 19 ? "%INCLUDE D" + std::to_string(i + 1) + ";\n" : "DEEP = 1;\n");
+    hs_fileref_assign("SELF", (dir + "/self").c_str());
+    hs_fileref_assign("A", (dir + "/a").c_str());
+    hs_fileref_assign("B", (dir + "/b").c_str());
+    for (int i = 0; i < 20; i++)
+        hs_fileref_assign(("D" + std::to_string(i)).c_str(), (dir + "/d" + std::to_string(i)).c_str());
+
+    auto names = [&](const char *queued) {
+        queue(queued);
+        std::string seen;
+        for (int rc = 1;;) {
+            std::vector<Tok> t = statement(&rc);
+            if (rc != 1)
+                break;
+            seen += t[0].text + " ";
+        }
+        return seen;
+    };
+    EXPECT_EQ(names("%INCLUDE SELF;"), "S S ");
+    EXPECT_TRUE(hs_log_contains("Cannot include file reference SELF: it is being read already."));
+    EXPECT_EQ(names("%INCLUDE A;"), "B A ");
+    EXPECT_TRUE(hs_log_contains("Cannot include file reference A: it is being read already."));
+    EXPECT_EQ(names("%INCLUDE D0;"), "");
+    EXPECT_TRUE(hs_log_contains("Cannot include file reference D16: includes nest deeper than 16."));
+    EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST_F(TokenizerTest, JobTrackEndsTheProcedureAtRun)

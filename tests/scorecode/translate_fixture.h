@@ -1,6 +1,6 @@
 // Runs the MORVEX procedure in the stand-in host on a piece of score code and
-// compiles what it writes: the C is built with gcc against the test-tree
-// stand-ins of "cscore.h", "csparm.h" and the helper routines (cstub/), run
+// compiles what it writes: the C is built with gcc against the stand-in
+// host's "cscore.h", "csparm.h" and helper routines (hostsim/runtime), run
 // with given inputs, and its outputs are read back by variable name.
 #pragma once
 
@@ -21,6 +21,7 @@
 
 #include "host_fixture.h"
 #include "hostsim/hs_tokenizer.h"
+
 
 struct MorvexRun {
     int status = -1;
@@ -98,51 +99,25 @@ protected:
         return name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
     }
 
-    // Compiles the C and runs score() once; inputs and outputs by plain name
-    // (numbers as text, "." for a missing value). Outputs come back trimmed.
+    // Compiles the C (once for the same text and prefix) and runs score()
+    // once; inputs and outputs by plain name (numbers as text, "." for a
+    // missing value). Outputs come back without trailing blanks.
     std::map<std::string, std::string> execute(const std::string &c, const std::map<std::string, std::string> &inputs,
                                                const std::string &prefix = "cs")
     {
         std::map<std::string, std::string> result;
-        std::string here = __FILE__;
-        std::string stub = here.substr(0, here.find_last_of('/')) + "/cstub";
-        write("gen.c", c);
-        std::ostringstream h;
-        h << "#include <stdio.h>\n#include <string.h>\n#include \"cscore.h\"\n#include \"csparm.h\"\n"
-          << "void score(PARM *indata, PARM *outdata);\n"
-          << "static char buf[128][256];\nint main(void) {\n  PARM in[64], out[64];\n"
-          << "  for (int i = 0; i < 64; i++) { in[i].data.fnum = MISSING; out[i].data.fnum = MISSING;\n"
-          << "    memset(buf[i], 0, 256); memset(buf[64 + i], 0, 256);\n"
-          << "    in[i].data.str = buf[i]; out[i].data.str = buf[64 + i]; }\n";
-        for (const Var &v : mapped(c, "indata")) {
-            auto it = inputs.find(prefixless(v.name, prefix));
-            if (it == inputs.end())
-                continue;
-            if (v.chr)
-                h << "  strcpy(in[" << v.index << "].data.str, \"" << it->second << "\");\n";
-            else if (it->second == ".")
-                h << "  in[" << v.index << "].data.fnum = MISSING;\n";
-            else
-                h << "  in[" << v.index << "].data.fnum = " << it->second << ";\n";
+        if (c != built_c || prefix != built_prefix) {
+            built_c.clear();
+            if (!build_harness(c, prefix))
+                return result;
+            built_c = c;
+            built_prefix = prefix;
         }
-        h << "  score(in, out);\n";
-        for (const Var &v : mapped(c, "outdata")) {
-            std::string n = prefixless(v.name, prefix);
-            if (v.chr)
-                h << "  printf(\"" << n << "=%s\\n\", out[" << v.index << "].data.str);\n";
-            else
-                h << "  if (out[" << v.index << "].data.fnum == MISSING) printf(\"" << n
-                  << "=.\\n\"); else printf(\"" << n << "=%.10g\\n\", out[" << v.index << "].data.fnum);\n";
-        }
-        h << "  return 0;\n}\n";
-        write("harness.c", h.str());
-        std::string cmd = "gcc -std=c99 -w -I'" + stub + "' '" + path("gen.c") + "' '" + path("harness.c") +
-                          "' '" + stub + "/csrt.c' -lm -o '" + path("prog") + "' 2> '" + path("cc.err") + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            ADD_FAILURE() << "generated C does not compile:\n" << slurp(path("cc.err")) << "\n--- C ---\n" << c;
-            return result;
-        }
-        std::string runcmd = "'" + path("prog") + "' > '" + path("out.txt") + "'";
+        std::ostringstream in;
+        for (const auto &kv : inputs)
+            in << kv.first << "=" << kv.second << "\n";
+        write("in.txt", in.str());
+        std::string runcmd = "'" + path("prog") + "' '" + path("in.txt") + "' > '" + path("out.txt") + "'";
         if (std::system(runcmd.c_str()) != 0) {
             ADD_FAILURE() << "generated program failed";
             return result;
@@ -161,11 +136,57 @@ protected:
         return result;
     }
 
+    // The generated C with a main that reads NAME=VALUE lines for the
+    // inputs and prints NAME=VALUE for the outputs; -Wall -Werror.
+    bool build_harness(const std::string &c, const std::string &prefix)
+    {
+        std::string stub = runtime_dir();
+        write("gen.c", c);
+        std::ostringstream h;
+        h << "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n#include \"cscore.h\"\n"
+          << "#include \"csparm.h\"\n"
+          << "void score(PARM *indata, PARM *outdata);\n"
+          << "static const struct { const char *name; int index, chr; } ins[] = {\n";
+        for (const Var &v : mapped(c, "indata"))
+            h << "  {\"" << prefixless(v.name, prefix) << "\", " << v.index << ", " << v.chr << "},\n";
+        h << "  {0, 0, 0}};\n"
+          << "static char buf[128][256];\nint main(int argc, char **argv) {\n  PARM in[64], out[64];\n"
+          << "  for (int i = 0; i < 64; i++) { in[i].data.fnum = MISSING; out[i].data.fnum = MISSING;\n"
+          << "    memset(buf[i], 0, 256); memset(buf[64 + i], 0, 256);\n"
+          << "    in[i].data.str = buf[i]; out[i].data.str = buf[64 + i]; }\n"
+          << "  FILE *f = argc > 1 ? fopen(argv[1], \"r\") : 0;\n  char line[300];\n"
+          << "  while (f && fgets(line, sizeof line, f)) {\n"
+          << "    line[strcspn(line, \"\\n\")] = 0;\n    char *eq = strchr(line, '=');\n"
+          << "    if (!eq) continue;\n    *eq = 0;\n"
+          << "    for (int i = 0; ins[i].name; i++) {\n"
+          << "      if (strcmp(ins[i].name, line) != 0) continue;\n"
+          << "      if (ins[i].chr) strcpy(in[ins[i].index].data.str, eq + 1);\n"
+          << "      else in[ins[i].index].data.fnum = strcmp(eq + 1, \".\") == 0 ? MISSING : strtod(eq + 1, 0);\n"
+          << "    }\n  }\n  if (f) fclose(f);\n"
+          << "  score(in, out);\n";
+        for (const Var &v : mapped(c, "outdata")) {
+            std::string n = prefixless(v.name, prefix);
+            if (v.chr)
+                h << "  printf(\"" << n << "=%s\\n\", out[" << v.index << "].data.str);\n";
+            else
+                h << "  if (ismiss(out[" << v.index << "].data.fnum)) printf(\"" << n
+                  << "=.\\n\"); else printf(\"" << n << "=%.10g\\n\", out[" << v.index << "].data.fnum);\n";
+        }
+        h << "  return 0;\n}\n";
+        write("harness.c", h.str());
+        std::string cmd = "gcc -std=c99 -Wall -Werror -I'" + stub + "' '" + path("gen.c") + "' '" + path("harness.c") +
+                          "' '" + stub + "/csrt.c' -lm -o '" + path("prog") + "' 2> '" + path("cc.err") + "'";
+        if (std::system(cmd.c_str()) != 0) {
+            ADD_FAILURE() << "generated C does not compile:\n" << slurp(path("cc.err")) << "\n--- C ---\n" << c;
+            return false;
+        }
+        return true;
+    }
+
     // Compiles the C with a main of the test's own and returns what it prints.
     std::string run_with_main(const std::string &c, const std::string &main_text)
     {
-        std::string here = __FILE__;
-        std::string stub = here.substr(0, here.find_last_of('/')) + "/cstub";
+        std::string stub = runtime_dir();
         write("gen.c", c);
         write("main.c", "#include <stdio.h>\n#include <string.h>\n#include \"cscore.h\"\n" + main_text);
         std::string cmd = "gcc -std=c99 -w -I'" + stub + "' '" + path("gen.c") + "' '" + path("main.c") + "' '" +
@@ -179,4 +200,5 @@ protected:
     }
 
     std::string dir;
+    std::string built_c, built_prefix; // what ./prog was built from
 };

@@ -40,6 +40,8 @@ std::vector<Case> cases()
          {{{{"X", "5"}}, {{"Y", "1"}, {"Z", "2"}}}, {{{"X", "11"}}, {{"Y", "3"}, {"Z", "4"}}}}},
         {"not and or", "IF NOT (X EQ 1) OR X GE 5 THEN Y = 1; ELSE Y = 0;\n", "X\n",
          {{{{"X", "1"}}, {{"Y", "0"}}}, {{{"X", "2"}}, {{"Y", "1"}}}, {{{"X", "7"}}, {{"Y", "1"}}}}},
+        {"not applies to the whole comparison", "IF NOT X = 1 THEN Y = 1; ELSE Y = 0;\n", "X\n",
+         {{{{"X", "1"}}, {{"Y", "0"}}}, {{{"X", "2"}}, {{"Y", "1"}}}, {{{"X", "0"}}, {{"Y", "1"}}}}},
         {"nested select", nested_select, "A\nB\n",
          {{{{"A", "1"}, {"B", "2"}}, {{"R", "1"}}},
           {{{"A", "1"}, {"B", "9"}}, {{"R", "2"}}},
@@ -177,11 +179,13 @@ TEST_F(TranslateTest, PutWritesTheFormatItNames)
     EXPECT_NE(r.c.find("\"BEST\",0,0."), std::string::npos) << r.c;
     EXPECT_NE(r.c.find("cput("), std::string::npos) << r.c;
     Values out = execute(r.c, {{"X", "2.5"}, {"T", "ABCDEFGHIJ"}});
-    EXPECT_EQ(out["A"], "BEST|12|2|2.50");
-    EXPECT_EQ(out["B"], "BEST|32|0|2");
-    EXPECT_EQ(out["C"], "F|8|3|2.500");
-    EXPECT_EQ(out["D"], "BEST|0|0|2");
-    EXPECT_EQ(out["E"], "$CHAR|8|0|ABCDEFGH");
+    // The widths that reached the runtime: 12, 32 (the largest), 8 with 3
+    // decimals, the default 12, and 8 characters of the text.
+    EXPECT_EQ(out["A"], std::string(9, ' ') + "2.5");
+    EXPECT_EQ(out["B"], std::string(29, ' ') + "2.5");
+    EXPECT_EQ(out["C"], "   2.500");
+    EXPECT_EQ(out["D"], std::string(9, ' ') + "2.5");
+    EXPECT_EQ(out["E"], "ABCDEFGH");
 }
 
 TEST_F(TranslateTest, SyntaxErrorIsMarkedAndTranslationGoesOn)
@@ -273,6 +277,166 @@ TEST_F(TranslateTest, MalformedStatementsAreMarkedNeverFatal)
     MorvexRun r = run("CCODE", "Z = 1;\nY = 'open;\nW = 2;\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.c.find("SYNTAX ERROR"), std::string::npos) << r.c;
+}
+
+} // namespace
+
+namespace {
+
+// Every semantic entry of the grammar's table is reached from score code and
+// the PROC statement: the parser's semantic trace names each one.
+TEST_F(TranslateTest, EverySemanticEntryRunsFromScoreCode)
+{
+    hs_option_char("DEBUG", "SEM");
+    hs_clear_output();
+    hs_fileref_assign("CSXML", path("cs.xml").c_str());
+    hs_fileref_assign("DB2UDFC", path("udf.c").c_str());
+    // (PARMLIST with UDF_DB2 ends the run with 1012 after the C is written.)
+    run("PARMLIST CBTABLE XMLOPT1 XML XMLFILE PACKAGE=com.acme VARPREFIX=zz NOVARPREFIX "
+                      "VARPREFIX=cs JCODE CCODE INVARS X OUTVARS Y K UDF_DB2",
+                      "LENGTH S $8 T $8;\n"
+                      "LABEL Y = 'desc';\n"
+                      "FORMAT Y BEST12.;\n"
+                      "ARRAY A{3} _TEMPORARY_ (1 2 3);\n"
+                      "ARRAY C{2} $ 4 _TEMPORARY_;\n"
+                      "RETAIN K 0;\n"
+                      "DROP D;\n"
+                      "T = 'ABC';\n"
+                      "Y = -X + 1.5E1 ** 2;\n"
+                      "K + 1;\n"
+                      "IF X GE 1 AND X LE 5 OR X NE . THEN Y = A{2};\n"
+                      "ELSE Y = 0;\n"
+                      "IF NOT (X > 1) THEN Y = 2;\n"
+                      "IF X < 2 THEN Y = 3; IF X <= 2 THEN Y = 4; IF X >= 2 THEN Y = 5;\n"
+                      "IF S IN ('A', 'B') THEN Y = 7;\n"
+                      "IF X NOTIN (1, 2) THEN Y = 8;\n"
+                      "S = PUT(X, BEST12.);\n"
+                      "SUBSTR(S, 1) = 'Z';\n"
+                      "SUBSTR(T, 1, 2) = 'Q';\n"
+                      "SELECT (X); WHEN (1) DO; Y = 1; END; OTHERWISE Y = 2; END;\n"
+                      "DO I = 1 TO 3; Y = Y + I; END;\n"
+                      "CALL ROUTINE(X);\n"
+                      "GOTO done;\n"
+                      "done: Y = Y;\n",
+                      "X\n");
+    for (int e = 0; e < 96; e++) {
+        std::string mark = "semantic entry " + std::to_string(e) + ":";
+        EXPECT_TRUE(hs_log_contains(mark.c_str())) << "entry " << e << " never ran";
+    }
+}
+
+// What the actions write, compiled and run.
+TEST_F(TranslateTest, ActionsFromScoreCode)
+{
+    struct Case {
+        const char *what;
+        const char *score;
+        const char *invars;
+        std::vector<const char *> c_has;
+        std::vector<std::pair<Values, Values>> runs;
+    } cases[] = {
+        {"not equal is the equality test negated",
+         "LENGTH S $8;\nIF S NE 'A' THEN K = 1; ELSE K = 0;\nIF X ^= . THEN M = 1; ELSE M = 0;\n", "S\nX\n",
+         {"!streq(csS,\"A\")", "!ismiss(csX)"},
+         {{{{"S", "B"}, {"X", "."}}, {{"K", "1"}, {"M", "0"}}}, {{{"S", "A"}, {"X", "4"}}, {{"K", "0"}, {"M", "1"}}}}},
+        {"a NOTIN list keeps its '!' in front when the name goes",
+         "IF X NOTIN (1, 2) THEN K = 1; ELSE K = 0;\nIF S NOTIN ('A', 'B') THEN M = 1; ELSE M = 0;\n", "S\nX\n",
+         {"!(csX==1.0 ", "!( streq(csS,\"A\") || streq(csS, \"B\"))"},
+         {{{{"X", "2"}, {"S", "B"}}, {{"K", "0"}, {"M", "0"}}}, {{{"X", "3"}, {"S", "C"}}, {{"K", "1"}, {"M", "1"}}}}},
+        {"a number with an exponent is written in lower case", "Y = 1.5E1 + 2E-1;\n", "", {"1.5e1 + 2e-1"},
+         {{{}, {{"Y", "15.2"}}}}},
+        {"a character array declares its element length and one more",
+         "ARRAY C{2} $ 4 _TEMPORARY_;\nY = 1;\n", "", {"char   csC[2][ 4+1] = {\"\"}"}, {{{}, {{"Y", "1"}}}}},
+        {"a quoted string makes even an automatic target character",
+         "DROP T;\nT = 'ABC';\nU = T;\n", "", {"   char   csT[33];\n", " strncpyn( csT, 32,\"ABC\");"},
+         {{{}, {{"U", "ABC"}}}}},
+        {"an automatic variable read before it is assigned is missing", "DROP T;\nT = T + 1;\nU = T;\n", "",
+         {"   csT = MISSING;\n"}, {{{}, {{"U", "."}}}}},
+        {"a comparison with the missing value tests for it also in an assignment", "Y = (X = .);\nZ = (X ^= .);\n",
+         "X\n", {"ismiss(csX)"}, {{{{"X", "."}}, {{"Y", "1"}, {"Z", "0"}}}, {{{"X", "3"}}, {{"Y", "0"}, {"Z", "1"}}}}},
+        {"an array element compared with the missing value",
+         "ARRAY A{2} _TEMPORARY_ (5);\nIF A{2} = . THEN Y = 1; ELSE Y = 0;\n", "",
+         {"ismiss(csA[(int)(2.0)-1])"}, {{{}, {{"Y", "1"}}}}},
+        {"the array's elements are the variables it names",
+         "ARRAY V{3} X1 X2 X3;\nS = 0;\nDO I = 1 TO 3;\n  S = S + V{I};\nEND;\nV{2} = 7;\n", "X1\nX2\nX3\n",
+         {"double *csV[3] = {&csX1, &csX2, &csX3};"},
+         {{{{"X1", "1"}, {"X2", "2"}, {"X3", "3"}}, {{"S", "6"}}}}},
+        {"an array without element names has NAME1, NAME2, ...",
+         "ARRAY W{3};\nDO I = 1 TO 3;\n  W{I} = I * I;\nEND;\n", "", {"double *csW[3] = {&csW1, &csW2, &csW3};"},
+         {{{}, {{"W1", "1"}, {"W2", "4"}, {"W3", "9"}}}}},
+        {"array elements start missing or with their initial values",
+         "ARRAY Z{3} (1.5 -2);\nT = Z{1} + Z{2};\nU = Z{3};\nARRAY Q{2} _TEMPORARY_;\nR = Q{2};\n", "", {},
+         {{{}, {{"T", "-0.5"}, {"U", "."}, {"Z3", "."}, {"R", "."}}}}},
+        {"a power of an array element", "ARRAY A{2} _TEMPORARY_ (3 4);\nY1 = A{2} ** 2;\n", "",
+         {"pow(csA[(int)(2.0)-1], 2.0)"}, {{{}, {{"Y1", "16"}}}}},
+        {"a hexadecimal literal is the text of its bytes",
+         "LENGTH C $8;\nC = '414243'X;\nD = '4a4B'x;\nIF C = '414243'X THEN K = 1; ELSE K = 0;\n", "",
+         {"strncpyn( csC, 8,\"ABC\")"}, {{{}, {{"C", "ABC"}, {"D", "JK"}, {"K", "1"}}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MorvexRun r = run("CCODE", c.score, c.invars);
+        EXPECT_EQ(r.status, 0);
+        for (const char *piece : c.c_has)
+            EXPECT_NE(r.c.find(piece), std::string::npos) << piece << " not in\n" << r.c;
+        for (const auto &io : c.runs) {
+            Values out = execute(r.c, io.first);
+            for (const auto &want : io.second)
+                EXPECT_EQ(out[want.first], want.second) << want.first << " in\n" << r.c;
+        }
+    }
+}
+
+// Statements whose C is easy to get wrong: long lines with "**" and counted
+// calls, nested counted calls, array elements, hexadecimal literals, labels
+// with comment and CDATA breakers. The C compiles with -Wall -Werror.
+TEST_F(TranslateTest, TrickyStatementsCompileCleanlyAndCompute)
+{
+    std::string sum;
+    for (int i = 0; i < 30; i++)
+        sum += "X + ";
+    struct Case {
+        const char *what;
+        std::string score;
+        std::vector<std::pair<Values, Values>> runs;
+    } cases[] = {
+        {"a long counted call with a power", "Y = MAX(" + sum + "X ** 2, 1);\n",
+         {{{{"X", "2"}}, {{"Y", "64"}}}, {{{"X", "-1"}}, {{"Y", "1"}}}}},
+        {"a power of a long group", "Y = (" + sum + "X ** 2) ** 2;\n", {{{{"X", "1"}}, {{"Y", "961"}}}}},
+        {"powers on a long line", "Y = " + sum + "X ** 2 + X ** 3 + (X + 1) ** 2;\n",
+         {{{{"X", "2"}}, {{"Y", "81"}}}}},
+        {"nested counted calls on a long line",
+         "Y = MAX(" + sum + "NMISS(X, ., X), MAX(X, X ** 2, N(X, ., .)), X);\n", {{{{"X", "3"}}, {{"Y", "91"}}}}},
+        {"array elements in expressions",
+         "ARRAY A{3} _TEMPORARY_ (1 2 3);\nARRAY V{2} P Q;\nP = A{1} + A{2} ** 2;\nQ = V{1} * A{3};\n"
+         "Y = V{2} ** 2 - V{1};\n",
+         {{{}, {{"P", "5"}, {"Q", "15"}, {"Y", "220"}}}}},
+        {"hexadecimal literals", "LENGTH C $4;\nC = '2a2f'X;\nIF C = '2A2F'X THEN K = 1; ELSE K = 0;\n",
+         {{{}, {{"C", "*/"}, {"K", "1"}}}}},
+        {"labels that break comments and CDATA",
+         "LABEL Y = 'ratio */ of debt ]]> to income' Z = 'end */';\nY = X;\nZ = 1;\n", {{{{"X", "4"}}, {{"Y", "4"}}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MorvexRun r = run("CCODE XML", c.score, "X\n");
+        EXPECT_EQ(r.status, 0);
+        for (const auto &io : c.runs) {
+            Values out = execute(r.c, io.first);
+            for (const auto &want : io.second)
+                EXPECT_EQ(out[want.first], want.second) << want.first << " in\n" << r.c;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TranslateTest, AnArrayOfTooManyElementsIsReported)
+{
+    MorvexRun r = run("CCODE", "ARRAY A{100001} _TEMPORARY_;\nY = 1;\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hs_log_contains("Morvex: ARRAY csA has more than 100000 elements.")) << r.c;
 }
 
 } // namespace

@@ -68,7 +68,7 @@ int main(void) {
     return 0;
 })");
     std::string log;
-    ASSERT_TRUE(cc("score.c udf.c main.c '" + test_source_dir() + "/db2stub/udfrt.c'", "prog", &log))
+    ASSERT_TRUE(cc("score.c udf.c main.c '" + runtime_dir() + "/csrt.c'", "prog", &log))
         << log << u;
     EXPECT_EQ(log.find("warning: implicit"), std::string::npos) << log;
     ASSERT_EQ(shell(path("prog"), &log, dir), 0) << log;

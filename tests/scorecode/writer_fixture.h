@@ -15,11 +15,6 @@
 #include "host_fixture.h"
 #include "scorecode/cl_writer.h"
 
-inline std::string test_source_dir()
-{
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/'));
-}
 
 inline std::string slurp_file(const std::string &file)
 {
@@ -153,9 +148,9 @@ protected:
     // Compiles C files of the temporary directory with the stand-in headers.
     bool cc(const std::string &files, const std::string &exe, std::string *log)
     {
-        std::string src = test_source_dir();
+        std::string rt = runtime_dir();
         std::string cmd = "cd '" + dir + "' && gcc -std=c99 -Wall -Werror=implicit-function-declaration -I'" +
-                          src + "/cstub' -I'" + src + "/db2stub' " + files + " -lm -o " + exe;
+                          rt + "' " + files + " -lm -o " + exe;
         return shell(cmd, log, dir) == 0;
     }
 

@@ -105,7 +105,7 @@ protected:
     }
     bool javac(const std::string &files, std::string *log)
     {
-        std::string stubs = test_source_dir() + "/jstub";
+        std::string stubs = runtime_dir() + "/java";
         return shell("cd '" + dir + "' && find '" + stubs + "' -name '*.java' > stubs.txt && javac -nowarn -d classes " +
                          "@stubs.txt " + files,
                      log, dir) == 0;

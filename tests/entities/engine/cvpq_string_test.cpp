@@ -43,10 +43,11 @@ TEST(CvPQString, ConstructorsAgree) {
     EXPECT_EQ(a.next(), nullptr);
 }
 
-TEST(CvPQString, BytesAreSigned) {
-    CvPQString s("\xE9");
-    ASSERT_EQ(s.length(), 1u);
-    EXPECT_EQ(s.codePoints()[0], 0xFFFFFFE9u);
+TEST(CvPQString, BytesAreUnsigned) {
+    for (const CvPQString& s : {CvPQString("\xE9"), CvPQString(std::string("\xE9"))}) {
+        ASSERT_EQ(s.length(), 1u);
+        EXPECT_EQ(s.codePoints()[0], 0xE9u);
+    }
 }
 
 TEST(CvPQString, OrderAndEquality) {

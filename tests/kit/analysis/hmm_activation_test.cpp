@@ -269,7 +269,7 @@ TEST(HmmActivation, FindsTheBestOfAllPaths) {
 
 // The network is shared read-only: activations on several threads look
 // classes up in it at once, nearest classes included.
-TEST(HmmActivation, ActivationsShareOneNetworkAcrossThreads) {
+TEST(HmmActivationConcurrency, ActivationsShareOneNetworkAcrossThreads) {
     model_under_test model(base_model());
     const sentence words = {{"D"}, {"X", "N", "V"}, {"V", "N", "N"}, {"D", "Y"}};
     const std::vector<std::string> expected = {"D", "N", "V", "D"};

@@ -45,7 +45,7 @@ TEST(Lock, ThreadedGuardLocksAndUnlocksOnce) {
     EXPECT_EQ(p.count(probe::mutex_destroy), 1u);
 }
 
-TEST(Lock, GuardReleasesWhenAFailureLeavesItsScope) {
+TEST(LockConcurrency, GuardReleasesWhenAFailureLeavesItsScope) {
     probe p;
     lock l(true);
     try {
@@ -65,7 +65,7 @@ TEST(Lock, GuardReleasesWhenAFailureLeavesItsScope) {
     EXPECT_TRUE(taken);
 }
 
-TEST(Lock, SerialisesThreads) {
+TEST(LockConcurrency, SerialisesThreads) {
     lock l(true);
     long counter = 0;
     auto work = [&] {
@@ -223,7 +223,7 @@ TEST(ConditionVariable, EveryOperationReportsThroughTheMapping) {
     }
 }
 
-TEST(ConditionVariable, WaitsUntilSignalled) {
+TEST(ConditionVariableConcurrency, WaitsUntilSignalled) {
     lock l(true);
     condition_variable cv(true);
     bool ready = false;

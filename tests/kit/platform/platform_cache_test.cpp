@@ -207,7 +207,7 @@ TEST_F(PlatformCacheStore, FailedReadsHandEveryStreamBackAndCacheNothing) {
     }
 }
 
-TEST(PlatformCache, EightThreadsAskingForOneKeyBuildItOnce) {
+TEST(PlatformCacheConcurrency, EightThreadsAskingForOneKeyBuildItOnce) {
     memory_accessor accessor;
     accessor.put(memory_accessor::name_of(plain_spec, nullptr, nullptr), plaintext_file(6));
     new_delete_memory_allocator memory;

@@ -11,6 +11,7 @@
 #include "kit/lexicon/lexicon.h"
 
 #include "tests/support/analysis/hmm_model_writer.h"
+#include "tests/support/lexicon/analyser_lookup_double.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 #include "tests/support/platform/memory_accessor.h"
@@ -133,15 +134,16 @@ TEST_F(PlatformPools, ObjectsStillHeldAtDestructionAreDeletedOnce) {
     platform.release_hmm_activation(b, model_spec, "english", nullptr);
 }
 
-TEST_F(PlatformPools, LexiconGettersShareOnePoolWhateverTheirFlags) {
+TEST_F(PlatformPools, LexiconGettersShareOnePool) {
     lexicon_spec spec(lexicon_spec::simple_union, index_spec, dictionary_spec);
     new_delete_memory_allocator unused;
     file_configuration configuration(unused, "default");
-    lexicon& a = platform.get_one_word_stemmer_lexicon(configuration, spec, "english", nullptr, true);
+    lexicon& a = platform.get_one_word_stemmer_lexicon(configuration, spec, "english", nullptr, false);
     EXPECT_FALSE(look_up(a, "ab").empty());
     EXPECT_FALSE(look_up(a, "went").empty());
     platform.release_lexicon(a);
 
+    // The configuration does not decide an English lexicon.
     lexicon& b = platform.get_lexicon(spec, "english", nullptr, false);
     EXPECT_EQ(&a, &b);
     lexicon& c = platform.get_adv_lexicon(spec, "english", "", true);
@@ -152,6 +154,52 @@ TEST_F(PlatformPools, LexiconGettersShareOnePoolWhateverTheirFlags) {
     platform.release_lexicon(c);
     EXPECT_EQ(&platform.get_adv_lexicon(spec, "english", nullptr, false), &b);
     platform.release_lexicon(b);
+}
+
+// A lexicon that looks words up with their tags, and the analyser's lexicon
+// of one configuration, each answer differently: the pool never hands one
+// out for a request that would have built another.
+TEST_F(PlatformPools, LexiconsBuiltDifferentlyAreKeptApart) {
+    lexicon_test::analyser_lookup_double analyser({{"went<Vb>", {"go"}}, {"went", {"went"}}});
+    accessor.put(memory_accessor::name_of(index_spec, "thai", nullptr), "");
+    new_delete_memory_allocator unused;
+    file_configuration one(unused, "default");
+    file_configuration other(unused, "default");
+    // One specification serving both the stemmer and the tagged stemmer.
+    const lexicon_spec spec(index_spec);
+    lexicon& tagged = platform.get_one_word_stemmer_lexicon(one, spec, "thai", nullptr, true);
+    platform.release_lexicon(tagged);
+    lexicon& untagged = platform.get_one_word_stemmer_lexicon(one, spec, "thai", nullptr, false);
+    EXPECT_NE(&untagged, &tagged);
+    platform.release_lexicon(untagged);
+    lexicon& elsewhere = platform.get_one_word_stemmer_lexicon(other, spec, "thai", nullptr, true);
+    EXPECT_NE(&elsewhere, &tagged);
+    platform.release_lexicon(elsewhere);
+    ASSERT_EQ(analyser.builds().size(), 3u);
+    EXPECT_TRUE(analyser.builds()[0].tagged);
+    EXPECT_FALSE(analyser.builds()[1].tagged);
+    EXPECT_EQ(analyser.builds()[2].configuration, &other);
+    // Each request finds its own again.
+    EXPECT_EQ(&platform.get_one_word_stemmer_lexicon(one, spec, "thai", nullptr, true), &tagged);
+    EXPECT_EQ(&platform.get_one_word_stemmer_lexicon(one, spec, "thai", nullptr, false), &untagged);
+    EXPECT_EQ(look_up(tagged, "went<Vb>"), std::vector<std::string>{"go"});
+    EXPECT_EQ(look_up(untagged, "went"), std::vector<std::string>{"went"});
+    platform.release_lexicon(tagged);
+    platform.release_lexicon(untagged);
+    // Alphabetic-only: the specification's own lexicon, not the analyser's.
+    EXPECT_THROW(platform.get_lexicon(spec, "thai", nullptr, true), resource_mangled);
+    EXPECT_EQ(analyser.builds().size(), 3u);
+    // A tagged English lexicon is not the untagged one either.
+    lexicon& english_tagged = platform.get_one_word_stemmer_lexicon(one, spec, "english", nullptr, true);
+    platform.release_lexicon(english_tagged);
+    lexicon& english = platform.get_lexicon(spec, "english", nullptr, false);
+    EXPECT_NE(&english, &english_tagged);
+    platform.release_lexicon(english);
+    EXPECT_EQ(&platform.get_one_word_stemmer_lexicon(other, spec, "english", nullptr, true), &english_tagged);
+    platform.release_lexicon(english_tagged);
+    // The lexicons built while the double was installed go with the
+    // platform's pools.
+    platform.reset_all_cache();
 }
 
 TEST_F(PlatformPools, ALexiconTakenWithoutALanguageIsGivenBack) {
@@ -227,7 +275,7 @@ TEST(PlatformPoolsReset, ALeafWhoseReleaseFailsStillLetsThePlatformGo) {
     EXPECT_EQ(accessor.gets(), accessor.handed_back());
 }
 
-TEST(PlatformPoolsThreads, UsersOnEightThreadsNeverShareAnObject) {
+TEST(PlatformPoolsConcurrency, UsersOnEightThreadsNeverShareAnObject) {
     // Lexicons take finite-state lexicons, which take the cached index:
     // every lock is nested in its one order while the threads compete.
     memory_accessor accessor;

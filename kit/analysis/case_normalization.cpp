@@ -1,0 +1,307 @@
+#include "kit/analysis/case_normalization.h"
+
+#include "kit/analysis/stage_support.h"
+#include "kit/foundation/failure.h"
+#include "kit/foundation/unicode_utilities.h"
+
+#include <new>
+
+namespace velnor {
+
+namespace {
+
+const unsigned long first_copy_table_size = 1024;
+
+typedef unicode_utilities uu;
+
+bool upper(std::uint32_t c) { return uu::is_upper_case(c); }
+bool lower(std::uint32_t c) { return uu::is_lower_case(c); }
+
+bool first_is(const term& t, bool (*test)(std::uint32_t)) {
+    return t.name().length() > 0 && test(t.name()[0].code());
+}
+
+// Marks that open a sentence or a quotation, after which a capital may be
+// due to the place.
+bool is_new_sentence_punct(const term& t) {
+    const text& n = t.name();
+    if (n.length() == 1) {
+        const std::uint32_t c = n[0].code();
+        switch (c) {
+        case 0x22: case 0x28: case 0x2D: case 0x3A: case 0x60: case 0xA1: case 0xA9: case 0xAA:
+        case 0xAB: case 0xAE: case 0xBA: case 0xBB: case 0xBF: case 0x2013: case 0x2014:
+        case 0x2026: case 0x2039: case 0x203A: case 0x2122:
+            return true;
+        default:
+            return c >= 0x2018 && c <= 0x2021;
+        }
+    }
+    if (n.length() == 2 && n[0] == n[1] &&
+        (n[0].code() == 0x27 || n[0].code() == 0x2D || n[0].code() == 0x60))
+        return true;
+    if (n.length() < 2)
+        return false;
+    for (unsigned long i = 0; i < n.length(); ++i)
+        if (n[i].code() != 0x2E)
+            return false;
+    return true;
+}
+
+bool is_apostrophe(std::uint32_t c) { return c == 0x27 || c == 0x2019; }
+
+bool is_apostrophe_s(const term& t) {
+    return t.name().length() == 2 && is_apostrophe(t.name()[0].code()) && t.name()[1].code() == 's';
+}
+
+bool begin_with_apostrophe(const term& t) { return t.name().length() > 0 && is_apostrophe(t.name()[0].code()); }
+
+// No character in the given case, leaving out in terms that are not purely
+// alphabetic the marks that joined words carry.
+bool none_in_case(const term& t, bool (*in_case)(std::uint32_t)) {
+    if (t.is_punctuation())
+        return false;
+    for (unsigned long i = 0; i < t.name().length(); ++i) {
+        const std::uint32_t c = t.name()[i].code();
+        if (!t.is_alphabetic() &&
+            (c == '/' || c == '-' || c == '.' || uu::is_white_space(c) || (c >= 0x300 && c <= 0x361)))
+            continue;
+        if (in_case(c))
+            return false;
+    }
+    return true;
+}
+
+bool all_capitalized(const term& t) { return none_in_case(t, lower); }
+bool all_lowercase(const term& t) { return none_in_case(t, upper); }
+
+bool word_separator(std::uint32_t c) { return c == '/' || uu::is_white_space(c); }
+
+}  // namespace
+
+case_normalization_implementation::case_normalization_implementation(const document_analysis_interface& analysis)
+    : s_platform(analysis.get_platform()),
+      s_analysis(analysis),
+      s_arena(s_platform.get_memory_allocator(), "case normalization", 1024, 2.0f),
+      s_visited(analysis.sentence_number_limit(), false, s_arena),
+      s_copies(first_copy_table_size, nullptr, s_arena),
+      s_first_terms(analysis.sentence_number_limit(), nullptr, s_arena),
+      s_next_number(0) {
+    const bool no_case =
+        analysis.first_language_setting() != analysis.end_language_setting() &&
+        stage_languages::is_one_of(analysis.first_language_setting()->language(), stage_languages::no_case);
+    std::vector<const sentence*> queue;
+    for (paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p) {
+        if (p->first_sentence() == p->end_sentence())
+            continue;
+        queue.clear();
+        auto visit = [&](const sentence* s) {
+            if (s && !s_visited[s->number()]) {
+                s_visited[s->number()] = true;
+                queue.push_back(s);
+            }
+        };
+        visit(p->first_sentence());
+        for (std::size_t head = 0; head < queue.size(); ++head) {
+            const sentence* s = queue[head];
+            if (s->first_token() == s->end_token())
+                throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
+            normalize_sentence(*s, no_case);
+            if (s->next() != p->end_sentence())
+                visit(s->next());
+            visit(s->alternative());
+        }
+    }
+}
+
+case_normalization_implementation::~case_normalization_implementation() {}
+
+const term* case_normalization_implementation::first_term(const sentence* s) const {
+    return entry_for(s_first_terms, s);
+}
+
+term* case_normalization_implementation::allocate_new_term(const text& name, const term& source) {
+    return new_term(s_arena, name.characters(), name.length(), source.attribute(), source.start_char_offset(),
+                    source.end_char_offset(), &source, s_next_number++);
+}
+
+term* case_normalization_implementation::copy_of(const term* source,
+                                                 std::vector<std::pair<const term*, term*>>& queue) {
+    const unsigned long n = static_cast<unsigned long>(source->number());
+    if (n >= s_copies.size())
+        s_copies.resize(n + 1 > 2 * s_copies.size() ? n + 1 : 2 * s_copies.size(), nullptr);
+    if (s_copies[n] == nullptr) {
+        s_copies[n] = allocate_new_term(source->name(), *source);
+        s_copied_numbers.push_back(n);
+        queue.push_back(std::make_pair(source, s_copies[n]));
+    }
+    return s_copies[n];
+}
+
+void case_normalization_implementation::normalize_sentence(const sentence& s, bool no_case) {
+    std::vector<std::pair<const term*, term*>> queue;
+    s_copied_numbers.clear();
+    term* first = copy_of(s.first_token(), queue);
+    s_first_terms[s.number()] = first;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const term* source = queue[head].first;
+        term* copy = queue[head].second;
+        if (source->next() && source->next() != s.end_token())
+            copy->set_next(copy_of(source->next(), queue));
+        if (source->alternative() && source->alternative() != s.end_token())
+            copy->set_alternative(copy_of(source->alternative(), queue));
+        if (no_case)
+            continue;
+        if (s.heading()) {
+            if (first_is(*copy, upper))
+                expand_uppercase_term(*copy);
+        } else if (s.query()) {
+            if (first_is(*copy, lower))
+                expand_lowercase_term(*copy);
+        }
+    }
+    if (!no_case && !s.heading() && !s.query())
+        add_sentence_start_variants(first);
+    for (unsigned long n : s_copied_numbers)
+        s_copies[n] = nullptr;
+}
+
+void case_normalization_implementation::add_sentence_start_variants(term* first) {
+    // Depth first: next links, then the latest alternative left behind.
+    // The flags say whether the term before was opening punctuation.
+    std::vector<term*> pending;
+    std::vector<bool> punct_stack;
+    std::vector<unsigned long> reached;
+    auto first_reach = [&](const term* t) {
+        const unsigned long n = static_cast<unsigned long>(t->number());
+        if (n >= s_reached.size())
+            s_reached.resize(n + 1, false);
+        if (s_reached[n])
+            return false;
+        s_reached[n] = true;
+        reached.push_back(n);
+        return true;
+    };
+    for (term* t = first;;) {
+        while (t) {
+            if (!first_reach(t)) {
+                // Another path joins here.
+                if (!is_new_sentence_punct(*t) && !begin_with_apostrophe(*t) && first_is(*t, upper)) {
+                    VELNOR_CHECK(!punct_stack.empty(), "case-normalization");
+                    const bool variants_there = t->alternative() && t->alternative()->next() == t->next();
+                    if (punct_stack.back() && !variants_there)
+                        expand_uppercase_term(*t);
+                }
+                break;
+            }
+            if (t->alternative())
+                pending.push_back(const_cast<term*>(t->alternative()));
+            const bool after_opening = punct_stack.empty() || punct_stack.back();
+            if (is_new_sentence_punct(*t)) {
+                punct_stack.push_back(true);
+            } else if (after_opening && is_apostrophe_s(*t)) {
+                punct_stack.push_back(true);
+            } else {
+                if (first_is(*t, upper) && after_opening)
+                    expand_uppercase_term(*t);
+                punct_stack.push_back(false);
+            }
+            t = next_term(t);
+        }
+        if (pending.empty())
+            break;
+        t = pending.back();
+        pending.pop_back();
+    }
+    for (unsigned long n : reached)
+        s_reached[n] = false;
+}
+
+void case_normalization_implementation::insert_variant(term& t, const term& source, const character* characters,
+                                                       unsigned long length) {
+    character* own = static_cast<character*>(s_arena.allocate((length ? length : 1) * sizeof(character)));
+    for (unsigned long i = 0; i < length; ++i)
+        own[i] = characters[i];
+    term* variant = allocate_new_term(text(own, length), source);
+    variant->set_next(t.next());
+    variant->set_alternative(t.alternative());
+    t.set_alternative(variant);
+}
+
+void case_normalization_implementation::expand_uppercase_term(term& t) {
+    const text& name = t.name();
+    const unsigned long n = name.length();
+    const bool unknown = t.attribute() == term::unknown;
+    if (all_capitalized(t) && n >= 2) {
+        s_form.assign(n, character());
+        for (unsigned long i = 0; i < n; ++i)
+            s_form[i] = upper(name[i].code()) ? character(uu::to_lower_case(name[i].code())) : name[i];
+        insert_variant(t, t, s_form.data(), n);
+        // The capitalised form: the first letter kept; a word of several
+        // parts keeps the capitals that begin its parts.
+        bool differs = false;
+        s_form[0] = name[0];
+        for (unsigned long i = 1; i < n; ++i) {
+            const std::uint32_t previous = name[i - 1].code();
+            const bool part_start = unknown && (previous == '/' || previous == '.' || previous == '-' ||
+                                                uu::is_white_space(previous));
+            s_form[i] = upper(name[i].code()) && !part_start ? character(uu::to_lower_case(name[i].code()))
+                                                             : name[i];
+            differs = differs || s_form[i] != name[i];
+        }
+        if (differs)
+            insert_variant(t, t, s_form.data(), n);
+        return;
+    }
+    s_form.assign(name.characters(), name.characters() + n);
+    unsigned long skip = 0;
+    if (n >= 2 && name[0].code() == 'I' && name[1].code() == 0x307) {
+        s_form[0] = character('i');
+        skip = 1;
+    } else {
+        s_form[0] = character(uu::to_lower_case(name[0].code()));
+    }
+    for (unsigned long i = 1; unknown && i < n; ++i)
+        if (word_separator(name[i - 1].code()) && upper(name[i].code()))
+            s_form[i] = character(uu::to_lower_case(name[i].code()));
+    if (skip)
+        s_form.erase(s_form.begin() + 1);
+    insert_variant(t, t, s_form.data(), s_form.size());
+}
+
+void case_normalization_implementation::expand_lowercase_term(term& t) {
+    const text& name = t.name();
+    const unsigned long n = name.length();
+    const bool unknown = t.attribute() == term::unknown;
+    s_form.assign(name.characters(), name.characters() + n);
+    s_form[0] = character(uu::to_upper_case(name[0].code()));
+    for (unsigned long i = 1; unknown && i < n; ++i)
+        if (name[i - 1].code() == '/' && lower(name[i].code()))
+            s_form[i] = character(uu::to_upper_case(name[i].code()));
+    insert_variant(t, t, s_form.data(), n);
+    if (!all_lowercase(t) || n < 2)
+        return;
+    term& capitalised = *const_cast<term*>(t.alternative());
+    bool differs = false;
+    for (unsigned long i = 0; i < n; ++i) {
+        const character c = lower(name[i].code()) ? character(uu::to_upper_case(name[i].code())) : name[i];
+        differs = differs || c != s_form[i];
+        s_form[i] = c;
+    }
+    if (differs)
+        insert_variant(capitalised, t, s_form.data(), n);
+}
+
+normalization_interface* make_case_normalization(const resource_configuration_interface&,
+                                                 const document_analysis_interface& analysis, const char*) {
+    return new case_normalization_implementation(analysis);
+}
+
+void delete_case_normalization(normalization_interface* stage) { delete stage; }
+
+case_normalization::case_normalization(const resource_configuration_interface& configuration,
+                                       const document_analysis_interface& analysis, const char* directory)
+    : s_impl(make_case_normalization(configuration, analysis, directory)) {}
+
+case_normalization::~case_normalization() { delete_case_normalization(s_impl); }
+
+}  // namespace velnor

@@ -1,0 +1,85 @@
+#ifndef VELNOR_ANALYSIS_CASE_NORMALIZATION_H
+#define VELNOR_ANALYSIS_CASE_NORMALIZATION_H
+
+// Case normalisation: every sentence of a document analysis gets its own
+// copy of its term graph, with case variants as alternatives where a word's
+// capitals may come from its place: the first word of a sentence, the
+// capitalised words of a heading, the lower-case words of a query. Japanese,
+// Chinese and Korean sentences are copied without variants. The
+// configuration and the directory are not used.
+
+#include "kit/analysis/stage_forwarding.h"
+#include "kit/analysis/stage_interfaces.h"
+#include "kit/foundation/suballocator.h"
+
+#include <vector>
+
+namespace velnor {
+
+class resource_configuration_interface;
+
+class case_normalization_implementation : public normalization_interface {
+public:
+    explicit case_normalization_implementation(const document_analysis_interface& analysis);
+    ~case_normalization_implementation() override;
+
+    case_normalization_implementation(const case_normalization_implementation&) = delete;
+    case_normalization_implementation& operator=(const case_normalization_implementation&) = delete;
+
+    const term* first_term(const sentence* s) const override;
+    const term* end_term(const sentence*) const override { return nullptr; }
+    unsigned int term_number_limit() const override { return s_next_number; }
+    platform_interface& get_platform() const override { return s_platform; }
+
+private:
+    void normalize_sentence(const sentence& s, bool no_case);
+    term* copy_of(const term* source, std::vector<std::pair<const term*, term*>>& queue);
+    void add_sentence_start_variants(term* first);
+    void expand_uppercase_term(term& t);
+    void expand_lowercase_term(term& t);
+    // A new variant of source, placed as t's first alternative.
+    void insert_variant(term& t, const term& source, const character* characters, unsigned long length);
+    term* allocate_new_term(const text& name, const term& source);
+
+    platform_interface& s_platform;
+    const document_analysis_interface& s_analysis;
+    suballocator s_arena;
+    vector<bool> s_visited;
+    vector<term*> s_copies;
+    vector<term*> s_first_terms;
+    unsigned int s_next_number;
+    // Working storage of one sentence.
+    std::vector<unsigned long> s_copied_numbers;
+    std::vector<bool> s_reached;
+    std::vector<character> s_form;
+};
+
+normalization_interface* make_case_normalization(const resource_configuration_interface& configuration,
+                                                 const document_analysis_interface& analysis,
+                                                 const char* directory);
+void delete_case_normalization(normalization_interface* stage);
+
+// Owns one case normalisation stage.
+class case_normalization : public normalization_interface {
+public:
+    case_normalization(const resource_configuration_interface& configuration,
+                       const document_analysis_interface& analysis, const char* directory);
+    ~case_normalization() override;
+
+    case_normalization() = delete;
+    case_normalization(const case_normalization&) = delete;
+    case_normalization& operator=(const case_normalization&) = delete;
+
+    VELNOR_FORWARD_SENTENCE_TERMS(*s_impl)
+    VELNOR_FORWARD_TERM_LIMIT(*s_impl)
+    VELNOR_FORWARD_PLATFORM(*s_impl)
+
+    normalization_interface* get_implementation() const { return s_impl; }
+
+private:
+    normalization_interface* s_impl;
+};
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,185 @@
+#include "kit/analysis/part_of_speech_tagging.h"
+
+#include "kit/analysis/cjk_stage_makers.h"
+#include "kit/analysis/hmm_activation.h"
+#include "kit/lexicon/lexicon.h"
+#include "kit/platform/resource_configuration.h"
+
+#include <new>
+
+namespace velnor {
+
+namespace {
+
+bool holds(const std::vector<text>& tags, const text& tag) {
+    for (const text& t : tags)
+        if (t == tag)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
+    const resource_configuration_interface& configuration, const document_analysis_interface& analysis,
+    const normalization_interface& normalization, const char* directory, bool disambiguate, bool track_found)
+    : s_platform(implementation_of(analysis.get_platform())),
+      s_analysis(analysis),
+      s_arena(s_platform.get_memory_allocator(), "part-of-speech tagging", 1024, 2.0f),
+      s_normalization(normalization),
+      s_lexicon(nullptr),
+      s_guesser(nullptr),
+      s_activation(nullptr),
+      s_heads(analysis.sentence_number_limit(), nullptr, s_arena),
+      s_tagged(analysis.sentence_number_limit(), false, s_arena),
+      s_found(s_arena),
+      s_count(0),
+      s_disambiguate(disambiguate),
+      s_track_found(track_found),
+      s_results(s_scratch.get()),
+      s_tag_set(s_arena) {
+    text_suballocation default_tag(s_arena, "Nn");
+    s_default_tag = default_tag.get_text();
+    // The first setting's language chooses the resources for the whole
+    // segment.
+    const char* language = first_language_of(analysis);
+    pooled_lexicon lexicon_held(s_platform,
+                                s_platform.get_adv_lexicon(configuration.tagger_lexicon(), language, directory, false));
+    pooled_lexicon guesser_held(s_platform,
+                                s_platform.get_adv_lexicon(configuration.tagger_guesser(), language, directory, false));
+    pooled_activation activation_held;
+    if (disambiguate)
+        activation_held.hold(s_platform, configuration.hmm(), language, directory);
+    s_lexicon = lexicon_held.get();
+    s_guesser = guesser_held.get();
+    s_activation = activation_held.get();
+    for (language_setting_list::const_iterator l = analysis.first_language_setting();
+         l != analysis.end_language_setting(); ++l)
+        walk_sentences_depth_first(analysis.first_sentence(l), analysis.end_sentence(l), s_tagged,
+                                   [this](const sentence& s) {
+                                       s_heads[s.number()] = s_disambiguate ? tag_sentence_and_disambiguate(s)
+                                                                            : tag_sentence(s);
+                                   });
+    s_lexicon = s_guesser = nullptr;
+    s_activation = nullptr;
+    activation_held.release();
+    guesser_held.release();
+    lexicon_held.release();
+}
+
+part_of_speech_tagging_implementation::~part_of_speech_tagging_implementation() {}
+
+const tag_assignment* part_of_speech_tagging_implementation::first_tag_assignment(const sentence* s) const {
+    return entry_for(s_heads, s);
+}
+
+bool part_of_speech_tagging_implementation::found(const tag_assignment& assignment) const {
+    const unsigned long n = static_cast<unsigned long>(assignment.number());
+    return s_track_found && n < s_found.size() && s_found[n];
+}
+
+platform_interface& part_of_speech_tagging_implementation::get_platform() const { return s_analysis.get_platform(); }
+
+tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text& name, const term& t) {
+    void* place = s_arena.allocate(sizeof(tag_assignment));
+    return new (place) tag_assignment(name, &t, static_cast<int>(s_count++));
+}
+
+bool part_of_speech_tagging_implementation::tag_term(const term& t) {
+    s_results.clear();
+    s_scratch.recycle();
+    for (lexicon* source : {s_lexicon, s_guesser}) {
+        sequence<text>::iterator position = s_results.end();
+        for (const term* spelling = &t; spelling; spelling = spelling->alternative())
+            position = source->lookup(spelling->name(), position, s_arena);
+        if (!s_results.empty())
+            return source == s_lexicon;
+    }
+    return false;
+}
+
+tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const sentence& s) {
+    tag_assignment* head = nullptr;
+    tag_assignment* previous = nullptr;
+    for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
+        const bool found = tag_term(*t);
+        if (s_results.empty())
+            s_results.push_back(s_default_tag);
+        tag_assignment* main = nullptr;
+        tag_assignment* last = nullptr;
+        for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r) {
+            s_found.push_back(found);
+            tag_assignment* a = new_assignment(main_tag(extract_tag(*r)), *t);
+            if (last)
+                last->set_alternative(a);
+            else
+                main = a;
+            last = a;
+        }
+        if (previous)
+            previous->set_next(main);
+        else
+            head = main;
+        previous = main;
+    }
+    return head;
+}
+
+tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambiguate(const sentence& s) {
+    s_activation->reset();
+    s_terms.clear();
+    const unsigned long first_number = s_found.size();
+    for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
+        s_found.push_back(tag_term(*t));
+        s_tag_set.erase(s_tag_set.begin(), s_tag_set.end());
+        for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r)
+            s_tag_set.push_back(extract_tag(*r));
+        s_activation->load(s_tag_set);
+        if (s_track_found) {
+            if (s_kept_tags.size() <= s_terms.size())
+                s_kept_tags.resize(s_terms.size() + 1);
+            s_kept_tags[s_terms.size()].assign(s_tag_set.begin(), s_tag_set.end());
+        }
+        s_terms.push_back(t);
+    }
+    s_activation->disambiguate();
+    tag_assignment* head = nullptr;
+    tag_assignment* previous = nullptr;
+    for (unsigned long i = 0; i < s_terms.size(); ++i) {
+        const text chosen = s_activation->tag_assignment(i);
+        // Found means found with the tag the model chose.
+        if (s_track_found && s_found[first_number + i] && !holds(s_kept_tags[i], chosen))
+            s_found[first_number + i] = false;
+        tag_assignment* a = new_assignment(main_tag(chosen), *s_terms[i]);
+        if (previous)
+            previous->set_next(a);
+        else
+            head = a;
+        previous = a;
+    }
+    return head;
+}
+
+tagging_interface* make_part_of_speech_tagging(const resource_configuration_interface& configuration,
+                                               const document_analysis_interface& analysis,
+                                               const normalization_interface& normalization,
+                                               const char* directory, bool disambiguate, bool track_found) {
+    const char* language = first_language_of(analysis);
+    if (stage_languages::is_one_of(language, stage_languages::morphological))
+        return make_cha_tagger(configuration, analysis, normalization, directory);
+    return new part_of_speech_tagging_implementation(configuration, analysis, normalization, directory,
+                                                     disambiguate, track_found);
+}
+
+void delete_part_of_speech_tagging(tagging_interface* stage) { delete stage; }
+
+part_of_speech_tagging::part_of_speech_tagging(const resource_configuration_interface& configuration,
+                                               const document_analysis_interface& analysis,
+                                               const normalization_interface& normalization,
+                                               const char* directory, bool disambiguate, bool track_found)
+    : s_impl(make_part_of_speech_tagging(configuration, analysis, normalization, directory, disambiguate,
+                                         track_found)) {}
+
+part_of_speech_tagging::~part_of_speech_tagging() { delete_part_of_speech_tagging(s_impl); }
+
+}  // namespace velnor

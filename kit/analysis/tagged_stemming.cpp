@@ -1,0 +1,157 @@
+#include "kit/analysis/tagged_stemming.h"
+
+#include "kit/analysis/cjk_stage_makers.h"
+#include "kit/analysis/stem_compounds.h"
+#include "kit/foundation/failure.h"
+#include "kit/foundation/internal_assertion.h"
+#include "kit/lexicon/lexicon.h"
+#include "kit/platform/resource_configuration.h"
+
+#include <cstring>
+#include <vector>
+
+namespace velnor {
+
+struct tagged_stemming_implementation::construction {
+    construction() : results(scratch.get()) {}
+
+    // The lookups' list (the stems' characters are in the stage's arena)
+    // and keys, for one sentence.
+    scratch_arena scratch;
+    sequence<text> results;
+    std::vector<character> key;
+};
+
+tagged_stemming_implementation::tagged_stemming_implementation(
+    const resource_configuration_interface& configuration, const segment_interface& segment, bool multiword,
+    bool disambiguate, bool track_found_tags, bool track_found_stems, bool split_compounds, character delimiter,
+    const char* directory)
+    : s_platform(segment.get_platform()),
+      s_segmentation(configuration, segment, directory, multiword, false),
+      s_analysis(configuration, segment, s_segmentation, directory),
+      s_normalization(configuration, s_analysis, directory),
+      s_tagging(configuration, s_analysis, s_normalization, directory, disambiguate, track_found_tags),
+      s_track_found(track_found_stems),
+      s_split(split_compounds),
+      s_korean(false),
+      s_delimiter(delimiter),
+      s_count(0),
+      s_arena(s_platform.get_memory_allocator(), "tagged stemming", 1024, 2.0f),
+      s_implementation(implementation_of(s_platform)),
+      s_lexicon(nullptr),
+      s_stems(s_tagging.tag_assignment_number_limit(), nullptr, s_arena),
+      s_found(s_arena),
+      s_work(nullptr) {
+    const char* language = first_language_of(s_analysis);
+    s_korean = std::strcmp(language, "korean") == 0;
+    // A language whose lexicons the morphological analyser builds (Thai
+    // here) needs the configuration to find its resources, and looks the
+    // word-and-tag keys up by tag.
+    pooled_lexicon held(s_implementation,
+                        lexicon::built_by_analyser(language, false)
+                            ? s_implementation.get_one_word_stemmer_lexicon(
+                                  configuration, configuration.tagged_stemmer(), language, directory, true)
+                            : s_implementation.get_lexicon(configuration.tagged_stemmer(), language, directory,
+                                                           false));
+    s_lexicon = held.get();
+    construction work;
+    s_work = &work;
+    walk_settings_breadth_first(s_analysis, [this](const sentence& s) { stem_tagged_sentence(s); });
+    s_work = nullptr;
+    s_lexicon = nullptr;
+    held.release();
+}
+
+tagged_stemming_implementation::~tagged_stemming_implementation() {}
+
+const term* tagged_stemming_implementation::get_corresponding_stems(const tag_assignment* assignment) const {
+    return entry_for(s_stems, assignment);
+}
+
+bool tagged_stemming_implementation::found(const term* stem) const { return entry_for(s_found, stem); }
+
+void tagged_stemming_implementation::stem_tagged_sentence(const sentence& s) {
+    const tag_assignment* first = s_tagging.first_tag_assignment(&s);
+    const tag_assignment* end = s_tagging.end_tag_assignment(&s);
+    if (first == end)
+        throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
+    for (const tag_assignment* a = first; a != end && a != nullptr; a = a->next())
+        stem_tagged_word(*a);
+    s_work->results.clear();
+    s_work->scratch.recycle();
+}
+
+void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assignment) {
+    sequence<text>& results = s_work->results;
+    for (const tag_assignment* a = &assignment; a; a = a->alternative()) {
+        term* first = nullptr;
+        term* last = nullptr;
+        auto append = [&](term* stem) {
+            if (last)
+                last->set_alternative(stem);
+            else
+                first = stem;
+            last = stem;
+        };
+        for (const term* w = a->corresponding_term(); w; w = w->alternative()) {
+            if (w->is_punctuation())
+                continue;
+            word_tag_lookup(w->name(), a->name());
+            if (results.empty())
+                continue;
+            if (s_korean && has_compound_mark(results.front())) {
+                const text kept = without_compound_mark(results.front());
+                results.clear();
+                results.push_back(kept);
+            }
+            cut_or_join_compounds(results, results.begin(), results.end(), s_split, s_delimiter);
+            for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
+                append(new_stem(*r, *w, true));
+        }
+        if (first == nullptr && a->corresponding_term() != nullptr)
+            append(new_stem(a->corresponding_term()->name(), *a->corresponding_term(), false));
+        const unsigned long n = static_cast<unsigned long>(a->number());
+        VELNOR_CHECK(n < s_stems.size(), "tagged-stemming");
+        s_stems[n] = first;
+    }
+}
+
+void tagged_stemming_implementation::word_tag_lookup(const text& word, const text& tag) {
+    s_work->results.clear();
+    s_lexicon->lookup(word_tag_key(s_work->key, word, tag), s_work->results.end(), s_arena);
+}
+
+term* tagged_stemming_implementation::new_stem(const text& name, const term& original, bool found) {
+    term* stem = new_term(s_arena, name.characters(), name.length(), original.attribute(),
+                          original.start_char_offset(), original.end_char_offset(), &original, s_count++);
+    if (s_track_found)
+        s_found.push_back(found);
+    return stem;
+}
+
+tagged_stemming_interface* make_tagged_stemming(const resource_configuration_interface& configuration,
+                                                const segment_interface& segment, bool multiword, bool disambiguate,
+                                                bool track_found_tags, bool track_found_stems, bool split_compounds,
+                                                character delimiter, const char* directory) {
+    if (segment.first_language_setting() == segment.end_language_setting())
+        throw assertion_failure(segment.get_platform().get_memory_allocator(),
+                                stage_messages::no_language_in_segment);
+    const char* language = segment.first_language_setting()->language();
+    if (stage_languages::is_one_of(language, stage_languages::tagged_stemming))
+        return make_cha_tagged_stemmer(configuration, segment, language, directory);
+    return new tagged_stemming_implementation(configuration, segment, multiword, disambiguate, track_found_tags,
+                                              track_found_stems, split_compounds, delimiter, directory);
+}
+
+void delete_tagged_stemming(tagged_stemming_interface* stage) { delete stage; }
+
+tagged_stemming::tagged_stemming(const resource_configuration_interface& configuration,
+                                 const segment_interface& segment, bool multiword, bool disambiguate,
+                                 bool track_found_tags, bool track_found_stems, bool split_compounds,
+                                 character delimiter, const char* directory)
+    : s_impl(make_tagged_stemming(configuration, segment, multiword, disambiguate, track_found_tags,
+                                  track_found_stems, split_compounds, delimiter, directory)) {}
+
+tagged_stemming::~tagged_stemming() { delete_tagged_stemming(s_impl); }
+
+}  // namespace velnor

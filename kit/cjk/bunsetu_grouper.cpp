@@ -1,0 +1,158 @@
+#include "kit/cjk/bunsetu_grouper.h"
+
+#include "kit/cjk/cha_tokenizer.h"
+#include "kit/cjk/tag_table.h"
+#include "kit/foundation/arena_vector.h"
+#include "kit/lexicon/fsm_lexicon.h"
+#include "kit/lexicon/lookup_tree.h"
+
+namespace velnor {
+
+bunsetu_grouper::bunsetu_grouper(fsm_lexicon& transducer, const char* identification)
+    : s_transducer(transducer), s_code(analyzer_start_state(transducer)) {
+    if (s_code == nonexistent_start_state)
+        refuse_missing_analyzer(identification);
+    s_tag_string.reserve(512);
+    s_marks.reserve(512);
+}
+
+void bunsetu_grouper::clear() {
+    s_tag_string.clear();
+    s_marks.clear();
+}
+
+void bunsetu_grouper::add(const char* tag_name) {
+    s_tag_string.push_back(character(open_tag));
+    s_tag_string.push_back(character('^'));
+    for (const char* b = tag_name; *b; ++b)
+        s_tag_string.push_back(character(static_cast<unsigned char>(*b)));
+    s_tag_string.push_back(character(close_tag));
+    s_marks.push_back(morph_info{0, 0});
+}
+
+void bunsetu_grouper::add_tag(const text& lookup_name) {
+    s_tag_string.insert(s_tag_string.end(), lookup_name.characters(),
+                        lookup_name.characters() + lookup_name.length());
+    s_marks.push_back(morph_info{0, 0});
+}
+
+bool bunsetu_grouper::run(std::vector<character>& output) {
+    // The lookup's working memory starts in the scratch block, so a short
+    // phrase costs no heap allocation for it.
+    suballocator arena(s_scratch, sizeof s_scratch, 1024, 2.0f);
+    sequence<text> results(arena);
+    const text tags(s_tag_string.data(), s_tag_string.size());
+    s_transducer.lookup(tags, s_code, false, false, results.end(), arena);
+    if (results.empty())
+        return false;
+    const text& first = results.front();
+    output.assign(first.characters(), first.characters() + first.length());
+    return true;
+}
+
+void bunsetu_grouper::read_marks(const text& output, character mark, std::vector<morph_info>& marks, bool heads) {
+    unsigned long closed = 0;
+    for (unsigned long i = 0; i < output.length(); ++i) {
+        if (output[i] == character(close_tag)) {
+            ++closed;
+        } else if (output[i] == mark && closed > 0 && closed - 1 < marks.size()) {
+            if (heads)
+                marks[closed - 1].is_head = 1;
+            else
+                marks[closed - 1].ends_unit = 1;
+        }
+    }
+}
+
+void bunsetu_grouper::group() {
+    add("EOS");
+    std::vector<character> output;
+    if (run(output)) {
+        read_marks(text(output.data(), output.size()), character('|'), s_marks, false);
+    } else if (s_marks.size() >= 2) {
+        s_marks.front().is_head = 1;
+    }
+    // The morpheme before EOS always ends a unit: no text is left out.
+    if (s_marks.size() >= 2)
+        s_marks[s_marks.size() - 2].ends_unit = 1;
+}
+
+void bunsetu_grouper::mark_head_word() {
+    std::vector<character> output;
+    if (run(output))
+        read_marks(text(output.data(), output.size()), character('*'), s_marks, true);
+    else if (!s_marks.empty())
+        s_marks.front().is_head = 1;
+}
+
+std::string tag_before_plus(const std::string& name) { return name.substr(0, name.find('+')); }
+
+namespace {
+
+bool consults_transducer(transducer_use use, bool flagged, std::size_t morphemes) {
+    return use == transducer_use::always ||
+           (flagged && (use == transducer_use::when_flagged || morphemes >= 2));
+}
+
+void mark_heads(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit) {
+    grouper.clear();
+    for (const unit_morph& u : unit)
+        grouper.add(tags.at(u.m->pos).name.c_str());
+    grouper.mark_head_word();
+}
+
+}  // namespace
+
+unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
+                     transducer_use use) {
+    if (unit.empty())
+        return unit_result{"", false};
+    const tag_table::entry& first = tags.at(unit[0].m->pos);
+    if (consults_transducer(use, first.tagger != 0, unit.size())) {
+        mark_heads(grouper, tags, unit);
+        const std::vector<morph_info>& marks = grouper.marks();
+        for (std::size_t h = 0; h < unit.size() && h < marks.size(); ++h) {
+            if (!marks[h].is_head)
+                continue;
+            const tag_table::entry& head = tags.at(unit[h].m->pos);
+            unit_result r{tag_before_plus(head.name), unit[h].m->is_found != 0};
+            if (head.numeral) {
+                for (std::size_t c = h + 1; c < unit.size(); ++c) {
+                    const std::string& name = tags.at(unit[c].m->pos).name;
+                    if (name.compare(0, 4, "Case") == 0) {
+                        r.text += "_" + tag_before_plus(name);
+                        break;
+                    }
+                }
+            }
+            return r;
+        }
+    }
+    return unit_result{tag_before_plus(first.name), unit[0].m->is_found != 0};
+}
+
+unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,
+                      const std::vector<unit_morph>& unit, transducer_use use) {
+    unit_result r{"", true};
+    if (unit.empty())
+        return r;
+    if (consults_transducer(use, tags.at(unit[0].m->pos).stemmer != 0, unit.size())) {
+        mark_heads(grouper, tags, unit);
+        const std::vector<morph_info>& marks = grouper.marks();
+        for (std::size_t i = 0; i < unit.size() && i < marks.size(); ++i) {
+            if (marks[i].is_head) {
+                r.text += morph_stem(*unit[i].m, unit[i].surface, conjugations);
+                r.found = r.found && unit[i].m->is_found;
+            }
+        }
+    }
+    if (r.text.empty()) {
+        for (const unit_morph& u : unit) {
+            r.text += morph_stem(*u.m, u.surface, conjugations);
+            r.found = r.found && u.m->is_found;
+        }
+    }
+    return r;
+}
+
+}  // namespace velnor

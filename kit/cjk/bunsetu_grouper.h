@@ -1,0 +1,116 @@
+#ifndef VELNOR_CJK_BUNSETU_GROUPER_H
+#define VELNOR_CJK_BUNSETU_GROUPER_H
+
+// Phrase units and their heads, decided by a transducer over the tags of a
+// sequence of morphemes. The grouper writes each morpheme as its tag
+// between the tag characters (open tag, '^', the name, close tag), runs the
+// transducer from "analyzer" and reads two marks out of the first output:
+// '|' after a tag ends a unit there, '*' makes that morpheme a head.
+//
+// The unit rules below take the tag and the stem of a unit from its heads;
+// word segmentation, the CJK stemmer and tagger and the stemmer lexicon
+// share them.
+
+#include "kit/foundation/suballocator.h"
+#include "kit/foundation/text.h"
+#include "kit/lexicon/fsmindex.h"
+#include "kit/lexicon/morph.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velnor {
+
+class conjugation_table;
+class fsm_lexicon;
+class tag_table;
+
+struct morph_info {
+    std::uint8_t is_head;
+    std::uint8_t ends_unit;
+};
+
+class bunsetu_grouper {
+public:
+    static const std::uint32_t open_tag = 0xFFFFFFFE;
+    static const std::uint32_t close_tag = 0xFFFFFFFF;
+
+    // The transducer is borrowed. resource_mangled "All resources must  be
+    // valid with the  start_state_code of \"analyzer\" " naming
+    // `identification` when its index has no valid "analyzer" start state.
+    bunsetu_grouper(fsm_lexicon& transducer, const char* identification);
+
+    bunsetu_grouper(const bunsetu_grouper&) = delete;
+    bunsetu_grouper& operator=(const bunsetu_grouper&) = delete;
+
+    // Empties the tag string and the marks before a new sequence.
+    void clear();
+    // Appends a morpheme by its tag name.
+    void add(const char* tag_name);
+    // Appends a morpheme by its tag's lookup name (as the tag table keeps it).
+    void add_tag(const text& lookup_name);
+
+    // Marks unit ends. The last morpheme always ends a unit, so no morpheme
+    // is left outside one; without output the first morpheme is the head.
+    void group();
+    // Marks heads; without output the first morpheme is the head.
+    void mark_head_word();
+
+    // One per morpheme added (group adds one for EOS).
+    const std::vector<morph_info>& marks() const { return s_marks; }
+    const std::vector<character>& tag_string() const { return s_tag_string; }
+
+    // Sets `flag` of morpheme k - 1 for every `mark` that follows the k-th
+    // close tag of the output; marks before the first close tag or beyond
+    // the morphemes are ignored.
+    static void read_marks(const text& output, character mark, std::vector<morph_info>& marks, bool heads);
+
+private:
+    // The first output of the transducer for the tag string; false when
+    // there is none.
+    bool run(std::vector<character>& output);
+
+    fsm_lexicon& s_transducer;
+    start_state_code s_code;
+    std::vector<character> s_tag_string;
+    std::vector<morph_info> s_marks;
+    alignas(16) char s_scratch[2048];
+};
+
+// One morpheme of a unit: the morph and its surface bytes.
+struct unit_morph {
+    const morph* m;
+    const unsigned char* surface;
+};
+
+// When the unit rules consult the transducer: always, when the first
+// morpheme's tag carries the table's flag, or only then and when the unit
+// has at least two morphemes.
+enum class transducer_use { always, when_flagged, when_flagged_and_several };
+
+struct unit_result {
+    std::string text;  // the tag name, or the stem as UTF-8
+    bool found;
+};
+
+// The tag of a unit: the first head's tag cut before its first '+'; after a
+// numeral head, '_' and the first following "Case" tag (cut the same way).
+// Without a head (or without the transducer), the first morpheme's tag.
+// The found flag is the supplying morpheme's. The flag consulted is the
+// tag table's tagger flag.
+unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
+                     transducer_use use);
+
+// The stem of a unit: the stems of its heads, or of every morpheme when
+// none is marked; found when every morpheme taken was found. The flag
+// consulted is the stemmer flag.
+unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,
+                      const std::vector<unit_morph>& unit, transducer_use use);
+
+// A tag name cut before its first '+'.
+std::string tag_before_plus(const std::string& name);
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,63 @@
+#ifndef VELNOR_CJK_CHA_RECORDS_H
+#define VELNOR_CJK_CHA_RECORDS_H
+
+// How the CJK stages keep their records: chains in creation order, and
+// tables indexed by a record's number (terms, tag assignments, sentences).
+// Numbers may leave gaps, and a table may be asked about a record of
+// another stage: a table grows to take any number it is given, and answers
+// null or false beyond its end.
+
+#include <vector>
+
+namespace velnor {
+
+// A chain of records linked through their next links.
+template <class T>
+struct cha_record_list {
+    T* first = nullptr;
+    T* last = nullptr;
+    unsigned long count = 0;
+
+    void append(T* record) {
+        if (last)
+            last->set_next(record);
+        else
+            first = record;
+        last = record;
+        ++count;
+    }
+};
+
+template <class T>
+void put_at(std::vector<T*>& table, long number, T* value) {
+    if (number < 0)
+        return;
+    const unsigned long n = static_cast<unsigned long>(number);
+    if (n >= table.size())
+        table.resize(n + 1, nullptr);
+    table[n] = value;
+}
+
+template <class T>
+T* at_number(const std::vector<T*>& table, long number) {
+    return number >= 0 && static_cast<unsigned long>(number) < table.size() ? table[static_cast<unsigned long>(number)]
+                                                                             : nullptr;
+}
+
+inline void set_flag(std::vector<bool>& flags, long number, bool value) {
+    if (number < 0)
+        return;
+    const unsigned long n = static_cast<unsigned long>(number);
+    if (n >= flags.size())
+        flags.resize(n + 1, false);
+    flags[n] = value;
+}
+
+inline bool flag_at(const std::vector<bool>& flags, long number) {
+    return number >= 0 && static_cast<unsigned long>(number) < flags.size() &&
+           flags[static_cast<unsigned long>(number)];
+}
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,281 @@
+#include "kit/cjk/cha_wseg_implementation.h"
+
+#include "kit/analysis/stage_support.h"
+#include "kit/cjk/bunsetu_grouper.h"
+#include "kit/cjk/cha_lexicon.h"
+#include "kit/cjk/cha_pooled.h"
+#include "kit/cjk/cha_tokenizer.h"
+#include "kit/cjk/conjugation_table.h"
+#include "kit/cjk/matrix_table.h"
+#include "kit/cjk/tag_table.h"
+#include "kit/cjk/utf8_map.h"
+#include "kit/foundation/unicode_utilities.h"
+#include "kit/platform/platform.h"
+#include "kit/platform/resource_configuration.h"
+#include "kit/platform/wordseg_config.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace velnor {
+
+// What the analysis needs while the stage is built: the pooled lexicon and
+// transducers, the tables, the groupers, the UTF-8 map and the tokenizer.
+// It goes when the construction ends, giving the pooled objects back.
+class cha_wseg_implementation::analysis {
+public:
+    analysis(platform_implementation& platform, const resource_configuration_interface& configuration,
+             const segment_interface& segment, const char* language, const char* directory, bool tagging,
+             bool stemming)
+        : lexicon(platform, configuration, configuration.segmenter(), language, directory),
+          bunsetu(platform, configuration.cj_bunsetu_spec(), language, directory),
+          tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
+          matrix(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(),
+                                           language, directory)),
+          units(bunsetu.get(), bunsetu.identification()),
+          tagger(tagging ? new held_transducer(platform, configuration.cj_tagger_spec(), language, directory)
+                         : nullptr),
+          tag_grouper(tagger ? tagger->get() : bunsetu.get(),
+                      tagger ? tagger->identification() : bunsetu.identification()),
+          stemmer(stemming
+                      ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language, directory)
+                      : nullptr),
+          stem_grouper(stemmer ? stemmer->get() : bunsetu.get(),
+                       stemmer ? stemmer->identification() : bunsetu.identification()),
+          conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
+          config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
+          map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
+          tokenizer(lexicon.get(), tags, matrix, language, directory) {}
+
+    held_cha_lexicon lexicon;
+    held_transducer bunsetu;
+    const tag_table& tags;
+    const matrix_table& matrix;
+    bunsetu_grouper units;
+    std::unique_ptr<held_transducer> tagger;
+    bunsetu_grouper tag_grouper;
+    std::unique_ptr<held_transducer> stemmer;
+    bunsetu_grouper stem_grouper;
+    const conjugation_table& conjugations;
+    const wordseg_config& config;
+    utf8_text_to_doc_map map;
+    cha_morph_tokenizer tokenizer;
+
+    // The current sentence: its UTF-8 buffer and chosen path.
+    const unsigned char* buffer = nullptr;
+    std::vector<const path*> chosen;
+};
+
+cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_interface& configuration,
+                                                 const segment_interface& segment, const char* language,
+                                                 const char* directory, bool tagging, bool stemming,
+                                                 bool basic_only)
+    : s_platform(segment.get_platform()),
+      s_arena(s_platform.get_memory_allocator(), "cjk word segmentation", 5120, 2.0f),
+      s_tagging(tagging),
+      s_stemming(stemming),
+      s_japanese(language != nullptr && std::strcmp(language, "japanese") == 0),
+      s_basic_only(basic_only) {
+    s_tag_of_term.reserve(512);
+    s_stem_of_term.reserve(512);
+    analysis a(implementation_of(s_platform), configuration, segment, language, directory, tagging, stemming);
+    make_terms(a, segment);
+}
+
+cha_wseg_implementation::~cha_wseg_implementation() {}
+
+platform_interface& cha_wseg_implementation::get_platform() const { return s_platform; }
+
+void cha_wseg_implementation::make_terms(analysis& a, const segment_interface& segment) {
+    a.buffer = a.map.convert(segment);
+    const std::vector<unsigned long>& ends = a.map.unit_ends();
+    std::vector<unsigned long> breaks;
+    std::size_t next_end = 0;
+    for (const unicode_to_utf8_map::sentence_info& s : a.map.sentences()) {
+        if (s.start == s.end)
+            continue;
+        // Sentences ascend, so the unit ends before this one are passed.
+        while (next_end < ends.size() && ends[next_end] <= s.start)
+            ++next_end;
+        breaks.clear();
+        for (std::size_t k = next_end; k < ends.size() && ends[k] < s.end; ++k)
+            breaks.push_back(ends[k]);
+        breaks.push_back(s.end);
+        get_ccj_tokens(a, s.start, s.end, breaks);
+    }
+}
+
+void cha_wseg_implementation::get_ccj_tokens(analysis& a, unsigned long start, unsigned long end,
+                                             const std::vector<unsigned long>& breaks) {
+    a.tokenizer.tokenize(a.buffer, start, end, breaks.data(), breaks.size());
+    const cha_hmm& hmm = a.tokenizer.hmm();
+    a.chosen.clear();
+    bool grouped = s_japanese;
+    for (long p = hmm.best(); p >= 0; p = hmm.at(p).next) {
+        a.chosen.push_back(&hmm.at(p));
+        grouped = grouped || a.tags.at(morph_of(a, *a.chosen.back()).pos).grouper;
+    }
+    if (s_basic_only || !grouped) {
+        create_basic_morphemes(a);
+        return;
+    }
+    a.units.clear();
+    for (const path* p : a.chosen)
+        a.units.add_tag(a.tags.lookup_name(morph_of(a, *p).pos));
+    a.units.group();
+    create_words(a);
+}
+
+const morph& cha_wseg_implementation::morph_of(const analysis& a, const path& p) {
+    return *a.tokenizer.morphs()[p.morph_index];
+}
+
+void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
+    for (const path* p : a.chosen) {
+        const morph& m = morph_of(a, *p);
+        term* t = make_term(a, p->start, p->end);
+        if (is_space_token(*t))
+            continue;
+        if (s_tagging)
+            make_tag_assignment(decode_utf8(tag_before_plus(a.tags.at(m.pos).name), s_arena), m.is_found != 0, t);
+        if (s_stemming)
+            make_stem_term(decode_utf8(morph_stem(m, a.buffer + p->start, a.conjugations), s_arena),
+                           m.is_found != 0, t);
+        s_tokens.append(t);
+    }
+}
+
+void cha_wseg_implementation::create_words(analysis& a) {
+    // The marks belong to the unit grouper; the unit rules use the others.
+    const std::vector<morph_info> marks = a.units.marks();
+    std::vector<unit_morph> unit;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < a.chosen.size() && i < marks.size(); ++i) {
+        if (!marks[i].ends_unit)
+            continue;
+        term* t = make_term(a, a.chosen[first]->start, a.chosen[i]->end);
+        if (!is_space_token(*t)) {
+            unit.clear();
+            for (std::size_t k = first; k <= i; ++k)
+                unit.push_back(unit_morph{&morph_of(a, *a.chosen[k]), a.buffer + a.chosen[k]->start});
+            if (s_tagging) {
+                const unit_result tag = unit_tag(a.tag_grouper, a.tags, unit, transducer_use::when_flagged);
+                make_tag_assignment(decode_utf8(tag.text, s_arena), tag.found, t);
+            }
+            if (s_stemming) {
+                const unit_result stem =
+                    unit_stem(a.stem_grouper, a.tags, a.conjugations, unit, transducer_use::when_flagged);
+                make_stem_term(decode_utf8(stem.text, s_arena), stem.found, t);
+            }
+            s_tokens.append(t);
+        }
+        first = i + 1;
+    }
+}
+
+term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsigned long end) {
+    const unsigned long start_offset = a.map.unicode_to_doc_offset(a.map.char_of_byte()[begin]);
+    const unsigned long end_offset = a.map.end_doc_offset(end);
+    cha_utf8_to_unicode decoder;
+    character* characters = static_cast<character*>(s_arena.allocate((end - begin + 1) * sizeof(character)));
+    const unsigned long length = decoder.convert_byte_string(a.buffer + begin, end - begin, characters);
+    return new_term(s_arena, characters, length, get_attribute(characters, length), start_offset, end_offset,
+                    nullptr, s_term_counter++);
+}
+
+void cha_wseg_implementation::make_tag_assignment(const text& tag, bool found, term* token) {
+    void* place = s_arena.allocate(sizeof(tag_assignment));
+    tag_assignment* assignment = new (place) tag_assignment(tag, token, static_cast<int>(s_tag_counter++));
+    set_flag(s_tag_found, assignment->number(), found);
+    put_at(s_tag_of_term, token->number(), assignment);
+    s_tags.append(assignment);
+}
+
+void cha_wseg_implementation::make_stem_term(const text& stem, bool found, term* token) {
+    const text& name = stem.length() ? stem : token->name();
+    term* t = new_term(s_arena, name.characters(), name.length(), token->attribute(), token->start_char_offset(),
+                       token->end_char_offset(), token, s_stem_counter++);
+    set_flag(s_stem_found, t->number(), found);
+    put_at(s_stem_of_term, token->number(), t);
+    s_stems.append(t);
+}
+
+bool cha_wseg_implementation::found(const tag_assignment& assignment) const {
+    return flag_at(s_tag_found, assignment.number());
+}
+
+bool cha_wseg_implementation::found(const term* stem) const { return stem && flag_at(s_stem_found, stem->number()); }
+
+const term* cha_wseg_implementation::get_corresponding_stem(const term* token) const {
+    return token ? at_number(s_stem_of_term, token->number()) : nullptr;
+}
+
+tag_assignment* cha_wseg_implementation::tag_of_term(const term* token) const {
+    return token ? at_number(s_tag_of_term, token->number()) : nullptr;
+}
+
+namespace {
+
+bool in(unsigned long c, unsigned long first, unsigned long last) { return c >= first && c <= last; }
+
+bool is_letter(unsigned long c) {
+    return unicode_utilities::is_alphabetic(static_cast<unsigned int>(c)) ||
+           unicode_utilities::is_combining_diacritic(static_cast<unsigned int>(c)) || in(c, 0x3040, 0x30FF) ||
+           in(c, 0x4E00, 0x9FFF) || in(c, 0x3220, 0x3240) || in(c, 0x3280, 0x32FE) || in(c, 0x3300, 0x337F) ||
+           in(c, 0x33E0, 0x33FE) || in(c, 0x0E40, 0x0E5B);
+}
+
+// Inclusive ranges, ascending.
+const unsigned long punctuation_ranges[][2] = {
+    {0x0021, 0x0023}, {0x0025, 0x002A}, {0x002C, 0x002F}, {0x003A, 0x003B}, {0x003F, 0x0040}, {0x005B, 0x005D},
+    {0x005F, 0x005F}, {0x007B, 0x007B}, {0x007D, 0x007D}, {0x00A1, 0x00A1}, {0x00AB, 0x00AB}, {0x00AD, 0x00AD},
+    {0x00B7, 0x00B7}, {0x00BB, 0x00BB}, {0x00BF, 0x00BF}, {0x2010, 0x2027}, {0x2030, 0x2043}, {0x2045, 0x2046},
+    {0x2048, 0x204D}, {0x207D, 0x207E}, {0x208D, 0x208E}, {0x2329, 0x232A}, {0x3001, 0x3003}, {0x3008, 0x3011},
+    {0x3014, 0x301F}, {0x3030, 0x3030}, {0x30FB, 0x30FB}, {0xFE30, 0xFE44}, {0xFE49, 0xFE52}, {0xFE54, 0xFE61},
+    {0xFE63, 0xFE63}, {0xFE68, 0xFE68}, {0xFE6A, 0xFE6B}, {0xFF01, 0xFF03}, {0xFF05, 0xFF0A}, {0xFF0C, 0xFF0F},
+    {0xFF1A, 0xFF1B}, {0xFF1F, 0xFF20}, {0xFF3B, 0xFF3D}, {0xFF3F, 0xFF3F}, {0xFF5B, 0xFF5B}, {0xFF5D, 0xFF5D},
+    {0xFF61, 0xFF65},
+};
+
+}  // namespace
+
+bool cha_wseg_implementation::is_punctuation_char(unsigned long c) {
+    for (const auto& r : punctuation_ranges) {
+        if (c < r[0])
+            return false;
+        if (c <= r[1])
+            return true;
+    }
+    return false;
+}
+
+term::attribute_type cha_wseg_implementation::get_attribute(const character* characters, unsigned long length) {
+    bool letters = false, punctuation = false;
+    for (unsigned long i = 0; i < length; ++i) {
+        const unsigned long c = characters[i].code();
+        if (is_letter(c))
+            letters = true;
+        else if (is_punctuation_char(c))
+            punctuation = true;
+        else
+            return term::unknown;
+    }
+    if (letters)
+        return punctuation ? term::unknown : term::alphabetic;
+    return term::punctuation;
+}
+
+bool cha_wseg_implementation::is_space_token(const term& t) {
+    if (t.attribute() == term::alphabetic)
+        return false;
+    const text& name = t.name();
+    for (unsigned long i = 0; i < name.length(); ++i) {
+        const unsigned int c = name.characters()[i].code();
+        if (!unicode_utilities::is_white_space(c) && c != 0x0A && c != 0x0C && c != 0x2028)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace velnor

@@ -1,0 +1,217 @@
+// Phrase units, heads and the unit rules that take a unit's tag and stem.
+
+#include "kit/cjk/bunsetu_grouper.h"
+#include "kit/cjk/conjugation_table.h"
+#include "kit/cjk/tag_table.h"
+#include "kit/foundation/failure.h"
+#include "kit/lexicon/fsm_lexicon.h"
+#include "tests/support/cjk/cjk_files.h"
+#include "tests/support/cjk/cjk_transducers.h"
+#include "tests/support/lexicon/fsm_test_index.h"
+#include "tests/support/platform/resource_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cjk_test::marked_sequence;
+using velnor::bunsetu_grouper;
+using velnor::morph_info;
+
+// A transducer image loaded into an index and a lookup object over it.
+struct transducer {
+    std::unique_ptr<velnor::fsmindex> index;
+    std::unique_ptr<velnor::fsm_lexicon> lexicon;
+
+    explicit transducer(const std::string& image) {
+        lexicon_test::fsm_image loaded;
+        loaded.bytes.assign(image.begin(), image.end());
+        index = lexicon_test::load_index(loaded);
+        lexicon.reset(new velnor::fsm_lexicon(lexicon_test::test_allocator(), *index, 1024, 1024, 100));
+    }
+};
+
+const std::vector<std::string> tags = {"Verb", "Num", "Case+G", "Case+Adv", "Nn+G", "Nn+Kata", "EOS"};
+
+std::vector<int> flags(const std::vector<morph_info>& marks, bool heads) {
+    std::vector<int> out;
+    for (const morph_info& m : marks)
+        out.push_back(heads ? m.is_head : m.ends_unit);
+    return out;
+}
+
+// An output text written as in the tests: <Name> for a tag.
+std::vector<velnor::character> output(const std::string& s) { return lexicon_test::word_chars(s); }
+
+TEST(BunsetuMarks, MarksFollowTheCloseTagOfTheirMorpheme) {
+    struct {
+        std::string output;
+        std::vector<int> heads;
+    } cases[] = {
+        {"<^A>*<^B><^C>*", {1, 0, 1}},
+        {"*<^A><^B>", {0, 0, 0}},          // before the first close tag: no morpheme
+        {"<^A><^B><^C>**", {0, 0, 1}},
+        {"<^A><^B><^C><^D>*", {0, 0, 0}},  // beyond the morphemes
+        {"<^A>|<^B>", {0, 0, 0}},          // another mark
+    };
+    for (const auto& c : cases) {
+        std::vector<morph_info> marks(3, morph_info{0, 0});
+        const auto out = output(c.output);
+        bunsetu_grouper::read_marks(lexicon_test::as_text(out), velnor::character('*'), marks, true);
+        EXPECT_EQ(flags(marks, true), c.heads) << c.output;
+        EXPECT_EQ(flags(marks, false), (std::vector<int>{0, 0, 0})) << c.output;
+    }
+}
+
+TEST(BunsetuGrouper, UnitsEndWhereTheTransducerSaysAndAtTheLastMorpheme) {
+    transducer t(cjk_test::marking_transducer(
+        {{{"Nn+G", "Case+G", "Nn+G", "Case+G", "EOS"}, {"|", "", "|", "", ""}},
+         {{"Nn+G", "Nn+G", "EOS"}, {"", "", "|"}}},
+        tags));
+    bunsetu_grouper g(*t.lexicon, "bunsetu");
+    for (const char* tag : {"Nn+G", "Case+G", "Nn+G", "Case+G"})
+        g.add(tag);
+    g.group();
+    // '|' after morphemes 1 and 3; the fourth ends a unit all the same.
+    EXPECT_EQ(flags(g.marks(), false), (std::vector<int>{1, 0, 1, 1, 0}));
+
+    // No output: one unit, headed by its first morpheme.
+    g.clear();
+    for (const char* tag : {"Verb", "Num", "Case+G"})
+        g.add(tag);
+    g.group();
+    EXPECT_EQ(flags(g.marks(), false), (std::vector<int>{0, 0, 1, 0}));
+    EXPECT_EQ(flags(g.marks(), true), (std::vector<int>{1, 0, 0, 0}));
+
+    // A mark after EOS refers to EOS only.
+    g.clear();
+    g.add("Nn+G");
+    g.add("Nn+G");
+    g.group();
+    EXPECT_EQ(flags(g.marks(), false), (std::vector<int>{0, 1, 1}));
+}
+
+TEST(BunsetuGrouper, HeadsAreMarkedWithStars) {
+    transducer t(cjk_test::marking_transducer({{{"Nn+G", "Case+G", "Nn+Kata"}, {"*", "", "*"}}}, tags));
+    bunsetu_grouper g(*t.lexicon, "tagger");
+    for (const char* tag : {"Nn+G", "Case+G", "Nn+Kata"})
+        g.add(tag);
+    g.mark_head_word();
+    EXPECT_EQ(flags(g.marks(), true), (std::vector<int>{1, 0, 1}));
+    // Lookup names from the tag table work the same.
+    g.clear();
+    g.mark_head_word();
+    EXPECT_TRUE(g.marks().empty());
+    g.add("Case+G");
+    g.mark_head_word();
+    EXPECT_EQ(flags(g.marks(), true), (std::vector<int>{1}));
+}
+
+TEST(BunsetuGrouper, ATransducerWithoutAnalyzerIsRefused) {
+    transducer t(cjk_test::transducer_without_analyzer(tags));
+    try {
+        bunsetu_grouper g(*t.lexicon, "/x/japanese-std.bunsetu");
+        FAIL();
+    } catch (const velnor::resource_mangled& e) {
+        EXPECT_STREQ(e.what(), "All resources must  be valid with the  start_state_code of \"analyzer\" ");
+        EXPECT_STREQ(e.resource_name(), "/x/japanese-std.bunsetu");
+    }
+}
+
+// The unit rules over a small tag table.
+struct UnitRules : ::testing::Test {
+    velnor_test::resource_tree tree;
+    std::unique_ptr<velnor::tag_table> table;
+    std::unique_ptr<velnor::conjugation_table> conjugations;
+    std::vector<velnor::morph> morphs;
+    std::string surface;
+
+    UnitRules() {
+        const std::string grammar = tree.write(
+            "japanese-std.grammar", "(Verb) (Num) (Case (Case+G) (Case+Adv)) (Nn (Nn+G) (Nn+Kata)) (Nn-Ascii)");
+        table.reset(new velnor::tag_table(grammar.c_str(), "japanese"));
+        const std::string forms = tree.write(
+            "japanese-std.cforms",
+            cjk_test::conjugation_file({{"V5", {{"STEMFORM", "u", "", "", false, false}}}}, "japanese"));
+        conjugations.reset(new velnor::conjugation_table(forms.c_str(), "japanese"));
+    }
+
+    // Morphemes of one byte each over "abcd...", by tag name.
+    std::vector<velnor::unit_morph> unit(const std::vector<std::string>& names, std::vector<bool> found = {}) {
+        morphs.clear();
+        surface.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            velnor::morph m;
+            std::memset(&m, 0, sizeof m);
+            m.pos = table->get_pos_index(names[i].c_str());
+            m.length = m.stem_length = 1;
+            m.is_found = found.empty() || found[i];
+            morphs.push_back(m);
+            surface += static_cast<char>('a' + i);
+        }
+        std::vector<velnor::unit_morph> out;
+        for (std::size_t i = 0; i < morphs.size(); ++i)
+            out.push_back({&morphs[i], reinterpret_cast<const unsigned char*>(surface.data()) + i});
+        return out;
+    }
+};
+
+TEST_F(UnitRules, TheTagComesFromTheFirstHead) {
+    transducer t(cjk_test::marking_transducer(
+        {{{"Verb", "Num", "Case+G", "Case+Adv"}, {"", "*", "", ""}}, {{"Nn+G", "Nn+Kata"}, {"", "*"}}}, tags));
+    bunsetu_grouper g(*t.lexicon, "tagger");
+    // A numeral head takes the first "Case" after it; its found flag is the head's.
+    velnor::unit_result r =
+        velnor::unit_tag(g, *table, unit({"Verb", "Num", "Case+G", "Case+Adv"}, {true, false, true, true}),
+                         velnor::transducer_use::when_flagged);
+    EXPECT_EQ(r.text, "Num_Case");
+    EXPECT_FALSE(r.found);
+    // "Nn+G" is a tagger head-marking tag in Japanese: its flag is clear, so
+    // the transducer is not consulted unless always.
+    r = velnor::unit_tag(g, *table, unit({"Nn+G", "Nn+Kata"}), velnor::transducer_use::when_flagged);
+    EXPECT_EQ(r.text, "Nn");
+    r = velnor::unit_tag(g, *table, unit({"Nn+G", "Nn+Kata"}, {false, true}), velnor::transducer_use::always);
+    EXPECT_EQ(r.text, "Nn");
+    EXPECT_TRUE(r.found);
+    // A single morpheme skips the transducer when the caller says so.
+    r = velnor::unit_tag(g, *table, unit({"Verb"}), velnor::transducer_use::when_flagged_and_several);
+    EXPECT_EQ(r.text, "Verb");
+}
+
+TEST_F(UnitRules, TheStemComesFromTheHeadsOrFromEveryMorpheme) {
+    transducer t(cjk_test::marking_transducer(
+        {{{"Verb", "Num", "Case+G"}, {"*", "", "*"}}, {{"Verb", "Case+G"}, {"", ""}}}, tags));
+    bunsetu_grouper g(*t.lexicon, "stemmer");
+    // "Verb" carries the stemmer flag in Japanese.
+    velnor::unit_result r = velnor::unit_stem(g, *table, *conjugations, unit({"Verb", "Num", "Case+G"}),
+                                              velnor::transducer_use::when_flagged_and_several);
+    EXPECT_EQ(r.text, "ac");
+    EXPECT_TRUE(r.found);
+    // An output without heads: every morpheme's stem; found only if all are.
+    r = velnor::unit_stem(g, *table, *conjugations, unit({"Verb", "Case+G"}, {true, false}),
+                          velnor::transducer_use::when_flagged_and_several);
+    EXPECT_EQ(r.text, "ab");
+    EXPECT_FALSE(r.found);
+    // One morpheme with the size condition: no transducer.
+    r = velnor::unit_stem(g, *table, *conjugations, unit({"Verb"}), velnor::transducer_use::when_flagged_and_several);
+    EXPECT_EQ(r.text, "a");
+    // A base form replaces the surface; a conjugating morpheme adds its
+    // type's basic ending. "Nn+G" has no stemmer flag: no transducer.
+    std::vector<velnor::unit_morph> u = unit({"Nn+G", "Verb"});
+    morphs[0].base_form = "BASE";
+    morphs[1].conjugation_type = 1;
+    r = velnor::unit_stem(g, *table, *conjugations, u, velnor::transducer_use::when_flagged);
+    EXPECT_EQ(r.text, "BASEbu");
+    // Without a head that gives bytes, every morpheme's stem is taken.
+    u = unit({"Verb", "Num", "Case+G"});
+    morphs[0].stem_length = morphs[2].stem_length = 0;
+    r = velnor::unit_stem(g, *table, *conjugations, u, velnor::transducer_use::always);
+    EXPECT_EQ(r.text, "b");
+}
+
+}  // namespace

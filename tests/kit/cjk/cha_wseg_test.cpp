@@ -1,0 +1,304 @@
+// Word segmentation of Japanese, Chinese and Thai segments: terms per
+// morpheme or per phrase unit, their offsets, attributes, tags and stems.
+
+#include "kit/analysis/word_segmentation.h"
+#include "kit/cjk/cha_wseg_implementation.h"
+#include "kit/foundation/failure.h"
+#include "tests/support/analysis/segment_builder.h"
+#include "tests/support/analysis/term_dump.h"
+#include "tests/support/cjk/cjk_installation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cjk_test::cjk_installation;
+using cjk_test::cjk_resources;
+using strings = std::vector<std::string>;
+using velnor::cha_wseg_implementation;
+using velnor_test::dump_terms;
+using velnor_test::segment_builder;
+
+// The small resources with the tags of these tests: "Verb+Trns" and the
+// classifier "Cl", which calls for the word grouper in Chinese.
+cjk_resources resources(const std::string& language) {
+    cjk_resources r = cjk_test::small_resources(language);
+    r.grammar[3].sub.push_back({"Verb+Trns", {}});
+    r.grammar.push_back({"Cl", {}});
+    r.generic_connections();
+    return r;
+}
+
+// Chinese: 中文 (Nn+G), 分析 (Verb+Trns) and the classifier 个, over the
+// flat one-state matrix.
+cjk_resources chinese() {
+    cjk_resources r = resources("simplified-chinese");
+    r.dictionary = {r.word("中文", "Nn+G"), r.word("分析", "Verb+Trns"), r.word("个", "Cl")};
+    return r;
+}
+
+struct segmentation {
+    std::unique_ptr<segment_builder> builder;
+    std::unique_ptr<cha_wseg_implementation> stage;
+
+    // One text unit per text, the language over all of them.
+    segmentation(cjk_installation& install, const strings& units, bool tagging = true, bool stemming = true,
+                 bool basic_only = false)
+        : builder(new segment_builder(install.platform())) {
+        for (const std::string& u : units)
+            builder->text(u);
+        builder->language(install.language());
+        stage.reset(new cha_wseg_implementation(install.configuration(), builder->get(), install.language(),
+                                                nullptr, tagging, stemming, basic_only));
+    }
+
+    std::string terms(unsigned fields = velnor_test::show_all) const {
+        return dump_terms(stage->first_term(), fields);
+    }
+    std::string tags() const {
+        std::string out;
+        for (const velnor::tag_assignment* a = stage->tags().first; a; a = a->next())
+            out += (out.empty() ? "" : " ") + velnor_test::readable(a->corresponding_term()->name()) + "/" +
+                   velnor_test::describe(*a) + (stage->found(*a) ? "" : "?");
+        return out;
+    }
+    // Stems with their tokens' numbers: "中文#1<1" is stem 1 of term 1.
+    std::string stems() const {
+        std::string out;
+        for (const velnor::term* s = stage->stems().first; s; s = s->next())
+            out += (out.empty() ? "" : " ") + velnor_test::describe(*s, velnor_test::show_name | velnor_test::show_number) +
+                   "<" + std::to_string(s->corresponding_term()->number()) + (stage->found(s) ? "" : "?");
+        return out;
+    }
+};
+
+TEST(CjkWordSegmentation, ChineseTermsAreMorphemes) {
+    cjk_installation install(chinese());
+    segmentation s(install, {"中文分析"});
+    EXPECT_EQ(s.terms(), "中文(0-2,2)#1 分析(2-4,2)#2");
+    EXPECT_EQ(s.stage->term_number_limit(), 3u);
+    EXPECT_EQ(s.stage->token_number_limit(), 3u);
+    EXPECT_EQ(s.stage->end_term(), nullptr);
+    // Tags are cut at '+'.
+    EXPECT_EQ(s.tags(), "中文/Nn#1 分析/Verb#2");
+    EXPECT_EQ(s.stems(), "中文#1<1 分析#2<2");
+    EXPECT_EQ(s.stage->tag_counter(), 3u);
+    const velnor::term* second = s.stage->first_term()->next();
+    EXPECT_EQ(s.stage->get_corresponding_stem(second), s.stage->stems().last);
+    EXPECT_EQ(s.stage->tag_of_term(second), s.stage->tags().last);
+    // Records beyond those made.
+    velnor::tag_assignment stray(velnor::text(), second, 9);
+    EXPECT_FALSE(s.stage->found(stray));
+    velnor::term other(nullptr, 0, velnor::term::unknown, 0, 0, nullptr, 40);
+    EXPECT_EQ(s.stage->get_corresponding_stem(&other), nullptr);
+    EXPECT_EQ(s.stage->tag_of_term(&other), nullptr);
+    // Without tagging and stemming the terms are the same, with no records.
+    segmentation plain(install, {"中文分析"}, false, false);
+    EXPECT_EQ(plain.terms(), "中文(0-2,2)#1 分析(2-4,2)#2");
+    EXPECT_EQ(plain.stage->tags().first, nullptr);
+    EXPECT_EQ(plain.stage->stems().first, nullptr);
+}
+
+// Guessed words are not found; their stems are their own text.
+TEST(CjkWordSegmentation, GuessedWordsAreNotFound) {
+    cjk_installation install(chinese());
+    segmentation s(install, {"中文xyz"});
+    // An ASCII word is tagged Nn-Ascii, which calls for the word grouper:
+    // with no "bunsetu" output the sentence is one unit.
+    EXPECT_EQ(s.terms(velnor_test::show_name), "中文xyz");
+    segmentation basic(install, {"中文xyz"}, true, true, true);
+    EXPECT_EQ(basic.terms(velnor_test::show_name), "中文 xyz");
+    EXPECT_EQ(basic.tags(), "中文/Nn#1 xyz/Nn-Ascii#2?");
+    EXPECT_EQ(basic.stems(), "中文#1<1 xyz#2<2?");
+}
+
+TEST(CjkWordSegmentation, PhraseUnitsWhereTheTagsCallForThem) {
+    cjk_resources r = chinese();
+    r.bunsetu = {{{"Cl", "Nn+G", "EOS"}, {"|", "", ""}}};
+    cjk_installation install(r);
+    // No classifier: one term per morpheme.
+    segmentation plain(install, {"中文"});
+    EXPECT_EQ(plain.terms(velnor_test::show_name), "中文");
+    // A classifier on the path: the units that "bunsetu" marks.
+    segmentation units(install, {"个中文"});
+    EXPECT_EQ(units.terms(), "个(0-1,2)#1 中文(1-3,2)#2");
+    EXPECT_EQ(units.tags(), "个/Cl#1 中文/Nn#2");
+}
+
+// Japanese with 日本語 (Nn+G), を (Case+G) and 分析 (Verb+Act).
+cjk_resources japanese() {
+    cjk_resources r = resources("japanese");
+    r.dictionary = {r.word("日本語", "Nn+G"), r.word("を", "Case+G"), r.word("分析", "Verb+Act", 100, "分析する")};
+    r.bunsetu = {{{"Nn+G", "Case+G", "Verb+Act", "EOS"}, {"", "|", "", ""}}};
+    return r;
+}
+
+TEST(CjkWordSegmentation, JapaneseAlwaysGoesThroughPhraseUnits) {
+    cjk_installation install(japanese());
+    // '|' after を; the last unit ends at the last morpheme though the
+    // output has no '|' there.
+    segmentation s(install, {"日本語を分析"});
+    EXPECT_EQ(s.terms(), "日本語を(0-4,2)#1 分析(4-6,2)#2");
+    EXPECT_EQ(s.tags(), "日本語を/Nn#1 分析/Verb#2");
+    // Nn+G is a stemmer head-marking tag: the unit's stem is all of it.
+    EXPECT_EQ(s.stems(), "日本語を#1<1 分析する#2<2");
+    // A sequence the transducer does not know: the sentence is one term.
+    segmentation whole(install, {"分析を日本語"});
+    EXPECT_EQ(whole.terms(), "分析を日本語(0-6,2)#1");
+    // Single morphemes on request.
+    segmentation basic(install, {"日本語を分析"}, false, false, true);
+    EXPECT_EQ(basic.terms(velnor_test::show_name), "日本語 を 分析");
+}
+
+TEST(CjkWordSegmentation, SentencesAndTextUnitsBreakWords) {
+    cjk_resources r = resources("simplified-chinese");
+    r.dictionary = {r.word("日本語", "Nn+G")};
+    cjk_installation install(r);
+    EXPECT_EQ(segmentation(install, {"日本語"}).terms(velnor_test::show_name), "日本語");
+    // A text-unit end inside the word: its parts are guessed one by one.
+    segmentation split(install, {"日本", "語"});
+    EXPECT_EQ(split.terms(), "日(0-1,2)#1 本(1-2,2)#2 語(2-3,2)#3");
+    // U+3002 ends a sentence; the mark is a term of its own.
+    segmentation two(install, {"日本語。日本語"});
+    EXPECT_EQ(two.terms(), "日本語(0-3,2)#1 。(3-4,1)#2 日本語(4-7,2)#3");
+}
+
+TEST(CjkWordSegmentation, SpaceTermsAreDroppedButNumbered) {
+    cjk_installation install(chinese());
+    // Ideographic spaces reach the analyser (blanks alone do not), each a
+    // guessed word whose term is dropped.
+    segmentation spaces(install, {"\u3000\u3000"});
+    EXPECT_EQ(spaces.stage->first_term(), nullptr);
+    EXPECT_EQ(spaces.stage->term_number_limit(), 3u);
+    EXPECT_EQ(spaces.stage->tags().first, nullptr);
+    EXPECT_EQ(segmentation(install, {"   "}).stage->term_number_limit(), 1u);
+    // Between Latin words the blank is kept, and its term dropped.
+    segmentation latin(install, {"ab cd"}, true, true, true);
+    EXPECT_EQ(latin.terms(), "ab(0-2,2)#1 cd(3-5,2)#3");
+    EXPECT_EQ(latin.tags(), "ab/Nn-Ascii#1? cd/Nn-Ascii#2?");
+    // Between ideographs it is dropped from the text, not from the offsets.
+    segmentation joined(install, {"中 文分析"});
+    EXPECT_EQ(joined.terms(), "中文(0-3,2)#1 分析(3-5,2)#2");
+    // An empty segment.
+    segmentation empty(install, {""});
+    EXPECT_EQ(empty.stage->first_term(), nullptr);
+    EXPECT_EQ(empty.stage->term_number_limit(), 1u);
+}
+
+TEST(CjkWordSegmentation, GapsCountInTheOffsets) {
+    cjk_installation install(chinese());
+    segment_builder b(install.platform());
+    b.text("中文分析", 10).gap(2, 5).language("simplified-chinese");
+    cha_wseg_implementation s(install.configuration(), b.get(), "simplified-chinese", nullptr, false, false, false);
+    EXPECT_EQ(dump_terms(s.first_term()), "中文(10-12,2)#1 分析(17-19,2)#2");
+}
+
+TEST(CjkWordSegmentation, AttributesOfTheCharacters) {
+    const struct {
+        std::u32string characters;
+        velnor::term::attribute_type attribute;
+    } cases[] = {
+        {U"x!", velnor::term::unknown},       // letter and punctuation
+        {U"日本", velnor::term::alphabetic},  // ideographs
+        {U"、", velnor::term::punctuation},
+        {U"a1", velnor::term::unknown},  // a digit is neither
+        {U"", velnor::term::punctuation},
+        {U"カタカナ", velnor::term::alphabetic},
+        {U"ภาษา", velnor::term::alphabetic},
+        {U"\u3300\u33E0", velnor::term::alphabetic},
+        {U"\uFF01\u2030", velnor::term::punctuation},
+        {U"$", velnor::term::unknown},
+        {U" ", velnor::term::unknown},
+    };
+    for (const auto& c : cases) {
+        std::vector<velnor::character> chars(c.characters.begin(), c.characters.end());
+        EXPECT_EQ(cha_wseg_implementation::get_attribute(chars.data(), chars.size()), c.attribute)
+            << velnor_test::readable(c.characters);
+    }
+}
+
+TEST(CjkWordSegmentation, SpaceTokens) {
+    const struct {
+        std::u32string characters;
+        velnor::term::attribute_type attribute;
+        bool space;
+    } cases[] = {
+        {U" \t", velnor::term::unknown, true},
+        {U"\n\f\u2028", velnor::term::unknown, true},
+        {U"", velnor::term::punctuation, true},
+        {U" ", velnor::term::alphabetic, false},  // an alphabetic term never is
+        {U" a", velnor::term::unknown, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<velnor::character> chars(c.characters.begin(), c.characters.end());
+        velnor::term t(chars.data(), chars.size(), c.attribute, 0, 0, nullptr, 1);
+        EXPECT_EQ(cha_wseg_implementation::is_space_token(t), c.space) << velnor_test::readable(c.characters);
+    }
+}
+
+// The factory builds the stage for the four languages, through the
+// analyser that install_cjk_analyser installed.
+TEST(CjkWordSegmentation, TheFactoryBuildsItForTheFourLanguages) {
+    for (const char* language : {"simplified-chinese", "traditional-chinese", "japanese", "thai"}) {
+        cjk_resources r = chinese();
+        r.language = language;
+        cjk_installation install(r);
+        segment_builder b(install.platform());
+        b.text("中文").language(language);
+        std::unique_ptr<velnor::term_segmentation_interface> s(
+            velnor::make_word_segmentation(install.configuration(), b.get(), nullptr, false, false));
+        ASSERT_NE(dynamic_cast<cha_wseg_implementation*>(s.get()), nullptr) << language;
+        EXPECT_EQ(dump_terms(s->first_term(), velnor_test::show_name), "中文") << language;
+    }
+}
+
+// A construction that fails part-way gives back everything it took, and a
+// later one reuses it.
+TEST(CjkWordSegmentation, AFailedConstructionGivesBackThePools) {
+    struct {
+        const char* what;
+        void (*damage)(cjk_resources&);
+        const char* removed;  // a file type, or null
+    } cases[] = {
+        {"tagger transducer without analyzer",
+         [](cjk_resources& r) {
+             std::vector<std::string> known = r.tag_names();
+             known.push_back("EOS");
+             r.files["tagger"] = cjk_test::transducer_without_analyzer(known);
+         },
+         nullptr},
+        {"a guesser tag without its connection row",
+         [](cjk_resources& r) {
+             r.connections[r.tag("Nn-Ascii")] = cjk_test::word_entry(0, 0, "x");
+         },
+         nullptr},
+        {"grammar missing", [](cjk_resources&) {}, "grammar"},
+    };
+    for (const auto& c : cases) {
+        cjk_resources r = chinese();
+        c.damage(r);
+        cjk_installation install(r);
+        install.witness_pools();
+        if (c.removed)
+            std::remove(install.path(c.removed).c_str());
+        segment_builder b(install.platform());
+        b.text("中文").language(install.language());
+        EXPECT_THROW(cha_wseg_implementation(install.configuration(), b.get(), install.language(), nullptr, true,
+                                             true, false),
+                     velnor::failure)
+            << c.what;
+        EXPECT_TRUE(install.pools_available()) << c.what;
+    }
+    // A stage that succeeds holds nothing once it is built.
+    cjk_installation install(chinese());
+    install.witness_pools();
+    segmentation s(install, {"中文"});
+    EXPECT_TRUE(install.pools_available());
+}
+
+}  // namespace

@@ -1,1 +1,0 @@
-/* Test stand-in: nothing of it is used by the generated wrapper. */

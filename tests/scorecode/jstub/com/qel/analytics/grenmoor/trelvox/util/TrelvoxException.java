@@ -1,8 +1,0 @@
-// Test stand-in: the exception of the score method.
-package com.qel.analytics.grenmoor.trelvox.util;
-
-public class TrelvoxException extends Exception {
-    public TrelvoxException(String message) {
-        super(message);
-    }
-}

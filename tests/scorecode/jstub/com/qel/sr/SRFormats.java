@@ -1,5 +1,0 @@
-// Test stand-in: the format library the statement runtime receives.
-package com.qel.sr;
-
-public class SRFormats {
-}

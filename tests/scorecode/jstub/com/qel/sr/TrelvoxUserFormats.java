@@ -1,5 +1,0 @@
-// Test stand-in: the user's format library.
-package com.qel.sr;
-
-public class TrelvoxUserFormats extends SRFormats {
-}

@@ -6,10 +6,7 @@
 #include "kit/analysis/part_of_speech_tagging.h"
 #include "kit/analysis/term_grouping.h"
 #include "kit/analysis/word_segmentation.h"
-#include "kit/intake/language_identifier.h"
-#include "kit/intake/segment.h"
 #include "kit/platform/resource_configuration.h"
-#include "plugin/plugin_state.h"
 #include "plugin/requests.h"
 
 #include <memory>
@@ -42,12 +39,9 @@ void add_group(record_maker& maker, const velnor::segment& segment, const velnor
 }
 
 char* noun_groups(char* text, int length, char* language, char* encoding, int flags, bool sub_groups) {
-    start_request(text, length, language, encoding);
-    plugin_state& s = state();
-    record_maker maker(*s.converter, s.output_family, flags, language);
     group_list result;
-    while (s.input->more()) {
-        velnor::segment segment(*s.input);
+    for_each_segment(text, length, language, encoding, flags, [&](velnor::segment& segment, record_maker& maker) {
+        const plugin_state& s = state();
         const velnor::resource_configuration_interface& standard = *s.std_resources;
         velnor::word_segmentation words(standard, segment, nullptr, true, false);
         velnor::document_analysis analysis(standard, segment, words, nullptr);
@@ -58,15 +52,12 @@ char* noun_groups(char* text, int length, char* language, char* encoding, int fl
         if (sub_groups)
             inner.reset(new velnor::term_grouping(*s.sub_resources, analysis, groups, true, nullptr, true));
         const velnor::term_grouping_interface& found = inner ? *inner : groups;
-        for (auto p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p) {
-            for (const velnor::sentence* line = p->first_sentence(); line && line != p->end_sentence();
-                 line = line->next()) {
-                const velnor::group* last = found.end_group(line);
-                for (const velnor::group* g = found.first_group(line); g && g != last; g = g->next())
-                    add_group(maker, segment, *g, result);
-            }
-        }
-    }
+        for_each_paragraph_sentence(analysis, [&](const velnor::sentence& line) {
+            const velnor::group* last = found.end_group(&line);
+            for (const velnor::group* g = found.first_group(&line); g && g != last; g = g->next())
+                add_group(maker, segment, *g, result);
+        });
+    });
     return reinterpret_cast<char*>(result.release());
 }
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <exception>
 
+class PQ_Finder;
+class PQ_NameCatalog;
+
 namespace velnor {
 class byte_array_byte_stream;
 class file_accessor;
@@ -27,7 +30,7 @@ class custom_file_accessor;
 
 // What createResources builds and deleteResources destroys. Each pointer is
 // null until its object exists and null again once it is gone; only the
-// entry points set them. (The entity finder's objects join them later.)
+// entry points set them.
 struct plugin_state {
     velnor::file_configuration* sub_resources;
     velnor::resource_configuration_interface* std_resources;
@@ -41,6 +44,10 @@ struct plugin_state {
     velnor::unicode_to_x_converter* converter;
     // The byte family of the output encoding given to createResources.
     int output_family;
+    // What loadFinder makes and freeFinder removes; entity requests use
+    // these alone.
+    PQ_Finder* finder;
+    PQ_NameCatalog* pqNameCatalog;
 };
 
 // The one state of the process (zero-initialised when the library loads).

@@ -33,11 +33,6 @@ void clear(RETURN_INFO& r) {
     r.next = nullptr;
 }
 
-RETURN_INFO* new_record() {
-    RETURN_INFO* r = static_cast<RETURN_INFO*>(allocate(sizeof(RETURN_INFO)));
-    clear(*r);
-    return r;
-}
 
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -59,9 +54,8 @@ unsigned read_unit16(const unsigned char* p) {
     return u;
 }
 
-// Where the cut at max_term_bytes falls so that no character of the family
-// is split: a pair stays whole, a UTF-8 sequence or a surrogate pair is left
-// out entirely.
+}  // namespace
+
 unsigned long cut_length(const unsigned char* b, unsigned long size, int family) {
     if (size <= max_term_bytes)
         return size;
@@ -94,6 +88,8 @@ unsigned long cut_length(const unsigned char* b, unsigned long size, int family)
         return max_term_bytes;
     }
 }
+
+namespace {
 
 bool in(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
 
@@ -214,6 +210,20 @@ private:
 };
 
 }  // namespace
+
+RETURN_INFO* new_record() {
+    RETURN_INFO* r = static_cast<RETURN_INFO*>(allocate(sizeof(RETURN_INFO)));
+    clear(*r);
+    return r;
+}
+
+char* nul_terminated_copy(const char* bytes, unsigned long n) {
+    char* copy = static_cast<char*>(allocate(n + 1));
+    if (n > 0)
+        std::memcpy(copy, bytes, n);
+    copy[n] = '\0';
+    return copy;
+}
 
 int getEncoding(const char* enc) {
     if (enc == nullptr)

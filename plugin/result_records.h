@@ -33,12 +33,24 @@ enum encoding_family {
 // single-byte.
 int getEncoding(const char* enc);
 
+// How many of `size` bytes a term keeps: all up to max_term_bytes, else as
+// many as fit without splitting a character of the family (a pair stays
+// whole, a UTF-8 sequence or a surrogate pair is left out entirely).
+unsigned long cut_length(const unsigned char* bytes, unsigned long size, int family);
+
 // Copies at most max_term_bytes of `bytes` into `out`, cut so that no
 // character of the family is split, checking and mending them by the
 // family's rules. Returns the number of bytes kept; 0 when the text is not
 // acceptable (empty, only control bytes, or a byte sequence the family
 // does not allow). `out` needs room for min(size, max_term_bytes).
 int copyTerm(const unsigned char* bytes, unsigned long size, char* out, int family);
+
+// A malloc'ed record with no tag (tag_l -1), no term and no parent; raises
+// std::bad_alloc when memory runs out.
+RETURN_INFO* new_record();
+
+// A malloc'ed copy of n bytes followed by a NUL; raises std::bad_alloc.
+char* nul_terminated_copy(const char* bytes, unsigned long n);
 
 // A single record carrying the message (NULL if even that cannot be
 // allocated). Never throws.

@@ -10,6 +10,10 @@
  *   MaxGroups / SubGroups                                          -> freeList2
  *   deleteResources()
  *
+ *   loadFinder(language, installation directory, NULL)
+ *   pellquist                                                      -> freeList
+ *   freeFinder()
+ *
  * Every entry point that returns a list returns, when anything goes wrong, a
  * single failure record instead: term_l is -1 and tag holds the message
  * (tag_l its length). Free it with freeList. No C++ exception ever leaves
@@ -94,7 +98,26 @@ typedef term_request_fn SubGroups_fn;
 typedef int (*freeList_fn)(char*);
 typedef freeList_fn freeList2_fn;
 
-/* The entity entry points (loadFinder, freeFinder, pellquist) follow here. */
+/* Entities. loadFinder makes the entity finder and the language's name
+ * catalog (a second call replaces the first ones); the third argument is not
+ * read. Returns NULL or a failure record. freeFinder removes them and
+ * returns 0. */
+TERMKIT_EXPORT char* loadFinder(char* language, char* installation_dir, char* unused);
+TERMKIT_EXPORT int freeFinder(void);
+
+/* The entities of a document: one record per entity (attr 8, term and pterm
+ * NUL-terminated, tag the host's category name, pterm the canonical name or
+ * NULL), each followed by its sub-entities. itemsS holds the selected
+ * category names; itemsP points to itemsN pairs of 32-bit integers (offset
+ * and length of name i in itemsS). itemsT
+ * is not read. Flags: TERMKIT_HTML, TERMKIT_KIT_TAGS ("PQ_NOUN_GROUP").
+ * NULL when nothing is found, or a failure record. */
+TERMKIT_EXPORT char* pellquist(char* buffer, long bufferSize, char itemsT, long itemsN, char* itemsS, char* itemsP,
+                               char* language, char* encoding, int flags);
+
+typedef char* (*loadFinder_fn)(char*, char*, char*);
+typedef int (*freeFinder_fn)(void);
+typedef char* (*pellquist_fn)(char*, long, char, long, char*, char*, char*, char*, int);
 
 #ifdef __cplusplus
 }

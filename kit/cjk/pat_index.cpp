@@ -142,10 +142,19 @@ void pat_index::check_entry(std::int64_t offset) {
     s_key_lengths[static_cast<std::size_t>(offset)] = static_cast<std::uint16_t>(key_length);
 }
 
-void pat_index::attach(pat_node* owner, std::int64_t offset, unsigned long) {
+void pat_index::attach(pat_node* owner, std::int64_t offset, unsigned long at) {
     if (owner->offset == no_entry) {
         owner->offset = offset;
         return;
+    }
+    // The search compares only the first entry's key with the text: the
+    // others must have the same key.
+    const std::size_t length = s_key_lengths[static_cast<std::size_t>(offset)];
+    if (length != s_key_lengths[static_cast<std::size_t>(owner->offset)] ||
+        std::memcmp(s_handle.text + offset, s_handle.text + owner->offset, length) != 0) {
+        message m(4096);
+        m << "PAT index is malformed at byte " << at;
+        throw resource_mangled(m, s_index_path.c_str());
     }
     pat_entry_cell* cell = static_cast<pat_entry_cell*>(s_sub.allocate(sizeof(pat_entry_cell)));
     cell->next = nullptr;
@@ -198,7 +207,7 @@ pat_node* pat_index::pat_load_anode(pat_node* owner, int fd, long) {
                                              (static_cast<std::uint32_t>(group[2]) << 8) | group[3];
                 if (offset != no_offset) {
                     check_entry(offset);
-                    attach(t.owner, offset, at);
+                    attach(t.owner, offset, s_bytes_read - 4);
                 }
                 if (group[0] & 0x40)
                     break;
@@ -278,12 +287,13 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
         const int c = x->check_bit;
         const pat_node* z = x->zero_child;
         // A key that ends where this node tests its bit lies on the zero
-        // side: it is a prefix of every key below.
+        // side: it is a prefix of every key below. Keys are compared whole:
+        // in a damaged text a key need not share the bytes matched so far.
         if (z->offset != no_entry && z != last) {
             const long key_length = static_cast<long>(s_index.key_length(z->offset));
             const long l = c / 8;
             if (key_length == l && l <= n) {
-                if (pat_memcmp(text + matched, base + z->offset + matched, l - matched) != 0)
+                if (pat_memcmp(text, base + z->offset, l) != 0)
                     return x;  // no longer key can match either
                 append_entries(z, results);
                 matched = l;
@@ -298,7 +308,7 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
     if (x != last && x->offset != no_entry) {
         const long key_length = static_cast<long>(s_index.key_length(x->offset));
         if (key_length <= n && key_length >= matched && matched != n &&
-            pat_memcmp(text + matched, base + x->offset + matched, key_length - matched) == 0)
+            pat_memcmp(text, base + x->offset, key_length) == 0)
             append_entries(x, results);
     }
     return x;

@@ -66,7 +66,7 @@ public:
     // text; resource_absent "Could not open file \"<path>\"" for the index;
     // resource_mangled naming the index for "PAT index ends early at byte
     // N" and "PAT index is malformed at byte N" (a check bit not above its
-    // parent's), naming the text for "Dictionary entry at offset N is
+    // parent's, a leaf whose entries differ in their keys), naming the text for "Dictionary entry at offset N is
     // malformed" (past the text, a code byte below 11, a key empty or over
     // 4095 bytes). A null index path loads no tree.
     pat_index(const char* text_path, const char* index_path);

@@ -182,7 +182,7 @@ void dictionary_loader::load_entry(const markup& item, bool tags_in_key) {
             refuse_entry("the second attribute of an item must be \"analysis\" or \"stem\"", key);
         value = &(*a).value();
     }
-    check_tags(*key, tags_in_key ? *key : *value);
+    check_tags(*key, tags_in_value(tags_in_key) ? *value : *key);
     add_entry(*key, *value, tags_in_key);
 }
 

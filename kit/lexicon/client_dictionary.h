@@ -67,6 +67,10 @@ public:
     text complete_tag() const;
 
 protected:
+    // Whether the entries' tags are in the value rather than the key: the
+    // value's, unless the list writes its tags in the key.
+    virtual bool tags_in_value(bool tags_in_key) const { return !tags_in_key; }
+
     platform_interface& s_platform;
 
 private:
@@ -157,6 +161,10 @@ public:
     // A zeroed morph in the arena for the entry matched over `length` bytes:
     // the entry's stem as base form, length and stem length `length`, found.
     morph* make_morph(const cj_entry_data& entry, unsigned long length, suballocator& arena) const;
+
+protected:
+    // stem[Tag] is the value in every list.
+    bool tags_in_value(bool) const override { return true; }
 
 private:
     const tag_table& s_tags;

@@ -1,8 +1,8 @@
 // Client dictionaries: the load (markup through the strict reader, then the
 // entries), then lookups. Input: a block of words to look up (one a line,
 // <Name> for a tag), then the file.
-// Contract: the load completes or raises a kit failure; lookups over a
-// loaded dictionary complete.
+// Contract: the load completes or raises a kit failure (a resource failure
+// naming the file); lookups over a loaded dictionary complete.
 #include "kit/lexicon/client_dictionary.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/lexicon/client_dictionary_markup.h"
@@ -17,16 +17,11 @@ void fuzz_one(input& in) {
     const std::string file = in.rest();
     static lexicon_test::quiet_platform platform;
     std::unique_ptr<velnor::dictionary> d;
-    if (!contract(nullptr, [&] { d = lexicon_test::load_dictionary(platform.get(), file); },
+    if (!contract(lexicon_test::dictionary_name, [&] { d = lexicon_test::load_dictionary(platform.get(), file); },
                   pending::dictionary_assertions))
         return;
-    std::size_t from = 0;
-    for (int n = 0; n < 16 && from <= words.size(); ++n) {
-        std::size_t end = words.find('\n', from);
-        if (end == std::string::npos)
-            end = words.size();
-        std::vector<velnor::character> w = lexicon_test::word_chars(words.substr(from, end - from));
-        from = end + 1;
+    for (const std::string& word : lines(words, 16)) {
+        std::vector<velnor::character> w = lexicon_test::word_chars(word);
         contract(nullptr, [&] {
             velnor::suballocator arena(1024, 2.0f);
             velnor::sequence<velnor::text> results(arena);

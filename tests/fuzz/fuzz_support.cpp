@@ -45,6 +45,19 @@ std::string block(const std::string& bytes) {
     return out + bytes.substr(0, n);
 }
 
+std::vector<std::string> lines(const std::string& block, std::size_t most) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    while (from <= block.size() && out.size() < most) {
+        std::size_t end = block.find('\n', from);
+        if (end == std::string::npos)
+            end = block.size();
+        out.push_back(block.substr(from, end - from));
+        from = end + 1;
+    }
+    return out;
+}
+
 void seed(const std::string& name, const std::string& bytes) {
     const std::string path = seed_directory + "/" + name;
     std::ofstream out(path, std::ios::binary);
@@ -66,15 +79,30 @@ void trace_refusal(const std::exception& e) {
         std::fprintf(stderr, "refused (%s): %s\n", typeid(e).name(), e.what());
 }
 
-void check_refusal(const char* file, bool assertions_pending, refusals allowed) {
+bool file_names::named_by(const char* resource_name, const char* message) const {
+    if (s_names.empty())
+        return true;
+    for (const std::string& name : s_names)
+        if ((resource_name && name == resource_name) || std::strstr(message, name.c_str()))
+            return true;
+    return false;
+}
+
+std::string file_names::describe() const {
+    std::string out;
+    for (const std::string& name : s_names)
+        out += (out.empty() ? "\"" : " or \"") + name + "\"";
+    return out;
+}
+
+void check_refusal(const file_names& files, bool assertions_pending, refusals allowed) {
     try {
         throw;
     } catch (const velnor::resource_load_failure& e) {
         if (e.error_number() == velnor::ASSERTION_ERROR && !assertions_pending)
             broken(std::string("assertion failure from the input: ") + e.what());
-        const char* name = e.resource_name();
-        if (file && !(name && std::strcmp(name, file) == 0) && !std::strstr(e.what(), file))
-            broken(std::string("file failure that does not name \"") + file + "\": " + e.what());
+        if (!files.named_by(e.resource_name(), e.what()))
+            broken("file failure that does not name " + files.describe() + ": " + e.what());
     } catch (const velnor::end_of_file&) {
         // A file or document cut short.
     } catch (const velnor::failure& e) {

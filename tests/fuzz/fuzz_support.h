@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -42,6 +44,9 @@ template <std::size_t N>
 std::string raw(const char (&bytes)[N]) {
     return std::string(bytes, N - 1);
 }
+
+// The lines of a block, at most `most` of them (a last empty line counts).
+std::vector<std::string> lines(const std::string& block, std::size_t most);
 
 // Defined by each target.
 void fuzz_one(input& in);
@@ -81,24 +86,42 @@ void trace_refusal(const std::exception& e);
 // end_of_file for a file cut short.
 enum class refusals { kit_failures, file_failures };
 
+// The files whose failure a step may raise: one, several (a reader of two
+// files), or none given (null: any name).
+class file_names {
+public:
+    file_names(const char* file) {
+        if (file)
+            s_names.push_back(file);
+    }
+    file_names(std::initializer_list<const char*> files) : s_names(files.begin(), files.end()) {}
+    // True when no name is required, or when the failure's resource name or
+    // message names one of the files.
+    bool named_by(const char* resource_name, const char* message) const;
+    std::string describe() const;
+
+private:
+    std::vector<std::string> s_names;
+};
+
 // Rethrows the failure being handled and checks it against the contract
 // (see contract()).
-void check_refusal(const char* file, bool assertions_pending, refusals allowed);
+void check_refusal(const file_names& files, bool assertions_pending, refusals allowed);
 
 // Runs one step of a reader. The step may complete (true) or raise a
 // failure that `allowed` admits (false); a resource failure must name
-// `file` (null: any name). Internal assertions, assertion failures and
+// one of `files`. Internal assertions, assertion failures and
 // every other exception break the contract; assertions pass when
 // `assertions_pending` says that their mend is under way.
 template <class Step>
-bool contract(const char* file, Step&& step, bool assertions_pending = false,
+bool contract(const file_names& files, Step&& step, bool assertions_pending = false,
               refusals allowed = refusals::kit_failures) {
     try {
         step();
         return true;
     } catch (const std::exception& e) {
         trace_refusal(e);
-        check_refusal(file, assertions_pending, allowed);
+        check_refusal(files, assertions_pending, allowed);
     } catch (...) {
         broken("an exception of unknown type");
     }

@@ -17,19 +17,6 @@ namespace {
 
 const char* const file = "fuzz.fsm";
 
-std::vector<std::string> lines_of(const std::string& s) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    while (from <= s.size() && out.size() < 16) {
-        std::size_t end = s.find('\n', from);
-        if (end == std::string::npos)
-            end = s.size();
-        out.push_back(s.substr(from, end - from));
-        from = end + 1;
-    }
-    return out;
-}
-
 bool well_formed_tags(const std::string& query) {
     // Every tag starts where the previous one closed; a last tag left open is
     // the coding's own syntax failure.
@@ -78,7 +65,7 @@ void walk(velnor::fsm_lexicon& lexicon, const std::string& query, velnor::start_
 namespace fuzz {
 
 void fuzz_one(input& in) {
-    const std::vector<std::string> queries = lines_of(in.block());
+    const std::vector<std::string> queries = lines(in.block(), 16);
     const std::string image = in.rest();
     std::unique_ptr<velnor::fsmindex> index;
     const bool loaded = contract(file, [&] {

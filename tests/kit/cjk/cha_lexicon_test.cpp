@@ -154,14 +154,18 @@ TEST_F(CjkLexicon, ClientDictionaryEntriesNeedAStemAndAKnownTag) {
             EXPECT_EQ(e.what(), c.message) << c.value;
         }
     }
-    // A tag outside ASCII is refused while the file is read, naming the file and the entry.
-    cjk_installation install(japanese_with({}, dictionary_markup().list("explicit-pair-list").item("k", "analysis", "stem[Ñn]").str()));
-    try {
-        install.platform().get_cha_lexicon(install.configuration(), lexicon_spec(user), "japanese", nullptr);
-        ADD_FAILURE() << "non-ASCII tag accepted";
-    } catch (const velnor::resource_wrong_syntax& e) {
-        EXPECT_NE(std::string(e.what()).find("a tag has a character outside ASCII (entry \"k\")"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("japanese-"), std::string::npos) << "names the file: " << e.what();
+    // A tag outside ASCII is refused while the file is read, naming the file
+    // and the entry. The tag is in the value in every list, the tag-stem
+    // list's too (found by the cj_dictionary fuzz target).
+    for (const char* list : {"explicit-pair-list", "tag-stem-list"}) {
+        cjk_installation install(japanese_with({}, dictionary_markup().list(list).item("k", "stem", "stem[Ñn]").str()));
+        try {
+            install.platform().get_cha_lexicon(install.configuration(), lexicon_spec(user), "japanese", nullptr);
+            ADD_FAILURE() << "non-ASCII tag accepted in " << list;
+        } catch (const velnor::resource_wrong_syntax& e) {
+            EXPECT_NE(std::string(e.what()).find("a tag has a character outside ASCII (entry \"k\")"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("japanese-"), std::string::npos) << "names the file: " << e.what();
+        }
     }
 }
 

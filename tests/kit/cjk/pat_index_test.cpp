@@ -226,6 +226,18 @@ TEST_F(PatIndex, AnUnknownConjugationTypeIsRefusedWhereItIsUsed) {
     }
 }
 
+// A damaged text can hold a key that does not belong where the tree puts it
+// (日本 read as 春本); the search finds only keys that begin the text all the
+// same. A key on the way that differs ends the search, as any difference does.
+TEST_F(PatIndex, AKeyThatDoesNotBeginTheTextIsNotFoundWhereverTheTreeLeads) {
+    const pat_files files = write_pat({entry("日"), entry("日本"), entry("日本語")});
+    const strings expected[] = {{}, {"日"}, {"日", "日本"}};
+    for (int damaged : {1, 2}) {
+        load(cjk_test::with_byte(files.text, files.offsets[damaged] + 1, 0x98), files.index);
+        EXPECT_EQ(search("日本語です"), expected[damaged]) << damaged;
+    }
+}
+
 TEST_F(PatIndex, ExactSearch) {
     load(write_pat({entry("ab"), entry("abc"), entry("abc", 2)}));
     std::vector<const char*> results;
@@ -276,6 +288,8 @@ TEST_F(PatIndex, DamagedFilesAreRefusedAtLoad) {
     const pat_files good = write_pat({entry("ab"), entry("abc"), entry("abd")});
     const std::string text = good.text;
     const std::string ab = cjk_test::pat_entry_bytes(entry("ab"));
+    const std::string two_keys = cjk_test::pat_entry_bytes(entry("日本")) + cjk_test::pat_entry_bytes(entry("日未"));
+    const std::uint32_t second_key = static_cast<std::uint32_t>(cjk_test::pat_entry_bytes(entry("日本")).size());
     struct {
         std::string text;
         std::string index;
@@ -302,6 +316,9 @@ TEST_F(PatIndex, DamagedFilesAreRefusedAtLoad) {
         {cjk_test::pat_entry_bytes(entry(std::string(4095, 'k'))), cjk_test::pat_leaf_bytes({0}), "text", "(loaded)"},
         {std::string(4096, 'k') + ab.substr(2), cjk_test::pat_leaf_bytes({0}), "text",
          "Dictionary entry at offset 0 is malformed"},
+        // The entries of a node are those of one key: the search compares the
+        // first one's key with the text and takes the others on trust.
+        {two_keys, cjk_test::pat_leaf_bytes({0, second_key}), "index", "PAT index is malformed at byte 4"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(mangled(c.text, c.index, c.file), c.message) << c.message;

@@ -13,7 +13,8 @@
 
 static const char* const entry_points[] = {"createResources", "deleteResources", "StemmingTag", "StemmingNoTag",
                                            "NoStemmingTag",   "NoStemmingNoTag", "MaxGroups",   "SubGroups",
-                                           "freeList",        "freeList2"};
+                                           "freeList",        "freeList2",       "loadFinder",  "freeFinder",
+                                           "pellquist"};
 enum { entry_point_count = sizeof entry_points / sizeof entry_points[0] };
 
 static int failures = 0;
@@ -63,6 +64,9 @@ static void call_entry_points(void* library) {
     FIND(SubGroups_fn, sub_groups, "SubGroups");
     FIND(freeList_fn, free_list, "freeList");
     FIND(freeList2_fn, free_list2, "freeList2");
+    FIND(loadFinder_fn, load_finder, "loadFinder");
+    FIND(freeFinder_fn, free_finder, "freeFinder");
+    FIND(pellquist_fn, find_entities, "pellquist");
     if (failures)
         return;
     if (free_list(NULL) != 0 || free_list2(NULL) != 0)
@@ -82,6 +86,11 @@ static void call_entry_points(void* library) {
                    "Resources are not created: call createResources first");
     expect_failure(free_list, sub_groups(NULL, 0, english, utf_8, 0),
                    "Resources are not created: call createResources first");
+    if (free_finder() != 0)
+        fail("freeFinder with nothing loaded returns 0", NULL);
+    expect_failure(free_list, find_entities(dogs, 4, 0, 0, NULL, NULL, english, utf_8, 0),
+                   "Finder is not loaded: call loadFinder first");
+    expect_failure(free_list, load_finder(NULL, dogs, NULL), "NULL is not a valid value for language");
 }
 
 static void check_dynamic_symbols(const char* path) {

@@ -122,6 +122,19 @@ void for_each_segment(kit_state& kit, const std::string& bytes, const char* lang
     }
 }
 
+// A tagged word as a record: its text, tag, attribute, byte offset and
+// whether the stage found it in its lexicon.
+template <class Stage>
+term_record record_of(const Stage& stage, velnor::segment& s, const velnor::tag_assignment& a) {
+    term_record r;
+    r.text = utf8_of(a.corresponding_term()->name());
+    r.tag = utf8_of(a.name());
+    r.attribute = a.corresponding_term()->attribute();
+    r.offset = s.get_byte_offset(a.corresponding_term()->start_char_offset());
+    r.found = stage.found(a);
+    return r;
+}
+
 }  // namespace
 
 std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, const char* language,
@@ -135,13 +148,7 @@ std::vector<term_record> tokenize(kit_state& kit, const std::string& bytes, cons
                 const velnor::tag_assignment* last = stage.end_tag_assignment(st);
                 for (const velnor::tag_assignment* a = stage.first_tag_assignment(st); a && a != last;
                      a = a->next()) {
-                    term_record r;
-                    r.text = utf8_of(a->corresponding_term()->name());
-                    r.tag = utf8_of(a->name());
-                    r.attribute = a->corresponding_term()->attribute();
-                    r.offset = s.get_byte_offset(a->corresponding_term()->start_char_offset());
-                    r.found = stage.found(*a);
-                    records.push_back(r);
+                    records.push_back(record_of(stage, s, *a));
                 }
             }
         }
@@ -159,12 +166,7 @@ std::vector<term_record> stem(kit_state& kit, const std::string& bytes, const ch
             for (const velnor::sentence* st = (*p).first_sentence(); st && st != (*p).end_sentence(); st = st->next()) {
                 const velnor::tag_assignment* last = stage.end_tag_assignment(st);
                 for (const velnor::tag_assignment* a = stage.first_tag_assignment(st); a && a != last; a = a->next()) {
-                    term_record r;
-                    r.text = utf8_of(a->corresponding_term()->name());
-                    r.tag = utf8_of(a->name());
-                    r.attribute = a->corresponding_term()->attribute();
-                    r.offset = s.get_byte_offset(a->corresponding_term()->start_char_offset());
-                    r.found = stage.found(*a);
+                    term_record r = record_of(stage, s, *a);
                     const velnor::term* shortest = nullptr;
                     for (const velnor::term* t = stage.get_corresponding_stems(a); t; t = t->alternative())
                         if (!shortest || t->name().length() < shortest->name().length())

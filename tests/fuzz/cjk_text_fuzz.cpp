@@ -21,8 +21,10 @@
 #include "kit/foundation/failure.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/analysis/segment_builder.h"
+#include "tests/support/cjk/cjk_files.h"
 #include "tests/support/cjk/cjk_installation.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,24 +62,6 @@ cjk_test::cjk_installation& installation(unsigned which) {
     return *i;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The bytes as sound UTF-8: each character that is not a scalar value
 // written in its shortest form becomes U+FFFD.
 std::string sound_utf8(const std::string& bytes) {
@@ -97,7 +81,7 @@ std::string sound_utf8(const std::string& bytes) {
         const bool whole = extra >= 0 && taken == extra + 1;
         if (!whole || c < shortest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             c = 0xFFFD;
-        append_utf8(out, c);
+        out += cjk_test::utf8_of(c);
         i += whole ? taken : std::max(taken, 1);
     }
     return out;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <time.h>
+
 namespace {
 
 // Relaxed counters: only totals are read, after the measured loop.
@@ -24,6 +26,12 @@ namespace termkit_bench {
 
 heap_snapshot heap_now() {
     return heap_snapshot{g_allocations.load(std::memory_order_relaxed), g_bytes.load(std::memory_order_relaxed)};
+}
+
+double cpu_now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
 }
 
 }  // namespace termkit_bench

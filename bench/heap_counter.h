@@ -16,6 +16,10 @@ struct heap_snapshot {
 
 heap_snapshot heap_now();
 
+// Seconds of processor time the calling thread has used: what a ratio
+// between two measurements on a shared machine compares.
+double cpu_now();
+
 // Allocations and bytes since `before`.
 inline heap_snapshot heap_since(const heap_snapshot& before) {
     heap_snapshot now = heap_now();

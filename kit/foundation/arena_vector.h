@@ -15,6 +15,8 @@
 #include "kit/foundation/suballocator.h"
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -32,33 +34,15 @@ inline const T& velnor_max(const T& a, const T& b) {
 // destroyed again.
 template <class ForwardIterator, class Size, class T>
 ForwardIterator velnor_uninitialized_fill_n(ForwardIterator first, Size n, const T& x) {
-    ForwardIterator cur = first;
-    try {
-        for (; n > 0; --n, ++cur)
-            ::new (static_cast<void*>(&*cur)) T(x);
-    } catch (...) {
-        for (; first != cur; ++first)
-            (*first).~T();
-        throw;
-    }
-    return cur;
+    return n > 0 ? std::uninitialized_fill_n(first, n, x) : first;
 }
 
-// Copy-construct [first, last) into raw storage at result.
+// Copy-construct [first, last) into raw storage at result; on failure the
+// copies made so far are destroyed again.
 template <class InputIterator, class ForwardIterator>
 ForwardIterator velnor_uninitialized_copy(InputIterator first, InputIterator last,
                                           ForwardIterator result) {
-    typedef typename std::remove_reference<decltype(*result)>::type value_type;
-    ForwardIterator cur = result;
-    try {
-        for (; first != last; ++first, ++cur)
-            ::new (static_cast<void*>(&*cur)) value_type(*first);
-    } catch (...) {
-        for (; result != cur; ++result)
-            (*result).~value_type();
-        throw;
-    }
-    return cur;
+    return std::uninitialized_copy(first, last, result);
 }
 
 // The same, constructing through the arena's element construction.
@@ -468,34 +452,31 @@ public:
     typedef unsigned long size_type;
     typedef sequence_node<T> node_type;
 
-    explicit sequence(suballocator& arena) : node(new_sentinel()), node_allocator(arena) {}
+    // The sentinel lives in the sequence itself: making a sequence costs no
+    // allocation, and a sequence is never moved byte by byte.
+    explicit sequence(suballocator& arena) : node(sentinel_of(s_sentinel)), node_allocator(arena) {}
 
-    sequence(const sequence& other) : node(new_sentinel()), node_allocator(other.node_allocator) {
+    sequence(const sequence& other) : node(sentinel_of(s_sentinel)), node_allocator(other.node_allocator) {
         try {
             range_initialize(other.begin(), other.end());
         } catch (...) {
             clear();
-            delete node;
             throw;
         }
     }
 
     template <class InputIterator>
     sequence(InputIterator first, InputIterator last, suballocator& arena)
-        : node(new_sentinel()), node_allocator(arena) {
+        : node(sentinel_of(s_sentinel)), node_allocator(arena) {
         try {
             range_initialize(first, last);
         } catch (...) {
             clear();
-            delete node;
             throw;
         }
     }
 
-    ~sequence() {
-        clear();
-        delete node;
-    }
+    ~sequence() { clear(); }
 
     sequence& operator=(const sequence& other) {
         if (&other == this)
@@ -570,12 +551,9 @@ public:
         node->prev = node;
     }
 
-    // Exchanges the node lists (the sentinels); each keeps its arena.
-    void swap(sequence& other) {
-        node_type* t = node;
-        node = other.node;
-        other.node = t;
-    }
+    // Exchanges the node lists; each sequence keeps its arena and its own
+    // end.
+    void swap(sequence& other) { swap_lists(node, other.node); }
 
     // Moves [first, last) before position by relinking; the range may come
     // from another sequence. Nothing is copied or allocated.
@@ -663,10 +641,9 @@ public:
 private:
     friend class sequence_iterator<T>;
 
-    static node_type* new_sentinel() {
-        node_type* s = new node_type;
-        make_empty(s);
-        return s;
+    static node_type* sentinel_of(node_type& s) {
+        make_empty(&s);
+        return &s;
     }
 
     static void make_empty(node_type* s) {
@@ -759,6 +736,7 @@ private:
         }
     }
 
+    node_type s_sentinel;
     node_type* node;
     suballocator& node_allocator;
 };
@@ -798,6 +776,24 @@ public:
         }
         VELNOR_CHECK(s_allocation_size > s_length, "velnor-extend");
         s_allocation[s_length++] = x;
+    }
+
+    // Appends n elements copied from first (which must not lie in this
+    // array).
+    void append(const T* first, unsigned long n) {
+        if (s_allocation_size - s_length < n) {
+            unsigned long want = 2 * s_allocation_size;
+            if (want < s_length + n)
+                want = s_length + n;
+            grow_to(want);
+        }
+        if (std::is_trivially_copyable<T>::value) {
+            if (n) std::memcpy(static_cast<void*>(s_allocation + s_length), first, n * sizeof(T));
+        } else {
+            for (unsigned long i = 0; i < n; ++i)
+                s_allocation[s_length + i] = first[i];
+        }
+        s_length += n;
     }
 
     // New elements are not initialised.

@@ -44,12 +44,7 @@ bstream_unicode_buffer::bstream_unicode_buffer(unicode_character_stream_with_off
       s_mode("NFD"),
       s_converter(s_encoding.ptr()) {}
 
-bstream_unicode_buffer::~bstream_unicode_buffer() { free_offsets(); }
-
-void bstream_unicode_buffer::free_offsets() {
-    for (auto it = s_offset_blocks.begin(); it != s_offset_blocks.end(); ++it) delete[] it->offsets;
-    s_offset_blocks.clear();
-}
+bstream_unicode_buffer::~bstream_unicode_buffer() {}
 
 // Characters can outnumber the bytes they come from (a decomposed Greek
 // letter is three characters): the array takes what the converter may write.
@@ -57,10 +52,6 @@ void bstream_unicode_buffer::ensure_room(unsigned long n) {
     if (s_chars.size() < n) s_chars.resize(n);
 }
 
-void bstream_unicode_buffer::append_block(unsigned int* offsets, unsigned long count,
-                                          unsigned long handed_out) {
-    s_offset_blocks.push_back(offset_info{offsets, count, handed_out});
-}
 
 void bstream_unicode_buffer::configure_converter() {
     s_converter.set_normalization_mode(s_mode.ptr());
@@ -73,13 +64,44 @@ void bstream_unicode_buffer::configure_converter() {
     s_converter.set_language(language);
 }
 
+// The converter writes each block's offsets straight into the queue; they
+// wait there, 4 bytes a character, until they are asked for.
+unsigned int* bstream_unicode_buffer::offsets_tail(unsigned long room) {
+    if (s_head == s_offsets_size) {
+        s_offsets_size = 0;
+        s_head = 0;
+        s_last_block = 0;
+    } else if (s_head > 0 && s_head >= s_offsets_size / 2) {
+        std::memmove(s_offsets.get(), s_offsets.get() + s_head, (s_offsets_size - s_head) * sizeof(unsigned int));
+        s_offsets_size -= s_head;
+        s_last_block = s_last_block > s_head ? s_last_block - s_head : 0;
+        s_head = 0;
+    }
+    if (s_offsets_capacity - s_offsets_size < room) {
+        unsigned long capacity = std::max(2 * s_offsets_capacity, s_offsets_size + room);
+        std::unique_ptr<unsigned int[]> grown(new unsigned int[capacity]);
+        if (s_offsets_size) std::memcpy(grown.get(), s_offsets.get(), s_offsets_size * sizeof(unsigned int));
+        s_offsets = std::move(grown);
+        s_offsets_capacity = capacity;
+    }
+    return s_offsets.get() + s_offsets_size;
+}
+
+void bstream_unicode_buffer::keep_offsets(unsigned long count, unsigned long base, unsigned long handed_out) {
+    unsigned int* block = s_offsets.get() + s_offsets_size;
+    if (base)
+        for (unsigned long i = 0; i < count; ++i) block[i] = static_cast<unsigned int>(block[i] + base);
+    s_last_block = s_offsets_size;
+    s_offsets_size += count;
+    if (s_head == s_last_block) s_head += handed_out;
+}
+
 bool bstream_unicode_buffer::refill_more() {
     if (s_char_stream) {
-        std::unique_ptr<unsigned int[]> offsets(new unsigned int[s_block_size]);
-        character_count = s_char_stream->read(s_chars.data(), s_block_size, offsets.get(), s_total,
+        character_count = s_char_stream->read(s_chars.data(), s_block_size, offsets_tail(s_block_size), s_total,
                                               false);
         if (character_count == 0) return false;
-        append_block(offsets.release(), character_count, 0);
+        keep_offsets(character_count, 0, 0);
         return true;
     }
     if (!s_stream) {
@@ -103,25 +125,20 @@ bool bstream_unicode_buffer::refill_more() {
         if (s_byte_count == 0) {
             // The end of the input: a character it cut comes out as U+FFFD.
             ensure_room(1);
-            std::unique_ptr<unsigned int[]> offsets(new unsigned int[1]);
-            unsigned long count = s_converter.flush(s_chars.data(), offsets.get());
+            unsigned long count = s_converter.flush(s_chars.data(), offsets_tail(1));
             if (count == 0) break;
-            offsets[0] = static_cast<unsigned int>(offsets[0] + s_offset_base);
             character_count = count;
-            append_block(offsets.release(), count, 0);
+            keep_offsets(count, s_offset_base, 0);
             return true;
         }
         unsigned long room = s_converter.unicode_string_size(s_byte_count);
         ensure_room(room);
-        std::unique_ptr<unsigned int[]> offsets(new unsigned int[room ? room : 1]);
         configure_converter();
-        unsigned long count = s_converter.convert_byte_string(s_block.data(), s_byte_count,
-                                                              s_chars.data(), offsets.get(), true);
+        unsigned long count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(),
+                                                              offsets_tail(room ? room : 1), true);
         if (count > 0) {
-            for (unsigned long i = 0; i < count; ++i)
-                offsets[i] = static_cast<unsigned int>(offsets[i] + s_offset_base);
             character_count = count;
-            append_block(offsets.release(), count, 0);
+            keep_offsets(count, s_offset_base, 0);
             return true;
         }
     }
@@ -129,22 +146,21 @@ bool bstream_unicode_buffer::refill_more() {
     return false;
 }
 
-character bstream_unicode_buffer::peek_character() {
-    if (position >= character_count) {
-        if (!refill_more()) {
-            s_preview = nullptr;
-            s_preview_count = 0;
-            character_count = 0;
-            position = 0;
-            throw end_of_file("velnor::bstream_unicode_buffer: end of input stream");
-        }
+character bstream_unicode_buffer::refill_and_peek() {
+    if (!refill_more()) {
+        s_preview = nullptr;
+        s_preview_count = 0;
+        character_count = 0;
         position = 0;
+        throw end_of_file("velnor::bstream_unicode_buffer: end of input stream");
     }
+    position = 0;
     return s_chars[position];
 }
 
 void bstream_unicode_buffer::set_normalization_mode(const char* mode) {
-    s_mode = char_ptr(mode ? mode : "NFD");
+    const char* name = mode ? mode : "NFD";
+    if (!(s_mode == name)) s_mode = char_ptr(name);
 }
 
 void bstream_unicode_buffer::set_language(const char* language) {
@@ -167,14 +183,14 @@ void bstream_unicode_buffer::set_encoding(const char* name) {
         return;
     }
 
-    // The current block is converted again in the new encoding.
+    // The current block is converted again in the new encoding: its offsets
+    // leave the queue, and as many of the new ones as had been handed out
+    // count as handed out.
     unsigned long handed_out = 0;
-    if (!s_offset_blocks.empty()) {
-        auto last = s_offset_blocks.end();
-        --last;
-        handed_out = last->handed_out;
-        delete[] last->offsets;
-        s_offset_blocks.erase(last);
+    if (s_last_block < s_offsets_size && s_head < s_offsets_size) {
+        handed_out = s_head > s_last_block ? s_head - s_last_block : 0;
+        s_offsets_size = s_last_block;
+        if (s_head > s_last_block) s_head = s_last_block;
     }
     character_count = 0;
     s_encoding = char_ptr(name);
@@ -183,22 +199,21 @@ void bstream_unicode_buffer::set_encoding(const char* name) {
 
     unsigned long room = std::max(s_converter.unicode_string_size(s_block_size), s_block_size);
     ensure_room(room);
-    std::unique_ptr<unsigned int[]> offsets(new unsigned int[room]);
+    unsigned int* offsets = offsets_tail(room);
     unsigned long count = 0;
+    unsigned long base = 0;
     if (s_char_stream) {
-        count = s_char_stream->read(s_chars.data(), s_block_size, offsets.get(), s_total, true);
+        count = s_char_stream->read(s_chars.data(), s_block_size, offsets, s_total, true);
     } else {
         // The fresh converter counts from the first byte of this block.
         s_offset_base = s_total - s_byte_count;
+        base = s_offset_base;
         configure_converter();
-        count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(),
-                                                offsets.get(), true);
-        for (unsigned long i = 0; i < count; ++i)
-            offsets[i] = static_cast<unsigned int>(offsets[i] + s_offset_base);
+        count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(), offsets, true);
     }
     character_count = count;
     if (position > character_count) position = character_count;
-    if (count > 0) append_block(offsets.release(), count, std::min(handed_out, count));
+    if (count > 0) keep_offsets(count, base, std::min(handed_out, count));
 }
 
 void bstream_unicode_buffer::reset() {
@@ -210,7 +225,9 @@ void bstream_unicode_buffer::reset() {
     position = 0;
     s_offset_base = 0;
     s_converter.reset();
-    free_offsets();
+    s_offsets_size = 0;
+    s_head = 0;
+    s_last_block = 0;
 }
 
 }  // namespace velnor

@@ -11,6 +11,7 @@
 #include "kit/foundation/heap_array.h"
 #include "kit/foundation/text.h"
 
+#include <memory>
 #include <vector>
 
 namespace velnor {
@@ -34,12 +35,6 @@ public:
 
 class bstream_unicode_buffer {
 public:
-    struct offset_info {
-        unsigned int* offsets;      // one per character of one block, owned
-        unsigned long count;
-        unsigned long handed_out;
-    };
-
     // Byte-stream form. The preview bytes (kept alive by the caller) are
     // delivered before the stream is read.
     bstream_unicode_buffer(byte_stream_interface& stream, unsigned long block_size,
@@ -60,7 +55,10 @@ public:
     bool refill_more();
     // The character at the position, refilling when the array is used up;
     // end_of_file at the end of the input.
-    character peek_character();
+    character peek_character() {
+        if (position < character_count) return s_chars[position];
+        return refill_and_peek();
+    }
 
     // Writes the byte offsets of the next n characters and, after them, the
     // offset just past the last one (the next character's, or the bytes read).
@@ -84,6 +82,7 @@ public:
     unsigned long position = 0;
 
 private:
+    character refill_and_peek();
     // The offset of the first byte not yet delivered as a character: the
     // bytes read, less those of a character cut by the block's end.
     unsigned long offset_after_last() const {
@@ -91,8 +90,12 @@ private:
     }
     void configure_converter();
     void ensure_room(unsigned long n);
-    void append_block(unsigned int* offsets, unsigned long count, unsigned long handed_out);
-    void free_offsets();
+    // Room for the offsets of a block at the end of the queue (what has been
+    // handed out is dropped first); the converter writes them there.
+    unsigned int* offsets_tail(unsigned long room);
+    // Queues the count offsets written at the tail, moved by `base`; the
+    // first handed_out count as handed out already.
+    void keep_offsets(unsigned long count, unsigned long base, unsigned long handed_out);
 
     byte_stream_interface* s_stream = nullptr;
     unicode_character_stream_with_offset_interface* s_char_stream = nullptr;
@@ -104,9 +107,18 @@ private:
     unsigned long s_block_size;
     unsigned long s_byte_count = 0;
     std::vector<character> s_chars;
+
     unsigned long s_total = 0;
     char_ptr s_mode;
-    list<offset_info> s_offset_blocks;
+    // The offsets of the characters read and not yet handed out, block after
+    // block, 4 bytes each: s_head is the next to hand out, s_last_block where
+    // the current block's begin. The array only grows, so that reading
+    // allocates nothing once it has held the most that ever waits.
+    std::unique_ptr<unsigned int[]> s_offsets;
+    unsigned long s_offsets_size = 0;
+    unsigned long s_offsets_capacity = 0;
+    unsigned long s_head = 0;
+    unsigned long s_last_block = 0;
     // Offset of the byte the converter counts its offsets from: a converter
     // started after a change of encoding counts from its own first byte.
     unsigned long s_offset_base = 0;
@@ -116,27 +128,13 @@ private:
 template <class Vector>
 void bstream_unicode_buffer::get_offsets(Vector& out, unsigned long n) {
     out.resize(n + 1);
-    unsigned long k = 0;
-    while (!s_offset_blocks.empty()) {
-        offset_info& front = *s_offset_blocks.begin();
-        unsigned long left = front.count - front.handed_out;
-        if (n < left) {
-            for (unsigned long i = 0; i < n; ++i) out[k++] = front.offsets[front.handed_out + i];
-            front.handed_out += n;
-            n = 0;
-            break;
-        }
-        for (unsigned long i = front.handed_out; i < front.count; ++i) out[k++] = front.offsets[i];
-        n -= left;
-        delete[] front.offsets;
-        s_offset_blocks.erase(s_offset_blocks.begin());
-    }
-    if (s_offset_blocks.empty()) {
-        out[k] = offset_after_last();
-    } else {
-        const offset_info& front = *s_offset_blocks.begin();
-        out[k] = front.offsets[front.handed_out];
-    }
+    const unsigned long waiting = s_offsets_size - s_head;
+    // When the offsets run out, the entries left are not written.
+    const unsigned long k = n < waiting ? n : waiting;
+    const unsigned int* from = s_offsets.get() + s_head;
+    for (unsigned long i = 0; i < k; ++i) out[i] = from[i];
+    s_head += k;
+    out[k] = s_head < s_offsets_size ? s_offsets[s_head] : offset_after_last();
 }
 
 }  // namespace velnor

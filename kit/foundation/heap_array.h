@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace velnor {
@@ -260,8 +262,27 @@ public:
             this->reserve(2 * this->capacity());
             this->insert(this->s_last, 1, value);
         } else {
-            this->insert(this->s_last, 1, x);
+            ::new (static_cast<void*>(this->s_last)) T(x);
+            ++this->s_last;
         }
+    }
+
+    // Appends n elements copied from first (which must not lie in this
+    // array); the capacity at least doubles when it grows.
+    void append(const T* first, size_type n) {
+        if (n == 0)
+            return;
+        if (static_cast<size_type>(this->s_end - this->s_last) < n || !this->s_buf) {
+            size_type want = 2 * this->capacity();
+            if (want < size() + n)
+                want = size() + n;
+            this->reserve(want);
+        }
+        if (std::is_trivially_copyable<T>::value)
+            std::memcpy(static_cast<void*>(this->s_last), first, n * sizeof(T));
+        else
+            std::uninitialized_copy(first, first + n, this->s_last);
+        this->s_last += n;
     }
 
     iterator erase(iterator position) {

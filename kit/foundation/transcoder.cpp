@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velnor {
@@ -22,48 +23,6 @@ void append_code_point(std::u16string& units, uint32_t cp) {
         units.push_back(static_cast<char16_t>(cp));
     }
 }
-
-// The code point starting at units[i]; `length` gets its number of units.
-uint32_t code_point_at(const std::u16string& units, size_t i, size_t& length) {
-    uint32_t u = units[i];
-    if (is_high_surrogate(u) && i + 1 < units.size() && is_low_surrogate(units[i + 1])) {
-        length = 2;
-        return 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-    }
-    length = 1;
-    return u;
-}
-
-// Writes characters and their offsets without ever passing the caller's room.
-class character_sink {
-public:
-    character_sink(character* out, unsigned int* offsets, unsigned long room)
-        : s_out(out), s_offsets(offsets), s_room(room) {}
-
-    void put(uint32_t cp, unsigned long offset) {
-        if (s_count >= s_room) throw encoding_conversion_failure("Incorrect input data.");
-        s_out[s_count] = character(cp);
-        if (s_offsets) s_offsets[s_count] = static_cast<unsigned int>(offset);
-        ++s_count;
-    }
-
-    void put_units(const std::u16string& units, unsigned long offset) {
-        for (size_t i = 0; i < units.size();) {
-            size_t len = 0;
-            uint32_t cp = code_point_at(units, i, len);
-            put(cp, offset);
-            i += len;
-        }
-    }
-
-    unsigned long count() const { return s_count; }
-
-private:
-    character* s_out;
-    unsigned int* s_offsets;
-    unsigned long s_room;
-    unsigned long s_count = 0;
-};
 
 bool is_cjk_name(const char* name) {
     return same(name, "shift_jis") || same(name, "euc_jp") || same(name, "euc_cn") ||
@@ -119,21 +78,23 @@ legacy_to_unicode::~legacy_to_unicode() = default;
 // ICU answers some names with a warning (an ambiguous alias); only a real
 // failure means the encoding cannot be read.
 void legacy_to_unicode::open_or_refuse(const char* name) {
-    s_probe.close();
     s_status = s_converter.open(icu_table(name));
     if (icu_bridge::is_failure(s_status) || !s_converter.is_open()) {
         message m(4096);
         m << "Encoding: \"" << name << "\" is not supported ";
         throw encoding_not_supported(static_cast<char*>(m), name);
     }
+    // What the name decides, worked out once rather than at every call.
+    s_cjk = is_cjk_name(name);
+    s_jis = same(name, "shift_jis") ? shift_jis_corrections : same(name, "euc_jp") ? euc_jp_corrections : nullptr;
+    s_min_char_size = static_cast<unsigned long>(s_converter.min_char_size());
+    if (s_min_char_size == 0) s_min_char_size = 1;
 }
 
-bool legacy_to_unicode::force_compatibility() const { return is_cjk_name(s_name.ptr()); }
+bool legacy_to_unicode::force_compatibility() const { return s_cjk; }
 
 unsigned long legacy_to_unicode::unicode_string_size(unsigned long byte_count) {
-    unsigned long min = static_cast<unsigned long>(s_converter.min_char_size());
-    if (min == 0) min = 1;
-    return (byte_count + s_pending.size()) * 4 / min;
+    return (byte_count + s_pending.size()) * 4 / s_min_char_size;
 }
 
 void legacy_to_unicode::reset() {
@@ -228,10 +189,8 @@ unsigned long legacy_to_unicode::convert_byte_string(const unsigned char* bytes,
     honour_byte_order_mark(bytes, byte_count);
     if (force_compatibility()) s_mode = icu_bridge::mode_nfkc;
     if (!offsets) s_whole_buffer = true;
-    unsigned long written = s_whole_buffer
-                                ? convert_byte_string_buffer(bytes, byte_count, out, offsets, flag)
-                                : convert_byte_string_chars(bytes, byte_count, out, offsets, flag);
-    return written;
+    return s_whole_buffer ? convert_byte_string_buffer(bytes, byte_count, out, offsets, flag)
+                          : convert_byte_string_chars(bytes, byte_count, out, offsets, flag);
 }
 
 unsigned long legacy_to_unicode::flush(character* out, unsigned int* offsets) {
@@ -254,24 +213,13 @@ const unsigned char* legacy_to_unicode::join_pending(const unsigned char* bytes,
 }
 
 unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsigned long byte_count,
-                                                character* out, unsigned int* offsets,
-                                                bool blocks_by_character) {
+                                                character* out, unsigned int* offsets) {
     if (byte_count == 0) return 0;
     unsigned long room = unicode_string_size(byte_count);
     unsigned long base = s_consumed - s_pending.size();
     unsigned long n = byte_count;
     const unsigned char* input = join_pending(bytes, n);
-    // Full blocks of the input buffer go character by character, the last,
-    // shorter block in bulk.
-    bool by_character = blocks_by_character &&
-                        (n >= 4096 || ((s_consumed == 0 || s_consumed == 2 || s_consumed == 3 ||
-                                        s_consumed == 4) &&
-                                       n == 4096 - s_consumed));
-    if (by_character)
-        chars_to_units(input, n, base);
-    else
-        bulk_to_units(input, n, base);
-    correct_jis_units(input, n, base);
+    to_units(input, n, base);
     s_consumed += byte_count;
     return normalize_units(out, offsets, room);
 }
@@ -280,14 +228,14 @@ unsigned long legacy_to_unicode::convert_byte_string_buffer(const unsigned char*
                                                             unsigned long byte_count,
                                                             character* out, unsigned int* offsets,
                                                             bool) {
-    return convert_joined(bytes, byte_count, out, offsets, false);
+    return convert_joined(bytes, byte_count, out, offsets);
 }
 
 unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* bytes,
                                                            unsigned long byte_count,
                                                            character* out, unsigned int* offsets,
                                                            bool) {
-    return convert_joined(bytes, byte_count, out, offsets, true);
+    return convert_joined(bytes, byte_count, out, offsets);
 }
 
 [[noreturn]] void legacy_to_unicode::conversion_error() {
@@ -297,32 +245,40 @@ unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* 
     throw encoding_conversion_failure(static_cast<char*>(m), character(0), s_name.ptr());
 }
 
-// Converts in passes until every byte is taken; a character cut at the end
-// is taken back out of ICU into the pending store.
-void legacy_to_unicode::bulk_to_units(const unsigned char* input, unsigned long n,
-                                      unsigned long base) {
-    s_units.clear();
-    s_unit_offsets.clear();
+// One ICU call per pass with the source offset of every unit, in passes
+// until every byte is taken; a character cut at the end is taken back out
+// of ICU into the pending store.
+void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, unsigned long base) {
+    s_unit_count = 0;
     const char* source = reinterpret_cast<const char*>(input);
     const char* limit = source + n;
-    std::vector<int32_t> icu_offsets;
+    if (s_units.size() < n + 8) {
+        s_units.resize(n + 8);
+        s_icu_offsets.resize(n + 8);
+        s_unit_offsets.resize(n + 8);
+    }
     for (;;) {
-        size_t room = static_cast<size_t>(limit - source) + 8;
-        size_t old = s_units.size();
-        s_units.resize(old + room);
-        icu_offsets.assign(room, -1);
-        char16_t* target = &s_units[old];
+        char16_t* target = s_units.data() + s_unit_count;
         char16_t* target_start = target;
         const char* pass_start = source;
-        int32_t status = s_converter.to_unicode(target, target + room, source, limit,
-                                                icu_offsets.data(), false);
-        size_t produced = static_cast<size_t>(target - target_start);
-        s_units.resize(old + produced);
-        unsigned long pass_base = base + static_cast<unsigned long>(pass_start - reinterpret_cast<const char*>(input));
+        int32_t status = s_converter.to_unicode(target, s_units.data() + s_units.size(), source, limit,
+                                                s_icu_offsets.data(), false);
+        const size_t produced = static_cast<size_t>(target - target_start);
+        const unsigned long pass_base =
+            base + static_cast<unsigned long>(pass_start - reinterpret_cast<const char*>(input));
+        unsigned int* offsets = s_unit_offsets.data() + s_unit_count;
         for (size_t i = 0; i < produced; ++i)
-            s_unit_offsets.push_back(icu_offsets[i] >= 0 ? pass_base + static_cast<unsigned long>(icu_offsets[i])
-                                                         : pass_base);
-        if (status == icu_bridge::status_buffer_overflow) continue;
+            offsets[i] = static_cast<unsigned int>(
+                s_icu_offsets[i] >= 0 ? pass_base + static_cast<unsigned long>(s_icu_offsets[i]) : pass_base);
+        if (s_jis) correct_jis_units(s_units.data() + s_unit_count, offsets, produced, input, n, base);
+        s_unit_count += produced;
+        if (status == icu_bridge::status_buffer_overflow) {
+            const size_t grow = s_units.size() + static_cast<size_t>(limit - source) + 64;
+            s_units.resize(grow);
+            s_icu_offsets.resize(grow);
+            s_unit_offsets.resize(grow);
+            continue;
+        }
         if (icu_bridge::is_failure(status)) conversion_error();
         if (source >= limit) break;
     }
@@ -333,61 +289,19 @@ void legacy_to_unicode::bulk_to_units(const unsigned char* input, unsigned long 
     }
 }
 
-void legacy_to_unicode::correct_jis_units(const unsigned char* input, unsigned long n, unsigned long base) {
-    const jis_correction* corrections = nullptr;
-    if (same(s_name.ptr(), "shift_jis"))
-        corrections = shift_jis_corrections;
-    else if (same(s_name.ptr(), "euc_jp"))
-        corrections = euc_jp_corrections;
-    else
-        return;
-    for (size_t i = 0; i < s_units.size(); ++i) {
-        const char16_t u = s_units[i];
+void legacy_to_unicode::correct_jis_units(char16_t* units, const unsigned int* offsets, size_t count,
+                                          const unsigned char* input, unsigned long n, unsigned long base) const {
+    const jis_correction* corrections = static_cast<const jis_correction*>(s_jis);
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t u = units[i];
         if (u != 0xFF5E && u != 0x2225 && u != 0xFF0D) continue;
-        if (s_unit_offsets[i] < base) continue;
-        const unsigned long at = s_unit_offsets[i] - base;
+        if (offsets[i] < base) continue;
+        const unsigned long at = offsets[i] - base;
         if (at + 1 >= n) continue;
         for (size_t k = 0; k < 3; ++k) {
             const jis_correction& c = corrections[k];
-            if (u == c.read_as && input[at] == c.first && input[at + 1] == c.second) s_units[i] = c.meant;
+            if (u == c.read_as && input[at] == c.first && input[at + 1] == c.second) units[i] = c.meant;
         }
-    }
-}
-
-// Is the character that starts at `start` and reaches `limit` cut short?
-bool legacy_to_unicode::truncated_at_end(const char* start, const char* limit) {
-    if (!s_probe.is_open() && icu_bridge::is_failure(s_probe.open(icu_table(s_name.ptr())))) return false;
-    s_probe.reset_to_unicode();
-    std::u16string units(static_cast<size_t>(limit - start) + 8, u'\0');
-    char16_t* target = &units[0];
-    char16_t* target_start = target;
-    const char* source = start;
-    s_probe.to_unicode(target, target + units.size(), source, limit, nullptr, false);
-    bool cut = target == target_start && s_probe.pending_input() > 0;
-    s_probe.reset_to_unicode();
-    return cut;
-}
-
-void legacy_to_unicode::chars_to_units(const unsigned char* input, unsigned long n,
-                                       unsigned long base) {
-    s_units.clear();
-    s_unit_offsets.clear();
-    const char* begin = reinterpret_cast<const char*>(input);
-    const char* source = begin;
-    const char* limit = begin + n;
-    while (source < limit) {
-        const char* start = source;
-        int32_t cp = 0;
-        int32_t status = s_converter.next_char(source, limit, cp);
-        if (icu_bridge::is_failure(status) || source == start) conversion_error();
-        if (source == limit && truncated_at_end(start, limit)) {
-            s_pending.assign(start, limit);
-            break;
-        }
-        // Warnings keep the character: nothing of the input is dropped.
-        unsigned long offset = base + static_cast<unsigned long>(start - begin);
-        append_code_point(s_units, static_cast<uint32_t>(cp));
-        s_unit_offsets.resize(s_units.size(), offset);
     }
 }
 
@@ -406,103 +320,267 @@ unsigned long legacy_to_unicode::euro_decomposition(uint16_t unit, std::u16strin
     return out.size();
 }
 
-unsigned long legacy_to_unicode::normalize_units(character* out, unsigned int* offsets,
-                                                 unsigned long room) {
+namespace {
+
+// euro_decomposition of every unit of its range, worked out once: the
+// per-character path reads it instead of asking ICU again and again.
+struct euro_table {
+    static const unsigned widest = 4;
+    struct entry {
+        uint8_t length;  // 0: longer than `widest`, asked for each time
+        char16_t units[widest];
+    };
+    entry entries[euro_decomposed_last - euro_decomposed_first + 1];
+    // Every unit below this one stays as it is.
+    uint32_t unchanged_below;
+
+    euro_table() : unchanged_below(euro_decomposed_last + 1) {
+        std::u16string out;
+        for (unsigned u = euro_decomposed_first; u <= euro_decomposed_last; ++u) {
+            entry& e = entries[u - euro_decomposed_first];
+            const unsigned long n = legacy_to_unicode::euro_decomposition(static_cast<uint16_t>(u), out);
+            e.length = n <= widest ? static_cast<uint8_t>(n) : 0;
+            for (unsigned long k = 0; k < n && k < widest; ++k) e.units[k] = out[k];
+            if (!(n == 1 && out[0] == u) && unchanged_below > u) unchanged_below = u;
+        }
+    }
+};
+
+const euro_table& the_euro_table() {
+    static const euro_table table;
+    return table;
+}
+
+}  // namespace
+
+// Writes characters and their offsets, never past the caller's room.
+namespace {
+
+class fast_sink {
+public:
+    fast_sink(character* out, unsigned int* offsets, unsigned long room)
+        : s_out(out), s_offsets(offsets), s_room(room) {}
+
+    void put(uint32_t cp, unsigned int offset) {
+        if (s_count >= s_room) throw encoding_conversion_failure("Incorrect input data.");
+        s_out[s_count] = character(cp);
+        if (s_offsets) s_offsets[s_count] = offset;
+        ++s_count;
+    }
+    // Units, surrogate pairs joined, all with one offset.
+    void put_units(const char16_t* units, size_t n, unsigned int offset) {
+        for (size_t i = 0; i < n;) {
+            uint32_t u = units[i];
+            size_t len = 1;
+            if (is_high_surrogate(u) && i + 1 < n && is_low_surrogate(units[i + 1])) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+                len = 2;
+            }
+            put(u, offset);
+            i += len;
+        }
+    }
+    unsigned long count() const { return s_count; }
+    // Characters written past the sink by its owner.
+    void skip_to(unsigned long count) { s_count = count; }
+
+private:
+    character* s_out;
+    unsigned int* s_offsets;
+    unsigned long s_room;
+    unsigned long s_count = 0;
+};
+
+// The code point at units[i] and its number of units.
+inline uint32_t unit_code_point(const char16_t* units, size_t size, size_t i, size_t& length) {
+    uint32_t u = units[i];
+    if (is_high_surrogate(u) && i + 1 < size && is_low_surrogate(units[i + 1])) {
+        length = 2;
+        return 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+    }
+    length = 1;
+    return u;
+}
+
+}  // namespace
+
+unsigned long legacy_to_unicode::normalize_units(character* out, unsigned int* offsets, unsigned long room) {
     return s_icu_normalization ? normalize_icu(out, offsets, room)
                                : normalize_fast(out, offsets, room);
 }
 
-unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* offsets,
-                                                unsigned long room) {
-    character_sink sink(out, offsets, room);
-    for (size_t i = 0; i < s_units.size();) {
-        size_t len = 0;
-        uint32_t cp = code_point_at(s_units, i, len);
-        unsigned long offset = s_unit_offsets[i];
-        if (cp >= euro_decomposed_first && cp <= euro_decomposed_last) {
-            euro_decomposition(static_cast<uint16_t>(cp), s_scratch);
-            sink.put_units(s_scratch, offset);
-        } else {
-            sink.put(cp, offset);
+unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* offsets, unsigned long room) {
+    const euro_table& table = the_euro_table();
+    const uint32_t unchanged = table.unchanged_below;
+    const char16_t* units = s_units.data();
+    const unsigned int* unit_offsets = s_unit_offsets.data();
+    const size_t size = s_unit_count;
+    // Below `safe` any one unit's characters fit the room: the loop writes
+    // them without asking; the sink asks near the end of the room.
+    const unsigned long safe = room >= euro_table::widest ? room - euro_table::widest : 0;
+    unsigned long k = 0;
+    size_t i = 0;
+    while (i < size) {
+        const char16_t u = units[i];
+        if (k <= safe) {
+            if (u < unchanged) {
+                out[k] = character(u);
+                if (offsets) offsets[k] = unit_offsets[i];
+                ++k;
+                ++i;
+                continue;
+            }
+            if (u >= euro_decomposed_first && u <= euro_decomposed_last) {
+                const euro_table::entry& e = table.entries[u - euro_decomposed_first];
+                if (e.length > 0) {
+                    for (unsigned j = 0; j < e.length; ++j) {
+                        out[k + j] = character(e.units[j]);
+                        if (offsets) offsets[k + j] = unit_offsets[i];
+                    }
+                    k += e.length;
+                    ++i;
+                    continue;
+                }
+            }
         }
+        fast_sink sink(out, offsets, room);
+        sink.skip_to(k);
+        size_t len;
+        const uint32_t cp = unit_code_point(units, size, i, len);
+        const unsigned int offset = unit_offsets[i];
+        if (cp < euro_decomposed_first || cp > euro_decomposed_last) {
+            sink.put(cp, offset);
+        } else {
+            const euro_table::entry& e = table.entries[cp - euro_decomposed_first];
+            if (e.length > 0) {
+                sink.put_units(e.units, e.length, offset);
+            } else {
+                euro_decomposition(static_cast<uint16_t>(cp), s_scratch);
+                sink.put_units(s_scratch.data(), s_scratch.size(), offset);
+            }
+        }
+        k = sink.count();
         i += len;
     }
-    return sink.count();
+    return k;
 }
 
-unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* offsets,
-                                               unsigned long room) {
+unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* offsets, unsigned long room) {
     if (s_chunk_length == -1) s_chunk_length = 5;
-    character_sink sink(out, offsets, room);
+    fast_sink sink(out, offsets, room);
     const char16_t* units = s_units.data();
-    size_t size = s_units.size();
+    const size_t size = s_unit_count;
+    const void* normalizer = icu_bridge::normalizer(s_mode);
+    const unsigned char* flags = icu_bridge::bmp_flags(s_mode);
+    // The mode's answers for a code point: from the table below U+10000.
+    auto has = [&](uint32_t cp, unsigned char flag) -> bool {
+        if (cp < 0x10000) return (flags[cp] & flag) != 0;
+        if (flag == icu_bridge::boundary_flag) return icu_bridge::boundary_before(normalizer, static_cast<int32_t>(cp));
+        return false;  // asked of ICU by the caller
+    };
+    // A stretch copied as it stands, each character with its own offset.
     auto copy = [&](size_t from, size_t to) {
         for (size_t i = from; i < to;) {
-            size_t len = 0;
-            uint32_t cp = code_point_at(s_units, i, len);
+            size_t len;
+            const uint32_t cp = unit_code_point(units, size, i, len);
             sink.put(cp, s_unit_offsets[i]);
             i += len;
         }
     };
+    // Whatever a stretch becomes takes the offset of its first unit. A
+    // stretch of one character depends on that character alone: what it
+    // became is kept, so that a character met again costs no ICU call.
     auto normalize_range = [&](size_t from, size_t to) {
-        if (icu_bridge::is_failure(icu_bridge::normalize(s_mode, units + from,
+        size_t len;
+        const uint32_t cp = unit_code_point(units, size, from, len);
+        single_normalization& kept = s_single[cp % single_normalizations];
+        const uint32_t key = cp | (static_cast<uint32_t>(s_mode) << 21);
+        if (from + len == to && kept.key == key) {
+            sink.put_units(kept.units, kept.length, s_unit_offsets[from]);
+            return;
+        }
+        if (icu_bridge::is_failure(icu_bridge::normalize(normalizer, units + from,
                                                          static_cast<int32_t>(to - from), s_scratch)))
             conversion_error();
-        // Whatever a segment becomes takes the offset of its first byte.
-        sink.put_units(s_scratch, s_unit_offsets[from]);
+        if (from + len == to && s_scratch.size() <= single_normalization::widest) {
+            kept.key = key;
+            kept.length = static_cast<uint8_t>(s_scratch.size());
+            std::copy(s_scratch.begin(), s_scratch.end(), kept.units);
+        }
+        sink.put_units(s_scratch.data(), s_scratch.size(), s_unit_offsets[from]);
+    };
+    // A stretch in the mode's form is copied, any other normalised.
+    auto settle = [&](size_t from, size_t to) {
+        size_t len;
+        const uint32_t cp = unit_code_point(units, size, from, len);
+        const bool yes = from + len == to && cp < 0x10000
+                             ? (flags[cp] & icu_bridge::quick_yes_flag) != 0
+                             : icu_bridge::quick_normalized(normalizer, units + from, static_cast<int32_t>(to - from));
+        if (yes)
+            copy(from, to);
+        else
+            normalize_range(from, to);
     };
 
     if (s_mode == icu_bridge::mode_nfc || s_mode == icu_bridge::mode_nfkc) {
-        if (icu_bridge::is_normalized_quick(s_mode, units, static_cast<int32_t>(size))) {
-            copy(0, size);
-            return sink.count();
-        }
-        // Composition spans characters: normalise segment by segment.
-        size_t start = 0;
-        for (size_t i = 0; i <= size;) {
-            size_t len = 1;
-            bool boundary = i == size;
-            if (!boundary) {
-                uint32_t cp = code_point_at(s_units, i, len);
-                boundary = i > start && icu_bridge::has_boundary_before(s_mode, static_cast<int32_t>(cp));
+        // Composition spans characters: the text is cut before every
+        // character the mode has a boundary before, and each piece that is
+        // not already in the mode's form is normalised alone. A character
+        // followed by a boundary is a piece of its own.
+        size_t i = 0;
+        const unsigned int* unit_offsets = s_unit_offsets.data();
+        while (i < size) {
+            // Runs of characters in the mode's form, each followed by a
+            // boundary (each a piece of its own), while the room certainly
+            // holds them (no surrogates among them).
+            unsigned long k = sink.count();
+            const size_t run_end = std::min(size, i + (room - k));
+            while (i < run_end) {
+                const char16_t c = units[i];
+                if (!(flags[c] & icu_bridge::quick_yes_flag) || is_high_surrogate(c) || is_low_surrogate(c)) break;
+                if (i + 1 < size) {
+                    const char16_t n = units[i + 1];
+                    if (is_high_surrogate(n) || !(flags[n] & icu_bridge::boundary_flag)) break;
+                }
+                out[k] = character(c);
+                if (offsets) offsets[k] = unit_offsets[i];
+                ++k;
+                ++i;
             }
-            if (boundary && i > start) {
-                if (icu_bridge::is_normalized_quick(s_mode, units + start, static_cast<int32_t>(i - start)))
-                    copy(start, i);
-                else
-                    normalize_range(start, i);
-                start = i;
+            sink.skip_to(k);
+            if (i >= size) break;
+            size_t len;
+            const uint32_t cp = unit_code_point(units, size, i, len);
+            if (cp < 0x10000 && (flags[cp] & icu_bridge::quick_yes_flag)) {
+                size_t next_len;
+                if (i + len == size || has(unit_code_point(units, size, i + len, next_len), icu_bridge::boundary_flag)) {
+                    sink.put(cp, unit_offsets[i]);
+                    i += len;
+                    continue;
+                }
             }
-            if (i == size) break;
-            i += len;
+            size_t end = i + len;
+            while (end < size) {
+                size_t l;
+                if (has(unit_code_point(units, size, end, l), icu_bridge::boundary_flag)) break;
+                end += l;
+            }
+            settle(i, end);
+            i = end;
         }
         return sink.count();
     }
 
-    // Decomposition acts on each character alone; chunks already in the
-    // mode's form are copied as they are.
-    size_t chunk = static_cast<size_t>(s_chunk_length > 0 ? s_chunk_length : 5);
+    // Decomposition acts on each character alone: a character already in
+    // the mode's form is copied, any other is normalised by itself.
     for (size_t i = 0; i < size;) {
-        size_t end = i;
-        for (size_t k = 0; k < chunk && end < size; ++k) {
-            size_t len = 0;
-            code_point_at(s_units, end, len);
-            end += len;
-        }
-        if (icu_bridge::is_normalized_quick(s_mode, units + i, static_cast<int32_t>(end - i))) {
-            copy(i, end);
-        } else {
-            for (size_t j = i; j < end;) {
-                size_t len = 0;
-                code_point_at(s_units, j, len);
-                if (icu_bridge::is_normalized_quick(s_mode, units + j, static_cast<int32_t>(len)))
-                    copy(j, j + len);
-                else
-                    normalize_range(j, j + len);
-                j += len;
-            }
-        }
-        i = end;
+        size_t len;
+        const uint32_t cp = unit_code_point(units, size, i, len);
+        if (cp < 0x10000 && (flags[cp] & icu_bridge::quick_yes_flag))
+            sink.put(cp, s_unit_offsets[i]);
+        else
+            settle(i, i + len);
+        i += len;
     }
     return sink.count();
 }

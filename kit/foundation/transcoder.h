@@ -30,13 +30,12 @@ public:
     void set_language(const char* language) override;
     ~legacy_to_unicode() override;
 
-    // Whole input converted in passes (single-byte encodings, or callers that
-    // want no offsets).
+    // Single-byte encodings, or callers that want no offsets, and
+    // multi-byte encodings with offsets: both convert each call's input with
+    // one ICU call per pass, offsets included.
     virtual unsigned long convert_byte_string_buffer(const unsigned char* bytes,
                                                      unsigned long byte_count, character* out,
                                                      unsigned int* offsets, bool flag);
-    // Multi-byte encodings with offsets: character by character for full
-    // blocks, in bulk for short ones.
     virtual unsigned long convert_byte_string_chars(const unsigned char* bytes,
                                                     unsigned long byte_count, character* out,
                                                     unsigned int* offsets, bool flag);
@@ -61,17 +60,16 @@ private:
     bool force_compatibility() const;
     void honour_byte_order_mark(const unsigned char*& bytes, unsigned long& n);
     const unsigned char* join_pending(const unsigned char* bytes, unsigned long& n);
-    // Both conversion paths: pending bytes joined, units made (full blocks
-    // character by character when `blocks_by_character`), then normalised.
+    // Both conversion paths: pending bytes joined, units made, then
+    // normalised.
     unsigned long convert_joined(const unsigned char* bytes, unsigned long byte_count, character* out,
-                                 unsigned int* offsets, bool blocks_by_character);
-    void bulk_to_units(const unsigned char* input, unsigned long n, unsigned long base);
-    void chars_to_units(const unsigned char* input, unsigned long n, unsigned long base);
-    bool truncated_at_end(const char* start, const char* limit);
+                                 unsigned int* offsets);
+    void to_units(const unsigned char* input, unsigned long n, unsigned long base);
     // Units of the Japanese tables that stand for a JIS character's
     // Windows look-alike become the JIS character (input: the joined bytes
     // whose first lies at document offset base).
-    void correct_jis_units(const unsigned char* input, unsigned long n, unsigned long base);
+    void correct_jis_units(char16_t* units, const unsigned int* offsets, size_t count, const unsigned char* input,
+                           unsigned long n, unsigned long base) const;
     [[noreturn]] void conversion_error();
 
     // Units of s_units (with s_unit_offsets) normalised into out.
@@ -81,19 +79,35 @@ private:
 
     char_ptr s_name;
     char_ptr s_given_name;  // the name before a byte-order mark refined it
+    bool s_cjk = false;                // always compatibility-composed
+    const void* s_jis = nullptr;       // the JIS corrections of the name, if any
+    unsigned long s_min_char_size = 1;
     int32_t s_status = 0;
     icu_bridge::converter s_converter;
-    icu_bridge::converter s_probe;  // tells a cut character from a complete one
     unsigned long s_consumed = 0;
     int32_t s_mode = icu_bridge::mode_nfd;
     bool s_whole_buffer = false;
     std::vector<unsigned char> s_pending;  // start of a character cut by the last call
     std::vector<unsigned char> s_joined;   // pending bytes followed by a call's input
     bool s_icu_normalization = true;
-    std::u16string s_units;
-    std::vector<unsigned long> s_unit_offsets;
+    // The units of the last call and the document offset of each; the
+    // arrays only grow, s_unit_count says how much is in use.
+    std::vector<char16_t> s_units;
+    std::vector<int32_t> s_icu_offsets;
+    std::vector<unsigned int> s_unit_offsets;
+    size_t s_unit_count = 0;
     int32_t s_chunk_length = -1;
     std::u16string s_scratch;
+    // What single characters became in the mode (key: the code point and the
+    // mode; all ones when empty), by code point modulo the table's size.
+    struct single_normalization {
+        static const unsigned widest = 6;
+        uint32_t key = 0xFFFFFFFFu;
+        uint8_t length = 0;
+        char16_t units[widest];
+    };
+    static const unsigned single_normalizations = 256;
+    std::vector<single_normalization> s_single = std::vector<single_normalization>(single_normalizations);
 };
 
 class unicode_to_legacy : public unicode_to_x_converter_interface {

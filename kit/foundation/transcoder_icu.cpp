@@ -11,7 +11,7 @@ namespace {
 
 UConverter* handle_of(void* h) { return static_cast<UConverter*>(h); }
 
-const UNormalizer2* normalizer_for(int32_t mode) {
+const UNormalizer2* fetch_normalizer(int32_t mode) {
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2* n = nullptr;
     switch (mode) {
@@ -22,6 +22,22 @@ const UNormalizer2* normalizer_for(int32_t mode) {
     }
     return U_FAILURE(status) ? nullptr : n;
 }
+
+// ICU's instances live as long as the process: each is fetched once.
+const UNormalizer2* normalizer_for(int32_t mode) {
+    static const UNormalizer2* const nfd = fetch_normalizer(mode_nfd);
+    static const UNormalizer2* const nfkd = fetch_normalizer(mode_nfkd);
+    static const UNormalizer2* const nfc = fetch_normalizer(mode_nfc);
+    static const UNormalizer2* const nfkc = fetch_normalizer(mode_nfkc);
+    switch (mode) {
+    case mode_nfkd: return nfkd;
+    case mode_nfc: return nfc;
+    case mode_nfkc: return nfkc;
+    default: return nfd;
+    }
+}
+
+const UNormalizer2* as_normalizer(const void* n) { return static_cast<const UNormalizer2*>(n); }
 
 }  // namespace
 
@@ -83,7 +99,76 @@ int32_t converter::from_unicode(char* out, int32_t capacity, const char16_t* in,
 }
 
 int32_t normalize(int32_t mode, const char16_t* in, int32_t length, std::u16string& out) {
-    const UNormalizer2* n = normalizer_for(mode);
+    return normalize(normalizer_for(mode), in, length, out);
+}
+
+const void* normalizer(int32_t mode) { return normalizer_for(mode); }
+
+int32_t span_normalized(const void* normalizer, const char16_t* in, int32_t length) {
+    if (!normalizer) return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t n = unorm2_spanQuickCheckYes(as_normalizer(normalizer), in, length, &status);
+    return U_FAILURE(status) ? 0 : n;
+}
+
+bool quick_normalized(const void* normalizer, const char16_t* in, int32_t length) {
+    if (!normalizer) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    UNormalizationCheckResult r = unorm2_quickCheck(as_normalizer(normalizer), in, length, &status);
+    return U_SUCCESS(status) && r == UNORM_YES;
+}
+
+bool boundary_before(const void* normalizer, int32_t code_point) {
+    return !normalizer || unorm2_hasBoundaryBefore(as_normalizer(normalizer), code_point);
+}
+
+namespace {
+
+struct flag_table {
+    unsigned char flags[0x10000];
+    explicit flag_table(int32_t mode) {
+        const UNormalizer2* n = normalizer_for(mode);
+        for (uint32_t c = 0; c < 0x10000; ++c) {
+            unsigned char f = 0;
+            if (n) {
+                const UChar u = static_cast<UChar>(c);
+                UErrorCode status = U_ZERO_ERROR;
+                if (unorm2_quickCheck(n, &u, 1, &status) == UNORM_YES && U_SUCCESS(status)) f |= quick_yes_flag;
+                if (unorm2_hasBoundaryBefore(n, static_cast<UChar32>(c))) f |= boundary_flag;
+            } else {
+                f = boundary_flag;
+            }
+            flags[c] = f;
+        }
+    }
+};
+
+}  // namespace
+
+// Each mode's table is made when the mode is first used.
+const unsigned char* bmp_flags(int32_t mode) {
+    switch (mode) {
+    case mode_nfkd: {
+        static const flag_table table(mode_nfkd);
+        return table.flags;
+    }
+    case mode_nfc: {
+        static const flag_table table(mode_nfc);
+        return table.flags;
+    }
+    case mode_nfkc: {
+        static const flag_table table(mode_nfkc);
+        return table.flags;
+    }
+    default: {
+        static const flag_table table(mode_nfd);
+        return table.flags;
+    }
+    }
+}
+
+int32_t normalize(const void* normalizer, const char16_t* in, int32_t length, std::u16string& out) {
+    const UNormalizer2* n = as_normalizer(normalizer);
     if (!n) return U_MISSING_RESOURCE_ERROR;
     // The worst single expansion is 18 units (U+FDFA); a first guess that
     // covers ordinary text, then exactly what ICU asks for.

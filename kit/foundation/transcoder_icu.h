@@ -64,6 +64,21 @@ private:
 // Normalises `in` into `out` (replacing its contents); answers ICU's status.
 int32_t normalize(int32_t mode, const char16_t* in, int32_t length, std::u16string& out);
 
+// The normaliser of a mode, fetched once; null when ICU has none. The
+// functions below take it, so that a loop does not fetch it again.
+const void* normalizer(int32_t mode);
+int32_t normalize(const void* normalizer, const char16_t* in, int32_t length, std::u16string& out);
+// The length of the longest prefix of `in` that certainly is in the form.
+int32_t span_normalized(const void* normalizer, const char16_t* in, int32_t length);
+bool quick_normalized(const void* normalizer, const char16_t* in, int32_t length);
+bool boundary_before(const void* normalizer, int32_t code_point);
+
+// What the mode says of every code point below U+10000, worked out once per
+// process: bit 0, the character alone passes the quick check; bit 2, the
+// mode has a boundary before it.
+enum : unsigned char { quick_yes_flag = 1, boundary_flag = 4 };
+const unsigned char* bmp_flags(int32_t mode);
+
 // True when `in` is certainly already in the mode's form.
 bool is_normalized_quick(int32_t mode, const char16_t* in, int32_t length);
 

@@ -5,6 +5,7 @@
 #include "kit/foundation/unicode_utilities.h"
 #include "kit/platform/platform.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velnor {
@@ -100,6 +101,8 @@ void plain_text_generator_implementation::construct_common() {
     fill(s_li, "li");
     fill(s_h1, "h1");
     fill(s_p, "p");
+    s_newline.s_chars.push_back(character('\n'));
+    measure_line(s_newline);
     s_list_item_tag.append(character(tag_open));
     s_list_item_tag.append(character('L'));
     s_list_item_tag.append(character('I'));
@@ -125,6 +128,14 @@ void plain_text_generator_implementation::set_language(const char* language) {
     s_language = mapped;
     s_buffer_language = mapped;
     s_buffer->set_language(s_buffer_language);
+    note_language();
+}
+
+// What the rules ask of the language, line after line, worked out when it
+// is set.
+void plain_text_generator_implementation::note_language() {
+    s_english = same(s_language, "english");
+    s_caseless = is_caseless_language(s_language);
 }
 
 void plain_text_generator_implementation::refuse_inconsistent_encodings() const {
@@ -166,6 +177,7 @@ void plain_text_generator_implementation::reset() {
     s_element = text();
     s_pending_line.clear();
     s_language = char_ptr("");
+    note_language();
     s_encoding = nullptr;
 }
 
@@ -198,13 +210,6 @@ bool plain_text_generator_implementation::more() {
     if (s_buffer->refill_more())
         return true;
     return s_pending_line.size() > 0;
-}
-
-character plain_text_generator_implementation::take_character() {
-    const character c = s_buffer->peek_character();
-    ++s_buffer->position;
-    ++s_chars_read;
-    return c;
 }
 
 long plain_text_generator_implementation::indent_width(unsigned int c) {
@@ -278,12 +283,27 @@ void plain_text_generator_implementation::read_line(line& l) {
         character c = take_character();
         l.s_chars.push_back(c);
         if (!is_line_end(c)) {
+            // The rest of the line in runs of the input buffer's characters,
+            // up to a line end or the character budget.
             for (;;) {
-                if (over_budget())
+                const unsigned long used = s_chars_read - s_segment_start;
+                if (used >= s_max_segment_size)
                     break;
-                c = take_character();
-                l.s_chars.push_back(c);
-                if (is_line_end(c))
+                if (s_buffer->position >= s_buffer->character_count)
+                    s_buffer->peek_character();  // refills, or ends the input
+                const character* chars = s_buffer->characters() + s_buffer->position;
+                const unsigned long n =
+                    std::min(s_max_segment_size - used, s_buffer->character_count - s_buffer->position);
+                unsigned long k = 0;
+                while (k < n && !is_line_end(chars[k]))
+                    ++k;
+                const bool ended = k < n;
+                const unsigned long taken = ended ? k + 1 : k;
+                l.s_chars.append(chars, taken);
+                s_buffer->position += taken;
+                s_chars_read += taken;
+                c = chars[taken - 1];
+                if (ended)
                     break;
             }
         }
@@ -346,14 +366,28 @@ void plain_text_generator_implementation::fill_segment(fillable_segment_with_off
     segment.insert_markup_before(segment.end_markup(), element);
 }
 
+// A line slot that none of the lines in use occupies.
+plain_text_generator_implementation::line* plain_text_generator_implementation::free_line(const line* a,
+                                                                                         const line* b,
+                                                                                         const line* c) {
+    for (line& l : s_lines)
+        if (&l != a && &l != b && &l != c)
+            return &l;
+    return nullptr;  // four slots, three lines in use at most
+}
+
 void plain_text_generator_implementation::build_segment(fillable_segment_with_offset_interface& segment) {
     suballocator& arena = segment.get_suballocator();
-    line cur;
-    resizable_array<character> lead;
+    // The lines live in the generator's slots and are handed around by
+    // pointer, so that reading a document copies no line.
+    line* cur = free_line(nullptr, nullptr, nullptr);
+    cur->clear();
+    resizable_array<character>& lead = s_lead;
+    lead.clear();
 
     // The first line, and the blank lines before it.
     if (s_pending_line.size() > 0) {
-        cur = s_pending_line;
+        *cur = s_pending_line;
     } else {
         bool anything = s_buffer->position < s_buffer->character_count;
         if (!anything) {
@@ -361,18 +395,17 @@ void plain_text_generator_implementation::build_segment(fillable_segment_with_of
             anything = s_buffer->refill_more();
         }
         if (anything) {
-            read_line(cur);
-            line before;
-            before.s_chars.push_back(character('\n'));
-            measure_line(before);
-            while (cur.s_blank && !s_end_of_input) {
-                for (unsigned long i = 0; i < cur.size(); ++i) lead.push_back(cur.s_chars[i]);
+            read_line(*cur);
+            line* before = &s_newline;
+            while (cur->s_blank && !s_end_of_input) {
+                lead.append(cur->s_chars.begin(), cur->size());
                 before = cur;
-                read_line(cur);
+                cur = free_line(before, nullptr, nullptr);
+                read_line(*cur);
             }
             // Only the element name matters here: the first paragraph of a
             // segment is never counted.
-            if (is_paragraph_break(cur, before, before)) {
+            if (is_paragraph_break(*cur, *before, *before)) {
                 --s_paragraph_count;
                 s_segment_done = false;
             } else {
@@ -385,7 +418,7 @@ void plain_text_generator_implementation::build_segment(fillable_segment_with_of
         s_segment_done = true;
         para_info p(arena, s_element, s_position, s_chars_read);
         p.append(lead.begin(), lead.size());
-        close_paragraph(p, cur);
+        close_paragraph(p, *cur);
         fill_segment(segment, p);
         s_position = p.s_end;
         return;
@@ -395,23 +428,24 @@ void plain_text_generator_implementation::build_segment(fillable_segment_with_of
         para_info p(arena, s_element, s_position, s_chars_read);
         p.append(lead.begin(), lead.size());
         lead.clear();
-        p.append(cur);
-        line prev = cur;
+        p.append(*cur);
+        line* prev = cur;
         for (;;) {
-            line prev2 = prev;
-            line next;
-            read_line(next);
-            while (next.s_blank && !s_end_of_input && !s_segment_done) {
-                p.append(next);
+            line* prev2 = prev;
+            line* next = free_line(cur, prev, prev2);
+            read_line(*next);
+            while (next->s_blank && !s_end_of_input && !s_segment_done) {
+                p.append(*next);
                 prev = next;
                 p.s_end = s_chars_read;
-                read_line(next);
+                next = free_line(cur, prev, prev2);
+                read_line(*next);
             }
-            if (!over_budget() && is_paragraph_break(next, prev, prev2)) {
+            if (!over_budget() && is_paragraph_break(*next, *prev, *prev2)) {
                 if (s_end_of_input)
                     s_segment_done = true;
                 if (s_segment_done)
-                    s_pending_line = next;
+                    s_pending_line = *next;
                 else
                     cur = next;
                 s_position = p.s_end;
@@ -419,10 +453,10 @@ void plain_text_generator_implementation::build_segment(fillable_segment_with_of
             }
             if (s_end_of_input || over_budget()) {
                 s_segment_done = true;
-                close_paragraph(p, next);
+                close_paragraph(p, *next);
                 break;
             }
-            p.append(next);
+            p.append(*next);
             prev = next;
             p.s_end = s_chars_read;
         }
@@ -491,7 +525,7 @@ bool plain_text_generator_implementation::is_paragraph_break(line& L, const line
 }
 
 bool plain_text_generator_implementation::is_title_heading(line& L, const line& B, bool previous_blank) {
-    if (!same(s_language, "english"))
+    if (!s_english)
         return false;
     if (L.s_blank)
         return false;
@@ -533,8 +567,9 @@ bool plain_text_generator_implementation::is_list_item(line& L, const line& B, b
 
     bool known;
     {
-        suballocator scratch(s_platform.get_memory_allocator(), "plain_text_generator-list-item", 1024,
-                             2.0f);
+        // The analyses live on the stack unless they outgrow it.
+        alignas(16) char block[1024];
+        suballocator scratch(block, sizeof block, 1024, 2.0f);
         sequence<text> analyses(scratch);
         sequence<text>::iterator first = s_list_item_lexicon->lookup(word, analyses.end(), scratch);
         known = first != analyses.end() && first->length() > 0 && (*first)[0] == s_list_item_tag[0];
@@ -572,7 +607,7 @@ bool plain_text_generator_implementation::is_sent_start(const line& L) const {
         return false;
     const character c = L.s_chars[L.s_first_non_white];
     return is_open_paren(c) || unicode_utilities::is_upper_case(c.code()) ||
-           (c.code() >= '0' && c.code() <= '9') || is_caseless_language(s_language);
+           (c.code() >= '0' && c.code() <= '9') || s_caseless;
 }
 
 bool plain_text_generator_implementation::is_sent_ending_punct(const line& B) const {

@@ -105,9 +105,7 @@ public:
     struct para_info {
         para_info(suballocator& arena, const text& element, unsigned long start, unsigned long end)
             : s_element(element), s_start(start), s_end(end), s_chars(arena, 16) {}
-        void append(const character* first, unsigned long n) {
-            for (unsigned long i = 0; i < n; ++i) s_chars.append(first[i]);
-        }
+        void append(const character* first, unsigned long n) { s_chars.append(first, n); }
         void append(const line& l, unsigned long n) { append(l.s_chars.begin(), n); }
         void append(const line& l) { append(l, l.size()); }
 
@@ -182,8 +180,15 @@ private:
     plain_text_generator_implementation(platform_interface& platform, plaintext_resources resources);
     void construct_common();
     bool over_budget() const { return s_chars_read - s_segment_start >= s_max_segment_size; }
-    character take_character();
+    character take_character() {
+        const character c = s_buffer->peek_character();
+        ++s_buffer->position;
+        ++s_chars_read;
+        return c;
+    }
     void read_line(line& l);
+    line* free_line(const line* a, const line* b, const line* c);
+    void note_language();
     void close_paragraph(para_info& p, const line& l);
     void fill_segment(fillable_segment_with_offset_interface& segment, para_info& p);
     void build_segment(fillable_segment_with_offset_interface& segment);
@@ -199,6 +204,8 @@ private:
     bool s_skip_analysis_config;
     const language_encoding_map* s_language_encoding_config;
     char_ptr s_language;
+    bool s_english = false;
+    bool s_caseless = false;
     // The mapped language name, kept for the input buffer.
     char_ptr s_buffer_language;
     const char* s_encoding;
@@ -214,6 +221,12 @@ private:
     int s_markup_count;
     text s_element;
     line s_pending_line;
+    // The lines a segment is read into, the blank lines before its first
+    // paragraph, and the line ending that stands before a document's first
+    // line.
+    line s_lines[4];
+    resizable_array<character> s_lead;
+    line s_newline;
     extensible_array<character> s_li;
     extensible_array<character> s_h1;
     extensible_array<character> s_p;

@@ -94,7 +94,7 @@ unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer,
         unsigned low = ch.code() % 256;
         if (low < cb.low() || low > cb.high())
             return 0;
-        std::uint16_t code = host_word(loc_to_pointer(cb.code_table_location()) + 2 * (low - cb.low()));
+        std::uint16_t code = host_word(s_charset_codes[block] + 2 * (low - cb.low()));
         if (code == 0)
             return 0;
         w.symbol(static_cast<unsigned char>(code >> 8), code & 0x3FF);

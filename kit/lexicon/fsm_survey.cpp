@@ -1,6 +1,8 @@
 // One walk over the machine when an index is loaded: every arc list
-// reachable from a start state is read once, and what the lookups need to
-// know about its positions is noted: where each dense table ends.
+// reachable from a start state is read once, and what the lookups would
+// otherwise work out again and again is noted: where each arc's next
+// sibling stands (skipping a destination walks its whole subtree), and
+// where each dense table ends.
 //
 // The FSM block is a tree of arc lists in preorder: an arc list is a 0, a
 // jump, or a label followed by its destination (an arc list) and, when the
@@ -9,10 +11,12 @@
 // operand whatever its code; any other label with the TABLELABEL code has a
 // dense table as its destination. The walk never refuses a file: what it
 // cannot read (a position outside the block, a jump that leads nowhere) it
-// leaves to the lookups, which report it when they get there.
+// leaves unnoted, and the lookups work it out when they get there, as they
+// would without the walk, reporting the damage then.
 #include "kit/lexicon/fsmindex.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace velnor {
@@ -39,9 +43,50 @@ fsmindex::dense_table_bounds fsmindex::measure_table(std::uint32_t first) const 
     return bounds;
 }
 
+namespace {
+
+std::uint32_t slot_of(std::uint32_t key, std::uint32_t mask) {
+    return (key * 0x9E3779B1u >> 7) & mask;
+}
+
+}  // namespace
+
 fsmindex::dense_table_bounds fsmindex::table_bounds(std::uint32_t first) const {
-    auto known = s_dense_tables.find(first);
-    return known != s_dense_tables.end() ? known->second : measure_table(first);
+    // A table the walk did not read is measured now.
+    if (first >= s_fsm_length || s_table_marks.empty() ||
+        !(s_table_marks[first >> 6] & (std::uint64_t(1) << (first & 63))))
+        return measure_table(first);
+    // One it read answers within its bounds when they matter; otherwise no
+    // code beyond it could find an entry there, and it needs none.
+    if (s_bounded_tables) {
+        const std::uint32_t mask = static_cast<std::uint32_t>(s_tables.size() - 1);
+        for (std::uint32_t i = slot_of(first, mask);; i = (i + 1) & mask) {
+            const noted_table& t = s_tables[i];
+            if (t.first == first)
+                return t.bounds;
+            if (t.first == no_table)
+                break;
+        }
+    }
+    return dense_table_bounds{0xFFFFFFFFu, 0xFF};
+}
+
+std::uint32_t fsmindex::counted_sibling(std::uint32_t label) const {
+    std::uint64_t p = std::uint64_t(label) + 1;
+    unsigned long n = 1;
+    while (n > 0) {
+        unsigned char b = fsm_byte(p);
+        if (b == 0 || is_jump(b)) {
+            --n;
+            p += b == 0 ? 1 : jump_length(b);
+        } else {
+            if (b & 2)
+                ++n;
+            ++p;
+        }
+    }
+    fsm_byte(p);
+    return follow(static_cast<std::uint32_t>(p));
 }
 
 namespace {
@@ -52,6 +97,16 @@ struct list_place {
     bool operands;
 };
 
+// One arc list still to be read, in the order of the block: whether its
+// labels are operands, and the label whose next sibling stands where the
+// list ends (none: all ones).
+struct unit {
+    std::uint32_t sibling_of;
+    bool operands;
+};
+
+const std::uint32_t nobody = 0xFFFFFFFFu;
+
 }  // namespace
 
 void fsmindex::survey_machine() {
@@ -59,11 +114,9 @@ void fsmindex::survey_machine() {
     // Bit 0: read as ordinary arcs, bit 1: read as flag operands.
     std::vector<unsigned char> seen(length, 0);
     std::vector<list_place> roots;
-    // One arc list still to be read, in the order of the block.
-    struct unit {
-        bool operands;
-    };
     std::vector<unit> work;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> siblings;
+    std::vector<std::uint32_t> tables;
 
     // A jump's target, or length when the jump cannot be followed.
     auto target_of = [&](std::uint64_t p) -> std::uint64_t {
@@ -73,6 +126,17 @@ void fsmindex::survey_machine() {
     auto add_root = [&](std::uint64_t p, bool operands) {
         if (p < length)
             roots.push_back(list_place{static_cast<std::uint32_t>(p), operands});
+    };
+    // A list ended at p: the label waiting for it has its next sibling
+    // there, or at the label a jump there leads to.
+    auto ended = [&](const unit& u, std::uint64_t p) {
+        if (u.sibling_of == nobody || p >= length)
+            return;
+        std::uint64_t at = p;
+        if (is_jump(s_fsm[p]))
+            at = target_of(p);
+        if (at < length)
+            siblings.emplace_back(u.sibling_of, static_cast<std::uint32_t>(at));
     };
 
     const unsigned char* functions = start_state_function_table();
@@ -98,7 +162,7 @@ void fsmindex::survey_machine() {
                 continue;
             seen[root.position] |= mark;
             std::uint64_t p = root.position;
-            work.assign(1, unit{root.operands});
+            work.assign(1, unit{nobody, root.operands});
             while (!work.empty() && p < length) {
                 const unit u = work.back();
                 work.pop_back();
@@ -107,6 +171,8 @@ void fsmindex::survey_machine() {
                     if (b != 0)
                         add_root(target_of(p), u.operands);
                     p += b == 0 ? 1 : jump_length(b);
+                    if (p <= length)
+                        ended(u, p);
                     continue;
                 }
                 const unsigned char code = b & 0xFC;
@@ -115,17 +181,107 @@ void fsmindex::survey_machine() {
                     std::uint64_t first = p + 1;
                     if (is_jump(s_fsm[first]))
                         first = target_of(first);
-                    if (first < length && !s_dense_tables.count(static_cast<std::uint32_t>(first)))
-                        s_dense_tables.emplace(static_cast<std::uint32_t>(first),
-                                               measure_table(static_cast<std::uint32_t>(first)));
+                    if (first < length)
+                        tables.push_back(static_cast<std::uint32_t>(first));
                 }
-                if (b & 2)
-                    work.push_back(unit{u.operands});
-                work.push_back(unit{instr});
+                // The list at p is this label, its destination and, with
+                // bit 1, the next arc's list: it ends where the last of them
+                // ends.
+                if (b & 2) {
+                    work.push_back(unit{u.sibling_of, u.operands});
+                    work.push_back(unit{static_cast<std::uint32_t>(p), instr});
+                } else {
+                    work.push_back(unit{u.sibling_of, instr});
+                }
                 ++p;
             }
         }
     }
+
+    // The siblings, in position order, behind a bitmap with running counts.
+    std::sort(siblings.begin(), siblings.end());
+    siblings.erase(std::unique(siblings.begin(), siblings.end(),
+                               [](const std::pair<std::uint32_t, std::uint32_t>& a,
+                                  const std::pair<std::uint32_t, std::uint32_t>& b) { return a.first == b.first; }),
+                   siblings.end());
+    s_sibling_marks.assign(length / 64 + 1, sibling_mark{0, 0});
+    s_sibling_targets.resize(siblings.size());
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        s_sibling_marks[siblings[i].first >> 6].bits |= std::uint64_t(1) << (siblings[i].first & 63);
+        s_sibling_targets[i] = siblings[i].second;
+    }
+    std::uint32_t before = 0;
+    for (sibling_mark& m : s_sibling_marks) {
+        m.before = before;
+        before += static_cast<std::uint32_t>(__builtin_popcountll(m.bits));
+    }
+
+    // The dense tables: marked, and those whose bounds matter noted with
+    // them. A table's bounds matter when some code beyond its last entry
+    // would find a label of that very code where an entry would stand.
+    std::sort(tables.begin(), tables.end());
+    tables.erase(std::unique(tables.begin(), tables.end()), tables.end());
+    s_table_marks.assign(length / 64 + 1, 0);
+    std::vector<std::uint32_t> bounded;
+    for (std::uint32_t first : tables) {
+        s_table_marks[first >> 6] |= std::uint64_t(1) << (first & 63);
+        if (bounds_matter(first))
+            bounded.push_back(first);
+    }
+    s_bounded_tables = !bounded.empty();
+    if (!bounded.empty()) {
+        std::size_t size = 4;
+        while (size < 2 * bounded.size())
+            size *= 2;
+        s_tables.assign(size, noted_table{no_table, dense_table_bounds{0, 0}});
+        const std::uint32_t mask = static_cast<std::uint32_t>(size - 1);
+        for (std::uint32_t first : bounded) {
+            std::uint32_t i = slot_of(first, mask);
+            while (s_tables[i].first != no_table)
+                i = (i + 1) & mask;
+            s_tables[i] = noted_table{first, measure_table(first)};
+        }
+    }
+}
+
+// Whether some code beyond the table's bounds would, unbounded, find an
+// entry: the place of that entry (at the stride, or through the offset
+// index) holds a label of that code.
+bool fsmindex::bounds_matter(std::uint32_t first) const {
+    const dense_table_bounds bounds = measure_table(first);
+    if (first >= s_fsm_length || !is_label(s_fsm[first]))
+        return true;
+    const unsigned w = s_fsm[first] & 0xFC;
+    const std::uint64_t stride = pointer_width() + 1u;
+    for (unsigned d = 4; w + d <= 0xFC; d += 4) {
+        if (coding_flags() & 0x40) {
+            if (first < 1)
+                return true;  // unbounded, the damage would be reported
+            if (s_fsm[first - 1] < d)
+                continue;  // the range byte answers for it either way
+        }
+        std::uint64_t e;
+        if (coding_flags() & 0x20) {
+            const std::uint32_t back = d / 4 + 1;
+            if (first < back)
+                return true;
+            const unsigned char off = s_fsm[first - back];
+            if (off == 0)
+                continue;
+            const bool inside = off % stride == 0 && off / stride < bounds.entries && d <= bounds.top;
+            if (inside)
+                continue;
+            e = std::uint64_t(first) + off;
+        } else {
+            if (d / 4 < bounds.entries && d <= bounds.top)
+                continue;
+            e = std::uint64_t(first) + std::uint64_t(d / 4) * stride;
+        }
+        // Past the block, unbounded, the damage would be reported.
+        if (e >= s_fsm_length || (is_label(s_fsm[e]) && (s_fsm[e] & 0xFC) == w + d))
+            return true;
+    }
+    return false;
 }
 
 }  // namespace velnor

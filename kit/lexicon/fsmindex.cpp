@@ -408,6 +408,10 @@ void fsmindex::read_index(byte_stream_interface& stream) {
 
     resolve_special_codes();
     build_tag_map();
+    s_charset_codes.resize(s_header[82]);
+    for (unsigned long k = 0; k < s_header[82]; ++k)
+        s_charset_codes[k] = loc_to_pointer(
+            reinterpret_cast<const index_charset_block*>(s_charsets + 16 * k)->code_table_location());
     survey_machine();
 
     if (s_type != 1) {
@@ -600,20 +604,6 @@ bool fsmindex::symbol_immune_mode_table(const char* name, unsigned char code) co
 // ---------------------------------------------------------------------------
 // The arc walker
 
-unsigned char fsmindex::fsm_byte(std::uint64_t position) const {
-    if (position >= s_fsm_length)
-        mangled("the walk left the FSM block");
-    return s_fsm[position];
-}
-
-unsigned long fsmindex::jump_length(unsigned char byte) const {
-    if (byte < j2())
-        return 1;
-    if (byte < ja())
-        return 2;
-    return pointer_width();
-}
-
 std::uint32_t fsmindex::jump_target(std::uint32_t position) const {
     std::uint32_t target;
     const char* damage = read_jump(position, target);
@@ -656,28 +646,6 @@ const char* fsmindex::read_jump(std::uint64_t position, std::uint32_t& to) const
         return "a jump leads outside the FSM block";
     to = static_cast<std::uint32_t>(target);
     return nullptr;
-}
-
-std::uint32_t fsmindex::follow(std::uint32_t position) const {
-    return is_jump(fsm_byte(position)) ? jump_target(position) : position;
-}
-
-std::uint32_t fsmindex::next_sibling(std::uint32_t label) const {
-    std::uint64_t p = std::uint64_t(label) + 1;
-    unsigned long n = 1;
-    while (n > 0) {
-        unsigned char b = fsm_byte(p);
-        if (b == 0 || is_jump(b)) {
-            --n;
-            p += b == 0 ? 1 : jump_length(b);
-        } else {
-            if (b & 2)
-                ++n;
-            ++p;
-        }
-    }
-    fsm_byte(p);
-    return follow(static_cast<std::uint32_t>(p));
 }
 
 std::uint32_t fsmindex::dense_table(std::uint32_t label) const { return follow(label + 1); }

@@ -16,7 +16,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace velnor {
 
@@ -218,17 +218,25 @@ public:
     // --- The arc walker shared by the lookups. Every position is checked
     // against the FSM block; a damaged block raises resource_mangled. ---
     std::uint32_t fsm_length() const { return s_fsm_length; }
-    unsigned char fsm_byte(std::uint64_t position) const;
+    unsigned char fsm_byte(std::uint64_t position) const {
+        if (position >= s_fsm_length)
+            mangled("the walk left the FSM block");
+        return s_fsm[position];
+    }
     bool is_jump(unsigned char byte) const { return byte != 0 && byte < l0(); }
     bool is_label(unsigned char byte) const { return byte >= l0(); }
     // Bytes taken by the jump (or 0) byte b, its operand bytes included.
-    unsigned long jump_length(unsigned char byte) const;
+    unsigned long jump_length(unsigned char byte) const {
+        return byte < j2() ? 1 : byte < ja() ? 2 : pointer_width();
+    }
     // Target of the jump at the position.
     std::uint32_t jump_target(std::uint32_t position) const;
     // The same without raising: null and the target, or what is damaged.
     const char* read_jump(std::uint64_t position, std::uint32_t& target) const;
     // The position itself, or the target when a jump stands there.
-    std::uint32_t follow(std::uint32_t position) const;
+    std::uint32_t follow(std::uint32_t position) const {
+        return is_jump(fsm_byte(position)) ? jump_target(position) : position;
+    }
     // Moves `at` onto the label there, following a jump; false at an empty
     // list (a 0 byte).
     bool label_at(std::uint32_t& at) const {
@@ -246,8 +254,25 @@ public:
         return true;
     }
     // From the label of an arc, the position of its next sibling, after
-    // skipping the arc's destination and following a jump there.
-    std::uint32_t next_sibling(std::uint32_t label) const;
+    // skipping the arc's destination and following a jump there: as noted
+    // when the index was loaded, or else counted.
+    std::uint32_t next_sibling(std::uint32_t label) const {
+        if (label < s_fsm_length && !s_sibling_marks.empty()) {
+            const sibling_mark& m = s_sibling_marks[label >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (label & 63);
+            if (m.bits & bit)
+                return s_sibling_targets[m.before + ones(m.bits & (bit - 1))];
+        }
+        return counted_sibling(label);
+    }
+    std::uint32_t counted_sibling(std::uint32_t label) const;
+    // The number of bits set.
+    static std::uint32_t ones(std::uint64_t x) {
+        x = x - ((x >> 1) & 0x5555555555555555ull);
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
+    }
     // The first entry of the dense table behind the TABLELABEL arc at label.
     std::uint32_t dense_table(std::uint32_t label) const;
     // How far the dense table whose first entry is at `first` reaches: its
@@ -290,6 +315,7 @@ private:
     // notes what the lookups would otherwise work out again and again.
     void survey_machine();
     dense_table_bounds measure_table(std::uint32_t first) const;
+    bool bounds_matter(std::uint32_t first) const;
     bool name_equals(std::uint16_t id, const char* name) const;
     void emit_chain(std::uint32_t label, suballocator& arena, sequence<text>::iterator position,
                     sequence<text>::iterator& first, bool& found) const;
@@ -314,8 +340,26 @@ private:
     character s_open_tag;
     character s_close_tag;
     char_ptr s_identification;
-    // Dense tables reached from the start states, by their first entry.
-    std::unordered_map<std::uint32_t, dense_table_bounds> s_dense_tables;
+    // What the load-time walk noted. Next siblings: a bit for every label
+    // position that has one, with the count of bits before each run of 64,
+    // and the siblings in position order. Dense tables: open-addressed by
+    // their first entry.
+    struct sibling_mark {
+        std::uint64_t bits;
+        std::uint32_t before;
+    };
+    std::vector<sibling_mark> s_sibling_marks;
+    std::vector<std::uint32_t> s_sibling_targets;
+    struct noted_table {
+        std::uint32_t first;
+        dense_table_bounds bounds;
+    };
+    static const std::uint32_t no_table = 0xFFFFFFFFu;
+    std::vector<noted_table> s_tables;
+    std::vector<std::uint64_t> s_table_marks;
+    bool s_bounded_tables = false;
+    // The code table of each charset block, located once.
+    std::vector<const unsigned char*> s_charset_codes;
     // Reading aid, released after construction: which table-block bytes
     // have been converted already.
     unsigned char* s_converted;

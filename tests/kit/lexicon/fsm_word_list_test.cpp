@@ -138,4 +138,86 @@ TEST(FsmWordList, TransducerAnswersExactlyTheListedStems) {
     }
 }
 
+// The next siblings noted when an index is loaded are the ones a walk over
+// each destination counts, label by label, in every layout.
+TEST(FsmWordList, NotedSiblingsAreTheCountedOnes) {
+    std::mt19937 rng(5);
+    std::string lines = "special *TAGSEP* EOS\nalphabet abcdefghijklmnop\ntag Noun Verb Adj Past\n";
+    for (int i = 0; i < 80; ++i)
+        lines += "word " + random_word(rng, 16) + " -> " + tag_names[rng() % 4] + "\n";
+    lines += "word {U.1.2}ab{U.1.1}c -> Noun\nword {U.1.2}ab{U.1.0}d -> Verb\n";
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        auto index = load_index(write_fsm_image(lines + layout));
+        unsigned long checked = 0;
+        for (std::uint32_t p = 0; p < index->fsm_length(); ++p) {
+            const unsigned char b = index->fsm_byte(p);
+            if (!index->is_label(b) || !(b & 2))
+                continue;
+            std::uint32_t counted;
+            try {
+                counted = index->counted_sibling(p);
+            } catch (const std::exception&) {
+                continue;  // not an arc of the machine
+            }
+            EXPECT_EQ(index->next_sibling(p), counted) << "label at " << p;
+            ++checked;
+        }
+        EXPECT_GT(checked, 50u);
+    }
+}
+
+// A dense table answers a code only when one of its own entries carries it:
+// the shortcuts the index takes for the tables it read give what walking
+// each table to its last entry gives.
+TEST(FsmWordList, DenseEntriesAnswerOnlyTheirOwnCodes) {
+    std::mt19937 rng(9);
+    std::string lines = "special *TAGSEP* EOS\nalphabet abcdefghijklmnop\ntag Noun Verb Adj Past\n";
+    for (int i = 0; i < 80; ++i)
+        lines += "word " + random_word(rng, 6 + i % 10) + " -> " + tag_names[rng() % 4] + "\n";
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        auto index = load_index(write_fsm_image(lines + layout));
+        const std::uint32_t stride = index->pointer_width() + 1u;
+        unsigned long tables = 0;
+        for (std::uint32_t p = 0; p + 1 < index->fsm_length(); ++p) {
+            const unsigned char b = index->fsm_byte(p);
+            if (!index->is_label(b) || (b & 0xFC) != index->tablelabel_code())
+                continue;
+            std::uint32_t first;
+            try {
+                first = index->dense_table(p);
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (!index->is_label(index->fsm_byte(first)))
+                continue;
+            ++tables;
+            // The table's own entries: up to the first without bit 1.
+            std::set<unsigned> codes;
+            for (std::uint32_t e = first;; e += stride) {
+                const unsigned char eb = index->fsm_byte(e);
+                codes.insert(eb & 0xFC);
+                if (!(eb & 2))
+                    break;
+            }
+            for (unsigned ch = 0; ch < 256; ch += 4) {
+                std::uint32_t entry = 0;
+                bool found = false;
+                try {
+                    found = index->dense_entry(first, static_cast<unsigned char>(ch), entry);
+                } catch (const std::exception&) {
+                }
+                if (found) {
+                    EXPECT_TRUE(codes.count(ch)) << "table at " << first << " code " << ch;
+                    EXPECT_EQ(index->fsm_byte(entry) & 0xFC, ch);
+                }
+            }
+        }
+        if (std::string(layout).find("dense") != std::string::npos) {
+            EXPECT_GT(tables, 0u);
+        }
+    }
+}
+
 }  // namespace

@@ -1,0 +1,415 @@
+#include "plugin/result_records.h"
+
+#include "plugin/host_tags.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace termkit {
+
+namespace {
+
+// malloc that reports failure as the standard exception, which the entry
+// points turn into a failure record. Never asks for 0 bytes, so that a
+// successful allocation is never mistaken for a failed one.
+void* allocate(std::size_t size) {
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+// A record with nothing in it yet: no tag, no term, no parent.
+void clear(RETURN_INFO& r) {
+    r.tag = nullptr;
+    r.tag_l = -1;
+    r.term = nullptr;
+    r.term_l = 0;
+    r.pterm = nullptr;
+    r.pterm_l = 0;
+    r.attr = 0;
+    r.offset = 0;
+    r.next = nullptr;
+}
+
+
+bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+bool is_lead_byte(unsigned char b, int family) {
+    switch (family) {
+    case euc_family:
+    case big5_family:
+        return b >= 0xA1 && b <= 0xFE;
+    case shift_jis_family:
+        return b >= 0x81;
+    default:
+        return false;
+    }
+}
+
+unsigned read_unit16(const unsigned char* p) {
+    unsigned short u;
+    std::memcpy(&u, p, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+unsigned long cut_length(const unsigned char* b, unsigned long size, int family) {
+    if (size <= max_term_bytes)
+        return size;
+    switch (family) {
+    case euc_family:
+    case shift_jis_family:
+    case big5_family: {
+        // Lead and trail bytes overlap, so characters are only found by
+        // walking from the start.
+        unsigned long i = 0;
+        while (i < max_term_bytes) {
+            const unsigned long width = is_lead_byte(b[i], family) ? 2 : 1;
+            if (i + width > max_term_bytes)
+                break;
+            i += width;
+        }
+        return i;
+    }
+    case utf_8_family: {
+        unsigned long i = max_term_bytes;
+        while (i > 0 && (b[i] & 0xC0) == 0x80)
+            --i;
+        return i;
+    }
+    case two_byte_unit_family: {
+        const unsigned u = read_unit16(b + max_term_bytes - 2);
+        return u >= 0xD800 && u <= 0xDBFF ? max_term_bytes - 2 : max_term_bytes;
+    }
+    default:
+        return max_term_bytes;
+    }
+}
+
+namespace {
+
+bool in(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+
+// The second byte of a pair, by the family's rules.
+bool valid_pair(unsigned char lead, unsigned char second, int family) {
+    switch (family) {
+    case euc_family:
+        return in(second, 0xA1, 0xFE);
+    case shift_jis_family:
+        if (lead == 0xEF)
+            return !in(second, 0x9F, 0xFC);
+        return in(second, 0x40, 0x7E) || in(second, 0x80, 0xFC);
+    default:  // big5_family
+        return lead != 0xFF && (in(second, 0x40, 0x7E) || in(second, 0xA1, 0xFE));
+    }
+}
+
+// Double-byte families: single bytes must be printable ASCII, pairs must
+// follow the family's rules.
+int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int family) {
+    const unsigned char first_lead = family == shift_jis_family ? 0x81 : 0xA1;
+    unsigned long i = 0;
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < first_lead) {
+            if (!in(c, 0x20, 0x7E))
+                return 0;
+            out[i] = static_cast<char>(c);
+            i += 1;
+            continue;
+        }
+        if (i + 1 >= n || !valid_pair(c, b[i + 1], family))
+            return 0;
+        out[i] = static_cast<char>(c);
+        out[i + 1] = static_cast<char>(b[i + 1]);
+        i += 2;
+    }
+    return n > 0 ? static_cast<int>(n) : 0;
+}
+
+// Single bytes: control bytes become '_' at either end and ' ' inside
+// (single-byte family) or '_' everywhere (UTF-8 and the rest).
+int copy_single_byte(const unsigned char* b, unsigned long n, char* out, int family) {
+    bool printable = false;
+    for (unsigned long i = 0; i < n; ++i) {
+        if (b[i] >= 0x20) {
+            printable = true;
+            out[i] = static_cast<char>(b[i]);
+        } else if (family == single_byte_family && i != 0 && i != n - 1) {
+            out[i] = ' ';
+        } else {
+            out[i] = '_';
+        }
+    }
+    return printable ? static_cast<int>(n) : 0;
+}
+
+// Wide families: units in machine order; control units become '_'.
+int copy_units(const unsigned char* b, unsigned long n, char* out, unsigned width) {
+    bool printable = false;
+    n -= n % width;
+    for (unsigned long i = 0; i < n; i += width) {
+        unsigned long value = 0;
+        if (width == 2) {
+            value = read_unit16(b + i);
+        } else {
+            unsigned int u;
+            std::memcpy(&u, b + i, sizeof u);
+            value = u;
+        }
+        if (value >= 0x20) {
+            printable = true;
+            std::memcpy(out + i, b + i, width);
+        } else if (width == 2) {
+            const unsigned short mended = '_';
+            std::memcpy(out + i, &mended, width);
+        } else {
+            const unsigned int mended = '_';
+            std::memcpy(out + i, &mended, width);
+        }
+    }
+    return printable ? static_cast<int>(n) : 0;
+}
+
+void append_to(RETURN_INFO*& head, RETURN_INFO*& tail, RETURN_INFO* record) {
+    if (tail)
+        tail->next = record;
+    else
+        head = record;
+    tail = record;
+    while (tail->next)
+        tail = tail->next;
+}
+
+unsigned long count_of(const velnor::text& t, unsigned long c) {
+    unsigned long n = 0;
+    for (unsigned long i = 0; i < t.length(); ++i)
+        n += t.characters()[i].code() == c;
+    return n;
+}
+
+// Frees one record if the caller does not take it.
+class record_holder {
+public:
+    explicit record_holder(RETURN_INFO* r) : s_record(r) {}
+    ~record_holder() { free_records(s_record); }
+    record_holder(const record_holder&) = delete;
+    record_holder& operator=(const record_holder&) = delete;
+    RETURN_INFO* get() const { return s_record; }
+    RETURN_INFO* release() {
+        RETURN_INFO* r = s_record;
+        s_record = nullptr;
+        return r;
+    }
+
+private:
+    RETURN_INFO* s_record;
+};
+
+}  // namespace
+
+RETURN_INFO* new_record() {
+    RETURN_INFO* r = static_cast<RETURN_INFO*>(allocate(sizeof(RETURN_INFO)));
+    clear(*r);
+    return r;
+}
+
+char* nul_terminated_copy(const char* bytes, unsigned long n) {
+    char* copy = static_cast<char*>(allocate(n + 1));
+    if (n > 0)
+        std::memcpy(copy, bytes, n);
+    copy[n] = '\0';
+    return copy;
+}
+
+int getEncoding(const char* enc) {
+    if (enc == nullptr)
+        return single_byte_family;
+    if (same(enc, "euc_cn") || same(enc, "euc_jp") || same(enc, "euc_kr"))
+        return euc_family;
+    if (same(enc, "shift_jis"))
+        return shift_jis_family;
+    if (same(enc, "big5"))
+        return big5_family;
+    if (same(enc, "utf_8"))
+        return utf_8_family;
+    // Converted text in these encodings is made of wide units that hold
+    // zero bytes: the single-byte rules would turn every character into two.
+    if (same(enc, "utf_16") || same(enc, "ucs_2"))
+        return two_byte_unit_family;
+    if (same(enc, "ucs_4"))
+        return four_byte_unit_family;
+    return single_byte_family;
+}
+
+int copyTerm(const unsigned char* bytes, unsigned long size, char* out, int family) {
+    const unsigned long n = cut_length(bytes, size, family);
+    switch (family) {
+    case euc_family:
+    case shift_jis_family:
+    case big5_family:
+        return copy_double_byte(bytes, n, out, family);
+    case two_byte_unit_family:
+        return copy_units(bytes, n, out, 2);
+    case four_byte_unit_family:
+        return copy_units(bytes, n, out, 4);
+    default:
+        return copy_single_byte(bytes, n, out, family);
+    }
+}
+
+RETURN_INFO* failure_record(const char* message) noexcept {
+    RETURN_INFO* r = static_cast<RETURN_INFO*>(std::malloc(sizeof(RETURN_INFO)));
+    if (r == nullptr)
+        return nullptr;
+    clear(*r);
+    r->term_l = -1;
+    const std::size_t n = std::strlen(message);
+    r->tag = static_cast<char*>(std::malloc(n + 1));
+    if (r->tag) {
+        std::memcpy(r->tag, message, n + 1);
+        r->tag_l = static_cast<int>(n);
+    }
+    return r;
+}
+
+void free_records(RETURN_INFO* list) noexcept {
+    while (list) {
+        RETURN_INFO* next = list->next;
+        std::free(list->tag);
+        std::free(list->term);
+        std::free(list->pterm);
+        std::free(list);
+        list = next;
+    }
+}
+
+void free_groups(GROUP_INFO* list) noexcept {
+    while (list) {
+        GROUP_INFO* next = list->next;
+        free_records(list->members);
+        std::free(list);
+        list = next;
+    }
+}
+
+void record_list::append(RETURN_INFO* record) { append_to(s_head, s_tail, record); }
+
+void record_list::append(record_list& other) {
+    if (other.s_head == nullptr)
+        return;
+    if (s_tail)
+        s_tail->next = other.s_head;
+    else
+        s_head = other.s_head;
+    s_tail = other.s_tail;
+    other.s_head = other.s_tail = nullptr;
+}
+
+RETURN_INFO* record_list::release() {
+    RETURN_INFO* head = s_head;
+    s_head = s_tail = nullptr;
+    return head;
+}
+
+// A group request hands back either a group list or a failure record, and
+// the host tells them apart by reading term_l. Each node is therefore as
+// large as a record and zero past its own fields, so that the read stays
+// inside the node and finds 0, never -1.
+static_assert(offsetof(RETURN_INFO, term_l) >= sizeof(GROUP_INFO), "term_l lies past a node's own fields");
+
+GROUP_INFO* group_list::start_group(RETURN_INFO* first_member) {
+    GROUP_INFO* node = static_cast<GROUP_INFO*>(std::calloc(1, sizeof(RETURN_INFO)));
+    if (node == nullptr) {
+        free_records(first_member);
+        throw std::bad_alloc();
+    }
+    node->members = first_member;
+    node->next = nullptr;
+    if (s_tail)
+        s_tail->next = node;
+    else
+        s_head = node;
+    s_tail = node;
+    return node;
+}
+
+GROUP_INFO* group_list::release() {
+    GROUP_INFO* head = s_head;
+    s_head = s_tail = nullptr;
+    return head;
+}
+
+int record_maker::converted(const velnor::text& t, char** buffer) {
+    // As conversion_to_byte_string converts (no byte-order mark), into a
+    // buffer that is not allocated anew for every text.
+    s_bytes.resize(s_converter.byte_string_size(t) + 1);
+    const unsigned long size = s_converter.convert_unicode_string(t, s_bytes.data(), false, true);
+    const unsigned long room = size < max_term_bytes ? size : max_term_bytes;
+    *buffer = static_cast<char*>(allocate(room));
+    return copyTerm(s_bytes.data(), size, *buffer, s_family);
+}
+
+RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,
+                                         unsigned long offset, const velnor::text* parent, bool always_tag) {
+    record_holder held(new_record());
+    RETURN_INFO* r = held.get();
+    if (always_tag || (s_flags & (TERMKIT_TAGS | TERMKIT_TAGS_2))) {
+        const unsigned long n = myTag.length();
+        r->tag = static_cast<char*>(allocate(n + 1));
+        for (unsigned long i = 0; i < n; ++i)
+            r->tag[i] = static_cast<char>(myTag.characters()[i].code() & 0xFF);
+        r->tag[n] = '\0';
+        r->tag_l = static_cast<int>(n);
+    }
+    r->attr = attr;
+    r->offset = static_cast<uint32_t>(offset);
+    r->term_l = converted(myText, &r->term);
+    if (r->tag_l > 0 && !(s_flags & TERMKIT_KIT_TAGS))
+        getQELtag(r, s_language);
+    if (parent && *parent == myText) {
+        // A word that is its own stem (as every unknown word is) converts
+        // to the same bytes once more.
+        r->pterm = static_cast<char*>(allocate(static_cast<std::size_t>(r->term_l)));
+        std::memcpy(r->pterm, r->term, static_cast<std::size_t>(r->term_l));
+        r->pterm_l = r->term_l;
+    } else if (parent) {
+        r->pterm_l = converted(*parent, &r->pterm);
+    }
+    return held.release();
+}
+
+void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::text& myTag, int attr,
+                                     unsigned long offset, const velnor::text* parent, record_list& out) {
+    record_list word;
+    if (parent == nullptr) {
+        word.append(addTermToList(myText, myTag, attr, offset, nullptr));
+    } else {
+        const unsigned long in_parent = count_of(*parent, '#');
+        const unsigned long in_word = count_of(myText, '#');
+        if (in_parent <= in_word) {
+            const velnor::text* p = in_parent > count_of(myText, '=') ? &myText : parent;
+            word.append(addTermToList(myText, myTag, attr, offset, p));
+        } else {
+            // The stem shows compound parts that the word does not: the
+            // word with its whole stem, then each part standing for itself.
+            word.append(addTermToList(myText, myTag, attr, offset, parent));
+            const velnor::character* c = parent->characters();
+            unsigned long start = 0;
+            for (unsigned long i = 0; i <= parent->length(); ++i) {
+                if (i == parent->length() || c[i].code() == '#') {
+                    const velnor::text part(c + start, i - start);
+                    word.append(addTermToList(part, myTag, attr, offset, &part));
+                    start = i + 1;
+                }
+            }
+        }
+    }
+    if (word.head()->term_l >= 1)
+        out.append(word);
+}
+
+}  // namespace termkit

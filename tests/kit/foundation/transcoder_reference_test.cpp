@@ -1,0 +1,261 @@
+// The transcoder converts a whole input in one ICU call per pass and
+// normalises runs at once; a reference that works character by character
+// (ICU's next-character call, then each character or composition piece
+// normalised on its own, as the rules of the modes say) must give the very
+// same characters and offsets on random text, in every normalisation road.
+#include "kit/foundation/transcoder.h"
+#include "kit/foundation/transcoder_icu.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using velnor::character;
+namespace icu = velnor::icu_bridge;
+
+struct converted {
+    std::vector<uint32_t> chars;
+    std::vector<unsigned> offsets;
+    bool operator==(const converted& o) const { return chars == o.chars && offsets == o.offsets; }
+};
+
+bool high(uint32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool low(uint32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+uint32_t code_point_at(const std::u16string& s, size_t i, size_t& len) {
+    if (high(s[i]) && i + 1 < s.size() && low(s[i + 1])) {
+        len = 2;
+        return 0x10000 + ((s[i] - 0xD800u) << 10) + (s[i + 1] - 0xDC00u);
+    }
+    len = 1;
+    return s[i];
+}
+
+void put_units(converted& out, const std::u16string& units, unsigned offset) {
+    for (size_t i = 0; i < units.size();) {
+        size_t len;
+        out.chars.push_back(code_point_at(units, i, len));
+        out.offsets.push_back(offset);
+        i += len;
+    }
+}
+
+// The ICU table of a kit name, as the transcoder chooses it.
+const char* table_of(const std::string& name) {
+    if (name == "euc_kr") return "windows-949-2000";
+    if (name == "euc_cn") return "windows-936-2000";
+    if (name == "big5") return "ibm-5471_P100-2006";
+    if (name == "utf_16") return "UTF16_BigEndian";
+    return name.c_str();
+}
+
+// road: 0 the decomposition table (languages of western Europe), 1 ICU
+// with chunks of `chunk` characters in a decomposition mode, 2 ICU in a
+// composition mode.
+converted reference(const std::string& encoding, const std::string& bytes, int road, int32_t mode, size_t chunk) {
+    icu::converter c;
+    c.open(table_of(encoding));
+    std::u16string units;
+    std::vector<unsigned> unit_offsets;
+    const char* source = bytes.data();
+    const char* limit = source + bytes.size();
+    while (source < limit) {
+        const char* start = source;
+        int32_t cp = 0;
+        c.next_char(source, limit, cp);
+        if (source == start) break;
+        const unsigned offset = static_cast<unsigned>(start - bytes.data());
+        if (cp > 0xFFFF) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            unit_offsets.insert(unit_offsets.end(), 2, offset);
+        } else {
+            units.push_back(static_cast<char16_t>(cp));
+            unit_offsets.push_back(offset);
+        }
+    }
+    converted out;
+    std::u16string scratch;
+    auto copy = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to;) {
+            size_t len;
+            out.chars.push_back(code_point_at(units, i, len));
+            out.offsets.push_back(unit_offsets[i]);
+            i += len;
+        }
+    };
+    auto normalize = [&](size_t from, size_t to) {
+        icu::normalize(mode, units.data() + from, static_cast<int32_t>(to - from), scratch);
+        put_units(out, scratch, unit_offsets[from]);
+    };
+    if (road == 0) {
+        for (size_t i = 0; i < units.size();) {
+            size_t len;
+            const uint32_t cp = code_point_at(units, i, len);
+            if (cp >= velnor::euro_decomposed_first && cp <= velnor::euro_decomposed_last) {
+                velnor::legacy_to_unicode::euro_decomposition(static_cast<uint16_t>(cp), scratch);
+                put_units(out, scratch, unit_offsets[i]);
+            } else {
+                out.chars.push_back(cp);
+                out.offsets.push_back(unit_offsets[i]);
+            }
+            i += len;
+        }
+    } else if (road == 2) {
+        if (icu::is_normalized_quick(mode, units.data(), static_cast<int32_t>(units.size()))) {
+            copy(0, units.size());
+            return out;
+        }
+        size_t start = 0;
+        for (size_t i = 0; i <= units.size();) {
+            size_t len = 1;
+            bool boundary = i == units.size();
+            if (!boundary) {
+                const uint32_t cp = code_point_at(units, i, len);
+                boundary = i > start && icu::has_boundary_before(mode, static_cast<int32_t>(cp));
+            }
+            if (boundary && i > start) {
+                if (icu::is_normalized_quick(mode, units.data() + start, static_cast<int32_t>(i - start)))
+                    copy(start, i);
+                else
+                    normalize(start, i);
+                start = i;
+            }
+            if (i == units.size()) break;
+            i += len;
+        }
+    } else {
+        for (size_t i = 0; i < units.size();) {
+            size_t end = i;
+            for (size_t k = 0; k < chunk && end < units.size(); ++k) {
+                size_t len;
+                code_point_at(units, end, len);
+                end += len;
+            }
+            if (icu::is_normalized_quick(mode, units.data() + i, static_cast<int32_t>(end - i))) {
+                copy(i, end);
+            } else {
+                for (size_t j = i; j < end;) {
+                    size_t len;
+                    code_point_at(units, j, len);
+                    if (icu::is_normalized_quick(mode, units.data() + j, static_cast<int32_t>(len)))
+                        copy(j, j + len);
+                    else
+                        normalize(j, j + len);
+                    j += len;
+                }
+            }
+            i = end;
+        }
+    }
+    return out;
+}
+
+converted transcode(const std::string& encoding, const char* language, const std::string& bytes) {
+    velnor::legacy_to_unicode t(encoding.c_str());
+    if (language) t.set_language(language);
+    std::vector<character> out(t.unicode_string_size(bytes.size()) + 8);
+    std::vector<unsigned> offsets(out.size());
+    const unsigned long n = t.convert_byte_string(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                  bytes.size(), out.data(), offsets.data(), true);
+    converted r;
+    for (unsigned long i = 0; i < n; ++i) {
+        r.chars.push_back(out[i].code());
+        r.offsets.push_back(offsets[i]);
+    }
+    return r;
+}
+
+// Text that exercises the normalisation: ASCII, Latin with and without
+// precomposed letters, combining marks in and out of order, Greek, Hangul
+// syllables and jamo, CJK, compatibility characters, a character beyond
+// the Basic Multilingual Plane.
+std::u32string random_text(std::mt19937& rng, size_t length) {
+    static const char32_t pool[] = {
+        U'a', U'b', U'Z', U' ', U'.', U'\n', U'0', 0xE9, 0xC5, 0xF1, 0xDF, 0x1D5, 0x390, 0x3AC, 0x4D1,
+        0x300, 0x301, 0x323, 0x308, 0x327, 0x1E09, 0x1EA0, 0xAC00, 0xD55C, 0x1100, 0x1161, 0x11A8, 0x4E00,
+        0x65E5, 0x3042, 0x304B, 0x3099, 0xFF71, 0xFF9E, 0xFF11, 0x2460, 0x3231, 0xFB01, 0x2126, 0xA0, 0x2000,
+        0x1F600, 0x20AC, 0x2014, 0x5341, 0x0E01, 0x0E33, 0x0627, 0x0653, 0xFEF5};
+    std::u32string s;
+    for (size_t i = 0; i < length; ++i) s += pool[rng() % (sizeof pool / sizeof *pool)];
+    return s;
+}
+
+std::string utf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+TEST(TranscoderReference, EveryNormalisationRoadGivesWhatTheCharacterByCharacterRulesGive) {
+    struct road_case {
+        const char* language;  // null: none set
+        int road;
+        int32_t mode;
+        size_t chunk;
+    } roads[] = {
+        {"english", 0, icu::mode_nfd, 1},  {nullptr, 1, icu::mode_nfd, 5},   {"korean", 1, icu::mode_nfd, 100},
+        {"japanese", 2, icu::mode_nfkc, 100}, {"thai", 2, icu::mode_nfc, 100},
+    };
+    std::mt19937 rng(3);
+    for (int round = 0; round < 60; ++round) {
+        const std::string bytes = utf8(random_text(rng, 1 + rng() % 300));
+        for (const road_case& r : roads) {
+            SCOPED_TRACE(std::string(r.language ? r.language : "(none)") + " round " + std::to_string(round));
+            EXPECT_TRUE(transcode("utf_8", r.language, bytes) == reference("utf_8", bytes, r.road, r.mode, r.chunk));
+        }
+    }
+    // Byte soup in the multi-byte encodings: invalid sequences included,
+    // none cut at the end (a final ASCII byte).
+    const char* encodings[] = {"shift_jis", "euc_kr", "gb_18030", "big5", "euc_jp", "cp_1252"};
+    for (const char* e : encodings) {
+        for (int round = 0; round < 40; ++round) {
+            std::string bytes;
+            for (size_t n = 1 + rng() % 200; n > 0; --n)
+                bytes += static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x80);
+            bytes += 'x';
+            SCOPED_TRACE(std::string(e) + " round " + std::to_string(round));
+            const bool cjk = std::string(e) != "euc_kr" && std::string(e) != "cp_1252";
+            const converted want =
+                std::string(e) == "cp_1252" ? reference(e, bytes, 0, icu::mode_nfd, 1)
+                : cjk                        ? reference(e, bytes, 2, icu::mode_nfkc, 5)
+                                             : reference(e, bytes, 1, icu::mode_nfd, 5);
+            const converted got = transcode(e, nullptr, bytes);
+            // The reference reads the Windows look-alikes of the JIS
+            // characters as ICU gives them; compare the rest.
+            ASSERT_EQ(got.chars.size(), want.chars.size());
+            EXPECT_EQ(got.offsets, want.offsets);
+            for (size_t i = 0; i < got.chars.size(); ++i) {
+                const uint32_t g = got.chars[i], w = want.chars[i];
+                const bool jis = (w == 0x7E || w == 0xFF0D || w == 0x2225 || w == 0xFF5E) &&
+                                 (g == 0x301C || g == 0x2212 || g == 0x2016);
+                if (!jis) {
+                    EXPECT_EQ(g, w) << "at " << i;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -21,8 +21,10 @@
 #include "kit/foundation/failure.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/analysis/segment_builder.h"
+#include "tests/support/cjk/cjk_files.h"
 #include "tests/support/cjk/cjk_installation.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,32 +52,41 @@ cjk_test::cjk_resources resources(const std::string& language) {
     return r;
 }
 
+const unsigned stage_kinds = 5;
+
+std::unique_ptr<velnor::term_segmentation_interface> make_stage(unsigned kind, cjk_test::cjk_installation& install,
+                                                                const velnor::segment& segment) {
+    const velnor::resource_configuration_interface& c = install.configuration();
+    const char* language = install.language();
+    velnor::term_segmentation_interface* stage;
+    switch (kind) {
+    case 0: stage = velnor::make_cha_wseg_implementation(c, segment, language, nullptr, true, true, false); break;
+    case 1: stage = velnor::make_word_segmentation(c, segment, nullptr, false, false); break;
+    case 2: stage = velnor::make_cha_wseg_implementation(c, segment, language, nullptr, true, true, true); break;
+    case 3: stage = velnor::make_tokenization(c, segment, nullptr, false, false, true); break;
+    default:
+        stage = velnor::make_tagged_stemming(c, segment, false, false, true, true, false, velnor::character('+'), nullptr);
+        break;
+    }
+    return std::unique_ptr<velnor::term_segmentation_interface>(stage);
+}
+
 // One installation per language, kept across inputs as a host keeps its
-// platform.
+// platform. Each stage is built once first: the stemmer lexicons that the
+// platform pools keep the CJK lexicon and transducers they took (given back
+// when the platform deletes them), so only what a stage takes after that
+// must come back.
 cjk_test::cjk_installation& installation(unsigned which) {
     static std::map<unsigned, std::unique_ptr<cjk_test::cjk_installation>> made;
     std::unique_ptr<cjk_test::cjk_installation>& i = made[which];
-    if (!i)
+    if (!i) {
         i.reset(new cjk_test::cjk_installation(resources(languages[which])));
-    return *i;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        velnor_test::segment_builder builder(i->platform());
+        builder.text("日本語を分析。中文ภาษา").language(languages[which]);
+        for (unsigned kind = 0; kind < stage_kinds; ++kind)
+            make_stage(kind, *i, builder.get());
     }
+    return *i;
 }
 
 // The bytes as sound UTF-8: each character that is not a scalar value
@@ -97,7 +108,7 @@ std::string sound_utf8(const std::string& bytes) {
         const bool whole = extra >= 0 && taken == extra + 1;
         if (!whole || c < shortest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
             c = 0xFFFD;
-        append_utf8(out, c);
+        out += cjk_test::utf8_of(c);
         i += whole ? taken : std::max(taken, 1);
     }
     return out;
@@ -149,7 +160,7 @@ namespace fuzz {
 void fuzz_one(input& in) {
     const unsigned control = in.byte();
     const unsigned which = control & 3;
-    const unsigned stage_kind = (control >> 2) % 5;
+    const unsigned stage_kind = (control >> 2) % stage_kinds;
     const std::vector<std::string> units = units_of(in.rest());
     velnor::install_cjk_analyser();
     cjk_test::cjk_installation& install = installation(which);
@@ -166,22 +177,12 @@ void fuzz_one(input& in) {
 
     install.witness_pools();
     contract(nullptr, [&] {
-        const velnor::resource_configuration_interface& c = install.configuration();
-        const char* language = languages[which];
-        std::unique_ptr<velnor::term_segmentation_interface> stage;
-        switch (stage_kind) {
-        case 0: stage.reset(velnor::make_cha_wseg_implementation(c, segment, language, nullptr, true, true, false)); break;
-        case 1: stage.reset(velnor::make_word_segmentation(c, segment, nullptr, false, false)); break;
-        case 2: stage.reset(velnor::make_cha_wseg_implementation(c, segment, language, nullptr, true, true, true)); break;
-        case 3: stage.reset(velnor::make_tokenization(c, segment, nullptr, false, false, true)); break;
-        default:
-            stage.reset(velnor::make_tagged_stemming(c, segment, false, false, true, true, false, velnor::character('+'), nullptr));
-            break;
-        }
+        const std::unique_ptr<velnor::term_segmentation_interface> stage(make_stage(stage_kind, install, segment));
         check_terms(*stage, extents, stage_kind == 2);
     });
-    if (!install.pools_available())
-        broken("the stage kept a pooled lexicon or transducer");
+    const ::testing::AssertionResult pools = install.pools_available();
+    if (!pools)
+        broken(std::string("the stage kept a pooled lexicon or transducer:") + pools.message());
 }
 
 void write_seeds() {

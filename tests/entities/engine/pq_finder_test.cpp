@@ -8,6 +8,7 @@
 #include "entities/engine/pq_groupers.h"
 #include "entities/resources/pq_name_catalog.h"
 #include "kit/foundation/internal_assertion.h"
+#include "tests/entities/resources/engine_files_fixture.h"
 #include "tests/support/analysis/on_threads.h"
 #include "tests/support/engine/english_fixture.h"
 #include "tests/support/platform/resource_tree.h"
@@ -74,17 +75,6 @@ protected:
         PQ_StringList none("utf_8");
         finder->find(PQ_String(document.data(), document.size()), false, *catalog, wanted ? *wanted : none, true,
                      entities, aliases, language, encoding, true, true, nullptr, nullptr, false, relevance);
-    }
-
-    template <class F>
-    void expect_error(F f, const std::string& message, int errnum) {
-        try {
-            f();
-            ADD_FAILURE() << "no PQ_Error; expected: " << message;
-        } catch (const PQ_Error& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-            EXPECT_EQ(e.errnum(), errnum);
-        }
     }
 
     velnor_test::resource_tree tree;
@@ -163,14 +153,14 @@ TEST_F(Finder, AnEmptyDocumentIsEnglishInCp1252) {
 }
 
 TEST_F(Finder, NullArguments) {
-    expect_error([] { PQ_Finder f(nullptr); }, "NULL is not a valid value for aLexDir", 248);
+    expect_pq_error([] { PQ_Finder f(nullptr); }, "NULL is not a valid value for aLexDir", 248);
     PQ_EntityList entities;
     PQ_AliasList aliases;
     find("Boston.", entities, aliases);
     PQ_StringList none("utf_8");
     // Refused before the lists are touched, even when asked to clear them.
     for (int which = 0; which < 2; ++which)
-        expect_error(
+        expect_pq_error(
             [&] {
                 finder->find(PQ_String("IBM."), false, *catalog, none, true, entities, aliases,
                              which ? "english" : nullptr, which ? nullptr : "cp_1252", true, true, nullptr, nullptr,
@@ -180,7 +170,7 @@ TEST_F(Finder, NullArguments) {
     EXPECT_EQ(rows(entities).size(), 1u);
     PQ_StringList no_encoding(nullptr);
     no_encoding.insert("CITY");
-    expect_error([&] { find("IBM.", entities, aliases, "english", "cp_1252", &no_encoding); },
+    expect_pq_error([&] { find("IBM.", entities, aliases, "english", "cp_1252", &no_encoding); },
                  "NULL is not a valid value for character_encoding", 248);
 }
 
@@ -194,7 +184,7 @@ TEST_F(Finder, LanguageNamesUnfitForFileNamesAreRefused) {
         PQ_EntityList entities;
         PQ_AliasList aliases;
         const std::string shown = std::string(name) == "slashed" ? "x/y" : name;
-        expect_error([&] { find("Boston.", entities, aliases, name); },
+        expect_pq_error([&] { find("Boston.", entities, aliases, name); },
                      "Language \"" + shown + "\" is not supported.", 248);
         // The detection's lock was given back.
         find("Boston.", entities, aliases);
@@ -215,14 +205,14 @@ TEST_F(Finder, FailuresOfTheKitAndTheResourcesBecomeMinus3) {
     }
     velnor_test::write_english_installation(tree.root());
     std::remove((tree.root() + "/english-pq.segmenter").c_str());
-    expect_error([&] { find("Boston.", entities, aliases); },
+    expect_pq_error([&] { find("Boston.", entities, aliases); },
                  "In file_byte_stream, the file \"" + tree.root() + "/english-pq.segmenter\" could not be opened", 253);
 }
 
 TEST_F(Finder, AnUnknownEncodingIsRefused) {
     PQ_EntityList entities;
     PQ_AliasList aliases;
-    expect_error([&] { find("Boston.", entities, aliases, "english", "ebcdic-x"); },
+    expect_pq_error([&] { find("Boston.", entities, aliases, "english", "ebcdic-x"); },
                  "Character encoding \"ebcdic-x\" is not supported.", 248);
 }
 

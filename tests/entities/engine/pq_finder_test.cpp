@@ -29,7 +29,7 @@ typedef std::vector<std::string> strings;
 
 std::string text_of(const PQ_String* s) { return s && s->data() ? std::string(s->data(), s->length()) : "NULL"; }
 
-// "text CATEGORY method confidence offset+length "canonical"..."
+// "text CATEGORY method confidence offset+length "canonical"... {sub-entity}..."
 strings rows(const PQ_EntityList& list) {
     strings out;
     for (const PQ_Entity* e = list.first_entity(); e != list.last_entity(); e = e->next()) {
@@ -39,6 +39,8 @@ strings rows(const PQ_EntityList& list) {
                           std::to_string(e->length());
         for (const PQ_EntityPair* p = e->first_nameCatalogRecord(); p; p = p->next())
             row += " \"" + text_of(p->entityName) + "\"";
+        for (const std::string& sub : rows(*e->sub_entities()))
+            row += " {" + sub + "}";
         out.push_back(row);
     }
     return out;
@@ -56,9 +58,15 @@ strings groups(const PQ_AliasList& aliases) {
     return out;
 }
 
-const strings catalog_rows = {"IBM COMPANY 2 20 18+3 \"International Business Machines\"",
+// The example's entities, methods 0 entity, 1 conjectured, 2 name catalog.
+const strings english_rows = {"Mr John Smith PERSON 0 10 0+13 {Mr PERSON_POS 0 0 0+2}",
+                              "IBM COMPANY 2 20 18+3 \"International Business Machines\"",
                               "Boston CITY 2 20 25+6 \"Boston\"",
-                              "Acme Widgets COMPANY 2 20 58+12 \"Acme Widgets\""};
+                              "2011-12-25 DATE 0 10 35+10",
+                              "Smith PERSON 1 6 47+5",
+                              "Acme Widgets COMPANY 2 20 58+12 \"Acme Widgets\"",
+                              "The deal NOUN_GROUP 0 10 72+8"};
+const strings english_groups = {"Mr John Smith|Smith", "IBM", "Boston", "2011-12-25", "Acme Widgets", "The deal"};
 
 class Finder : public ::testing::Test {
 protected:
@@ -83,7 +91,7 @@ protected:
     std::unique_ptr<PQ_NameCatalog> catalog;
 };
 
-TEST_F(Finder, CatalogEntitiesAndAliasGroupsInEitherEncoding) {
+TEST_F(Finder, EntitiesAndAliasGroupsOfTheExampleInEitherEncoding) {
     for (const char* encoding : {"cp_1252", "utf_8", "windows-1252"}) {
         PQ_EntityList entities;
         PQ_AliasList aliases;
@@ -92,8 +100,8 @@ TEST_F(Finder, CatalogEntitiesAndAliasGroupsInEitherEncoding) {
         PQ_StringList none("utf_8");
         finder->find(PQ_String(velnor_test::english_document), false, *catalog, none, true, entities, aliases,
                      "en", encoding, true, true, &language, &used, false, false);
-        EXPECT_EQ(rows(entities), catalog_rows) << encoding;
-        EXPECT_EQ(groups(aliases), (strings{"IBM", "Boston", "Acme Widgets"})) << encoding;
+        EXPECT_EQ(rows(entities), english_rows) << encoding;
+        EXPECT_EQ(groups(aliases), english_groups) << encoding;
         // Names used are the configuration's canonical names.
         EXPECT_STREQ(language, "english");
         EXPECT_STREQ(used, std::string(encoding) == "utf_8" ? "utf_8" : "cp_1252");
@@ -343,3 +351,4 @@ TEST_F(FinderGroupers, TheWantedCategoriesChooseTheGroupersOnce) {
 }
 
 }  // namespace
+

@@ -19,6 +19,8 @@
 // same directory).
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velnor_test {
 
@@ -30,6 +32,18 @@ std::string english_catalog_source();
 extern const char* const english_document;
 
 void write_english_installation(const std::string& directory);
+
+// One grouper "pq-<id>" of a language: its tagger lexicon (each word with
+// its tags), an empty guesser, a tagger model over the tags (every class a
+// word's tag set, all scores alike), its grammar (acceptor patterns such as
+// "Tt Np Np => PERSON", see tests/support/analysis/grouping_support.h) and
+// an empty "pq-<id>.config".
+struct grouper_source {
+    std::string id;
+    std::vector<std::pair<std::string, std::vector<std::string>>> words;
+    std::vector<std::string> patterns;
+};
+void write_grouper(const std::string& directory, const grouper_source& grouper, const std::string& language = "english");
 
 }  // namespace velnor_test
 

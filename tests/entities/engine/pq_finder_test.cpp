@@ -112,6 +112,28 @@ TEST_F(Finder, EntitiesAndAliasGroupsOfTheExampleInEitherEncoding) {
     }
 }
 
+TEST_F(Finder, AutoDetectsTheLanguageAndTheEncoding) {
+    const struct {
+        const char* language;
+        const char* encoding;
+        const char* used_encoding;
+    } cases[] = {{"auto", "auto", "cp_1252"}, {"auto", "utf_8", "utf_8"}, {"english", "auto", "cp_1252"}};
+    for (const auto& c : cases) {
+        PQ_EntityList entities;
+        PQ_AliasList aliases;
+        char* language = nullptr;
+        char* encoding = nullptr;
+        PQ_StringList none("utf_8");
+        finder->find(PQ_String(velnor_test::english_document), false, *catalog, none, true, entities, aliases,
+                     c.language, c.encoding, true, true, &language, &encoding, false, false);
+        EXPECT_STREQ(language, "english") << c.language << " " << c.encoding;
+        EXPECT_STREQ(encoding, c.used_encoding) << c.language << " " << c.encoding;
+        EXPECT_EQ(rows(entities), english_rows) << c.language << " " << c.encoding;
+        PQ_Finder::free_output_strings(language);
+        PQ_Finder::free_output_strings(encoding);
+    }
+}
+
 TEST_F(Finder, WantedCategoriesSelectEntitiesAndAliasGroups) {
     PQ_StringList cities("utf_8");
     cities.insert("CITY");
@@ -133,6 +155,15 @@ TEST_F(Finder, ResultsAppendUnlessCleared) {
     EXPECT_EQ(rows(entities), (strings{"Boston CITY 2 20 0+6 \"Boston\"",
                                        "IBM COMPANY 2 20 0+3 \"International Business Machines\""}));
     EXPECT_EQ(groups(aliases), strings{"Boston"});
+}
+
+TEST_F(Finder, HtmlDocumentsKeepTheirByteOffsets) {
+    PQ_EntityList entities;
+    PQ_AliasList aliases;
+    PQ_StringList none("utf_8");
+    finder->find(PQ_String("<p>They met in Boston.</p>"), true, *catalog, none, true, entities, aliases, "english",
+                 "cp_1252", true, true, nullptr, nullptr, false, false);
+    EXPECT_EQ(rows(entities), strings{"Boston CITY 2 20 15+6 \"Boston\""});
 }
 
 TEST_F(Finder, RelevanceRanksOnlyWithAliasing) {

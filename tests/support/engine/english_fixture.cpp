@@ -3,6 +3,8 @@
 #include "tests/support/analysis/grouping_support.h"
 #include "tests/support/analysis/hmm_model_writer.h"
 #include "tests/support/analysis/segment_builder.h"
+#include "tests/support/intake/langid_resources.h"
+#include "tests/support/platform/langid_files.h"
 #include "tests/support/analysis/stage_resources.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/resources/engine_config_files.h"
@@ -44,8 +46,16 @@ void write_english_installation(const std::string& directory) {
     files.write_bytes("pq.list-item", nothing);
     files.write("pq.wordseg-config", config_markup());
     files.write("pq.plaintext-config", config_markup());
+    files.write("pq.html-config", config_markup());
     files.write("pq.analysis-markup-config", config_markup());
     files.write("english-pq.analysis-language-config", word_lists({{"sentence-ending-punct", {".", "!", "?"}}}));
+    // Identification ("auto"): English and French over a few common words.
+    langid_settings identification;
+    identification.encodings_languages = {{"cp_1252", {"english", "french"}}, {"utf_8", {"english", "french"}}};
+    files.write("pq.langid-config", langid_config_file(identification));
+    for (const auto& l : english_and_french())
+        files.write(l.first + "-pq.frequency-file",
+                    frequency_file_markup(l.second.lambda_values, l.second.alpha_values, l.second.scores));
     // The engine's files.
     files.relevance({{}, {}, {".", "!", "?"}, {}, {}, {}});
     files.name_catalog();

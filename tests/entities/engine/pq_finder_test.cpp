@@ -134,14 +134,43 @@ TEST_F(Finder, AutoDetectsTheLanguageAndTheEncoding) {
     }
 }
 
+TEST_F(Finder, TheTokenizationPipelineOfFormat2) {
+    // The groupers read the kit's own tagger's tags, or the retagged ones
+    // with the remapper (which here knows nothing).
+    for (const char* remapper : {"no", "yes"}) {
+        velnor_test::category_description d;
+        d.format_version = "2.0";
+        d.use_remapper = remapper;
+        d.lists = {{"PERSON", "", {velnor_test::grouper_item("person", true), velnor_test::grouper_item("title")}},
+                   {"PROP_MISC", "", {velnor_test::grouper_item("propmisc")}},
+                   {"DATE", "", {velnor_test::grouper_item("date")}}};
+        files.categories("english", d);
+        finder.reset(new PQ_Finder(tree.root().c_str()));
+        PQ_EntityList entities;
+        PQ_AliasList aliases;
+        find(velnor_test::english_document, entities, aliases);
+        EXPECT_EQ(rows(entities), (strings{english_rows[0], english_rows[1], english_rows[2], english_rows[3],
+                                           english_rows[4], english_rows[5]}))
+            << remapper;
+    }
+}
+
 TEST_F(Finder, WantedCategoriesSelectEntitiesAndAliasGroups) {
-    PQ_StringList cities("utf_8");
-    cities.insert("CITY");
-    PQ_EntityList entities;
-    PQ_AliasList aliases;
-    find(velnor_test::english_document, entities, aliases, "english", "cp_1252", &cities);
-    EXPECT_EQ(rows(entities), (strings{"Boston CITY 2 20 25+6 \"Boston\""}));
-    EXPECT_EQ(groups(aliases), (strings{"Boston"}));
+    const struct {
+        const char* category;
+        strings rows;
+        strings groups;
+    } cases[] = {{"CITY", {english_rows[2]}, {"Boston"}},
+                 {"DATE", {english_rows[3]}, {"2011-12-25"}}};
+    for (const auto& c : cases) {
+        PQ_StringList wanted("utf_8");
+        wanted.insert(c.category);
+        PQ_EntityList entities;
+        PQ_AliasList aliases;
+        find(velnor_test::english_document, entities, aliases, "english", "cp_1252", &wanted);
+        EXPECT_EQ(rows(entities), c.rows) << c.category;
+        EXPECT_EQ(groups(aliases), c.groups) << c.category;
+    }
 }
 
 TEST_F(Finder, ResultsAppendUnlessCleared) {
@@ -260,15 +289,19 @@ TEST_F(Finder, AnUnknownEncodingIsRefused) {
 class FinderConcurrency : public Finder {};
 
 TEST_F(FinderConcurrency, EightThreadsAgreeWithOne) {
+    // Named and detected languages, with and without ranking.
     auto run = [this] {
-        PQ_EntityList entities;
-        PQ_AliasList aliases;
-        find(velnor_test::english_document, entities, aliases, "english", "cp_1252", nullptr, true);
         std::string out;
-        for (const std::string& r : rows(entities))
-            out += r + "\n";
-        for (const std::string& g : groups(aliases))
-            out += g + "\n";
+        for (const char* language : {"english", "auto"})
+            for (bool relevance : {false, true}) {
+                PQ_EntityList entities;
+                PQ_AliasList aliases;
+                find(velnor_test::english_document, entities, aliases, language, "cp_1252", nullptr, relevance);
+                for (const std::string& r : rows(entities))
+                    out += r + " " + std::to_string(entities.first_entity()->relevance_score()) + "\n";
+                for (const std::string& g : groups(aliases))
+                    out += g + "\n";
+            }
         return out;
     };
     const std::string one = run();

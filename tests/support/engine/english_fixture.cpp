@@ -19,6 +19,16 @@ namespace velnor_test {
 const char* const english_document =
     "Mr John Smith met IBM in Boston on 12/25/2011. Smith left Acme Widgets. The deal closed.";
 
+const tagged_words& english_words() {
+    static const tagged_words words = {
+        {"Mr", {"Tt"}},         {"John", {"Np"}},   {"Smith", {"Np"}}, {"met", {"Vb"}},
+        {"IBM", {"Np"}},        {"in", {"In"}},     {"Boston", {"Np"}}, {"on", {"In"}},
+        {"12/25/2011", {"Cd"}}, {"left", {"Vb"}},   {"Acme", {"Np"}},   {"Widgets", {"Np"}},
+        {"The", {"Dt"}},        {"the", {"Dt"}},    {"deal", {"Nn"}},   {"closed", {"Vb"}},
+        {"They", {"Pp"}},       {".", {"Pu"}}};
+    return words;
+}
+
 std::string english_catalog_source() {
     return "language english\n"
            "case-sensitive no\n"
@@ -63,12 +73,13 @@ void write_english_installation(const std::string& directory) {
     // Groupers: person (a title and two names), title (as the person's
     // position), propmisc (one or two names), date, noun (a determiner and
     // a noun); every word of the document tagged in each.
-    const std::vector<std::pair<std::string, std::vector<std::string>>> words = {
-        {"Mr", {"Tt"}},         {"John", {"Np"}},   {"Smith", {"Np"}}, {"met", {"Vb"}},
-        {"IBM", {"Np"}},        {"in", {"In"}},     {"Boston", {"Np"}}, {"on", {"In"}},
-        {"12/25/2011", {"Cd"}}, {"left", {"Vb"}},   {"Acme", {"Np"}},   {"Widgets", {"Np"}},
-        {"The", {"Dt"}},        {"the", {"Dt"}},    {"deal", {"Nn"}},   {"closed", {"Vb"}},
-        {".", {"Pu"}}};
+    const tagged_words& words = english_words();
+    // The kit's own tagger and a remapper that knows nothing, for the
+    // tokenization pipeline of a format 2.0 configuration.
+    write_tagger(directory, "english-pq.", words);
+    const std::string no_words = image("special *TAGSEP* EOS\nalphabet a\ntag Np\nmachine analyzer\n");
+    files.write_bytes("english-pq.remapper", no_words);
+    files.write_bytes("english-pq.remapper-guesser", no_words);
     write_grouper(directory, {"person", words, {"Tt Np Np => PERSON"}});
     write_grouper(directory, {"title", words, {"Tt => PERSON_POS"}});
     write_grouper(directory, {"propmisc", words, {"Np Np => PROP_MISC", "Np => PROP_MISC"}});
@@ -95,13 +106,13 @@ bool text_order(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-void write_grouper(const std::string& directory, const grouper_source& g, const std::string& language) {
+void write_tagger(const std::string& directory, const std::string& stem,
+                  const tagged_words& words) {
     engine_config_files files(directory);
-    const std::string stem = language + "-pq-" + g.id + ".";
     std::vector<std::string> tags;
     std::set<std::string> alphabet;
     std::set<std::string> classes;
-    for (const auto& w : g.words) {
+    for (const auto& w : words) {
         for (const std::string& t : w.second)
             if (std::find(tags.begin(), tags.end(), t) == tags.end())
                 tags.push_back(t);
@@ -124,7 +135,7 @@ void write_grouper(const std::string& directory, const grouper_source& g, const 
     for (const std::string& t : tags)
         lexicon += " " + t;
     lexicon += "\nmachine analyzer\n";
-    for (const auto& w : g.words) {
+    for (const auto& w : words) {
         lexicon += "word " + w.first + " ->";
         for (const std::string& t : w.second)
             lexicon += " " + t;
@@ -152,6 +163,12 @@ void write_grouper(const std::string& directory, const grouper_source& g, const 
         m.classes.push_back(c);
     }
     files.write_bytes(stem + "hmm", write_hmm_model(m));
+}
+
+void write_grouper(const std::string& directory, const grouper_source& g, const std::string& language) {
+    engine_config_files files(directory);
+    const std::string stem = language + "-pq-" + g.id + ".";
+    write_tagger(directory, stem, g.words);
     files.write_bytes(stem + "grouper", image(acceptor_grouper(g.patterns)));
     files.write("pq-" + g.id + ".config", config_markup());
 }

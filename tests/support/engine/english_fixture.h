@@ -4,11 +4,15 @@
 // An English installation for a finder, written from readable sources into
 // a directory: the kit's "pq" files that reading, word segmentation and
 // document analysis open (a segmenter, abbreviation and multi-word
-// transducers that know nothing, sentence-ending ".", "!" and "?"), the
+// transducers that know nothing, sentence-ending ".", "!" and "?"), a
+// tagger and an empty remapper for the tokenization pipeline, the
+// identification files (English and French), the
 // engine's configurations (one "pq.language-encoding-config" for the kit
-// and the engine; english "-pq.config" of format 3.5 with no grouper, its
-// aliasing configuration with MR a title, a normaliser configuration with
-// no grouper) and the catalog "english.nc" of english_catalog_source().
+// and the engine; english "-pq.config" of format 3.5 over the groupers
+// person, title, propmisc, date and noun; its aliasing configuration with
+// MR a title; a normaliser configuration whose DATE lexicon answers
+// nothing for the example, so dates become year-month-day), the groupers'
+// files, and the catalog "english.nc" of english_catalog_source().
 //
 //   velnor_test::resource_tree tree;
 //   velnor_test::write_english_installation(tree.root());
@@ -28,6 +32,13 @@ namespace velnor_test {
 // Widgets (COMPANY), case-insensitive, in the catalog writer's source form.
 std::string english_catalog_source();
 
+typedef std::vector<std::pair<std::string, std::vector<std::string>>> tagged_words;
+
+// Every word of the example (and "They") with its one tag: Tt title, Np
+// name, Cd the date, Dt determiner, Nn noun, Vb verb, In preposition, Pp
+// pronoun, Pu the full stop.
+const tagged_words& english_words();
+
 // The sentence the find tests read.
 extern const char* const english_document;
 
@@ -40,9 +51,13 @@ void write_english_installation(const std::string& directory);
 // an empty "pq-<id>.config".
 struct grouper_source {
     std::string id;
-    std::vector<std::pair<std::string, std::vector<std::string>>> words;
+    tagged_words words;
     std::vector<std::string> patterns;
 };
+// A tagger's three files under a stem ("english-pq." for the kit's own
+// tagger, "english-pq-person." for a grouper's): a lexicon of the words, an
+// empty guesser, a model whose classes are the words' tag sets.
+void write_tagger(const std::string& directory, const std::string& stem, const tagged_words& words);
 void write_grouper(const std::string& directory, const grouper_source& grouper, const std::string& language = "english");
 
 }  // namespace velnor_test

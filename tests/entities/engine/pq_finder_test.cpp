@@ -271,10 +271,32 @@ TEST_F(Finder, FailuresOfTheKitAndTheResourcesBecomeMinus3) {
         EXPECT_EQ(e.errnum(), 253);
         EXPECT_NE(std::string(e.what()).find("english-pq.config"), std::string::npos) << e.what();
     }
-    velnor_test::write_english_installation(tree.root());
-    std::remove((tree.root() + "/english-pq.segmenter").c_str());
-    expect_pq_error([&] { find("Boston.", entities, aliases); },
-                 "In file_byte_stream, the file \"" + tree.root() + "/english-pq.segmenter\" could not be opened", 253);
+    // Each missing file fails with its own text, the normaliser's
+    // installation check with the engine's.
+    const struct {
+        const char* file;
+        std::string message;
+    } cases[] = {{"english-pq.segmenter", "In file_byte_stream, the file \"" + tree.root() +
+                                              "/english-pq.segmenter\" could not be opened"},
+                 {"english-pq-date.grouper", "In file_byte_stream, the file \"" + tree.root() +
+                                                 "/english-pq-date.grouper\" could not be opened"},
+                 {"english-pq-nr.config", "Support for english is not currently installed."}};
+    for (const auto& c : cases) {
+        velnor_test::write_english_installation(tree.root());
+        finder.reset(new PQ_Finder(tree.root().c_str()));
+        std::remove((tree.root() + "/" + c.file).c_str());
+        expect_pq_error([&] { find(velnor_test::english_document, entities, aliases); }, c.message, 253);
+    }
+    // A finder that cannot read its configurations is not made (and
+    // leaves nothing behind).
+    std::remove((tree.root() + "/pq.relevance-config").c_str());
+    try {
+        PQ_Finder f(tree.root().c_str());
+        ADD_FAILURE();
+    } catch (const PQ_Error& e) {
+        EXPECT_EQ(e.errnum(), 253);
+        EXPECT_NE(std::string(e.what()).find("pq.relevance-config"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(Finder, AnUnknownEncodingIsRefused) {

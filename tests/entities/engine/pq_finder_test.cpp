@@ -91,34 +91,17 @@ protected:
     std::unique_ptr<PQ_NameCatalog> catalog;
 };
 
-TEST_F(Finder, EntitiesAndAliasGroupsOfTheExampleInEitherEncoding) {
-    for (const char* encoding : {"cp_1252", "utf_8", "windows-1252"}) {
-        PQ_EntityList entities;
-        PQ_AliasList aliases;
-        char* language = nullptr;
-        char* used = nullptr;
-        PQ_StringList none("utf_8");
-        finder->find(PQ_String(velnor_test::english_document), false, *catalog, none, true, entities, aliases,
-                     "en", encoding, true, true, &language, &used, false, false);
-        EXPECT_EQ(rows(entities), english_rows) << encoding;
-        EXPECT_EQ(groups(aliases), english_groups) << encoding;
-        // Names used are the configuration's canonical names.
-        EXPECT_STREQ(language, "english");
-        EXPECT_STREQ(used, std::string(encoding) == "utf_8" ? "utf_8" : "cp_1252");
-        PQ_Finder::free_output_strings(language);
-        PQ_Finder::free_output_strings(used);
-        // Not ranked without asking.
-        EXPECT_EQ(entities.first_entity()->relevance_score(), -1);
-    }
-}
-
-TEST_F(Finder, AutoDetectsTheLanguageAndTheEncoding) {
+TEST_F(Finder, TheExampleWithNamedAndDetectedLanguagesAndEncodings) {
+    // Names given are mapped to the configuration's canonical names; "auto"
+    // is detected.
     const struct {
         const char* language;
         const char* encoding;
         const char* used_encoding;
-    } cases[] = {{"auto", "auto", "cp_1252"}, {"auto", "utf_8", "utf_8"}, {"english", "auto", "cp_1252"}};
+    } cases[] = {{"en", "cp_1252", "cp_1252"}, {"en", "utf_8", "utf_8"},  {"en", "windows-1252", "cp_1252"},
+                 {"auto", "auto", "cp_1252"},  {"auto", "utf_8", "utf_8"}, {"english", "auto", "cp_1252"}};
     for (const auto& c : cases) {
+        const std::string shown = std::string(c.language) + " " + c.encoding;
         PQ_EntityList entities;
         PQ_AliasList aliases;
         char* language = nullptr;
@@ -126,11 +109,14 @@ TEST_F(Finder, AutoDetectsTheLanguageAndTheEncoding) {
         PQ_StringList none("utf_8");
         finder->find(PQ_String(velnor_test::english_document), false, *catalog, none, true, entities, aliases,
                      c.language, c.encoding, true, true, &language, &encoding, false, false);
-        EXPECT_STREQ(language, "english") << c.language << " " << c.encoding;
-        EXPECT_STREQ(encoding, c.used_encoding) << c.language << " " << c.encoding;
-        EXPECT_EQ(rows(entities), english_rows) << c.language << " " << c.encoding;
+        EXPECT_EQ(rows(entities), english_rows) << shown;
+        EXPECT_EQ(groups(aliases), english_groups) << shown;
+        EXPECT_STREQ(language, "english") << shown;
+        EXPECT_STREQ(encoding, c.used_encoding) << shown;
         PQ_Finder::free_output_strings(language);
         PQ_Finder::free_output_strings(encoding);
+        // Not ranked without asking.
+        EXPECT_EQ(entities.first_entity()->relevance_score(), -1) << shown;
     }
 }
 

@@ -34,7 +34,7 @@ std::string english_catalog_source() {
            "case-sensitive no\n"
            "International Business Machines|IBM|COMPANY|ORG|no\n"
            "Boston|Boston|CITY|PLACE|no\n"
-           "Acme Widgets|Acme Widgets|COMPANY|ORG|no\n";
+           "Acme Widgets|ACME *|COMPANY|ORG|no\n";
 }
 
 namespace {
@@ -85,6 +85,8 @@ void write_english_installation(const std::string& directory) {
     write_grouper(directory, {"propmisc", words, {"Np Np => PROP_MISC", "Np => PROP_MISC"}});
     write_grouper(directory, {"date", words, {"Cd => DATE"}});
     write_grouper(directory, {"noun", words, {"Dt Nn => NOUN_GROUP"}});
+    // The groups the wildcard patterns are matched against.
+    write_grouper(directory, {"nonv", words, {"Np Np => NONV", "Np => NONV"}});
     category_description categories;
     categories.lists = {{"PERSON", "", {grouper_item("person", true), grouper_item("title")}},
                         {"PROP_MISC", "", {grouper_item("propmisc")}},

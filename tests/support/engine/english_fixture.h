@@ -9,7 +9,8 @@
 // identification files (English and French), the
 // engine's configurations (one "pq.language-encoding-config" for the kit
 // and the engine; english "-pq.config" of format 3.5 over the groupers
-// person, title, propmisc, date and noun; its aliasing configuration with
+// person, title, propmisc, date and noun, and "pq-nonv" for the wildcard
+// lookup; its aliasing configuration with
 // MR a title; a normaliser configuration whose DATE lexicon answers
 // nothing for the example, so dates become year-month-day), the groupers'
 // files, and the catalog "english.nc" of english_catalog_source().
@@ -28,8 +29,10 @@
 
 namespace velnor_test {
 
-// IBM (International Business Machines, COMPANY), Boston (CITY) and Acme
-// Widgets (COMPANY), case-insensitive, in the catalog writer's source form.
+// IBM (International Business Machines, COMPANY), Boston (CITY) and the
+// pattern "ACME *" (Acme Widgets, COMPANY), case-insensitive, in the catalog
+// writer's source form. The pattern makes every find run the wildcard
+// grouping of "pq-nonv" and its lookup.
 std::string english_catalog_source();
 
 typedef std::vector<std::pair<std::string, std::vector<std::string>>> tagged_words;

@@ -1,8 +1,23 @@
 #include "entities/engine/pq_finder_impl.h"
 
+#include "entities/engine/pq_case_normalization.h"
+#include "entities/engine/pq_error.h"
 #include "entities/engine/pq_post_processor.h"
+#include "entities/engine/relevance_ranking.h"
+#include "entities/engine/text_compare.h"
 #include "entities/resources/category_config.h"
+#include "entities/resources/pq_name_catalog.h"
+#include "kit/analysis/document_analysis.h"
+#include "kit/analysis/part_of_speech_tagging.h"
+#include "kit/analysis/retagging.h"
+#include "kit/analysis/term_grouping.h"
+#include "kit/analysis/tokenization.h"
+#include "kit/analysis/word_segmentation.h"
+#include "kit/foundation/byte_stream.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/intake/html_generator.h"
+#include "kit/intake/plaintext_generator_configured.h"
+#include "kit/intake/segment.h"
 
 #include <algorithm>
 #include <memory>
@@ -60,7 +75,8 @@ PQ_Finder_Impl::PQ_Finder_Impl(const char* directory)
       m_normalizer(m_directory),
       m_cache(m_directory),
       m_platform(&m_cache.get_platform()),
-      m_configuration("pq") {}
+      m_configuration("pq"),
+      m_identifier(m_cache.get_language_encoding_config(), m_configuration, *m_platform) {}
 
 PQ_Finder_Impl::~PQ_Finder_Impl() {}
 
@@ -515,4 +531,329 @@ void PQ_Finder_Impl::apply_entity_weighting(entity_vector& entities, const categ
         apply_entity_weighting(q->m_alternatives, categories);
         apply_entity_weighting(q->m_sub_entities, categories);
     }
+}
+
+// ---- the pipeline ----
+
+namespace {
+
+// Owners of the kit's stages, each released by its own function.
+template <class T, void (*Release)(T*)>
+struct released_by {
+    void operator()(T* p) const { Release(p); }
+};
+template <class T, void (*Release)(T*)>
+using held = std::unique_ptr<T, released_by<T, Release>>;
+
+typedef held<velnor::term_segmentation_interface, velnor::delete_word_segmentation> held_segmentation;
+typedef held<velnor::document_analysis_interface, velnor::delete_document_analysis> held_analysis;
+typedef held<velnor::tagging_interface, velnor::delete_part_of_speech_tagging> held_tagging;
+typedef held<velnor::tagging_interface, velnor::delete_retagging> held_retagging;
+typedef held<velnor::term_grouping_interface, velnor::delete_term_grouping> held_grouping;
+typedef held<velnor::tokenization_interface, velnor::delete_tokenization> held_tokenization;
+typedef held<velnor::fillable_segment_with_offset_interface, velnor::delete_segment> held_segment;
+
+// Entities that nothing else owns yet: deleted unless released.
+struct entity_guard {
+    std::vector<CVPQ_Entity*>& v;
+    ~entity_guard() {
+        for (CVPQ_Entity* e : v)
+            delete e;
+    }
+};
+
+}  // namespace
+
+void PQ_Finder_Impl::find(const char* text, unsigned long length, const char* language, const char* encoding,
+                          bool html, const std::set<CvPQString>& wanted, const PQ_NameCatalogImpl* catalog,
+                          entity_vector& results, bool clear, bool conjecture, CvPQCString& language_used,
+                          CvPQCString& encoding_used, bool aliasing, std::vector<entity_vector>& alias_groups,
+                          bool catalog_only, bool relevance, doc_meta_data& record) {
+    if (clear)
+        results.clear();
+    m_identifier.detect(text, length, encoding, language, encoding_used, language_used);
+    const char* used_language = language_used.c_str();
+    const char* used_encoding = encoding_used.c_str();
+
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<pq_nc_match> matches(arena);
+    sentence_end_table sentence_ends(arena);
+    const category_config& categories = m_cache.get_category_config(used_language);
+
+    extract_groups(text, length, used_language, used_encoding, html, wanted, catalog, catalog_only, record, matches,
+                   sentence_ends, categories);
+    entity_vector grouper_entities;
+    entity_guard grouper_guard{grouper_entities};
+    create_entities(record, wanted, used_language, grouper_entities);
+    matches.sort();
+    update_nc_sent_id(sentence_ends, matches);
+    // The merge takes every grouper entity into the results or deletes it.
+    entity_vector merging;
+    merging.swap(grouper_entities);
+    merge_with_NC_records(merging, matches, wanted, results);
+    merge_with_noun_groups(record, results);
+
+    pq_post_processor post(m_cache.get_aliasing_config(used_language), record, used_language);
+    if (conjecture)
+        post.perform_conjecture(results);
+    calc_confidence(results);
+    if (aliasing) {
+        post.perform_aliasing(results, alias_groups);
+        // Ranking reads the alias groups: never without aliasing.
+        if (relevance)
+            relevance_ranking ranking(results, alias_groups, record, m_cache.get_relevance_config());
+    }
+    apply_category_filter(results, wanted);
+    apply_entity_weighting(results, categories);
+}
+
+void PQ_Finder_Impl::update_nc_sent_id(const sentence_end_table& sentence_ends,
+                                       velnor::sequence<pq_nc_match>& matches) {
+    if (sentence_ends.empty())
+        return;
+    sentence_end_table::const_iterator at = sentence_ends.begin();
+    for (velnor::sequence<pq_nc_match>::iterator m = matches.begin(); m != matches.end(); ++m) {
+        while (at != sentence_ends.end() && at->first <= m->start)
+            ++at;
+        if (at == sentence_ends.end())
+            throw velnor::internal_assertion_failure(
+                "assertion failed (sent_id_iter != offset_to_sent_id_map.end()) in PQ_Finder_Impl");
+        m->sentence = at->second;
+    }
+}
+
+void PQ_Finder_Impl::lookup_wildcard_nc(const char* language, const doc_meta_data& record, unsigned long group_index,
+                                        const velnor::fillable_segment_with_offset_interface& segment,
+                                        const velnor::term_segmentation_interface* terms,
+                                        const PQ_NameCatalogImpl& catalog, const std::set<CvPQString>& wanted,
+                                        velnor::sequence<pq_nc_match>& matches) {
+    catalog.lookup_wildcard_nc(language, record, group_index, segment, terms, wanted, matches);
+}
+
+void PQ_Finder_Impl::lookup_non_wildcard_nc(const char* language, const doc_meta_data&,
+                                            const velnor::fillable_segment_with_offset_interface& segment,
+                                            const velnor::term_segmentation_interface*,
+                                            const PQ_NameCatalogImpl& catalog, const std::set<CvPQString>& wanted,
+                                            velnor::sequence<pq_nc_match>& matches, nc_lookup_buffer* buffer) {
+    catalog.lookup_non_wildcard_nc(language, segment, wanted, matches, buffer);
+}
+
+void PQ_Finder_Impl::extract_groups(const char* text, unsigned long length, const char* language,
+                                    const char* encoding, bool html, const std::set<CvPQString>& wanted,
+                                    const PQ_NameCatalogImpl* catalog, bool catalog_only, doc_meta_data& record,
+                                    velnor::sequence<pq_nc_match>& matches, sentence_end_table& sentence_ends,
+                                    const category_config& categories) {
+    std::unique_ptr<nc_lookup_buffer, void (*)(nc_lookup_buffer*)> buffer(
+        catalog ? catalog->make_lookup_buffer() : nullptr, &PQ_NameCatalogImpl::delete_lookup_buffer);
+    grouper_list groupers;
+    get_groupers(categories, wanted, catalog, groupers);
+    const bool wildcards = catalog != nullptr && catalog->contains_wildcard_patterns();
+
+    velnor::byte_array_byte_stream stream(text, length);
+    std::unique_ptr<velnor::generator_interface, void (*)(velnor::generator_interface*)> generator(
+        nullptr, &velnor::delete_plain_text_generator);
+    if (html)
+        generator = std::unique_ptr<velnor::generator_interface, void (*)(velnor::generator_interface*)>(
+            velnor::make_html_generator(m_configuration, *m_platform, stream, 0x10000, false, true),
+            [](velnor::generator_interface* g) {
+                velnor::delete_html_generator(static_cast<velnor::html_generator_interface*>(g));
+            });
+    else
+        generator.reset(velnor::make_plain_text_generator(m_configuration, *m_platform, stream, false));
+    generator->set_language(language);
+    generator->set_encoding(encoding);
+    record.set_language(language);
+
+    while (generator->more()) {
+        const unsigned long first_group = record.groups.size();
+        const unsigned long first_wildcard = record.wildcard_groups.size();
+        held_segment segment(velnor::make_segment(*m_platform));
+        generator->generate_segment(*segment);
+        const unsigned long first_paragraph = record.paragraph_counter;
+        const unsigned long first_sentence = record.sentence_counter;
+
+        if (categories.full_pipeline()) {
+            held_segmentation words(velnor::make_word_segmentation(m_configuration, *segment, nullptr, true, false));
+            held_analysis analysis(velnor::make_document_analysis(m_configuration, *segment, *words, nullptr));
+            pq_case_normalization normalization(m_configuration, *analysis, nullptr);
+            score_sentences(*segment, *analysis, record, record.paragraph_counter, record.sentence_counter,
+                            sentence_ends);
+            if (!catalog_only) {
+                for (const pq_grouper_file_configuration* g : groupers) {
+                    held_tagging tags(velnor::make_part_of_speech_tagging(*g, *analysis, normalization, nullptr,
+                                                                          g->disambiguate(), false));
+                    held_grouping grouping(velnor::make_term_grouping(*g, *analysis, *tags, nullptr, true));
+                    record_groups(*segment, *analysis, *grouping, record, first_paragraph, first_sentence,
+                                  grouper_group_request, true);
+                    grouper_list subs;
+                    get_sub_groupers(g->name(), categories, subs);
+                    for (const pq_grouper_file_configuration* sub : subs) {
+                        held_grouping regrouping(
+                            velnor::make_term_grouping(*sub, *analysis, *grouping, true, nullptr, true));
+                        record_groups(*segment, *analysis, *regrouping, record, first_paragraph, first_sentence,
+                                      grouper_group_request, true);
+                    }
+                }
+            }
+            if (wildcards) {
+                const pq_grouper_file_configuration& nonv = *m_groupers.get_nonv_grouper();
+                held_tagging tags(
+                    velnor::make_part_of_speech_tagging(nonv, *analysis, normalization, nullptr, true, false));
+                held_grouping grouping(velnor::make_term_grouping(nonv, *analysis, *tags, nullptr, true));
+                record_groups(*segment, *analysis, *grouping, record, first_paragraph, first_sentence,
+                              wildcard_group_request, true);
+                lookup_wildcard_nc(language, record, first_wildcard, *segment, words.get(), *catalog, wanted,
+                                   matches);
+            }
+            if (catalog)
+                lookup_non_wildcard_nc(language, record, *segment, words.get(), *catalog, wanted, matches,
+                                       buffer.get());
+        } else {
+            held_tokenization tokens(velnor::make_tokenization(m_configuration, *segment, nullptr, true, true, false));
+            score_sentences(*segment, *tokens, record, record.paragraph_counter, record.sentence_counter,
+                            sentence_ends);
+            // With the remapper the groupers read the retagged tags.
+            auto group_over = [&](const velnor::tagging_interface& tags) {
+                for (const pq_grouper_file_configuration* g : groupers) {
+                    held_grouping grouping(velnor::make_term_grouping(*g, *tokens, tags, nullptr, true));
+                    record_groups(*segment, *tokens, *grouping, record, first_paragraph, first_sentence,
+                                  grouper_group_request, false);
+                }
+            };
+            auto wildcard_over = [&](const velnor::tagging_interface& tags) {
+                const pq_grouper_file_configuration& nonv = *m_groupers.get_nonv_grouper();
+                held_grouping grouping(velnor::make_term_grouping(nonv, *tokens, tags, nullptr, true));
+                record_groups(*segment, *tokens, *grouping, record, first_paragraph, first_sentence,
+                              wildcard_group_request, false);
+                lookup_wildcard_nc(language, record, first_wildcard, *segment, tokens.get(), *catalog, wanted,
+                                   matches);
+            };
+            if (categories.use_remapper()) {
+                if (!catalog_only) {
+                    held_retagging retags(velnor::make_retagging(m_configuration, *tokens, *tokens, nullptr));
+                    group_over(*retags);
+                }
+                if (wildcards) {
+                    held_retagging retags(velnor::make_retagging(m_configuration, *tokens, *tokens, nullptr));
+                    wildcard_over(*retags);
+                }
+            } else {
+                if (!catalog_only)
+                    group_over(*tokens);
+                if (wildcards)
+                    wildcard_over(*tokens);
+            }
+            if (catalog)
+                lookup_non_wildcard_nc(language, record, *segment, tokens.get(), *catalog, wanted, matches,
+                                       buffer.get());
+        }
+        record.sort_groups_by_offset(first_group, false);
+    }
+}
+
+void PQ_Finder_Impl::score_sentences(const velnor::fillable_segment_with_offset_interface& segment,
+                                     const velnor::document_analysis_interface& analysis, doc_meta_data& record,
+                                     unsigned long& paragraph_counter, unsigned long& sentence_counter,
+                                     sentence_end_table& sentence_ends) {
+    const relevance_config& r = m_cache.get_relevance_config();
+    for (velnor::paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p) {
+        unsigned long position = 0;
+        for (const velnor::sentence* s = p->first_sentence(); s != nullptr && s != p->end_sentence();
+             s = s->next(), ++position) {
+            sentence_ends.push_back(velnor::pair<unsigned long, unsigned long>(
+                segment.get_byte_offset(s->end_char_offset()), sentence_counter));
+            double score = 0.1;
+            if (s->heading()) {
+                score += r.m_heading_weight + r.m_sentence_weight;
+            } else {
+                relevance_config::sentence_prop length;
+                r.sentence_length(s, length);
+                if (length.ends_with_punctuation || length.term_count >= r.m_minimum_sentence_length)
+                    score += r.m_sentence_weight;
+            }
+            record.add_sentence_score(sentence_counter, paragraph_counter, position, s->next() == p->end_sentence(),
+                                      score);
+            ++sentence_counter;
+        }
+        ++paragraph_counter;
+    }
+}
+
+void PQ_Finder_Impl::record_groups(const velnor::fillable_segment_with_offset_interface& segment,
+                                   const velnor::document_analysis_interface& analysis,
+                                   const velnor::term_grouping_interface& grouping, doc_meta_data& record,
+                                   unsigned long first_paragraph, unsigned long first_sentence, group_type request,
+                                   bool full_pipeline) {
+    bool first_seen = false;
+    bool skip_headings = false;
+    unsigned long paragraph = first_paragraph;
+    unsigned long sentence = first_sentence;
+    for (velnor::paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph();
+         ++p, ++paragraph) {
+        unsigned long position = 0;
+        for (const velnor::sentence* s = p->first_sentence(); s != nullptr && s != p->end_sentence();
+             s = s->next(), ++position, ++sentence) {
+            for (const velnor::group* g = grouping.first_group(s); g != nullptr && g != grouping.end_group(s);
+                 g = g->next()) {
+                if (!first_seen) {
+                    // The first group of the call decides for all of them.
+                    first_seen = true;
+                    if (text_equal_char_string(g->name(), "NOUN_GROUP"))
+                        request = noun_group_request;
+                    if (full_pipeline && text_equal_char_string(g->name(), "PROP_MISC"))
+                        skip_headings = true;
+                }
+                if (skip_headings && s->heading())
+                    break;
+                record.add_group(g, paragraph, sentence, position, request, segment);
+            }
+        }
+    }
+}
+
+void PQ_Finder_Impl::get_groupers(const category_config& categories, const std::set<CvPQString>& wanted,
+                                  const PQ_NameCatalogImpl* catalog, grouper_list& out) {
+    std::set<std::string> taken;
+    const category_map& map = categories.categories_to_groupers();
+    if (wanted.empty()) {
+        for (category_map::const_iterator e = map.begin(); e != map.end(); ++e)
+            add_grouper(e->second, taken, out);
+        return;
+    }
+    for (const CvPQString& c : wanted) {
+        if (categories.is_in_config_file(c)) {
+            auto range = map.equal_range(c);
+            for (category_map::const_iterator e = range.first; e != range.second; ++e)
+                add_grouper(e->second, taken, out);
+        } else if (catalog == nullptr || !catalog->checkCategory(c)) {
+            CvPQCString name;
+            c.asUTF8(name);
+            const std::string message = std::string("The Entity Category, ") + name.c_str() +
+                                        ", could not be located in the name catalog and is not a valid Pellquist "
+                                        "primitive category.";
+            throw PQ_Error(message.c_str(), static_cast<unsigned char>(-4));
+        }
+    }
+}
+
+void PQ_Finder_Impl::get_sub_groupers(const char* grouper_name, const category_config& categories,
+                                      grouper_list& out) {
+    const std::string name(grouper_name ? grouper_name : "");
+    if (name.size() < 3)
+        return;
+    const category_map& index = categories.grouper_index();
+    category_map::const_iterator found = index.find(CvPQString(name.substr(3)));
+    if (found == index.end() || found->second.nested() == nullptr)
+        return;
+    std::set<std::string> taken;
+    const category_map& nested = *found->second.nested();
+    for (category_map::const_iterator e = nested.begin(); e != nested.end(); ++e)
+        add_grouper(e->second, taken, out);
+}
+
+void PQ_Finder_Impl::add_grouper(const grouper_variant& entry, std::set<std::string>& taken, grouper_list& out) {
+    const std::string name = std::string("pq-") + std::string(entry.id().c_str(), entry.id().length());
+    if (!taken.insert(name).second)
+        return;
+    out.push_back(m_groupers.add_grouper(CvPQCString(name), entry.disambiguate()));
 }

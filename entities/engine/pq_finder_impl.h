@@ -2,33 +2,34 @@
 #define ENTITIES_ENGINE_PQ_FINDER_IMPL_H
 
 // The engine behind PQ_Finder: the resources that live as long as the
-// finder and the steps of the entity pipeline.
-//
-// Built so far: the finder's normaliser, resource cache, platform and "pq"
-// configuration, and the entity steps that run on the document record
-// after group extraction: entity creation with sub-entities, merging with
-// the name-catalog matches and the noun groups, confidence, the category
-// filter and category weighting. They depend only on their arguments and
-// the normaliser.
-//
-// Still to come with the finder: the grouper registry (pq_groupers) and the
-// language identifier as the last two members (in that order, after the
-// "pq" configuration), find, update_nc_sent_id, lookup_wildcard_nc,
-// lookup_non_wildcard_nc, extract_groups, score_sentences, record_groups,
-// get_groupers, get_sub_groupers and add_grouper.
+// finder (normaliser, configuration cache, groupers, language detection)
+// and the steps of the entity pipeline, run by find. One finder serves any
+// number of threads: each find has its own record and vectors, the shared
+// parts lock themselves.
 
 #include "entities/engine/cvpq_entity.h"
+#include "entities/engine/pq_groupers.h"
+#include "entities/engine/pq_language_detection.h"
 #include "entities/engine/pq_meta_data.h"
 #include "entities/engine/pq_normalizer_impl.h"
 #include "entities/resources/cvpq_resource_cache.h"
 #include "entities/resources/name_catalog_segmenter.h"
 #include "kit/foundation/arena_vector.h"
+#include "kit/foundation/pair.h"
 #include "kit/platform/resource_configuration.h"
 
 #include <set>
+#include <string>
 #include <vector>
 
 class category_config;
+class grouper_variant;
+class PQ_NameCatalogImpl;
+namespace velnor {
+class document_analysis_interface;
+class term_grouping_interface;
+class term_segmentation_interface;
+}
 
 class PQ_Finder_Impl {
 public:
@@ -40,7 +41,53 @@ public:
     PQ_Finder_Impl(const PQ_Finder_Impl&) = delete;
     PQ_Finder_Impl& operator=(const PQ_Finder_Impl&) = delete;
 
+    typedef velnor::vector<velnor::pair<unsigned long, unsigned long>> sentence_end_table;
+    typedef std::vector<const pq_grouper_file_configuration*> grouper_list;
+
     const char* software_version() const noexcept { return m_version; }
+
+    // The whole pipeline over one document; the results and the record
+    // belong to the caller (results are appended, after emptying the vector
+    // when clear is set).
+    void find(const char* text, unsigned long length, const char* language, const char* encoding, bool html,
+              const std::set<CvPQString>& wanted, const PQ_NameCatalogImpl* catalog, entity_vector& results,
+              bool clear, bool conjecture, CvPQCString& language_used, CvPQCString& encoding_used, bool aliasing,
+              std::vector<entity_vector>& alias_groups, bool catalog_only, bool relevance, doc_meta_data& record);
+    // Gives every sorted match the number of the sentence it starts in.
+    static void update_nc_sent_id(const sentence_end_table& sentence_ends, velnor::sequence<pq_nc_match>& matches);
+    static void lookup_wildcard_nc(const char* language, const doc_meta_data& record, unsigned long group_index,
+                                   const velnor::fillable_segment_with_offset_interface& segment,
+                                   const velnor::term_segmentation_interface* terms, const PQ_NameCatalogImpl& catalog,
+                                   const std::set<CvPQString>& wanted, velnor::sequence<pq_nc_match>& matches);
+    static void lookup_non_wildcard_nc(const char* language, const doc_meta_data& record,
+                                       const velnor::fillable_segment_with_offset_interface& segment,
+                                       const velnor::term_segmentation_interface* terms,
+                                       const PQ_NameCatalogImpl& catalog, const std::set<CvPQString>& wanted,
+                                       velnor::sequence<pq_nc_match>& matches, nc_lookup_buffer* buffer);
+
+    // Group extraction: the kit's stages and the groupers over every
+    // segment of the document, the catalogs' matches, the sentence scores.
+    void extract_groups(const char* text, unsigned long length, const char* language, const char* encoding,
+                        bool html, const std::set<CvPQString>& wanted, const PQ_NameCatalogImpl* catalog,
+                        bool catalog_only, doc_meta_data& record, velnor::sequence<pq_nc_match>& matches,
+                        sentence_end_table& sentence_ends, const category_config& categories);
+    void score_sentences(const velnor::fillable_segment_with_offset_interface& segment,
+                         const velnor::document_analysis_interface& analysis, doc_meta_data& record,
+                         unsigned long& paragraph_counter, unsigned long& sentence_counter,
+                         sentence_end_table& sentence_ends);
+    static void record_groups(const velnor::fillable_segment_with_offset_interface& segment,
+                              const velnor::document_analysis_interface& analysis,
+                              const velnor::term_grouping_interface& grouping, doc_meta_data& record,
+                              unsigned long first_paragraph, unsigned long first_sentence, group_type request,
+                              bool full_pipeline);
+    // The groupers the wanted categories need (all of the language's with
+    // none wanted), each once. A category that neither the configuration
+    // nor the catalog knows raises PQ_Error -4.
+    void get_groupers(const category_config& categories, const std::set<CvPQString>& wanted,
+                      const PQ_NameCatalogImpl* catalog, grouper_list& out);
+    void get_sub_groupers(const char* grouper_name, const category_config& categories, grouper_list& out);
+    void add_grouper(const grouper_variant& entry, std::set<std::string>& taken, grouper_list& out);
+    pq_groupers& groupers() noexcept { return m_groupers; }
     PQ_Normalizer_Impl& normalizer() noexcept { return m_normalizer; }
     cvpq_resource_cache& resource_cache() noexcept { return m_cache; }
 
@@ -85,6 +132,8 @@ private:
     cvpq_resource_cache m_cache;
     velnor::platform_interface* m_platform;
     velnor::file_configuration m_configuration;
+    pq_groupers m_groupers;
+    serialized_language_encoding_identifier m_identifier;
 };
 
 #endif

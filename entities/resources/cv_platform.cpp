@@ -23,14 +23,11 @@
 // ---------------------------------------------------------------- pools
 
 CvCStringPool::CvCStringPool()
-    : m_strings(100), m_arena(1024, 2.0f), m_map(m_arena, hasher(), equal()) {
-    pthread_mutex_init(&m_mutex, nullptr);
-}
+    : m_strings(100), m_arena(1024, 2.0f), m_mutex(true), m_map(m_arena, hasher(), equal()) {}
 
 CvCStringPool::~CvCStringPool() {
     for (char* s : m_strings)
         delete[] s;
-    pthread_mutex_destroy(&m_mutex);
 }
 
 unsigned long CvCStringPool::hashString(const char* s) {
@@ -43,7 +40,7 @@ unsigned long CvCStringPool::hashString(const char* s) {
 const char* CvCStringPool::addString(const char* s) {
     if (s == nullptr)
         return nullptr;
-    CvMutexGuard guard(m_mutex);
+    velnor::lock_acquisition guard(m_mutex);
     auto found = m_map.find(s);
     if (found != m_map.end())
         return found->second;
@@ -56,16 +53,14 @@ const char* CvCStringPool::addString(const char* s) {
     return pooled;
 }
 
-CvUnicodeStringPool::CvUnicodeStringPool() : m_arena(1024, 2.0f), m_map(m_arena, hasher(), equal()) {
-    pthread_mutex_init(&m_mutex, nullptr);
-}
+CvUnicodeStringPool::CvUnicodeStringPool() : m_arena(1024, 2.0f), m_mutex(true), m_map(m_arena, hasher(), equal()) {}
 
-CvUnicodeStringPool::~CvUnicodeStringPool() { pthread_mutex_destroy(&m_mutex); }
+CvUnicodeStringPool::~CvUnicodeStringPool() {}
 
 unsigned long CvUnicodeStringPool::hashString(const CvPQString& s) { return CvPQString_hash()(s); }
 
 const CvPQString* CvUnicodeStringPool::addTextObject(const CvPQString& text) {
-    CvMutexGuard guard(m_mutex);
+    velnor::lock_acquisition guard(m_mutex);
     auto found = m_map.find(&text);
     if (found != m_map.end())
         return found->second;
@@ -80,28 +75,28 @@ const CvPQString* CvUnicodeStringPool::addTextObject(const velnor::text& text) {
 }
 
 long CvUnicodeStringPool::count() {
-    CvMutexGuard guard(m_mutex);
+    velnor::lock_acquisition guard(m_mutex);
     return static_cast<long>(m_strings.size());
 }
 
 // ---------------------------------------------------------------- data
 
-CvPlatformData::CvPlatformData() : m_groupTokens(0) { pthread_mutex_init(&m_mutex, nullptr); }
+CvPlatformData::CvPlatformData() : m_groupTokens(0), m_mutex(true) {}
 
-CvPlatformData::~CvPlatformData() { pthread_mutex_destroy(&m_mutex); }
+CvPlatformData::~CvPlatformData() {}
 
 void CvPlatformData::addGroup(CvGroup* g) {
-    CvMutexGuard guard(m_mutex);
+    velnor::lock_acquisition guard(m_mutex);
     m_groups.push_back(g);
 }
 
 void CvPlatformData::addTokenList(std::vector<CvToken*>&& tokens) {
-    CvMutexGuard guard(m_mutex);
+    velnor::lock_acquisition guard(m_mutex);
     m_tokenLists.push_back(std::move(tokens));
 }
 
 void CvPlatformData::sortGroups() {
-    CvMutexGuard guard(m_mutex);
+    velnor::lock_acquisition guard(m_mutex);
     if (!m_groups.empty())
         std::qsort(m_groups.data(), m_groups.size(), sizeof(CvGroup*), CvPlatform::gComperator);
 }
@@ -129,22 +124,14 @@ short CvPlatformHandle::add(ConfigurationVector& v, std::set<CvPQCString>& names
     if (names.find(name) == names.end()) {
         std::unique_ptr<velnor::file_configuration> c(
             new velnor::file_configuration(m_platform->allocator(), variant));
-        v.add(c.get());
-        c.release();
+        auto recorded = names.insert(name).first;
         try {
-            names.insert(name);
+            v.add(c.get());
         } catch (...) {
-            delete v[v.count() - 1];
-            // Forget the configuration just added: the vector keeps no
-            // pointer to a deleted object.
-            ConfigurationVector kept;
-            for (long i = 0; i + 1 < v.count(); ++i)
-                kept.add(v[i]);
-            v.clear();
-            for (velnor::file_configuration* k : kept)
-                v.add(k);
+            names.erase(recorded);
             throw;
         }
+        c.release();
     }
     return static_cast<short>(v.count());
 }
@@ -163,26 +150,16 @@ short CvPlatformHandle::addGrouper(const CvPQCString& name) {
     return add(m_groupers, m_grouperNames, name, m_platform->addString(name.c_str()));
 }
 
-void CvPlatformHandle::resetTokenizers() {
-    eraseFileConfigVector(m_tokenizers);
-    m_tokenizerNames.clear();
+void CvPlatformHandle::reset(ConfigurationVector& v, std::set<CvPQCString>& names) {
+    eraseFileConfigVector(v);
+    names.clear();
 }
-void CvPlatformHandle::resetTaggers() {
-    eraseFileConfigVector(m_taggers);
-    m_taggerNames.clear();
-}
-void CvPlatformHandle::resetRetaggers() {
-    eraseFileConfigVector(m_retaggers);
-    m_retaggerNames.clear();
-}
-void CvPlatformHandle::resetStemmers() {
-    eraseFileConfigVector(m_stemmers);
-    m_stemmerNames.clear();
-}
-void CvPlatformHandle::resetGroupers() {
-    eraseFileConfigVector(m_groupers);
-    m_grouperNames.clear();
-}
+
+void CvPlatformHandle::resetTokenizers() { reset(m_tokenizers, m_tokenizerNames); }
+void CvPlatformHandle::resetTaggers() { reset(m_taggers, m_taggerNames); }
+void CvPlatformHandle::resetRetaggers() { reset(m_retaggers, m_retaggerNames); }
+void CvPlatformHandle::resetStemmers() { reset(m_stemmers, m_stemmerNames); }
+void CvPlatformHandle::resetGroupers() { reset(m_groupers, m_grouperNames); }
 
 void CvPlatformHandle::language(const char*) {}
 

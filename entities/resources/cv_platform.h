@@ -20,12 +20,11 @@
 #include "entities/engine/cvpq_cstring.h"
 #include "entities/engine/cvpq_string.h"
 #include "kit/foundation/arena_hash.h"
+#include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_accessor.h"
 #include "kit/platform/resource_configuration.h"
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstring>
@@ -140,18 +139,6 @@ private:
     std::atomic<long>* m_count;
 };
 
-// A POSIX mutex held for a scope.
-class CvMutexGuard {
-public:
-    explicit CvMutexGuard(pthread_mutex_t& m) : m_mutex(m) { pthread_mutex_lock(&m_mutex); }
-    ~CvMutexGuard() { pthread_mutex_unlock(&m_mutex); }
-    CvMutexGuard(const CvMutexGuard&) = delete;
-    CvMutexGuard& operator=(const CvMutexGuard&) = delete;
-
-private:
-    pthread_mutex_t& m_mutex;
-};
-
 // Pooled copies of byte strings: one copy per distinct content.
 class CvCStringPool {
 public:
@@ -177,7 +164,7 @@ private:
 
     CvVector<char*> m_strings;
     velnor::suballocator m_arena;
-    pthread_mutex_t m_mutex;
+    velnor::lock m_mutex;
     velnor::hash_map<const char*, char*, hasher, equal> m_map;
 };
 
@@ -207,7 +194,7 @@ private:
 
     std::vector<std::unique_ptr<CvPQString>> m_strings;
     velnor::suballocator m_arena;
-    pthread_mutex_t m_mutex;
+    velnor::lock m_mutex;
     velnor::hash_map<const CvPQString*, CvPQString*, hasher, equal> m_map;
 };
 
@@ -215,11 +202,10 @@ private:
 template <class T>
 class CvMemoryPool {
 public:
-    CvMemoryPool() { pthread_mutex_init(&m_mutex, nullptr); }
+    CvMemoryPool() : m_mutex(true) {}
     ~CvMemoryPool() {
         for (T* p : m_objects)
             delete p;
-        pthread_mutex_destroy(&m_mutex);
     }
     CvMemoryPool(const CvMemoryPool&) = delete;
     CvMemoryPool& operator=(const CvMemoryPool&) = delete;
@@ -227,18 +213,18 @@ public:
     // Takes ownership of p (deleted at once when it cannot be registered).
     T* add(T* p) {
         std::unique_ptr<T> owned(p);
-        CvMutexGuard guard(m_mutex);
+        velnor::lock_acquisition guard(m_mutex);
         m_objects.push_back(p);
         return owned.release();
     }
     long count() {
-        CvMutexGuard guard(m_mutex);
+        velnor::lock_acquisition guard(m_mutex);
         return static_cast<long>(m_objects.size());
     }
 
 private:
     std::vector<T*> m_objects;
-    pthread_mutex_t m_mutex;
+    velnor::lock m_mutex;
 };
 
 // One term: its texts are pooled strings (null where the stage did not run).
@@ -306,7 +292,7 @@ private:
     CvTokenPool m_tokenPool;
     CvUnicodeStringPool m_stringPool;
     std::atomic<long> m_groupTokens;
-    pthread_mutex_t m_mutex;
+    velnor::lock m_mutex;
 };
 
 class CvPlatform;
@@ -349,6 +335,7 @@ public:
     static void eraseFileConfigVector(ConfigurationVector& v);
 
 private:
+    static void reset(ConfigurationVector& v, std::set<CvPQCString>& names);
     short add(ConfigurationVector& v, std::set<CvPQCString>& names, const CvPQCString& name, const char* variant);
 
     ConfigurationVector m_tokenizers, m_taggers, m_retaggers, m_stemmers, m_groupers;

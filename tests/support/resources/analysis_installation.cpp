@@ -8,6 +8,7 @@
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/platform/config_markup.h"
 #include "tests/support/platform/langid_files.h"
+#include "tests/support/intake/configured_html.h"
 #include "tests/support/intake/langid_resources.h"
 #include "tests/support/resources/normaliser_lexicon.h"
 
@@ -76,19 +77,6 @@ hmm_model tagger_model() {
     return m;
 }
 
-config_markup names_file() {
-    config_markup file;
-    file.open("language-list")
-        .list("english").item("en").item("english").close()
-        .list("french").item("fr").item("french").close()
-        .close()
-        .open("encoding-list")
-        .list("utf_8").item("utf-8").close()
-        .list("cp_1252").item("windows-1252").close()
-        .close();
-    return file;
-}
-
 }  // namespace
 
 analysis_installation::analysis_installation(const std::string& variant) {
@@ -122,7 +110,7 @@ void analysis_installation::write_variant(const std::string& variant, const std:
     put_lexicon(c.list_item(), "english", image("special *TAGSEP* EOS\nalphabet ab\ntag N\nword ab -> N\n"));
     put(c.plain_text_config(), "english", config_markup().bytes(utf8));
     put(c.html_config(), "english", config_markup().bytes(utf8));
-    put(c.language_encoding_config(), "english", names_file().bytes(config_encoding::cp_1252));
+    put(c.language_encoding_config(), "english", standard_names_file().bytes(config_encoding::cp_1252));
     langid_settings settings;
     settings.detection_buffer_size = "100";
     settings.encodings_languages = {{"cp_1252", {"english", "french"}}, {"utf_8", {"english", "french"}}};

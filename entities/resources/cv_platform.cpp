@@ -180,10 +180,9 @@ CvPlatform::CvPlatform(const char* resource_directory, const char* configuration
     }
 }
 
-CvPlatform::~CvPlatform() {
-    m_configuration.reset();
-    velnor::delete_platform(m_platform);
-}
+// The platform goes first, then the configuration and the accessor it read
+// through.
+CvPlatform::~CvPlatform() { velnor::delete_platform(m_platform); }
 
 int CvPlatform::gComperator(const void* a, const void* b) {
     const CvGroup* x = *static_cast<CvGroup* const*>(a);

@@ -238,6 +238,7 @@ TEST_F(AnalysisFront, ALanguageWithoutItsInstallationIsRefused) {
 }
 
 TEST_F(AnalysisFront, BadArgumentsAreRefused) {
+    EXPECT_THROW(CvPlatform(files.directory(), nullptr), velnor::failure);
     CvPlatform front(files.directory(), "std");
     CvSmartPtr<CvPlatformData> data;
     CvPQCString e, l;

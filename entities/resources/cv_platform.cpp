@@ -64,8 +64,9 @@ const CvPQString* CvUnicodeStringPool::addTextObject(const CvPQString& text) {
     auto found = m_map.find(&text);
     if (found != m_map.end())
         return found->second;
-    m_strings.emplace_back(new CvPQString(text));
-    CvPQString* pooled = m_strings.back().get();
+    std::unique_ptr<CvPQString> copy(new CvPQString(text));
+    CvPQString* pooled = copy.get();
+    m_strings.push_back(std::move(copy));
     m_map[pooled] = pooled;
     return pooled;
 }

@@ -112,6 +112,15 @@ void PQ_NameCatalogImpl::lookup_non_wildcard_nc(const char*, const velnor::filla
         exact->getCanonicals(segment, wanted, matches, *buffer);
 }
 
+void PQ_NameCatalogImpl::lookup_wildcard_nc(const char*, const doc_meta_data& record, unsigned long group_index,
+                                            const velnor::fillable_segment_with_offset_interface& segment,
+                                            const velnor::term_segmentation_interface* terms,
+                                            const std::set<CvPQString>& wanted,
+                                            velnor::sequence<pq_nc_match>& matches) const {
+    for (const wildcard_name_catalog* wildcard : m_wildcards)
+        wildcard->extract_entities(record, group_index, &segment, terms, wanted, matches, true);
+}
+
 void PQ_NameCatalogImpl::lookup_wildcard_group(const std::vector<wildcard_token>& group,
                                                velnor::sequence<pq_nc_match>& matches) const {
     for (const wildcard_name_catalog* wildcard : m_wildcards)

@@ -49,6 +49,13 @@ public:
     void lookup_non_wildcard_nc(const char* language, const velnor::fillable_segment_with_offset_interface& segment,
                                 const std::set<CvPQString>& wanted, velnor::sequence<pq_nc_match>& matches,
                                 nc_lookup_buffer* buffer) const;
+    // The wildcard lookup of every wildcard catalog, in order, over the
+    // record's wildcard groups from group_index on. The language, the
+    // segment, the term segmentation and the categories are not used.
+    void lookup_wildcard_nc(const char* language, const doc_meta_data& record, unsigned long group_index,
+                            const velnor::fillable_segment_with_offset_interface& segment,
+                            const velnor::term_segmentation_interface* terms, const std::set<CvPQString>& wanted,
+                            velnor::sequence<pq_nc_match>& matches) const;
     // The wildcard lookup of every wildcard catalog over one group's tokens.
     void lookup_wildcard_group(const std::vector<wildcard_token>& group,
                                velnor::sequence<pq_nc_match>& matches) const;

@@ -1,6 +1,7 @@
 #include "entities/resources/wildcard_name_catalog.h"
 
 #include "entities/engine/pq_error.h"
+#include "entities/engine/pq_meta_data.h"
 #include "entities/resources/catalog_escapes.h"
 #include "kit/foundation/unicode_utilities.h"
 
@@ -351,6 +352,24 @@ std::uint32_t wildcard_name_catalog::start_of(std::uint32_t pattern,
     }
     const long first = t + 1 < 0 ? 0 : t + 1;
     return static_cast<std::uint32_t>(tokens[static_cast<std::size_t>(first)].first);
+}
+
+void wildcard_name_catalog::extract_entities(const doc_meta_data& record, unsigned long first_group,
+                                             const velnor::segment_interface*,
+                                             const velnor::term_segmentation_interface*, const std::set<CvPQString>&,
+                                             velnor::sequence<pq_nc_match>& matches, bool enabled) const {
+    if (!enabled || m_patterns.empty())
+        return;
+    std::vector<wildcard_token> group;
+    for (unsigned long g = first_group; g < record.wildcard_groups.size(); ++g) {
+        const pq_group* wildcard_group = record.wildcard_groups[g];
+        group.clear();
+        for (unsigned long k = 0; k < wildcard_group->token_count; ++k) {
+            const pq_token* token = record.wildcard_tokens[wildcard_group->first_token + k];
+            group.push_back(wildcard_token{token->text, token->start, token->end});
+        }
+        extract_group(group, matches);
+    }
 }
 
 void wildcard_name_catalog::extract_group(const std::vector<wildcard_token>& group,

@@ -8,6 +8,8 @@
 
 #include "entities/resources/name_catalog_lookup.h"
 
+#include <set>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@ struct wildcard_token {
     unsigned long end;
 };
 
+class doc_meta_data;
+
+namespace velnor {
+class term_segmentation_interface;
+}
+
 class wildcard_name_catalog {
 public:
     // Opens the catalog again and reads its wildcard section. The lookup
@@ -42,6 +50,14 @@ public:
     bool check_category() const noexcept { return true; }
     void add() const noexcept {}
 
+    // The document lookup: every wildcard group of the record from index
+    // first_group on is searched on its own, its matches appended. Nothing
+    // happens unless enabled. The segment, the term segmentation and the
+    // wanted categories are not used: the merge applies the categories.
+    void extract_entities(const doc_meta_data& record, unsigned long first_group,
+                          const velnor::segment_interface* segment, const velnor::term_segmentation_interface* terms,
+                          const std::set<CvPQString>& wanted, velnor::sequence<pq_nc_match>& matches,
+                          bool enabled) const;
     // The patterns found in one group's tokens, appended as matches.
     void extract_group(const std::vector<wildcard_token>& group, velnor::sequence<pq_nc_match>& matches) const;
 

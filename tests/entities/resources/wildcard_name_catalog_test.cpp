@@ -1,6 +1,9 @@
 #include "entities/resources/wildcard_name_catalog.h"
 
+#include "entities/engine/pq_meta_data.h"
 #include "name_catalog_fixture.h"
+#include "tests/support/engine/group_builder.h"
+#include "tests/support/intake/test_platform.h"
 
 #include <functional>
 #include <map>
@@ -213,6 +216,40 @@ TEST_F(WildcardCatalog, MatchesAndWhatTheyReport) {
     catalog.wildcard_catalogs().front()->get_canonicals(nullptr, found, nullptr, nullptr,
                                                         *std::make_unique<cvpq_x_to_unicode_converter>("utf_8"));
     EXPECT_EQ(found.size(), 1);
+}
+
+// The finder's road: the wildcard groups that the document record holds,
+// from the first group of the segment on, each searched on its own.
+TEST_F(WildcardCatalog, TheDocumentLookupSearchesTheRecordsWildcardGroups) {
+    catalog_description d;
+    d.lines = {line("Star \\*Corp", "STAR* CORP", "COMPANY"), line("New * City", "NEW * CITY", "PLACE")};
+    PQ_NameCatalogImpl catalog(dir(), write("w.nc", d).c_str(), false);
+
+    velnor_test::test_platform platform;
+    velnor_test::group_builder doc(platform.get(), "\u00df starry corp in new york city");
+    doc_meta_data record;
+    record.add_group(doc.group("NONV", {doc.term("starry"), doc.term("corp")}), 0, 0, 0, wildcard_group_request,
+                     doc.segment());
+    record.add_group(doc.group("NONV", {doc.term("new"), doc.term("york"), doc.term("city")}), 0, 0, 0,
+                     wildcard_group_request, doc.segment());
+    auto found = [&](unsigned long first, bool enabled) {
+        velnor::suballocator arena(1024, 2.0f);
+        velnor::sequence<pq_nc_match> matches(arena);
+        if (enabled)
+            catalog.lookup_wildcard_nc("english", record, first, doc.segment(), nullptr, {}, matches);
+        else
+            catalog.wildcard_catalogs().front()->extract_entities(record, first, &doc.segment(), nullptr, {}, matches,
+                                                                  false);
+        std::vector<std::string> out;
+        for (auto m = matches.begin(); m != matches.end(); ++m)
+            out.push_back(utf8_of((*m).matched_text) + "@" + std::to_string((*m).start) + "-" +
+                          std::to_string((*m).end) + " " + utf8_of((*m).category));
+        return out;
+    };
+    EXPECT_EQ(found(0, true), (std::vector<std::string>{"starry corp@3-14 COMPANY", "new york city@18-31 PLACE"}));
+    EXPECT_EQ(found(1, true), (std::vector<std::string>{"new york city@18-31 PLACE"}));
+    EXPECT_TRUE(found(2, true).empty());
+    EXPECT_TRUE(found(0, false).empty());
 }
 
 // The block hash reads two bytes up to 500 patterns and three above; the

@@ -39,12 +39,31 @@ void chain(T*& first, T*& last, T* p) {
     last = p;
 }
 
-void delete_pairs(PQ_EntityPair* p) {
+// Deletes a chain of pairs, entities or entity lists.
+template <class T>
+void delete_chain(T* p) {
     while (p) {
-        PQ_EntityPair* next = p->next();
+        T* next = p->next();
         delete p;
         p = next;
     }
+}
+
+
+// Hangs a chain after the last node of a list's chain (or makes it the
+// chain); the list's end marker stays null.
+template <class List, class T>
+void append_chain(List& list, T* first_of_list, T* chain) {
+    if (chain == nullptr)
+        return;
+    T* tail = first_of_list;
+    while (tail && tail->next())
+        tail = tail->next();
+    if (tail)
+        tail->set_next(chain);
+    else
+        list.set_first(chain);
+    list.set_last(nullptr);
 }
 
 void process_entities(const entity_vector& entities, cvpq_unicode_to_x_converter& out, PQ_EntityList& list);
@@ -62,8 +81,8 @@ PQ_Entity* make_entity(const CVPQ_Entity& r, PQ_EntityPair* first_nc, PQ_EntityP
     try {
         own = make_pair(r.m_text->first, r.m_text->second, out);
     } catch (...) {
-        delete_pairs(first_nc);
-        delete_pairs(first_alt);
+        delete_chain(first_nc);
+        delete_chain(first_alt);
         throw;
     }
     PQ_Entity* e = new PQ_Entity(own, nullptr, method, r.m_confidence, first_nc, nullptr, r.m_start,
@@ -107,30 +126,17 @@ void process_entities(const entity_vector& entities, cvpq_unicode_to_x_converter
                 for (const CVPQ_EntityPair* nc : reported->m_nc_records)
                     chain(first_nc, last_nc, make_pair(nc->first, nc->second, out));
             } catch (...) {
-                delete_pairs(first_alt);
-                delete_pairs(first_nc);
+                delete_chain(first_alt);
+                delete_chain(first_nc);
                 throw;
             }
             chain(first, last, make_entity(*reported, first_nc, first_alt, out));
         }
     } catch (...) {
-        while (first) {
-            PQ_Entity* next = first->next();
-            delete first;
-            first = next;
-        }
+        delete_chain(first);
         throw;
     }
-    if (first == nullptr)
-        return;
-    PQ_Entity* tail = list.first_entity();
-    while (tail && tail->next())
-        tail = tail->next();
-    if (tail)
-        tail->set_next(first);
-    else
-        list.set_first(first);
-    list.set_last(nullptr);
+    append_chain(list, list.first_entity(), first);
 }
 
 void delete_entities(entity_vector& v) {
@@ -178,23 +184,10 @@ void append_alias_groups(const std::vector<entity_vector>& groups, const std::se
             chain(first, last, list.release());
         }
     } catch (...) {
-        while (first) {
-            PQ_EntityList* next = first->next();
-            delete first;
-            first = next;
-        }
+        delete_chain(first);
         throw;
     }
-    if (first == nullptr)
-        return;
-    PQ_EntityList* tail = aliases.first_entity_list();
-    while (tail && tail->next())
-        tail = tail->next();
-    if (tail)
-        tail->set_next(first);
-    else
-        aliases.set_first(first);
-    aliases.set_last(nullptr);
+    append_chain(aliases, aliases.first_entity_list(), first);
 }
 
 struct find_state {

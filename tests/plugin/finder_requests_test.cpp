@@ -68,19 +68,8 @@ struct EnglishFinder : ::testing::Test {
     ~EnglishFinder() override { freeFinder(); }
 
     // pellquist over the example with the selected names.
-    char* find(const std::vector<std::string>& selection, int flags = 0, const char* encoding = "cp_1252",
-               const char* language = "english") {
-        std::string names;
-        std::vector<std::int32_t> positions;
-        for (const std::string& s : selection) {
-            positions.push_back(static_cast<std::int32_t>(names.size()));
-            positions.push_back(static_cast<std::int32_t>(s.size()));
-            names += s;
-        }
-        std::string document = velnor_test::english_document;
-        return pellquist(&document[0], static_cast<long>(document.size()), 0, static_cast<long>(selection.size()),
-                         &names[0], reinterpret_cast<char*>(positions.data()), const_cast<char*>(language),
-                         const_cast<char*>(encoding), flags);
+    char* find(const std::vector<std::string>& selection, int flags = 0, const char* encoding = "cp_1252") {
+        return plugin_test::ask_entities(velnor_test::english_document, selection, "english", encoding, flags);
     }
 
     velnor_test::resource_tree tree;

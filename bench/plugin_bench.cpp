@@ -13,6 +13,8 @@
 
 #include "plugin/termkit.h"
 #include "tests/support/cjk/cjk_files.h"
+#include "tests/support/engine/english_fixture.h"
+#include "tests/support/platform/resource_tree.h"
 #include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/plugin/plugin_installation.h"
 
@@ -208,6 +210,81 @@ void icu_floor(benchmark::State& state, const std::string& document, const char*
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
     state.SetItemsProcessed(static_cast<int64_t>(found));
 }
+
+// Entity requests over the engine's English installation: the example
+// sentence, and a page (about 4 KB) of the English text with the sentence
+// in front; beside StemmingTag on the same bytes (over the kit installation
+// above).
+struct entity_setup {
+    velnor_test::resource_tree tree;
+    std::string sentence = velnor_test::english_document;
+    std::string page = sentence;
+
+    entity_setup() {
+        velnor_test::write_english_installation(tree.root());
+        for (const std::string& p : termkit_bench::english_paragraphs()) {
+            if (page.size() > 4096)
+                break;
+            page += "\n" + p;
+        }
+        char* failure =
+            loadFinder(const_cast<char*>("english"), const_cast<char*>(tree.root().c_str()), nullptr);
+        if (failure) {
+            std::fprintf(stderr, "loadFinder: %s\n", reinterpret_cast<RETURN_INFO*>(failure)->tag);
+            std::abort();
+        }
+    }
+    ~entity_setup() { freeFinder(); }
+};
+
+entity_setup& entities() {
+    static entity_setup s;
+    return s;
+}
+
+void pellquist_loop(benchmark::State& state, const std::string& document) {
+    std::string text = document;
+    unsigned long records = 0;
+    for (auto _ : state) {
+        char* list = pellquist(&text[0], static_cast<long>(text.size()), 0, 0, nullptr, nullptr,
+                               const_cast<char*>("english"), const_cast<char*>("cp_1252"), 0);
+        const RETURN_INFO* head = reinterpret_cast<RETURN_INFO*>(list);
+        if (head && head->term_l == -1) {
+            state.SkipWithError(head->tag);
+            freeList(list);
+            return;
+        }
+        for (const RETURN_INFO* r = head; r; r = r->next)
+            ++records;
+        freeList(list);
+    }
+    state.counters["documents/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records"] = static_cast<double>(records / state.iterations());
+    state.counters["bytes"] = static_cast<double>(document.size());
+}
+
+void stemming_loop(benchmark::State& state, const std::string& document) {
+    setup();
+    std::string text = document;
+    for (auto _ : state) {
+        char* list = StemmingTag(&text[0], static_cast<int>(text.size()), const_cast<char*>("english"),
+                                 const_cast<char*>("utf_8"), TERMKIT_TAGS | TERMKIT_MULTIWORD);
+        benchmark::DoNotOptimize(list);
+        freeList(list);
+    }
+    state.counters["documents/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PluginPellquistSentence(benchmark::State& state) { pellquist_loop(state, entities().sentence); }
+BENCHMARK(BM_PluginPellquistSentence);
+void BM_PluginPellquistPage(benchmark::State& state) { pellquist_loop(state, entities().page); }
+BENCHMARK(BM_PluginPellquistPage);
+void BM_PluginStemmingTagSentence(benchmark::State& state) { stemming_loop(state, entities().sentence); }
+BENCHMARK(BM_PluginStemmingTagSentence);
+void BM_PluginStemmingTagPage(benchmark::State& state) { stemming_loop(state, entities().page); }
+BENCHMARK(BM_PluginStemmingTagPage);
 
 void BM_IcuConvertAndBreakEnglish(benchmark::State& state) { icu_floor(state, setup().english, "en"); }
 BENCHMARK(BM_IcuConvertAndBreakEnglish)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 
 #include "entities/engine/pq_entity.h"
 #include "entities/engine/pq_error.h"
+#include "entities/engine/pq_language_detection.h"
 #include "entities/engine/pq_string.h"
 #include "entities/resources/pq_name_catalog.h"
 #include "plugin/finder_calls.h"
@@ -113,14 +114,7 @@ bool hasNC(const char* lang) {
 void check_language(const char* language) {
     if (language == nullptr)
         throw std::invalid_argument("NULL is not a valid value for language");
-    bool refused = std::strcmp(language, ".") == 0 || std::strcmp(language, "..") == 0;
-    for (const char* p = language; *p && !refused; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        refused = c == '/' || c == '\\' || c < 0x20 || c == 0x7F;
-    }
-    if (refused)
-        throw PQ_Error(("Language \"" + std::string(language) + "\" is not supported.").c_str(),
-                       static_cast<unsigned char>(-8));
+    serialized_language_encoding_identifier::check_language_name(language);
 }
 
 void select_categories(long itemsN, const char* itemsS, const char* itemsP, PQ_StringList& wanted) {

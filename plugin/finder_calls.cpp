@@ -1,20 +1,20 @@
 #include "plugin/finder_calls.h"
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/pq_finder.h"
 
 namespace termkit {
 
 namespace {
 
-// The engine's finder is not part of this build yet: loading a finder
-// fails with a record that says so.
-PQ_Finder* make_engine_finder(const char*) { throw PQ_Error("The entity finder is not installed", -3); }
+PQ_Finder* make_engine_finder(const char* directory) { return new PQ_Finder(directory); }
 
-void release_engine_finder(PQ_Finder*) {}
+void release_engine_finder(PQ_Finder* finder) { delete finder; }
 
-void run_engine_finder(PQ_Finder&, const PQ_String&, bool, const PQ_NameCatalog&, const PQ_StringList&,
-                       PQ_EntityList&, PQ_AliasList&, const char*, const char*) {
-    throw PQ_Error("The entity finder is not installed", -3);
+void run_engine_finder(PQ_Finder& finder, const PQ_String& document, bool html, const PQ_NameCatalog& catalog,
+                       const PQ_StringList& wanted, PQ_EntityList& entities, PQ_AliasList& aliases,
+                       const char* language, const char* encoding) {
+    finder.find(document, html, catalog, wanted, true, entities, aliases, language, encoding, false, false, nullptr,
+                nullptr, false, false);
 }
 
 }  // namespace

@@ -141,16 +141,7 @@ protected:
     // pellquist over a std::string document with the given selection.
     char* find(const std::string& document, const strings& selection = {}, int flags = 0,
                const char* encoding = "utf_8") {
-        std::string names;
-        std::vector<std::int32_t> positions;
-        for (const std::string& s : selection) {
-            positions.push_back(static_cast<std::int32_t>(names.size()));
-            positions.push_back(static_cast<std::int32_t>(s.size()));
-            names += s;
-        }
-        return pellquist(const_cast<char*>(document.data()), static_cast<long>(document.size()), 0,
-                         static_cast<long>(selection.size()), &names[0], reinterpret_cast<char*>(positions.data()),
-                         const_cast<char*>("english"), const_cast<char*>(encoding), flags);
+        return plugin_test::ask_entities(document, selection, "english", encoding, flags);
     }
 
     fake_world w;

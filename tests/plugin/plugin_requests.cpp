@@ -1,5 +1,7 @@
 #include "tests/plugin/plugin_requests.h"
 
+#include <cstdint>
+
 namespace plugin_test {
 
 namespace {
@@ -56,6 +58,21 @@ char* ask(term_request_fn request, const std::string& document, const char* lang
     std::string copy = document;
     return request(copy.empty() ? nullptr : &copy[0], static_cast<int>(copy.size()), const_cast<char*>(language),
                    const_cast<char*>(encoding), flags);
+}
+
+char* ask_entities(const std::string& document, const std::vector<std::string>& selection, const char* language,
+                   const char* encoding, int flags) {
+    std::string names;
+    std::vector<std::int32_t> positions;
+    for (const std::string& s : selection) {
+        positions.push_back(static_cast<std::int32_t>(names.size()));
+        positions.push_back(static_cast<std::int32_t>(s.size()));
+        names += s;
+    }
+    std::string copy = document;
+    return pellquist(&copy[0], static_cast<long>(copy.size()), 0, static_cast<long>(selection.size()), &names[0],
+                     reinterpret_cast<char*>(positions.data()), const_cast<char*>(language),
+                     const_cast<char*>(encoding), flags);
 }
 
 English::English() { dir.add(small_english()); }

@@ -35,6 +35,11 @@ std::string failure_of(char* list);
 char* ask(term_request_fn request, const std::string& document, const char* language, const char* encoding,
           int flags);
 
+// pellquist on a std::string document with the selected category names
+// (itemsS and itemsP made from them).
+char* ask_entities(const std::string& document, const std::vector<std::string>& selection, const char* language,
+                   const char* encoding, int flags);
+
 // Resources created over a fresh installation with small English, output
 // utf_8; deleted at the end.
 struct English : ::testing::Test {

@@ -164,20 +164,20 @@ double icu_floor_seconds(const document& d) {
     return best;
 }
 
-void BM_IcuFloor(benchmark::State& state, const char* name) {
+void BM_FloorIcu(benchmark::State& state, const char* name) {
     const document& d = the_document(name);
     for (auto _ : state)
         benchmark::DoNotOptimize(icu_floor_seconds(d));
     state.counters["floor_ms"] = icu_floor_seconds(d) * 1e3;
     state.counters["MB"] = d.bytes.size() / 1048576.0;
 }
-BENCHMARK_CAPTURE(BM_IcuFloor, utf_8, "utf_8")->Iterations(1);
-BENCHMARK_CAPTURE(BM_IcuFloor, cp_1252, "cp_1252")->Iterations(1);
-BENCHMARK_CAPTURE(BM_IcuFloor, shift_jis, "shift_jis")->Iterations(1);
+BENCHMARK_CAPTURE(BM_FloorIcu, utf_8, "utf_8")->Iterations(1);
+BENCHMARK_CAPTURE(BM_FloorIcu, cp_1252, "cp_1252")->Iterations(1);
+BENCHMARK_CAPTURE(BM_FloorIcu, shift_jis, "shift_jis")->Iterations(1);
 
 // The character source alone: each block converted, consumed by index and
 // its offsets handed over, as the generators use it.
-void BM_CharacterSource(benchmark::State& state, const char* name) {
+void BM_FloorCharacterSource(benchmark::State& state, const char* name) {
     const document& d = the_document(name);
     double floor = 1e9;
     velnor::suballocator arena(65536, 2.0f);
@@ -185,6 +185,7 @@ void BM_CharacterSource(benchmark::State& state, const char* name) {
     double best = 1e9;
     unsigned long characters = 0;
     termkit_bench::heap_snapshot source_heap{0, 0};
+    unsigned long held = 0;
     for (auto _ : state) {
         floor = std::min(floor, icu_floor_run(d));
         characters = 0;
@@ -200,6 +201,7 @@ void BM_CharacterSource(benchmark::State& state, const char* name) {
             buffer.get_offsets(offsets, buffer.character_count);
         }
         source_heap = heap_since(before);
+        held = std::max(held, buffer.offset_bytes_held());
         const double elapsed = cpu_now() - start;
         best = std::min(best, elapsed);
     }
@@ -210,10 +212,14 @@ void BM_CharacterSource(benchmark::State& state, const char* name) {
     // keeps until they are asked for.
     state.counters["heap_bytes_per_char"] = static_cast<double>(source_heap.bytes) / characters;
     state.counters["heap_allocs_per_1000_chars"] = 1000.0 * source_heap.allocations / characters;
+    // The offsets waiting in the source: its one queue, sized while the
+    // first block is read and reused, per byte of a block (a block of bytes
+    // gives at most as many characters as it has bytes).
+    state.counters["source_offset_bytes_per_block_byte"] = static_cast<double>(held) / block;
 }
-BENCHMARK_CAPTURE(BM_CharacterSource, utf_8, "utf_8")->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK_CAPTURE(BM_CharacterSource, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond)->Iterations(8);
-BENCHMARK_CAPTURE(BM_CharacterSource, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK_CAPTURE(BM_FloorCharacterSource, utf_8, "utf_8")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK_CAPTURE(BM_FloorCharacterSource, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK_CAPTURE(BM_FloorCharacterSource, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // Resources of the plain-text generator that allocate nothing per call: a
 // list-item lexicon that knows "*" and "-", and one word list.
@@ -246,7 +252,7 @@ public:
 // The plain-text generator read to the end, segments made and destroyed by
 // the client loop. One generator reads the document again and again, as a
 // host reuses it; the first run warms it up and is not counted.
-void BM_PlainTextGenerator(benchmark::State& state, const char* name) {
+void BM_FloorPlainTextGenerator(benchmark::State& state, const char* name) {
     const document& d = the_document(name);
     double floor = 1e9;
     velnor::file_accessor accessor("/nonexistent-bench-resources");
@@ -297,8 +303,8 @@ void BM_PlainTextGenerator(benchmark::State& state, const char* name) {
     state.counters["segment_offset_bytes_per_char"] = list_bytes / characters;
     state.counters["segments"] = static_cast<double>(segments);
 }
-BENCHMARK_CAPTURE(BM_PlainTextGenerator, utf_8, "utf_8")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_PlainTextGenerator, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_PlainTextGenerator, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FloorPlainTextGenerator, utf_8, "utf_8")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FloorPlainTextGenerator, cp_1252, "cp_1252")->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_FloorPlainTextGenerator, shift_jis, "shift_jis")->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -228,16 +228,16 @@ void lookup_bench(benchmark::State& state, bool transducer, bool dense, bool pre
     state.counters["image_bytes"] = static_cast<double>(l.image_bytes);
 }
 
-void BM_Lookup(benchmark::State& state, bool transducer, bool dense, bool present) {
+void BM_FloorLookup(benchmark::State& state, bool transducer, bool dense, bool present) {
     lookup_bench(state, transducer, dense, present);
 }
-BENCHMARK_CAPTURE(BM_Lookup, acceptor_dense_words, false, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, acceptor_dense_non_words, false, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, acceptor_plain_words, false, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, acceptor_plain_non_words, false, false, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, transducer_dense_words, true, true, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, transducer_dense_non_words, true, true, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, transducer_plain_words, true, false, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Lookup, transducer_plain_non_words, true, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, acceptor_dense_words, false, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, acceptor_dense_non_words, false, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, acceptor_plain_words, false, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, acceptor_plain_non_words, false, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, transducer_dense_words, true, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, transducer_dense_non_words, true, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, transducer_plain_words, true, false, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FloorLookup, transducer_plain_non_words, true, false, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace

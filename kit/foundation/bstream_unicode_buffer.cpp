@@ -78,7 +78,10 @@ unsigned int* bstream_unicode_buffer::offsets_tail(unsigned long room) {
         s_head = 0;
     }
     if (s_offsets_capacity - s_offsets_size < room) {
-        unsigned long capacity = std::max(2 * s_offsets_capacity, s_offsets_size + room);
+        // Doubled only while offsets wait, so that a block's room grown by a
+        // character cut at the end of the last one does not double an empty queue.
+        unsigned long capacity =
+            s_offsets_size ? std::max(2 * s_offsets_capacity, s_offsets_size + room) : room;
         std::unique_ptr<unsigned int[]> grown(new unsigned int[capacity]);
         if (s_offsets_size) std::memcpy(grown.get(), s_offsets.get(), s_offsets_size * sizeof(unsigned int));
         s_offsets = std::move(grown);

@@ -75,6 +75,8 @@ public:
     const char* normalization_mode() const { return s_mode.ptr(); }
     unsigned long total_bytes() const { return s_total; }
     const character* characters() const { return s_chars.data(); }
+    // The bytes held for offsets waiting to be handed out (memory accounting).
+    unsigned long offset_bytes_held() const { return s_offsets_capacity * sizeof(unsigned int); }
 
     // Read and written directly by the generators: a character is consumed
     // by advancing the position after peek_character.

@@ -150,7 +150,6 @@ sequence<text>::iterator fsmindex::fsm_lookup(const unsigned char* codes, const 
             std::uint32_t table = 0;
             unsigned long walked = 0;
             for (;;) {
-                b = fsm_byte(m);
                 K = b & 0xFC;
                 if (K == ch) {
                     matched = true;
@@ -174,9 +173,13 @@ sequence<text>::iterator fsmindex::fsm_lookup(const unsigned char* codes, const 
                         break;
                     }
                 }
-                m = sibling(m, walked);
-                if (!label_or_end(m))
+                if (++walked > most_siblings)
+                    mangled("the arcs of a state loop");
+                m = next_sibling(m, b);
+                if (b == 0)
                     break;
+                if (!is_label(b))
+                    mangled("a jump leads to a jump");
             }
             if (use_table)
                 matched = dense_entry(dense_table(table), ch, m);

@@ -1,8 +1,8 @@
 // One walk over the machine when an index is loaded: every arc list
 // reachable from a start state is read once, and what the lookups would
 // otherwise work out again and again is noted: where each arc's next
-// sibling stands (skipping a destination walks its whole subtree), and
-// where each dense table ends.
+// sibling stands (skipping a destination walks its whole subtree) and the
+// byte there, and where each dense table ends.
 //
 // The FSM block is a tree of arc lists in preorder: an arc list is a 0, a
 // jump, or a label followed by its destination (an arc list) and, when the
@@ -204,16 +204,19 @@ void fsmindex::survey_machine() {
                                [](const std::pair<std::uint32_t, std::uint32_t>& a,
                                   const std::pair<std::uint32_t, std::uint32_t>& b) { return a.first == b.first; }),
                    siblings.end());
-    s_sibling_marks.assign(length / 64 + 1, sibling_mark{0, 0});
-    s_sibling_targets.resize(siblings.size());
-    for (std::size_t i = 0; i < siblings.size(); ++i) {
-        s_sibling_marks[siblings[i].first >> 6].bits |= std::uint64_t(1) << (siblings[i].first & 63);
-        s_sibling_targets[i] = siblings[i].second;
-    }
-    std::uint32_t before = 0;
-    for (sibling_mark& m : s_sibling_marks) {
-        m.before = before;
-        before += static_cast<std::uint32_t>(__builtin_popcountll(m.bits));
+    s_sibling_blocks.assign(length / 64 + 1, 0);
+    s_sibling_notes.clear();
+    s_sibling_notes.reserve(s_sibling_blocks.size() + siblings.size());
+    std::size_t next = 0;
+    for (std::size_t block = 0; block < s_sibling_blocks.size(); ++block) {
+        s_sibling_blocks[block] = static_cast<std::uint32_t>(s_sibling_notes.size());
+        const std::size_t bits_at = s_sibling_notes.size();
+        s_sibling_notes.push_back(0);
+        for (; next < siblings.size() && siblings[next].first >> 6 == block; ++next) {
+            const std::uint32_t target = siblings[next].second;
+            s_sibling_notes[bits_at] |= std::uint64_t(1) << (siblings[next].first & 63);
+            s_sibling_notes.push_back(std::uint64_t(s_fsm[target]) << 32 | target);
+        }
     }
 
     // The dense tables: marked, and those whose bounds matter noted with

@@ -257,13 +257,33 @@ public:
     // skipping the arc's destination and following a jump there: as noted
     // when the index was loaded, or else counted.
     std::uint32_t next_sibling(std::uint32_t label) const {
-        if (label < s_fsm_length && !s_sibling_marks.empty()) {
-            const sibling_mark& m = s_sibling_marks[label >> 6];
-            const std::uint64_t bit = std::uint64_t(1) << (label & 63);
-            if (m.bits & bit)
-                return s_sibling_targets[m.before + ones(m.bits & (bit - 1))];
-        }
-        return counted_sibling(label);
+        std::uint32_t target;
+        unsigned char byte;
+        return noted_sibling(label, target, byte) ? target : counted_sibling(label);
+    }
+    // The same, with the byte that stands there (a label, or the 0 that
+    // ends the list), read once when the sibling was noted.
+    std::uint32_t next_sibling(std::uint32_t label, unsigned char& byte) const {
+        std::uint32_t target;
+        if (noted_sibling(label, target, byte))
+            return target;
+        target = counted_sibling(label);
+        byte = fsm_byte(target);
+        return target;
+    }
+    // What the load-time walk noted for the label: its next sibling and the
+    // byte there; false when it noted nothing.
+    bool noted_sibling(std::uint32_t label, std::uint32_t& target, unsigned char& byte) const {
+        if (label >= s_fsm_length || s_sibling_blocks.empty())
+            return false;
+        const std::uint64_t* notes = s_sibling_notes.data() + s_sibling_blocks[label >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (label & 63);
+        if (!(notes[0] & bit))
+            return false;
+        const std::uint64_t note = notes[1 + ones(notes[0] & (bit - 1))];
+        target = static_cast<std::uint32_t>(note);
+        byte = static_cast<unsigned char>(note >> 32);
+        return true;
     }
     std::uint32_t counted_sibling(std::uint32_t label) const;
     // The number of bits set.
@@ -340,16 +360,14 @@ private:
     character s_open_tag;
     character s_close_tag;
     char_ptr s_identification;
-    // What the load-time walk noted. Next siblings: a bit for every label
-    // position that has one, with the count of bits before each run of 64,
-    // and the siblings in position order. Dense tables: open-addressed by
+    // What the load-time walk noted. Next siblings, by runs of 64 label
+    // positions: where the run's notes start; there, a bit for every label
+    // of the run that has a noted sibling, then for each of them in order
+    // the sibling's position and (bits 32-39) the byte standing there, so
+    // that one read answers for a sibling. Dense tables: open-addressed by
     // their first entry.
-    struct sibling_mark {
-        std::uint64_t bits;
-        std::uint32_t before;
-    };
-    std::vector<sibling_mark> s_sibling_marks;
-    std::vector<std::uint32_t> s_sibling_targets;
+    std::vector<std::uint32_t> s_sibling_blocks;
+    std::vector<std::uint64_t> s_sibling_notes;
     struct noted_table {
         std::uint32_t first;
         dense_table_bounds bounds;

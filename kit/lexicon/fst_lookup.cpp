@@ -20,8 +20,8 @@ bool fsmindex::find_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) c
     bool have_table = false, use_table = false;
     std::uint32_t table = 0;
     unsigned long walked = 0;
+    unsigned char b = fsm_byte(m);
     for (;;) {
-        unsigned char b = fsm_byte(m);
         if (!is_label(b))
             mangled("a jump leads to a jump");
         unsigned char K = b & 0xFC;
@@ -48,8 +48,8 @@ bool fsmindex::find_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) c
         }
         if (++walked > most_siblings)
             mangled("the arcs of a state loop");
-        m = next_sibling(m);
-        if (fsm_byte(m) == 0) {
+        m = next_sibling(m, b);
+        if (b == 0) {
             use_table = have_table;
             break;
         }

@@ -24,6 +24,14 @@
 //                 P.cforms.utf8 (see compile_dictionary)
 //   NAME.utf8     UTF-8 text -> NAME in the encoding of the CJK files of the
 //                 language that NAME begins with (conjugation tables)
+//   L.catalog     a name catalog in the catalog writer's source form
+//                 (tests/support/resources/name_catalog_writer.h) -> L.nc
+//   L.engine      the entity engine's files of language L besides its
+//                 catalog, from the sources of the engine's test
+//                 installation (tests/support/engine/english_fixture.h):
+//                 the kit's "pq" files and identification, the groupers,
+//                 the engine's configurations, the DATE normaliser lexicon.
+//                 Only "english"; the file's own text is not read.
 //   anything else is copied as it stands (markup configurations, grammars,
 //   matrices and connection tables, which are text already).
 //
@@ -82,6 +90,8 @@ void install(const std::vector<compiled_file>& files, const std::string& install
 std::string compile_fsm(const std::string& file, const std::string& text, std::vector<std::string>* also = nullptr);
 std::string compile_model(const std::string& file, const std::string& text);
 std::vector<compiled_file> compile_words(const std::string& file, const std::string& text);
+std::string compile_catalog(const std::string& file, const std::string& text);
+std::vector<compiled_file> compile_engine(const std::string& file, const std::string& language);
 std::vector<compiled_file> compile_dictionary(const std::string& file, const std::string& text,
                                               const source_reader& sibling);
 

@@ -5,7 +5,9 @@
  * of plugin/termkit.h), creates the resources of each language, runs the
  * term and group requests on every sample document in each of its
  * encodings, prints one readable line per record, and ends with a few bad
- * calls and their failure records.
+ * calls and their failure records. Then it loads the entity finder of each
+ * language of the entity documents, asks for their entities (every
+ * category; DATE alone; the kit's noun-group name) and frees the finder.
  *
  *   termkit_host --library libtermkit.so --installation DIR --documents DIR
  *                [--all] [--expect FILE] [--loop N]
@@ -15,10 +17,13 @@
  * before it is handed over. Without --all, the records of StemmingTag,
  * MaxGroups and SubGroups are printed for a document's first encoding and
  * every other run is summed up in one line; --all prints every record of
- * every run. --expect FILE lists records that must appear ("FILE ENCODING
+ * every run. DIR/entities.list names the entity documents in the same form;
+ * their records are always printed, one line per entity or sub-entity, the
+ * requests named pellquist, pellquist(DATE) and pellquist(0x20).
+ * --expect FILE lists records that must appear ("FILE ENCODING
  * REQUEST | RECORD", RECORD as printed). --loop N makes N requests per
- * language on one sentence, the six kinds in turn, and frees every result
- * (for leak checks).
+ * language on one sentence, the six kinds in turn, then N/10 entity finds
+ * on an English sentence, and frees every result (for leak checks).
  *
  * Exit status 0 when every run gave what it should; 1 when a request
  * failed unexpectedly, an entry point is missing, the encodings of a
@@ -48,6 +53,9 @@ static struct {
     SubGroups_fn SubGroups;
     freeList_fn freeList;
     freeList2_fn freeList2;
+    loadFinder_fn loadFinder;
+    pellquist_fn pellquist;
+    freeFinder_fn freeFinder;
 } tk;
 
 static int failures = 0;
@@ -93,6 +101,9 @@ static int load(const char* path) {
     FIND(SubGroups);
     FIND(freeList);
     FIND(freeList2);
+    FIND(loadFinder);
+    FIND(pellquist);
+    FIND(freeFinder);
     return failures == before;
 }
 
@@ -431,9 +442,9 @@ struct document {
     int encoding_count;
 };
 
-static int read_documents(const char* directory, struct document* out, int most) {
+static int read_documents(const char* directory, const char* list, struct document* out, int most) {
     char path[1024];
-    snprintf(path, sizeof path, "%s/documents.list", directory);
+    snprintf(path, sizeof path, "%s/%s", directory, list);
     FILE* f = fopen(path, "r");
     if (!f) {
         failure("cannot read %s: %s", path, strerror(errno));
@@ -459,6 +470,19 @@ static int read_documents(const char* directory, struct document* out, int most)
         out[n++] = d;
     }
     fclose(f);
+    return n;
+}
+
+/* The languages of the documents, each once, in their order. */
+static int languages_of(const struct document* documents, int count, const char** languages) {
+    int n = 0;
+    for (int d = 0; d < count; ++d) {
+        int known = 0;
+        for (int l = 0; l < n; ++l)
+            known = known || strcmp(languages[l], documents[d].language) == 0;
+        if (!known)
+            languages[n++] = documents[d].language;
+    }
     return n;
 }
 
@@ -527,6 +551,71 @@ static void run_language(const char* language, const char* installation, const c
     delete_resources();
 }
 
+/* ---- entities ---- */
+
+/* One entity request on one document: no selection, or the one category
+ * given; prints every record. */
+static void find_entities(const char* request, const char* file, const char* language, const char* encoding,
+                          const struct bytes* buffer, const char* category, int flags) {
+    snprintf(current_key, sizeof current_key, "%s %s %s", file, encoding, request);
+    int32_t position[2] = {0, category ? (int32_t)strlen(category) : 0};
+    char* result = tk.pellquist(buffer->data, (long)buffer->size, 0, category ? 1 : 0, (char*)category,
+                                category ? (char*)position : NULL, (char*)language, (char*)encoding, flags);
+    if (is_failure(result)) {
+        printf("== %s (%s, %s) %s flags=0x%x\n", file, language, encoding, request, flags);
+        failure("%s", message_of(result));
+        tk.freeList(result);
+        return;
+    }
+    const RETURN_INFO* records = (const RETURN_INFO*)result;
+    printf("== %s (%s, %s) %s flags=0x%x: %zu records\n", file, language, encoding, request, flags,
+           count_records(records));
+    print_records(records, 4);
+    if (result)
+        tk.freeList(result);
+}
+
+/* The entity documents of one language: loadFinder, the three requests on
+ * each document in each of its encodings, freeFinder. */
+static void run_finder(const char* language, const char* installation, const char* directory,
+                       const struct document* documents, int count) {
+    char* loaded = tk.loadFinder((char*)language, (char*)installation, NULL);
+    if (is_failure(loaded)) {
+        failure("loadFinder(%s): %s", language, message_of(loaded));
+        tk.freeList(loaded);
+        return;
+    }
+    if (loaded)
+        tk.freeList(loaded);
+    printf("loadFinder: %s, installation %s\n", language, installation);
+    for (int d = 0; d < count; ++d) {
+        if (strcmp(documents[d].language, language) != 0)
+            continue;
+        char path[1024];
+        snprintf(path, sizeof path, "%s/%s", directory, documents[d].file);
+        struct bytes utf8 = read_file(path);
+        if (!utf8.data)
+            continue;
+        for (int e = 0; e < documents[d].encoding_count; ++e) {
+            const char* encoding = documents[d].encodings[e];
+            struct bytes buffer = convert(utf8.data, utf8.size, encoding);
+            if (!buffer.data) {
+                failure("%s cannot be written in %s", documents[d].file, encoding);
+                continue;
+            }
+            find_entities("pellquist", documents[d].file, language, encoding, &buffer, NULL, 0);
+            find_entities("pellquist(DATE)", documents[d].file, language, encoding, &buffer, "DATE", 0);
+            find_entities("pellquist(0x20)", documents[d].file, language, encoding, &buffer, NULL,
+                          TERMKIT_KIT_TAGS);
+            free(buffer.data);
+        }
+        free(utf8.data);
+    }
+    if (tk.freeFinder() != 0)
+        failure("freeFinder does not return 0");
+    printf("freeFinder\n");
+}
+
 /* N requests per language over one sentence, cycling through the six
  * request kinds, every result freed: a leak checker watching the process
  * sees whether anything stays behind. */
@@ -564,6 +653,33 @@ static void loop(const char* installation, long count) {
         printf("%ld %s requests (the six kinds in turn), every result freed\n", i, language);
         delete_resources();
     }
+    /* The entity finder: a tenth as many finds (each runs every grouper),
+     * no selection, DATE alone and the kit's names in turn. */
+    char* loaded = tk.loadFinder("english", (char*)installation, NULL);
+    if (is_failure(loaded)) {
+        failure("loadFinder(english): %s", message_of(loaded));
+        tk.freeList(loaded);
+        return;
+    }
+    char text[] = "Mr John Smith met IBM in Boston on 12/25/2011.";
+    char date[] = "DATE";
+    int32_t position[2] = {0, 4};
+    long i = 0;
+    for (; i < count / 10; ++i) {
+        const int kind = (int)(i % 3);
+        char* result = tk.pellquist(text, (long)strlen(text), 0, kind == 1, kind == 1 ? date : NULL,
+                                    kind == 1 ? (char*)position : NULL, "english", "utf_8",
+                                    kind == 2 ? TERMKIT_KIT_TAGS : 0);
+        const int failed = is_failure(result);
+        if (failed || !result)
+            failure("english find %ld: %s", i, failed ? message_of(result) : "no records");
+        tk.freeList(result);
+        if (failed || !result)
+            break;
+    }
+    if (tk.freeFinder() != 0)
+        failure("freeFinder does not return 0");
+    printf("%ld english finds (every category, DATE, the kit's names in turn), every result freed\n", i);
 }
 
 int main(int argc, char** argv) {
@@ -603,18 +719,22 @@ int main(int argc, char** argv) {
         loop(installation, loops);
     } else {
         struct document documents[64];
-        const int count = read_documents(directory, documents, 64);
+        const int count = read_documents(directory, "documents.list", documents, 64);
         const char* languages[64];
-        int language_count = 0;
-        for (int d = 0; d < count; ++d) {
-            int known = 0;
-            for (int l = 0; l < language_count; ++l)
-                known = known || strcmp(languages[l], documents[d].language) == 0;
-            if (!known)
-                languages[language_count++] = documents[d].language;
-        }
+        int language_count = languages_of(documents, count, languages);
         for (int l = 0; l < language_count; ++l)
             run_language(languages[l], installation, directory, documents, count, all);
+        char list[1024];
+        snprintf(list, sizeof list, "%s/entities.list", directory);
+        FILE* entities = fopen(list, "r");
+        if (entities) {
+            fclose(entities);
+            struct document finds[64];
+            const int found = read_documents(directory, "entities.list", finds, 64);
+            language_count = languages_of(finds, found, languages);
+            for (int l = 0; l < language_count; ++l)
+                run_finder(languages[l], installation, directory, finds, found);
+        }
         /* After deleteResources: the requests have nothing to work with. */
         char text[] = "A short text.";
         bad_call("StemmingTag after deleteResources", tk.StemmingTag(text, (int)strlen(text), "english", "utf_8", 0),

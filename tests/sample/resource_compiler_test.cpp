@@ -2,6 +2,9 @@
 // reason, and leaves nothing half-written behind.
 #include "tools/resource_compiler.h"
 
+#include "tests/support/engine/english_fixture.h"
+#include "tests/support/resources/name_catalog_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -96,6 +99,11 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
         {"x.words", "run | Vb Vb\n", 1, "tag \"Vb\" given twice"},
         {"x.words", "caf\xe9 | Nn\n", 1, "malformed UTF-8"},
         {"x.words", "", 0, "a word list without words"},
+        // Name catalogs and the engine's sources.
+        {"x.catalog", "language english\nIBM|IBM|COMPANY|ORG|maybe\n", 0,
+         "name catalog writer: query-only is yes or no: IBM|IBM|COMPANY|ORG|maybe"},
+        {"x.catalog", "languages english\n", 0, "name catalog writer: unknown line: languages english"},
+        {"klingon.engine", "", 0, "there are no engine sources for the language klingon"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.file + (": " + r.text));
@@ -169,6 +177,17 @@ TEST(ResourceCompiler, EachKindOfSourceMakesItsFiles) {
     bytes << cforms.rdbuf();
     // EUC-JP, the encoding of Japanese conjugation tables.
     EXPECT_EQ(bytes.str(), "(\xc6\xb0\xbb\xec ((STEMFORM \xa4\xaf)))\n");
+}
+
+// The sample's catalog source and the engine tests' one must not drift
+// apart: the sample's find records are those the engine tests check.
+TEST(ResourceCompiler, SampleCatalogIsTheEngineTestsCatalog) {
+    std::ifstream in(std::string(TERMKIT_SAMPLE_DIR) + "/resources/english.catalog", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), velnor_test::english_catalog_source());
+    EXPECT_EQ(resource_compiler::compile_catalog("english.catalog", text.str()),
+              velnor_test::write_name_catalog(velnor_test::parse_catalog_source(velnor_test::english_catalog_source())));
 }
 
 TEST(ResourceCompiler, TwoSourcesOfOneFileAreRefused) {

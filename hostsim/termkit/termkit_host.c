@@ -486,15 +486,21 @@ static int languages_of(const struct document* documents, int count, const char*
     return n;
 }
 
-static int create(const char* language, const char* installation) {
-    char* result = tk.createResources(NULL, (char*)language, "utf_8", (char*)installation, NULL);
-    if (is_failure(result)) {
-        failure("createResources(%s): %s", language, message_of(result));
-        tk.freeList(result);
-        return 0;
-    }
+/* The result of createResources or loadFinder: NULL, or a failure record
+ * that is reported; freed either way. */
+static int made(const char* call, const char* language, char* result) {
+    const int failed = is_failure(result);
+    if (failed)
+        failure("%s(%s): %s", call, language, message_of(result));
     if (result)
         tk.freeList(result);
+    return !failed;
+}
+
+static int create(const char* language, const char* installation) {
+    if (!made("createResources", language,
+              tk.createResources(NULL, (char*)language, "utf_8", (char*)installation, NULL)))
+        return 0;
     printf("createResources: %s, output utf_8, installation %s\n", language, installation);
     return 1;
 }
@@ -508,6 +514,29 @@ static void delete_resources(void) {
     printf("deleteResources\n");
 }
 
+/* A document's UTF-8 text (data NULL when it cannot be read). */
+static struct bytes document_text(const char* directory, const struct document* d) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s/%s", directory, d->file);
+    return read_file(path);
+}
+
+/* The document in an encoding (data NULL, and a failure, when it cannot be
+ * written in it). */
+static struct bytes document_in(const struct document* d, const struct bytes* utf8, const char* encoding) {
+    struct bytes buffer = convert(utf8->data, utf8->size, encoding);
+    if (!buffer.data)
+        failure("%s cannot be written in %s", d->file, encoding);
+    return buffer;
+}
+
+static int load_finder(const char* language, const char* installation) {
+    if (!made("loadFinder", language, tk.loadFinder((char*)language, (char*)installation, NULL)))
+        return 0;
+    printf("loadFinder: %s, installation %s\n", language, installation);
+    return 1;
+}
+
 /* One language: its resources, its documents, its bad calls. */
 static void run_language(const char* language, const char* installation, const char* directory,
                          const struct document* documents, int count, int all) {
@@ -516,19 +545,15 @@ static void run_language(const char* language, const char* installation, const c
     for (int d = 0; d < count; ++d) {
         if (strcmp(documents[d].language, language) != 0)
             continue;
-        char path[1024];
-        snprintf(path, sizeof path, "%s/%s", directory, documents[d].file);
-        struct bytes utf8 = read_file(path);
+        struct bytes utf8 = document_text(directory, &documents[d]);
         if (!utf8.data)
             continue;
         struct term_list first_terms = {NULL, 0};
         for (int e = 0; e < documents[d].encoding_count; ++e) {
             const char* encoding = documents[d].encodings[e];
-            struct bytes buffer = convert(utf8.data, utf8.size, encoding);
-            if (!buffer.data) {
-                failure("%s cannot be written in %s", documents[d].file, encoding);
+            struct bytes buffer = document_in(&documents[d], &utf8, encoding);
+            if (!buffer.data)
                 continue;
-            }
             for (size_t q = 0; q < sizeof requests / sizeof requests[0]; ++q) {
                 const int full = all || (e == 0 && (requests[q].fn == &tk.StemmingTag || requests[q].groups));
                 run(&requests[q], documents[d].file, language, encoding, &buffer, full, &first_terms, e == 0);
@@ -579,30 +604,19 @@ static void find_entities(const char* request, const char* file, const char* lan
  * each document in each of its encodings, freeFinder. */
 static void run_finder(const char* language, const char* installation, const char* directory,
                        const struct document* documents, int count) {
-    char* loaded = tk.loadFinder((char*)language, (char*)installation, NULL);
-    if (is_failure(loaded)) {
-        failure("loadFinder(%s): %s", language, message_of(loaded));
-        tk.freeList(loaded);
+    if (!load_finder(language, installation))
         return;
-    }
-    if (loaded)
-        tk.freeList(loaded);
-    printf("loadFinder: %s, installation %s\n", language, installation);
     for (int d = 0; d < count; ++d) {
         if (strcmp(documents[d].language, language) != 0)
             continue;
-        char path[1024];
-        snprintf(path, sizeof path, "%s/%s", directory, documents[d].file);
-        struct bytes utf8 = read_file(path);
+        struct bytes utf8 = document_text(directory, &documents[d]);
         if (!utf8.data)
             continue;
         for (int e = 0; e < documents[d].encoding_count; ++e) {
             const char* encoding = documents[d].encodings[e];
-            struct bytes buffer = convert(utf8.data, utf8.size, encoding);
-            if (!buffer.data) {
-                failure("%s cannot be written in %s", documents[d].file, encoding);
+            struct bytes buffer = document_in(&documents[d], &utf8, encoding);
+            if (!buffer.data)
                 continue;
-            }
             find_entities("pellquist", documents[d].file, language, encoding, &buffer, NULL, 0);
             find_entities("pellquist(DATE)", documents[d].file, language, encoding, &buffer, "DATE", 0);
             find_entities("pellquist(0x20)", documents[d].file, language, encoding, &buffer, NULL,
@@ -655,12 +669,8 @@ static void loop(const char* installation, long count) {
     }
     /* The entity finder: a tenth as many finds (each runs every grouper),
      * no selection, DATE alone and the kit's names in turn. */
-    char* loaded = tk.loadFinder("english", (char*)installation, NULL);
-    if (is_failure(loaded)) {
-        failure("loadFinder(english): %s", message_of(loaded));
-        tk.freeList(loaded);
+    if (!load_finder("english", installation))
         return;
-    }
     char text[] = "Mr John Smith met IBM in Boston on 12/25/2011.";
     char date[] = "DATE";
     int32_t position[2] = {0, 4};

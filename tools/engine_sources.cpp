@@ -8,10 +8,10 @@
 #include "tests/support/resources/name_catalog_writer.h"
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <sstream>
 
 namespace resource_compiler {

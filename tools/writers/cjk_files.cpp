@@ -2,6 +2,7 @@
 
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/converter.h"
+#include "tools/writers/utf8.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -266,21 +267,7 @@ pat_files write_pat(const std::vector<pat_entry>& entries) {
 
 std::string utf8_of(std::uint32_t c) {
     std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    writers::append_utf8(out, c);
     return out;
 }
 

@@ -5,6 +5,7 @@
 // same characters and offsets on random text, in every normalisation road.
 #include "kit/foundation/transcoder.h"
 #include "kit/foundation/transcoder_icu.h"
+#include "tools/writers/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -186,27 +187,7 @@ std::u32string random_text(std::mt19937& rng, size_t length) {
     return s;
 }
 
-std::string utf8(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string utf8(const std::u32string& s) { return writers::utf8(s); }
 
 TEST(TranscoderReference, EveryNormalisationRoadGivesWhatTheCharacterByCharacterRulesGive) {
     struct road_case {

@@ -1,6 +1,7 @@
 #include "tests/support/analysis/term_dump.h"
 
 #include "kit/analysis/stage_interfaces.h"
+#include "tools/writers/utf8.h"
 
 #include <map>
 
@@ -13,20 +14,8 @@ std::string readable(const std::u32string& s) {
             out += '<';
         } else if (c == 0xFFFFFFFFu) {
             out += '>';
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            writers::append_utf8(out, c);
         }
     }
     return out;

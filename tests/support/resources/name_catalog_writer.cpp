@@ -3,6 +3,7 @@
 #include "entities/resources/catalog_escapes.h"
 #include "kit/foundation/converter.h"
 #include "kit/foundation/unicode_utilities.h"
+#include "tools/writers/utf8.h"
 
 #include <algorithm>
 #include <map>
@@ -29,27 +30,7 @@ std::uint32_t get_u32(const std::string& s, std::size_t at) {
     return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
 }
 
-std::string encode(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+std::string encode(const std::u32string& s) { return writers::utf8(s); }
 
 // A variant as the system reads text: decomposed by the kit's UTF-8
 // converter (e and U+0301 for U+00E9), upper-cased for a case-insensitive

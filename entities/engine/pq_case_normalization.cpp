@@ -1,5 +1,6 @@
 #include "entities/engine/pq_case_normalization.h"
 
+#include "kit/analysis/case_normalization.h"
 #include "kit/analysis/stage_support.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
@@ -42,26 +43,7 @@ const velnor::term* pq_case_normalization::first_term(const velnor::sentence* s)
 }
 
 bool pq_case_normalization::is_new_sentence_punct(const velnor::term* t) {
-    const velnor::text& n = t->name();
-    if (n.length() == 1) {
-        const std::uint32_t c = n[0].code();
-        switch (c) {
-        case 0x22: case 0x28: case 0x2D: case 0x3A: case 0x60: case 0xA1: case 0xA9: case 0xAA:
-        case 0xAB: case 0xAE: case 0xBA: case 0xBB: case 0xBF: case 0x2013: case 0x2014:
-        case 0x2026: case 0x2039: case 0x203A: case 0x2122:
-            return true;
-        default:
-            return c >= 0x2018 && c <= 0x2021;
-        }
-    }
-    if (n.length() == 2 && n[0] == n[1] && (n[0].code() == 0x27 || n[0].code() == 0x2D || n[0].code() == 0x60))
-        return true;
-    if (n.length() < 2)
-        return false;
-    for (unsigned long i = 0; i < n.length(); ++i)
-        if (n[i].code() != '.')
-            return false;
-    return true;
+    return velnor::is_new_sentence_punct(*t);
 }
 
 bool pq_case_normalization::begin_with_apostrophe(const velnor::term* t) {

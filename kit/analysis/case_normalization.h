@@ -59,6 +59,11 @@ normalization_interface* make_case_normalization(const resource_configuration_in
                                                  const char* directory);
 void delete_case_normalization(normalization_interface* stage);
 
+// Marks that open a sentence or a quotation (a lone quote, dash, colon,
+// opening parenthesis..., a doubled apostrophe, dash or backquote, or a run of
+// periods), after which a capital may be due to the place.
+bool is_new_sentence_punct(const term& t);
+
 // Owns one case normalisation stage.
 class case_normalization : public normalization_interface {
 public:

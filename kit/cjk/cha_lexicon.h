@@ -1,9 +1,9 @@
 #ifndef VELNOR_CJK_CHA_LEXICON_H
 #define VELNOR_CJK_CHA_LEXICON_H
 
-// The dictionary side of the CJK and Thai lattice: a tree of lookups built
-// from a lexicon specification. Leaves are PAT dictionaries (a finite-state
-// resource in the specification stands for the PAT files that the resource
+// The dictionary side of the CJK and Thai lattice: a tree of lookups built from
+// a lexicon description. Leaves are PAT dictionaries (a finite-state resource
+// named in the description stands for the PAT files that the resource
 // configuration names) and CJK client dictionaries; simple unions ask every
 // child in order, priority unions the children in order until one finds
 // something. Every lookup appends morphs for the words that start at a byte

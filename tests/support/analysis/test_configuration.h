@@ -41,9 +41,9 @@ public:
     // Back to the standard answer.
     void restore(const std::string& operation);
 
-    // The simple spec a lexicon operation names now, or the spec a file
-    // operation names now; a combination is refused with
-    // std::invalid_argument.
+    // The simple lexicon description a lexicon operation names now, or the
+    // file description a file operation names now; a combination is refused
+    // with std::invalid_argument.
     const velnor::resource_spec_interface& spec_of(const std::string& operation) const;
     // The file type word of an operation in the standard configuration.
     static std::string type_word(const std::string& operation);

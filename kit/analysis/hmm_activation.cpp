@@ -59,7 +59,10 @@ hmm_activation::~hmm_activation() {}
 
 void hmm_activation::load(const vector<text>& tags) {
     // The class first: a failure leaves the sentence as it was.
-    const std::uint16_t cls = s_network.convert_confusion_set_to_class(tags);
+    load_class(s_network.convert_confusion_set_to_class(tags));
+}
+
+void hmm_activation::load_class(std::uint16_t cls) {
     const unsigned long n = s_sentence_size + 1;
     if (n > s_word_classes.size()) {
         s_word_classes.resize(n, 0);

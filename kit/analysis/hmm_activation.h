@@ -46,6 +46,9 @@ public:
     void reset() { s_sentence_size = 0; }
     // Appends a word whose proposed tags are these names.
     void load(const vector<text>& tags);
+    // Appends a word of this class of the network (a caller that knows the
+    // class of a set of tags already).
+    void load_class(std::uint16_t word_class);
     // Chooses the most likely tag sequence for the loaded words.
     void disambiguate() { compute_maximal_path(); }
     // The chosen tag of word i, a view into the network's tag table.

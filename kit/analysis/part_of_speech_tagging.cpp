@@ -2,6 +2,7 @@
 
 #include "kit/analysis/cjk_stage_makers.h"
 #include "kit/analysis/hmm_activation.h"
+#include "kit/analysis/lookup_memo.h"
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -18,7 +19,21 @@ bool holds(const std::vector<text>& tags, const text& tag) {
     return false;
 }
 
+// The memo's figure for a term: bit 0 found, bit 1 the class is known, then
+// the class.
+const std::uint32_t found_bit = 1;
+const std::uint32_t class_known_bit = 2;
+const unsigned class_shift = 2;
+
 }  // namespace
+
+struct part_of_speech_tagging_implementation::construction {
+    // Key: each spelling's length, then its characters, so that no two
+    // chains of spellings share a key. Results: views of texts in the
+    // stage's arena.
+    lookup_memo memo;
+    std::vector<character> key;
+};
 
 part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
     const resource_configuration_interface& configuration, const document_analysis_interface& analysis,
@@ -37,7 +52,8 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
       s_disambiguate(disambiguate),
       s_track_found(track_found),
       s_results(s_scratch.get()),
-      s_tag_set(s_arena) {
+      s_tag_set(s_arena),
+      s_work(nullptr) {
     text_suballocation default_tag(s_arena, "Nn");
     s_default_tag = default_tag.get_text();
     // The first setting's language chooses the resources for the whole
@@ -53,6 +69,8 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
     s_lexicon = lexicon_held.get();
     s_guesser = guesser_held.get();
     s_activation = activation_held.get();
+    construction work;
+    s_work = &work;
     for (language_setting_list::const_iterator l = analysis.first_language_setting();
          l != analysis.end_language_setting(); ++l)
         walk_sentences_depth_first(analysis.first_sentence(l), analysis.end_sentence(l), s_tagged,
@@ -60,6 +78,7 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
                                        s_heads[s.number()] = s_disambiguate ? tag_sentence_and_disambiguate(s)
                                                                             : tag_sentence(s);
                                    });
+    s_work = nullptr;
     s_lexicon = s_guesser = nullptr;
     s_activation = nullptr;
     activation_held.release();
@@ -85,9 +104,46 @@ tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text
     return new (place) tag_assignment(name, &t, static_cast<int>(s_count++));
 }
 
-bool part_of_speech_tagging_implementation::tag_term(const term& t) {
+bool part_of_speech_tagging_implementation::tag_term(const term& t, std::uint16_t* word_class) {
+    std::vector<character>& key = s_work->key;
+    key.clear();
+    for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
+        const text& name = spelling->name();
+        key.push_back(character(static_cast<std::uint32_t>(name.length())));
+        key.insert(key.end(), name.characters(), name.characters() + name.length());
+    }
+    const std::uint64_t h = lookup_memo::hash(key.data(), key.size());
+    lookup_memo& memo = s_work->memo;
     s_results.clear();
     s_scratch.recycle();
+    const lookup_memo::entry* known = memo.find(key.data(), key.size(), h);
+    bool found;
+    if (known) {
+        const text* r = memo.results(*known);
+        for (unsigned long i = 0; i < known->result_count; ++i)
+            s_results.push_back(r[i]);
+        found = (known->value & found_bit) != 0;
+    } else {
+        found = look_up_spellings(t);
+    }
+    std::uint32_t value = found ? found_bit : 0;
+    if (word_class) {
+        s_tag_set.erase(s_tag_set.begin(), s_tag_set.end());
+        for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r)
+            s_tag_set.push_back(extract_tag(*r));
+        if (known && (known->value & class_known_bit)) {
+            *word_class = static_cast<std::uint16_t>(known->value >> class_shift);
+        } else {
+            *word_class = s_activation->get_network().convert_confusion_set_to_class(s_tag_set);
+            value |= class_known_bit | (static_cast<std::uint32_t>(*word_class) << class_shift);
+        }
+    }
+    if (!known)
+        memo.add(key.data(), key.size(), h, s_results.begin(), s_results.end(), value);
+    return found;
+}
+
+bool part_of_speech_tagging_implementation::look_up_spellings(const term& t) {
     for (lexicon* source : {s_lexicon, s_guesser}) {
         sequence<text>::iterator position = s_results.end();
         for (const term* spelling = &t; spelling; spelling = spelling->alternative())
@@ -102,7 +158,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;
     for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        const bool found = tag_term(*t);
+        const bool found = tag_term(*t, nullptr);
         if (s_results.empty())
             s_results.push_back(s_default_tag);
         tag_assignment* main = nullptr;
@@ -130,11 +186,9 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
     s_terms.clear();
     const unsigned long first_number = s_found.size();
     for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        s_found.push_back(tag_term(*t));
-        s_tag_set.erase(s_tag_set.begin(), s_tag_set.end());
-        for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r)
-            s_tag_set.push_back(extract_tag(*r));
-        s_activation->load(s_tag_set);
+        std::uint16_t word_class = 0;
+        s_found.push_back(tag_term(*t, &word_class));
+        s_activation->load_class(word_class);
         if (s_track_found) {
             if (s_kept_tags.size() <= s_terms.size())
                 s_kept_tags.resize(s_terms.size() + 1);

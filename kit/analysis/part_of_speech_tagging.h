@@ -17,6 +17,7 @@
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/analysis/stage_support.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace velnor {
@@ -42,8 +43,11 @@ public:
 
 private:
     // The results for the term's spellings, later spellings in front, in
-    // s_results; true when they came from the lexicon.
-    bool tag_term(const term& t);
+    // s_results; true when they came from the lexicon. With `word_class`,
+    // also their tags in s_tag_set and the model's class of those tags.
+    // Spellings met before in the document come from the memo.
+    bool tag_term(const term& t, std::uint16_t* word_class);
+    bool look_up_spellings(const term& t);
     tag_assignment* tag_sentence(const sentence& s);
     tag_assignment* tag_sentence_and_disambiguate(const sentence& s);
     tag_assignment* new_assignment(const text& name, const term& t);
@@ -68,6 +72,10 @@ private:
     vector<text> s_tag_set;
     std::vector<const term*> s_terms;
     std::vector<std::vector<text>> s_kept_tags;
+    // What only the constructor uses (the lookups' memo), dropped when it
+    // returns.
+    struct construction;
+    construction* s_work;
 };
 
 tagging_interface* make_part_of_speech_tagging(const resource_configuration_interface& configuration,

@@ -1,0 +1,87 @@
+#ifndef VELNOR_ANALYSIS_LOOKUP_MEMO_H
+#define VELNOR_ANALYSIS_LOOKUP_MEMO_H
+
+// What a stage's lexicon lookups answered, by key, while the stage is built:
+// most words of a document are frequent ones, and a lookup of the same key in
+// the same lexicon always gives the same list, so a repeat costs one hash
+// probe instead of a walk through the finite-state index.
+//
+// The memo copies the keys into its own storage. The result texts are views
+// that it keeps as given: the caller makes them in an arena that outlives the
+// memo (the stage's own). A stage holds its memo only while it looks words up
+// (its constructor), and the memo is bounded: when an addition would pass
+// the limit of entries, key characters or results, it empties itself and
+// fills again, so a long document never makes it grow past the limits.
+
+#include "kit/foundation/text.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace velnor {
+
+class lookup_memo {
+public:
+    struct entry {
+        unsigned long key_at;
+        unsigned long key_length;
+        unsigned long results_at;
+        unsigned long result_count;
+        std::uint64_t hash;
+        // The caller's own figure, kept with the results.
+        std::uint32_t value;
+    };
+
+    static constexpr unsigned long default_entry_limit = 4096;
+
+    explicit lookup_memo(unsigned long entry_limit = default_entry_limit);
+
+    lookup_memo(const lookup_memo&) = delete;
+    lookup_memo& operator=(const lookup_memo&) = delete;
+
+    static std::uint64_t hash(const character* key, unsigned long length);
+
+    // The entry of the key, or null; `h` is hash(key, length).
+    const entry* find(const character* key, unsigned long length, std::uint64_t h) const;
+    // Adds a key that find() did not find, with the results [first, last)
+    // and the value. The entry, and results(), are valid until the next
+    // add().
+    template <class Iterator>
+    const entry& add(const character* key, unsigned long length, std::uint64_t h, Iterator first, Iterator last,
+                     std::uint32_t value) {
+        make_room(length);
+        const unsigned long results_at = s_results.size();
+        for (; first != last; ++first)
+            s_results.push_back(*first);
+        return insert(key, length, h, results_at, value);
+    }
+    const text* results(const entry& e) const { return s_results.data() + e.results_at; }
+
+    unsigned long size() const { return s_entries.size(); }
+    unsigned long entry_limit() const { return s_entry_limit; }
+
+private:
+    // Empties the memo when one more key of this length could pass a limit.
+    void make_room(unsigned long key_length);
+    const entry& insert(const character* key, unsigned long length, std::uint64_t h, unsigned long results_at,
+                        std::uint32_t value);
+    void clear();
+    // Puts entry `index` in its slot.
+    void place(unsigned long index);
+    // Doubles the slots, placing every entry again.
+    void grow_slots();
+
+    unsigned long s_entry_limit;
+    unsigned long s_character_limit;
+    unsigned long s_result_limit;
+    std::vector<character> s_keys;
+    std::vector<text> s_results;
+    std::vector<entry> s_entries;
+    // Open addressing, linear probing: 0 is an empty slot, else the entry's
+    // index plus one.
+    std::vector<std::uint32_t> s_slots;
+};
+
+}  // namespace velnor
+
+#endif

@@ -1,0 +1,194 @@
+// The memo of lexicon lookups that tagging and tagged stemming keep while
+// they are built: a repeated word (and a repeated sentence) gets exactly
+// what its first lookup gave, in every case and context, also after the
+// memo has filled and emptied itself.
+#include "kit/analysis/lookup_memo.h"
+#include "kit/analysis/part_of_speech_tagging.h"
+#include "kit/analysis/tagged_stemming.h"
+#include "tests/support/analysis/segment_builder.h"
+#include "tests/support/analysis/stage_chain.h"
+#include "tests/support/analysis/stage_resources.h"
+#include "tests/support/analysis/term_dump.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace velnor_test;
+using strings = std::vector<std::string>;
+
+std::vector<velnor::character> characters_of(const std::string& s) {
+    return std::vector<velnor::character>(s.begin(), s.end());
+}
+
+TEST(LookupMemo, FindsEachKeyWithItsOwnResultsAndValue) {
+    // Keys that are prefixes or rearrangements of each other, and the empty
+    // key, with result lists of different lengths (none included).
+    const std::vector<std::string> keys = {"", "a", "ab", "ba", "abc", "b", "aa", "a\x01", "\x01" "a"};
+    std::vector<std::vector<velnor::character>> texts;
+    for (const std::string& k : keys)
+        texts.push_back(characters_of(k + "!"));
+    velnor::lookup_memo memo(keys.size());
+    for (unsigned long i = 0; i < keys.size(); ++i) {
+        const std::vector<velnor::character> key = characters_of(keys[i]);
+        const std::uint64_t h = velnor::lookup_memo::hash(key.data(), key.size());
+        ASSERT_EQ(memo.find(key.data(), key.size(), h), nullptr) << keys[i];
+        std::vector<velnor::text> results;
+        for (unsigned long j = 0; j < i % 3; ++j)
+            results.push_back(velnor::text(texts[i].data(), texts[i].size() - j));
+        memo.add(key.data(), key.size(), h, results.begin(), results.end(), static_cast<std::uint32_t>(i));
+    }
+    auto check_all = [&] {
+        for (unsigned long i = 0; i < keys.size(); ++i) {
+            SCOPED_TRACE(keys[i]);
+            const std::vector<velnor::character> key = characters_of(keys[i]);
+            const velnor::lookup_memo::entry* e =
+                memo.find(key.data(), key.size(), velnor::lookup_memo::hash(key.data(), key.size()));
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->value, i);
+            ASSERT_EQ(e->result_count, i % 3);
+            for (unsigned long j = 0; j < e->result_count; ++j)
+                EXPECT_EQ(memo.results(*e)[j], velnor::text(texts[i].data(), texts[i].size() - j));
+        }
+    };
+    check_all();
+    EXPECT_EQ(memo.size(), keys.size());
+    // Full: the next key empties it first, and the old keys are gone.
+    const std::vector<velnor::character> extra = characters_of("extra");
+    const std::uint64_t h = velnor::lookup_memo::hash(extra.data(), extra.size());
+    const std::vector<velnor::text> none;
+    memo.add(extra.data(), extra.size(), h, none.begin(), none.end(), 99u);
+    EXPECT_EQ(memo.size(), 1u);
+    EXPECT_EQ(memo.find(extra.data(), extra.size(), h)->value, 99u);
+    const std::vector<velnor::character> a = characters_of("a");
+    EXPECT_EQ(memo.find(a.data(), a.size(), velnor::lookup_memo::hash(a.data(), a.size())), nullptr);
+}
+
+struct stem_options {
+    bool split;
+    char delimiter;
+};
+
+struct RepeatedWords : ::testing::Test {
+    stage_resources r;
+
+    RepeatedWords() {
+        r.word_segmentation_defaults();
+        r.document_analysis_defaults();
+        r.put_dictionary("tagger_lexicon", analysis_list({{"went", "went[Vb]"},
+                                                          {"went", "went[Nn]"},
+                                                          {"walks", "walk[Vb]"},
+                                                          {"runs", "run[Nn+Pl]"},
+                                                          {"runs", "run[Vb+3s]"},
+                                                          {"RUNS", "RUNS[Np]"},
+                                                          {"doghouse", "doghouse[Nn]"}}));
+        r.put_dictionary("tagger_guesser", analysis_list({{"blah", "blah[Jj]"}, {"runs", "run[Gs]"}}));
+        r.put_dictionary("tagged_stemmer", tag_stem_list({{"went[Vb]", "go"},
+                                                          {"walks[Vb]", "walk"},
+                                                          {"runs[Nn]", "runs"},
+                                                          {"runs[Nn]", "run"},
+                                                          {"runs[Vb]", "run"},
+                                                          {"RUNS[Np]", "RUNS"},
+                                                          {"blah[Jj]", "bla#h"},
+                                                          {"doghouse[Nn]", "dog#house"},
+                                                          {"hashed[Nn]", "#x#y"}}));
+    }
+
+    // Every sentence's stems, along the main chain of sentences.
+    std::vector<strings> stems_of(const std::string& text, const stem_options& o) {
+        segment_builder b(r.platform());
+        b.text(text).language("english");
+        velnor::tagged_stemming stage(r.configuration(), b.get(), false, false, true, true, o.split,
+                                      velnor::character(o.delimiter), nullptr);
+        std::vector<strings> out;
+        for (const velnor::sentence* s = stage.first_paragraph()->first_sentence(); s; s = s->next())
+            out.push_back(tagged_stem_graph(stage, s));
+        return out;
+    }
+};
+
+TEST_F(RepeatedWords, EveryRepeatIsStemmedAsItsFirstLookup) {
+    // The same word in other cases, at the sentence start (with its
+    // lower-case variant) and inside (without), known to the lexicon, to the guesser
+    // or to neither, compounds cut or joined (joining rewrites the stem's
+    // characters, once). The sentence comes twice in one document, and the
+    // document is stemmed twice: every copy gives the same stems.
+    const std::string sentence = "Runs went RUNS runs Walks walks doghouse blah hashed zorp went runs doghouse.";
+    const struct {
+        stem_options o;
+        strings expected;
+    } rows[] = {
+        {{true, '#'},
+         {"Runs Nn{run|runs} Vb{run}", "went Nn{went?} Vb{go}", "RUNS Np{RUNS}", "runs Nn{run|runs} Vb{run}",
+          "Walks Nn{Walks?}", "walks Vb{walk}", "doghouse Nn{dog|house}", "blah Jj{bla|h}", "hashed Nn{|x|y}",
+          "zorp Nn{zorp?}", "went Nn{went?} Vb{go}", "runs Nn{run|runs} Vb{run}", "doghouse Nn{dog|house}",
+          ". Nn{.?}"}},
+        {{false, '-'},
+         {"Runs Nn{run|runs} Vb{run}", "went Nn{went?} Vb{go}", "RUNS Np{RUNS}", "runs Nn{run|runs} Vb{run}",
+          "Walks Nn{Walks?}", "walks Vb{walk}", "doghouse Nn{dog-house}", "blah Jj{bla-h}", "hashed Nn{#x#y}",
+          "zorp Nn{zorp?}", "went Nn{went?} Vb{go}", "runs Nn{run|runs} Vb{run}", "doghouse Nn{dog-house}",
+          ". Nn{.?}"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(1, row.o.delimiter) + (row.o.split ? " split" : " joined"));
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<strings> all = stems_of(sentence + " " + sentence, row.o);
+            ASSERT_EQ(all.size(), 2u);
+            EXPECT_EQ(all[0], row.expected);
+            EXPECT_EQ(all[1], row.expected);
+        }
+    }
+}
+
+TEST_F(RepeatedWords, AFullMemoEmptiesItselfAndKeepsGivingTheSameStems) {
+    // More distinct words than the memo holds between two copies of the
+    // sentence.
+    const std::string sentence = "Runs went RUNS doghouse blah.";
+    std::string filler = "Then ";
+    for (unsigned long i = 0; i < velnor::lookup_memo::default_entry_limit + 100; ++i) {
+        std::string word = "w";
+        for (unsigned long n = i; n; n /= 26)
+            word += static_cast<char>('a' + n % 26);
+        filler += word + " ";
+    }
+    const std::vector<strings> all = stems_of(sentence + " " + filler + "end. " + sentence, {true, '#'});
+    // The analysis cuts the long sentence.
+    ASSERT_GE(all.size(), 3u);
+    const strings expected = {"Runs Nn{run|runs} Vb{run}", "went Nn{went?} Vb{go}", "RUNS Np{RUNS}",
+                              "doghouse Nn{dog|house}", "blah Jj{bla|h}", ". Nn{.?}"};
+    EXPECT_EQ(all[0], expected);
+    EXPECT_EQ(all.back(), expected);
+}
+
+TEST_F(RepeatedWords, TheModelChoosesAndFindsAsForTheFirstLookup) {
+    // With the model, a repeat's class and found flag come from the memo.
+    hmm_model m;
+    m.tags = {"Nn+Pl", "Vb+3s"};
+    m.initial = {-1, -3};
+    m.transitions = {{-5, -1}, {-1, -5}};
+    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}}, {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}}};
+    r.put_hmm(m);
+    const std::string sentence = "Runs runs blah zorp RUNS runs.";
+    stage_chain chain(r, sentence + " " + sentence);
+    velnor::part_of_speech_tagging tagging(r.configuration(), *chain.analysis, *chain.normalization, nullptr, true,
+                                           true);
+    // Tags the model has no class for take the nearest one's.
+    const strings expected = {"Runs Nn", "runs Vb", "blah Nn", "zorp Nn", "RUNS Nn", "runs Vb", ". Nn"};
+    const std::vector<bool> expected_found = {true, true, false, false, false, true, false};
+    int sentences = 0;
+    for (const velnor::sentence* s = chain.first_sentence(); s; s = s->next(), ++sentences) {
+        SCOPED_TRACE(sentences);
+        EXPECT_EQ(tag_graph(tagging.first_tag_assignment(s), false), expected);
+        std::vector<bool> found;
+        for (const velnor::tag_assignment* a = tagging.first_tag_assignment(s); a; a = a->next())
+            found.push_back(tagging.found(*a));
+        EXPECT_EQ(found, expected_found);
+    }
+    EXPECT_EQ(sentences, 2);
+}
+
+}  // namespace

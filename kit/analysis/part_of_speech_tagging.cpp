@@ -19,11 +19,10 @@ bool holds(const std::vector<text>& tags, const text& tag) {
     return false;
 }
 
-// The memo's figure for a term: bit 0 found, bit 1 the class is known, then
-// the class.
+// The memo's figure for a term: bit 0 found, then the model's class of its
+// tags (when the stage disambiguates).
 const std::uint32_t found_bit = 1;
-const std::uint32_t class_known_bit = 2;
-const unsigned class_shift = 2;
+const unsigned class_shift = 1;
 
 }  // namespace
 
@@ -104,7 +103,7 @@ tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text
     return new (place) tag_assignment(name, &t, static_cast<int>(s_count++));
 }
 
-bool part_of_speech_tagging_implementation::tag_term(const term& t, std::uint16_t* word_class) {
+const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t) {
     std::vector<character>& key = s_work->key;
     key.clear();
     for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
@@ -114,33 +113,19 @@ bool part_of_speech_tagging_implementation::tag_term(const term& t, std::uint16_
     }
     const std::uint64_t h = lookup_memo::hash(key.data(), key.size());
     lookup_memo& memo = s_work->memo;
+    if (const lookup_memo::entry* known = memo.find(key.data(), key.size(), h))
+        return *known;
     s_results.clear();
     s_scratch.recycle();
-    const lookup_memo::entry* known = memo.find(key.data(), key.size(), h);
-    bool found;
-    if (known) {
-        const text* r = memo.results(*known);
-        for (unsigned long i = 0; i < known->result_count; ++i)
-            s_results.push_back(r[i]);
-        found = (known->value & found_bit) != 0;
-    } else {
-        found = look_up_spellings(t);
-    }
-    std::uint32_t value = found ? found_bit : 0;
-    if (word_class) {
+    std::uint32_t value = look_up_spellings(t) ? found_bit : 0;
+    if (s_disambiguate) {
         s_tag_set.erase(s_tag_set.begin(), s_tag_set.end());
         for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r)
             s_tag_set.push_back(extract_tag(*r));
-        if (known && (known->value & class_known_bit)) {
-            *word_class = static_cast<std::uint16_t>(known->value >> class_shift);
-        } else {
-            *word_class = s_activation->get_network().convert_confusion_set_to_class(s_tag_set);
-            value |= class_known_bit | (static_cast<std::uint32_t>(*word_class) << class_shift);
-        }
+        value |= static_cast<std::uint32_t>(s_activation->get_network().convert_confusion_set_to_class(s_tag_set))
+                 << class_shift;
     }
-    if (!known)
-        memo.add(key.data(), key.size(), h, s_results.begin(), s_results.end(), value);
-    return found;
+    return memo.add(key.data(), key.size(), h, s_results.begin(), s_results.end(), value);
 }
 
 bool part_of_speech_tagging_implementation::look_up_spellings(const term& t) {
@@ -158,14 +143,19 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;
     for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        const bool found = tag_term(*t, nullptr);
-        if (s_results.empty())
-            s_results.push_back(s_default_tag);
+        const lookup_memo::entry& e = tag_term(*t);
+        const bool found = (e.value & found_bit) != 0;
+        const text* results = s_work->memo.results(e);
+        unsigned long count = e.result_count;
+        if (count == 0) {
+            results = &s_default_tag;
+            count = 1;
+        }
         tag_assignment* main = nullptr;
         tag_assignment* last = nullptr;
-        for (sequence<text>::const_iterator r = s_results.begin(); r != s_results.end(); ++r) {
+        for (unsigned long i = 0; i < count; ++i) {
             s_found.push_back(found);
-            tag_assignment* a = new_assignment(main_tag(extract_tag(*r)), *t);
+            tag_assignment* a = new_assignment(main_tag(extract_tag(results[i])), *t);
             if (last)
                 last->set_alternative(a);
             else
@@ -186,13 +176,17 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
     s_terms.clear();
     const unsigned long first_number = s_found.size();
     for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        std::uint16_t word_class = 0;
-        s_found.push_back(tag_term(*t, &word_class));
-        s_activation->load_class(word_class);
+        const lookup_memo::entry& e = tag_term(*t);
+        s_found.push_back((e.value & found_bit) != 0);
+        s_activation->load_class(static_cast<std::uint16_t>(e.value >> class_shift));
         if (s_track_found) {
             if (s_kept_tags.size() <= s_terms.size())
                 s_kept_tags.resize(s_terms.size() + 1);
-            s_kept_tags[s_terms.size()].assign(s_tag_set.begin(), s_tag_set.end());
+            std::vector<text>& kept = s_kept_tags[s_terms.size()];
+            kept.clear();
+            const text* results = s_work->memo.results(e);
+            for (unsigned long i = 0; i < e.result_count; ++i)
+                kept.push_back(extract_tag(results[i]));
         }
         s_terms.push_back(t);
     }

@@ -13,6 +13,7 @@
 // The factory sends a document whose first language is "japanese",
 // "simplified-chinese", "traditional-chinese" or "thai" to the CJK tagger.
 
+#include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/stage_forwarding.h"
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/analysis/stage_support.h"
@@ -42,11 +43,12 @@ public:
     platform_interface& get_platform() const override;
 
 private:
-    // The results for the term's spellings, later spellings in front, in
-    // s_results; true when they came from the lexicon. With `word_class`,
-    // also their tags in s_tag_set and the model's class of those tags.
-    // Spellings met before in the document come from the memo.
-    bool tag_term(const term& t, std::uint16_t* word_class);
+    // The memo's entry for the term's chain of spellings: the results for
+    // its spellings, later spellings in front, whether they came from the
+    // lexicon, and (when disambiguating) the model's class of their tags.
+    // Valid until the next call.
+    const lookup_memo::entry& tag_term(const term& t);
+    // The results in s_results; true when they came from the lexicon.
     bool look_up_spellings(const term& t);
     tag_assignment* tag_sentence(const sentence& s);
     tag_assignment* tag_sentence_and_disambiguate(const sentence& s);

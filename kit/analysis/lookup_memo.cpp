@@ -18,7 +18,12 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
       // average; longer ones empty the memo sooner.
       s_character_limit(16 * s_entry_limit),
       s_result_limit(4 * s_entry_limit),
-      s_slots(first_slot_count, 0) {}
+      s_slots(first_slot_count, 0) {
+    // What a stage of a few hundred words needs, at once.
+    s_entries.reserve(first_slot_count / 2);
+    s_keys.reserve(8 * first_slot_count);
+    s_results.reserve(first_slot_count);
+}
 
 std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
     // FNV-1a over the code points.

@@ -58,7 +58,6 @@ public:
     const text* results(const entry& e) const { return s_results.data() + e.results_at; }
 
     unsigned long size() const { return s_entries.size(); }
-    unsigned long entry_limit() const { return s_entry_limit; }
 
 private:
     // Empties the memo when one more key of this length could pass a limit.

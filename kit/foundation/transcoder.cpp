@@ -66,6 +66,18 @@ const jis_correction euc_jp_corrections[] = {
 
 // legacy_to_unicode
 
+// What each byte of a single-byte encoding becomes, for one normalisation
+// road and mode; `usable` is false where some byte becomes more than
+// `widest` characters or ICU fails on it (the general path then answers).
+struct legacy_to_unicode::byte_forms {
+    static const unsigned widest = 4;
+    bool icu_normalization;
+    int32_t mode;
+    bool usable;
+    uint8_t length[256];
+    uint32_t chars[256][widest];
+};
+
 legacy_to_unicode::legacy_to_unicode(const char* name) : s_name(name), s_given_name(name) {
     open_or_refuse(name);
     s_whole_buffer = s_converter.max_char_size() <= 1;
@@ -89,6 +101,9 @@ void legacy_to_unicode::open_or_refuse(const char* name) {
     s_jis = same(name, "shift_jis") ? shift_jis_corrections : same(name, "euc_jp") ? euc_jp_corrections : nullptr;
     s_min_char_size = static_cast<unsigned long>(s_converter.min_char_size());
     if (s_min_char_size == 0) s_min_char_size = 1;
+    std::unique_ptr<char16_t[]> units(new char16_t[256]);
+    s_byte_units = s_converter.single_byte_units(units.get()) ? std::move(units) : nullptr;
+    s_byte_forms.reset();
 }
 
 bool legacy_to_unicode::force_compatibility() const { return s_cjk; }
@@ -218,10 +233,73 @@ unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsi
     unsigned long room = unicode_string_size(byte_count);
     unsigned long base = s_consumed - s_pending.size();
     unsigned long n = byte_count;
+    if (s_pending.empty()) {
+        if (const byte_forms* forms = forms_of_bytes()) {
+            // At most `widest` characters a byte: within the room.
+            unsigned long k = 0;
+            for (unsigned long i = 0; i < n; ++i) {
+                const unsigned b = bytes[i];
+                const unsigned length = forms->length[b];
+                const unsigned int offset = static_cast<unsigned int>(base + i);
+                for (unsigned j = 0; j < length; ++j) {
+                    out[k + j] = character(forms->chars[b][j]);
+                    if (offsets) offsets[k + j] = offset;
+                }
+                k += length;
+            }
+            s_consumed += byte_count;
+            return k;
+        }
+    }
     const unsigned char* input = join_pending(bytes, n);
     to_units(input, n, base);
     s_consumed += byte_count;
     return normalize_units(out, offsets, room);
+}
+
+const legacy_to_unicode::byte_forms* legacy_to_unicode::forms_of_bytes() {
+    if (!s_byte_units) return nullptr;
+    // Composition joins a character with its neighbours.
+    if (s_icu_normalization && s_mode != icu_bridge::mode_nfd && s_mode != icu_bridge::mode_nfkd) return nullptr;
+    byte_forms* forms = s_byte_forms.get();
+    if (forms && forms->icu_normalization == s_icu_normalization && forms->mode == s_mode)
+        return forms->usable ? forms : nullptr;
+    if (!forms) {
+        s_byte_forms.reset(new byte_forms());
+        forms = s_byte_forms.get();
+    }
+    forms->icu_normalization = s_icu_normalization;
+    forms->mode = s_mode;
+    forms->usable = true;
+    // Each byte's unit goes through the very normalisation that a block's
+    // units go through, alone.
+    if (s_units.size() < 8) {
+        s_units.resize(8);
+        s_icu_offsets.resize(8);
+        s_unit_offsets.resize(8);
+    }
+    const unsigned long room = 32;
+    character out[room];
+    unsigned int offsets[room];
+    for (unsigned b = 0; b < 256; ++b) {
+        s_units[0] = s_byte_units[b];
+        s_unit_offsets[0] = 0;
+        s_unit_count = 1;
+        unsigned long n = 0;
+        try {
+            n = normalize_units(out, offsets, room);
+        } catch (const encoding_conversion_failure&) {
+            n = room;
+        }
+        if (n > byte_forms::widest) {
+            forms->usable = false;
+            n = 0;
+        }
+        forms->length[b] = static_cast<uint8_t>(n);
+        for (unsigned long j = 0; j < n; ++j) forms->chars[b][j] = out[j].code();
+    }
+    s_unit_count = 0;
+    return forms->usable ? forms : nullptr;
 }
 
 unsigned long legacy_to_unicode::convert_byte_string_buffer(const unsigned char* bytes,
@@ -256,6 +334,15 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
         s_units.resize(n + 8);
         s_icu_offsets.resize(n + 8);
         s_unit_offsets.resize(n + 8);
+    }
+    if (s_byte_units) {
+        // One byte, one unit, whatever came before it.
+        for (unsigned long i = 0; i < n; ++i) {
+            s_units[i] = s_byte_units[input[i]];
+            s_unit_offsets[i] = static_cast<unsigned int>(base + i);
+        }
+        s_unit_count = n;
+        return;
     }
     for (;;) {
         char16_t* target = s_units.data() + s_unit_count;

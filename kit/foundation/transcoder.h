@@ -9,6 +9,7 @@
 #include "kit/foundation/transcoder_icu.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ private:
     unsigned long convert_joined(const unsigned char* bytes, unsigned long byte_count, character* out,
                                  unsigned int* offsets);
     void to_units(const unsigned char* input, unsigned long n, unsigned long base);
+    // Single-byte encodings: each byte straight to its characters, where
+    // what a character becomes does not depend on its neighbours (the
+    // decomposition table, or a decomposition mode of ICU). Null otherwise.
+    struct byte_forms;
+    const byte_forms* forms_of_bytes();
     // Units of the Japanese tables that stand for a JIS character's
     // Windows look-alike become the JIS character (input: the joined bytes
     // whose first lies at document offset base).
@@ -98,6 +104,10 @@ private:
     size_t s_unit_count = 0;
     int32_t s_chunk_length = -1;
     std::u16string s_scratch;
+    // The unit of every byte of a single-byte encoding (null for the others),
+    // and what every byte becomes in the road and mode last used.
+    std::unique_ptr<char16_t[]> s_byte_units;
+    std::unique_ptr<byte_forms> s_byte_forms;
     // What single characters became in the mode (key: the code point and the
     // mode; all ones when empty), by code point modulo the table's size.
     struct single_normalization {

@@ -104,6 +104,7 @@ void legacy_to_unicode::open_or_refuse(const char* name) {
     std::unique_ptr<char16_t[]> units(new char16_t[256]);
     s_byte_units = s_converter.single_byte_units(units.get()) ? std::move(units) : nullptr;
     s_byte_forms.reset();
+    s_utf8 = s_converter.is_utf8();
 }
 
 bool legacy_to_unicode::force_compatibility() const { return s_cjk; }
@@ -344,6 +345,14 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
         s_unit_count = n;
         return;
     }
+    if (s_utf8) {
+        // Well-formed UTF-8 has one reading: decoded here, up to the first
+        // sequence that is ill-formed or cut by the end, which ICU reads
+        // with the rest, its substitutions and its cut-character store.
+        const size_t taken = decode_utf8(input, n, base);
+        source += taken;
+        if (source >= limit) return;
+    }
     for (;;) {
         char16_t* target = s_units.data() + s_unit_count;
         char16_t* target_start = target;
@@ -374,6 +383,64 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
         s_pending.assign(input + n - held, input + n);
         s_converter.reset_to_unicode();
     }
+}
+
+// Units and offsets of the well-formed prefix of `input` (s_units has room
+// for a unit a byte); answers the bytes taken.
+size_t legacy_to_unicode::decode_utf8(const unsigned char* input, unsigned long n, unsigned long base) {
+    char16_t* units = s_units.data();
+    unsigned int* offsets = s_unit_offsets.data();
+    size_t k = 0;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = input[i];
+        if (b < 0x80) {
+            units[k] = static_cast<char16_t>(b);
+            offsets[k++] = static_cast<unsigned int>(base + i);
+            ++i;
+            continue;
+        }
+        // Lengths and the allowed range of the second byte, as the
+        // well-formed byte sequences of Unicode lay them out.
+        unsigned length = 0, low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        if (length == 0 || i + length > n) break;
+        const unsigned b1 = input[i + 1];
+        if (b1 < low || b1 > high) break;
+        uint32_t cp = b1 & 0x3F;
+        unsigned j = 2;
+        for (; j < length; ++j) {
+            const unsigned c = input[i + j];
+            if (c < 0x80 || c > 0xBF) break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (j < length) break;
+        cp |= static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+        const unsigned int offset = static_cast<unsigned int>(base + i);
+        if (cp > 0xFFFF) {
+            cp -= 0x10000;
+            units[k] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            offsets[k++] = offset;
+            units[k] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            offsets[k++] = offset;
+        } else {
+            units[k] = static_cast<char16_t>(cp);
+            offsets[k++] = offset;
+        }
+        i += length;
+    }
+    s_unit_count = k;
+    return i;
 }
 
 void legacy_to_unicode::correct_jis_units(char16_t* units, const unsigned int* offsets, size_t count,

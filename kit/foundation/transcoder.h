@@ -66,6 +66,7 @@ private:
     unsigned long convert_joined(const unsigned char* bytes, unsigned long byte_count, character* out,
                                  unsigned int* offsets);
     void to_units(const unsigned char* input, unsigned long n, unsigned long base);
+    size_t decode_utf8(const unsigned char* input, unsigned long n, unsigned long base);
     // Single-byte encodings: each byte straight to its characters, where
     // what a character becomes does not depend on its neighbours (the
     // decomposition table, or a decomposition mode of ICU). Null otherwise.
@@ -107,6 +108,7 @@ private:
     // The unit of every byte of a single-byte encoding (null for the others),
     // and what every byte becomes in the road and mode last used.
     std::unique_ptr<char16_t[]> s_byte_units;
+    bool s_utf8 = false;
     std::unique_ptr<byte_forms> s_byte_forms;
     // What single characters became in the mode (key: the code point and the
     // mode; all ones when empty), by code point modulo the table's size.

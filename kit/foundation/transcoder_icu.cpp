@@ -91,6 +91,8 @@ int32_t converter::pending_input() const {
     return U_FAILURE(status) || n < 0 ? 0 : n;
 }
 
+bool converter::is_utf8() const { return s_handle && ucnv_getType(handle_of(s_handle)) == UCNV_UTF8; }
+
 bool converter::single_byte_units(char16_t units[256]) {
     UConverter* c = handle_of(s_handle);
     if (!c || ucnv_getMinCharSize(c) != 1 || ucnv_getMaxCharSize(c) != 1) return false;

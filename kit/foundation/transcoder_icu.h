@@ -53,6 +53,9 @@ public:
     // Bytes of an incomplete character that the converter holds.
     int32_t pending_input() const;
 
+    // True for ICU's UTF-8 converter.
+    bool is_utf8() const;
+
     // For an encoding of one byte a character: the one UTF-16 unit that each
     // byte alone becomes (what ICU's substitution writes for bytes the table
     // lacks). False, and `units` unspecified, when a byte gives anything else

@@ -283,6 +283,28 @@ TEST(TranscoderReference, SingleByteEncodingsGiveWhatIcuAndTheRulesGive) {
     EXPECT_EQ(euro.offsets, (std::vector<unsigned>{0, 1, 1, 2}));
 }
 
+// UTF-8 is decoded by the kit up to the first sequence that is not well
+// formed, and by ICU from there: soup of well-formed characters (a byte-order
+// mark inside the text included), overlong forms, encoded surrogates, values
+// past U+10FFFF, stray continuation bytes and cut sequences must read as ICU
+// reads them.
+TEST(TranscoderReference, Utf8SoupReadsAsIcuReadsIt) {
+    const char* const pieces[] = {"a", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                  "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF",
+                                  "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xED\xA0\x80", "\xF0\x80\x80\x80",
+                                  "\xF4\x90\x80\x80", "\xF5\x80", "\xF8\x88\x80\x80\x80", "\x80", "\xBF",
+                                  "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFE", "\xFF"};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = "a";  // a mark at the very start is dropped
+        for (size_t n = 1 + rng() % 40; n > 0; --n) bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        bytes += 'x';
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_TRUE(transcode("utf_8", "english", bytes) == reference("utf_8", bytes, 0, icu::mode_nfd, 1));
+        EXPECT_TRUE(transcode("utf_8", nullptr, bytes) == reference("utf_8", bytes, 1, icu::mode_nfd, 5));
+    }
+}
+
 // Blocks cut anywhere, through a multi-byte character as well, give the
 // characters and offsets of the whole input converted at once (where no
 // composition spans the cut).

@@ -3,6 +3,7 @@
 #include "kit/foundation/failure.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace velnor {
@@ -200,13 +201,27 @@ void legacy_to_unicode::honour_byte_order_mark(const unsigned char*& bytes, unsi
 
 unsigned long legacy_to_unicode::convert_byte_string(const unsigned char* bytes,
                                                      unsigned long byte_count, character* out,
-                                                     unsigned int* offsets, bool flag) {
+                                                     unsigned int* offsets, bool) {
+    offset_room room{offsets, 0, nullptr};
+    return convert(bytes, byte_count, out, room);
+}
+
+unsigned long legacy_to_unicode::convert_block(const unsigned char* bytes, unsigned long byte_count,
+                                               character* out, offset_growth& offsets) {
+    offset_room room{nullptr, 0, &offsets};
+    room.at = offsets.reserve(0, room.room);
+    return convert(bytes, byte_count, out, room);
+}
+
+unsigned long legacy_to_unicode::convert(const unsigned char* bytes, unsigned long byte_count, character* out,
+                                         offset_room& offsets) {
     if (byte_count == 0) return 0;
     honour_byte_order_mark(bytes, byte_count);
     if (force_compatibility()) s_mode = icu_bridge::mode_nfkc;
-    if (!offsets) s_whole_buffer = true;
-    return s_whole_buffer ? convert_byte_string_buffer(bytes, byte_count, out, offsets, flag)
-                          : convert_byte_string_chars(bytes, byte_count, out, offsets, flag);
+    if (!offsets.at && !offsets.growth) s_whole_buffer = true;
+    if (offsets.growth) return convert_joined(bytes, byte_count, out, offsets);
+    return s_whole_buffer ? convert_byte_string_buffer(bytes, byte_count, out, offsets.at, true)
+                          : convert_byte_string_chars(bytes, byte_count, out, offsets.at, true);
 }
 
 unsigned long legacy_to_unicode::flush(character* out, unsigned int* offsets) {
@@ -229,22 +244,30 @@ const unsigned char* legacy_to_unicode::join_pending(const unsigned char* bytes,
 }
 
 unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsigned long byte_count,
-                                                character* out, unsigned int* offsets) {
+                                                character* out, offset_room& offsets) {
     if (byte_count == 0) return 0;
     unsigned long room = unicode_string_size(byte_count);
+    // Without a growth the caller's offsets have the room its characters have.
+    if (!offsets.growth) offsets.room = offsets.at ? room : ULONG_MAX;
     unsigned long base = s_consumed - s_pending.size();
     unsigned long n = byte_count;
     if (s_pending.empty()) {
         if (const byte_forms* forms = forms_of_bytes()) {
             // At most `widest` characters a byte: within the room.
             unsigned long k = 0;
+            unsigned int* at = offsets.at;
             for (unsigned long i = 0; i < n; ++i) {
                 const unsigned b = bytes[i];
                 const unsigned length = forms->length[b];
                 const unsigned int offset = static_cast<unsigned int>(base + i);
+                if (at && k + byte_forms::widest > offsets.room) {
+                    if (!offsets.hold(k + byte_forms::widest))
+                        throw encoding_conversion_failure("Incorrect input data.");
+                    at = offsets.at;
+                }
                 for (unsigned j = 0; j < length; ++j) {
                     out[k + j] = character(forms->chars[b][j]);
-                    if (offsets) offsets[k + j] = offset;
+                    if (at) at[k + j] = offset;
                 }
                 k += length;
             }
@@ -281,7 +304,8 @@ const legacy_to_unicode::byte_forms* legacy_to_unicode::forms_of_bytes() {
     }
     const unsigned long room = 32;
     character out[room];
-    unsigned int offsets[room];
+    unsigned int written[room];
+    offset_room offsets{written, room, nullptr};
     for (unsigned b = 0; b < 256; ++b) {
         s_units[0] = s_byte_units[b];
         s_unit_offsets[0] = 0;
@@ -307,14 +331,16 @@ unsigned long legacy_to_unicode::convert_byte_string_buffer(const unsigned char*
                                                             unsigned long byte_count,
                                                             character* out, unsigned int* offsets,
                                                             bool) {
-    return convert_joined(bytes, byte_count, out, offsets);
+    offset_room room{offsets, 0, nullptr};
+    return convert_joined(bytes, byte_count, out, room);
 }
 
 unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* bytes,
                                                            unsigned long byte_count,
                                                            character* out, unsigned int* offsets,
                                                            bool) {
-    return convert_joined(bytes, byte_count, out, offsets);
+    offset_room room{offsets, 0, nullptr};
+    return convert_joined(bytes, byte_count, out, room);
 }
 
 [[noreturn]] void legacy_to_unicode::conversion_error() {
@@ -510,15 +536,18 @@ const euro_table& the_euro_table() {
 // Writes characters and their offsets, never past the caller's room.
 namespace {
 
+template <class Room>
 class fast_sink {
 public:
-    fast_sink(character* out, unsigned int* offsets, unsigned long room)
-        : s_out(out), s_offsets(offsets), s_room(room) {}
+    fast_sink(character* out, Room& offsets, unsigned long room) : s_out(out), s_offsets(offsets), s_room(room) {}
 
     void put(uint32_t cp, unsigned int offset) {
         if (s_count >= s_room) throw encoding_conversion_failure("Incorrect input data.");
         s_out[s_count] = character(cp);
-        if (s_offsets) s_offsets[s_count] = offset;
+        if (s_offsets.at) {
+            if (!s_offsets.hold(s_count + 1)) throw encoding_conversion_failure("Incorrect input data.");
+            s_offsets.at[s_count] = offset;
+        }
         ++s_count;
     }
     // Units, surrogate pairs joined, all with one offset.
@@ -540,7 +569,7 @@ public:
 
 private:
     character* s_out;
-    unsigned int* s_offsets;
+    Room& s_offsets;
     unsigned long s_room;
     unsigned long s_count = 0;
 };
@@ -558,20 +587,25 @@ inline uint32_t unit_code_point(const char16_t* units, size_t size, size_t i, si
 
 }  // namespace
 
-unsigned long legacy_to_unicode::normalize_units(character* out, unsigned int* offsets, unsigned long room) {
+unsigned long legacy_to_unicode::normalize_units(character* out, offset_room& offsets, unsigned long room) {
     return s_icu_normalization ? normalize_icu(out, offsets, room)
                                : normalize_fast(out, offsets, room);
 }
 
-unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* offsets, unsigned long room) {
+unsigned long legacy_to_unicode::normalize_fast(character* out, offset_room& room_of_offsets, unsigned long room) {
     const euro_table& table = the_euro_table();
     const uint32_t unchanged = table.unchanged_below;
     const char16_t* units = s_units.data();
     const unsigned int* unit_offsets = s_unit_offsets.data();
     const size_t size = s_unit_count;
-    // Below `safe` any one unit's characters fit the room: the loop writes
-    // them without asking; the sink asks near the end of the room.
-    const unsigned long safe = room >= euro_table::widest ? room - euro_table::widest : 0;
+    // Below `safe` any one unit's characters fit the room (and the offsets'):
+    // the loop writes them without asking; the sink asks near the end.
+    unsigned int* offsets = room_of_offsets.at;
+    auto safe_below = [&]() {
+        const unsigned long r = std::min(room, room_of_offsets.room);
+        return r >= euro_table::widest ? r - euro_table::widest : 0;
+    };
+    unsigned long safe = safe_below();
     unsigned long k = 0;
     size_t i = 0;
     while (i < size) {
@@ -597,7 +631,7 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* of
                 }
             }
         }
-        fast_sink sink(out, offsets, room);
+        fast_sink<offset_room> sink(out, room_of_offsets, room);
         sink.skip_to(k);
         size_t len;
         const uint32_t cp = unit_code_point(units, size, i, len);
@@ -615,13 +649,16 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* of
         }
         k = sink.count();
         i += len;
+        // The sink may have found the offsets more room elsewhere.
+        offsets = room_of_offsets.at;
+        safe = safe_below();
     }
     return k;
 }
 
-unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* offsets, unsigned long room) {
+unsigned long legacy_to_unicode::normalize_icu(character* out, offset_room& offsets, unsigned long room) {
     if (s_chunk_length == -1) s_chunk_length = 5;
-    fast_sink sink(out, offsets, room);
+    fast_sink<offset_room> sink(out, offsets, room);
     const char16_t* units = s_units.data();
     const size_t size = s_unit_count;
     const void* normalizer = icu_bridge::normalizer(s_mode);
@@ -688,7 +725,8 @@ unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* off
             // boundary (each a piece of its own), while the room certainly
             // holds them (no surrogates among them).
             unsigned long k = sink.count();
-            const size_t run_end = std::min(size, i + (room - k));
+            const size_t run_end = std::min(size, i + (std::min(room, offsets.room) - k));
+            unsigned int* at = offsets.at;
             while (i < run_end) {
                 const char16_t c = units[i];
                 if (!(flags[c] & icu_bridge::quick_yes_flag) || is_high_surrogate(c) || is_low_surrogate(c)) break;
@@ -697,7 +735,7 @@ unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* off
                     if (is_high_surrogate(n) || !(flags[n] & icu_bridge::boundary_flag)) break;
                 }
                 out[k] = character(c);
-                if (offsets) offsets[k] = unit_offsets[i];
+                if (at) at[k] = unit_offsets[i];
                 ++k;
                 ++i;
             }

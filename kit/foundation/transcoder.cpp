@@ -598,19 +598,20 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, offset_room& roo
     const char16_t* units = s_units.data();
     const unsigned int* unit_offsets = s_unit_offsets.data();
     const size_t size = s_unit_count;
-    // Below `safe` any one unit's characters fit the room (and the offsets'):
-    // the loop writes them without asking; the sink asks near the end.
+    // Below `fast_end` any one unit's characters fit the room (and the
+    // offsets'): the loop writes them without asking; the sink asks near the
+    // end, and wholly when the room is smaller than one unit's widest.
     unsigned int* offsets = room_of_offsets.at;
-    auto safe_below = [&]() {
+    auto fast_end_of = [&]() -> unsigned long {
         const unsigned long r = std::min(room, room_of_offsets.room);
-        return r >= euro_table::widest ? r - euro_table::widest : 0;
+        return r >= euro_table::widest ? r - euro_table::widest + 1 : 0;
     };
-    unsigned long safe = safe_below();
+    unsigned long fast_end = fast_end_of();
     unsigned long k = 0;
     size_t i = 0;
     while (i < size) {
         const char16_t u = units[i];
-        if (k <= safe) {
+        if (k < fast_end) {
             if (u < unchanged) {
                 out[k] = character(u);
                 if (offsets) offsets[k] = unit_offsets[i];
@@ -651,7 +652,7 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, offset_room& roo
         i += len;
         // The sink may have found the offsets more room elsewhere.
         offsets = room_of_offsets.at;
-        safe = safe_below();
+        fast_end = fast_end_of();
     }
     return k;
 }

@@ -196,6 +196,29 @@ TEST(UnicodeBuffer, BlocksThatGiveMoreCharactersThanBytes) {
     }
 }
 
+// Blocks of a byte or two whose one character decomposes into more
+// characters than the block has bytes: the room for their offsets grows
+// before they are written.
+TEST(UnicodeBuffer, TinyBlocksThatDecomposeIntoMoreCharacters) {
+    const encoding_row rows[] = {
+        {"utf_16", {0x01, 0xD5, 0x00, 0x41}, {0x55, 0x308, 0x304, 0x41}, {0, 0, 0, 2}},
+        {"iso_8859_7", {0xC0, 0x41}, {0x3B9, 0x308, 0x301, 0x41}, {0, 0, 0, 1}},
+        {"utf_8", {0xC7, 0x95, 0x41}, {0x55, 0x308, 0x304, 0x41}, {0, 0, 0, 2}},
+    };
+    for (const encoding_row& r : rows) {
+        for (unsigned long block : {1ul, 2ul}) {
+            document doc(r.bytes);
+            bstream_unicode_buffer b(doc.stream, block, nullptr, 0, r.encoding);
+            b.set_language("english");
+            cps_t got = take_all(b);
+            EXPECT_EQ(got, r.chars) << r.encoding << " block " << block;
+            offs_t expected = r.offsets;
+            expected.push_back(r.bytes.size());
+            EXPECT_EQ(offsets(b, got.size()), expected) << r.encoding << " block " << block;
+        }
+    }
+}
+
 // Full blocks of a multi-byte encoding go character by character.
 TEST(UnicodeBuffer, CharacterCutByAFullBlock) {
     for (const char* enc : {"shift_jis", "utf_8"}) {

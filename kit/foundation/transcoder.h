@@ -127,11 +127,27 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what, int32_t status);
+    // Text whose characters are all in the mode's form, each alone with a
+    // boundary before it, written without ICU where the converter's bytes
+    // are known: answers false when ICU must convert, else true with the
+    // byte count in `written`.
+    bool convert_directly(const text& t, unsigned char* out, unsigned long& written);
+    // What the converter writes, found at its first conversion.
+    void learn_output();
 
     char_ptr s_name;
     int32_t s_status = 0;
     icu_bridge::converter s_converter;
     int32_t s_mode = icu_bridge::mode_nfc;
+    bool s_learned = false;
+    bool s_utf_8 = false;
+    // The byte that each code point below U+0100 becomes alone, -1 where it
+    // becomes anything else; empty unless the converter converts each code
+    // point alone.
+    std::vector<int16_t> s_byte_of;
+    // The text's units and their normal form, reused from call to call.
+    std::u16string s_units;
+    std::u16string s_normalized;
 };
 
 }  // namespace velnor

@@ -606,6 +606,7 @@ void unicode_to_legacy::set_normalization_mode(const char* mode) {
         s_mode = icu_bridge::mode_nfkc;
     else if (same(mode, "NFC"))
         s_mode = icu_bridge::mode_nfc;
+    s_flags = nullptr;
 }
 
 [[noreturn]] void unicode_to_legacy::fail(const char* what, int32_t status) {
@@ -660,7 +661,7 @@ void unicode_to_legacy::learn_output() {
 bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsigned long& written) {
     if (!s_utf_8 && s_byte_of.empty()) return false;
     const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
-    const unsigned char* flags = icu_bridge::bmp_flags(s_mode);
+    const unsigned char* flags = s_flags;
     const character* c = t.characters();
     const unsigned long n = t.length();
     unsigned long k = 0;
@@ -697,10 +698,11 @@ unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned 
     if (t.length() == 0) return 0;
     if (!s_converter.is_open()) fail("An internal error occurred while converting (", s_status);
     if (!s_learned) learn_output();
+    if (!s_flags) s_flags = icu_bridge::bmp_flags(s_mode);
     unsigned long written = 0;
     if (convert_directly(t, out, written)) return written;
     // Text already in the mode's form goes to ICU as it is.
-    const unsigned char* flags = icu_bridge::bmp_flags(s_mode);
+    const unsigned char* flags = s_flags;
     const void* normalizer = icu_bridge::normalizer(s_mode);
     bool settled = true;
     s_units.clear();

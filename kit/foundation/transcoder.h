@@ -141,6 +141,9 @@ private:
     int32_t s_mode = icu_bridge::mode_nfc;
     bool s_learned = false;
     bool s_utf_8 = false;
+    // The mode's answers per character, fetched at the first conversion in
+    // the mode.
+    const unsigned char* s_flags = nullptr;
     // The byte that each code point below U+0100 becomes alone, -1 where it
     // becomes anything else; empty unless the converter converts each code
     // point alone.

@@ -595,8 +595,6 @@ unicode_to_legacy::unicode_to_legacy(const char* name) : s_name(name) {
 
 unicode_to_legacy::~unicode_to_legacy() = default;
 
-unsigned long unicode_to_legacy::byte_string_size(const text& t) { return 6 * t.length() + 4; }
-
 void unicode_to_legacy::set_normalization_mode(const char* mode) {
     if (same(mode, "NFKD"))
         s_mode = icu_bridge::mode_nfkd;
@@ -644,6 +642,7 @@ void keep_small(std::u16string& units) {
 
 void unicode_to_legacy::learn_output() {
     s_learned = true;
+    s_max_char_size = static_cast<unsigned long>(s_converter.max_char_size());
     s_utf_8 = s_converter.is_utf_8();
     if (s_utf_8 || !s_converter.converts_each_code_point_alone()) return;
     // What ICU writes for each of these code points alone; a text of them
@@ -692,34 +691,72 @@ bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsi
     return true;
 }
 
+void unicode_to_legacy::prepare() {
+    if (!s_learned) learn_output();
+    if (!s_flags) s_flags = icu_bridge::bmp_flags(s_mode);
+}
+
+bool unicode_to_legacy::in_form(const text& t) const {
+    const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
+    const unsigned char* flags = s_flags;
+    const character* c = t.characters();
+    const character* end = c + t.length();
+    // Below the surrogates the table answers alone.
+    for (; c != end && c->code() < 0xD800; ++c)
+        if ((flags[c->code()] & both) != both) return false;
+    if (c == end) return true;
+    const void* normalizer = icu_bridge::normalizer(s_mode);
+    for (; c != end; ++c)
+        if (!alone_in_form(output_code_point(*c), flags, normalizer)) return false;
+    return true;
+}
+
+int32_t unicode_to_legacy::normalize_text(const text& t) {
+    s_units.clear();
+    for (unsigned long i = 0; i < t.length(); ++i) append_code_point(s_units, output_code_point(t.characters()[i]));
+    return icu_bridge::normalize(s_mode, s_units.data(), static_cast<int32_t>(s_units.size()), s_normalized);
+}
+
+unsigned long unicode_to_legacy::room_for_normalized(const text& t) const {
+    const unsigned long usual = 6 * t.length() + 4;
+    const unsigned long icu = (s_normalized.size() + 10) * s_max_char_size;
+    return usual > icu ? usual : icu;
+}
+
+unsigned long unicode_to_legacy::byte_string_size(const text& t) {
+    const unsigned long usual = 6 * t.length() + 4;
+    if (t.length() == 0 || !s_converter.is_open()) return usual;
+    prepare();
+    // Only normalisation makes a text longer than it stands; where it
+    // fails, so does the conversion.
+    if (in_form(t) || icu_bridge::is_failure(normalize_text(t))) return usual;
+    return room_for_normalized(t);
+}
+
 unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned char* out, bool,
                                                         bool) {
     s_status = 0;
     if (t.length() == 0) return 0;
     if (!s_converter.is_open()) fail("An internal error occurred while converting (", s_status);
-    if (!s_learned) learn_output();
-    if (!s_flags) s_flags = icu_bridge::bmp_flags(s_mode);
+    prepare();
     unsigned long written = 0;
     if (convert_directly(t, out, written)) return written;
-    // Text already in the mode's form goes to ICU as it is.
-    const unsigned char* flags = s_flags;
-    const void* normalizer = icu_bridge::normalizer(s_mode);
-    bool settled = true;
-    s_units.clear();
-    for (unsigned long i = 0; i < t.length(); ++i) {
-        const uint32_t cp = output_code_point(t.characters()[i]);
-        append_code_point(s_units, cp);
-        settled = settled && alone_in_form(cp, flags, normalizer);
-    }
+    // Text already in the mode's form goes to ICU as it is, in the room
+    // byte_string_size gave.
     const std::u16string* units = &s_units;
+    unsigned long room = 6 * t.length() + 4;
     int32_t status = 0;
-    if (!settled) {
-        status = icu_bridge::normalize(s_mode, s_units.data(), static_cast<int32_t>(s_units.size()), s_normalized);
+    if (in_form(t)) {
+        s_units.clear();
+        for (unsigned long i = 0; i < t.length(); ++i) append_code_point(s_units, output_code_point(t.characters()[i]));
+    } else {
+        status = normalize_text(t);
         if (icu_bridge::is_failure(status)) fail("An internal error occurred while normalizing (", status);
         units = &s_normalized;
+        room = room_for_normalized(t);
     }
-    int32_t n = s_converter.from_unicode(reinterpret_cast<char*>(out), static_cast<int32_t>(byte_string_size(t)),
-                                         units->data(), static_cast<int32_t>(units->size()), status);
+    int32_t n = s_converter.from_unicode(reinterpret_cast<char*>(out), static_cast<int32_t>(room), units->data(),
+                                         static_cast<int32_t>(units->size()), status);
     keep_small(s_units);
     keep_small(s_normalized);
     s_status = status;

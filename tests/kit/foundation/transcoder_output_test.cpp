@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,13 +60,18 @@ const std::vector<text_case>& texts() {
         {"long ASCII", repeated(U"abcdefghij", 70)},
         {"long mixed", repeated(U"ab\u00E9e\u0301\u65E5\U0001F600", 120)},
         {"Greek", U"\u0391\u03B8\u03AE\u03BD\u03B1 \u1F00"},
+        // Characters whose normal forms take more bytes than six a
+        // character and a byte-order mark.
+        {"long normal forms", U"\U0001D160"},
+        {"long normal forms", U"\uFDFA"},
+        {"long normal forms", U"\u0958"},
+        {"long normal forms", U"\uFB2C"},
+        {"long normal forms", U"\u1F82\u0344\uAC01\u1E69"},
     };
     return cases;
 }
 
-// The bytes, or "refused" when ICU fails (the room of six bytes a
-// character is too small for a few long decompositions in four-byte
-// encodings).
+// The bytes of the general road, in ample room.
 std::string general_road(const char* encoding, int32_t mode, const std::u32string& chars) {
     if (chars.empty()) return {};
     std::u16string units;
@@ -82,32 +88,33 @@ std::string general_road(const char* encoding, int32_t mode, const std::u32strin
     EXPECT_FALSE(icu::is_failure(icu::normalize(mode, units.data(), static_cast<int32_t>(units.size()), normalized)));
     icu::converter c;
     EXPECT_FALSE(icu::is_failure(c.open(encoding)));
-    std::string out(6 * chars.size() + 4, '\0');
+    std::string out(4 * normalized.size() + 64, '\0');
     int32_t status = 0;
     const int32_t n = c.from_unicode(&out[0], static_cast<int32_t>(out.size()), normalized.data(),
                                      static_cast<int32_t>(normalized.size()), status);
-    if (icu::is_failure(status)) return "refused";
+    EXPECT_FALSE(icu::is_failure(status)) << encoding;
     out.resize(static_cast<size_t>(n));
     return out;
 }
 
-// What the transcoder writes, checked to end with a NUL; or "refused".
+// What the transcoder writes into exactly the room it asks for (a heap
+// block, so that a write past it is caught), checked to end with a NUL
+// where the room allows.
 std::string transcoded(velnor::unicode_to_legacy& transcoder, const std::u32string& s) {
     const std::vector<character> chars(s.begin(), s.end());
     const velnor::text t(chars.data(), chars.size());
-    std::string out(transcoder.byte_string_size(t) + 1, '\xEE');
+    std::vector<unsigned char> out(transcoder.byte_string_size(t), 0xEE);
     unsigned long n = 0;
     try {
-        n = transcoder.convert_unicode_string(t, reinterpret_cast<unsigned char*>(&out[0]), false, true);
-    } catch (const velnor::encoding_conversion_failure&) {
-        return "refused";
+        n = transcoder.convert_unicode_string(t, out.data(), false, true);
+    } catch (const velnor::encoding_conversion_failure& f) {
+        return std::string("refused: ") + f.what();
     }
-    EXPECT_LT(n, out.size());
+    EXPECT_LE(n, out.size());
     if (n > 0 && n < out.size()) {
-        EXPECT_EQ(out[n], '\0');
+        EXPECT_EQ(out[n], 0);
     }
-    out.resize(n);
-    return out;
+    return std::string(out.begin(), out.begin() + std::min<size_t>(n, out.size()));
 }
 
 // UTF-8, single-byte tables with and without ASCII as it is (EBCDIC), a

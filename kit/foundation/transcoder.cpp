@@ -711,9 +711,13 @@ bool unicode_to_legacy::in_form(const text& t) const {
     return true;
 }
 
-int32_t unicode_to_legacy::normalize_text(const text& t) {
+void unicode_to_legacy::units_of(const text& t) {
     s_units.clear();
     for (unsigned long i = 0; i < t.length(); ++i) append_code_point(s_units, output_code_point(t.characters()[i]));
+}
+
+int32_t unicode_to_legacy::normalize_text(const text& t) {
+    units_of(t);
     return icu_bridge::normalize(s_mode, s_units.data(), static_cast<int32_t>(s_units.size()), s_normalized);
 }
 
@@ -747,8 +751,7 @@ unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned 
     unsigned long room = 6 * t.length() + 4;
     int32_t status = 0;
     if (in_form(t)) {
-        s_units.clear();
-        for (unsigned long i = 0; i < t.length(); ++i) append_code_point(s_units, output_code_point(t.characters()[i]));
+        units_of(t);
     } else {
         status = normalize_text(t);
         if (icu_bridge::is_failure(status)) fail("An internal error occurred while normalizing (", status);

@@ -141,8 +141,9 @@ private:
     // True when every character of the text is in the mode's form alone,
     // with a boundary before it: the text is in the form as it stands.
     bool in_form(const text& t) const;
-    // The text's units into s_units, normalised into s_normalized;
-    // answers ICU's status.
+    // The text's units (values past U+10FFFF as U+FFFD) into s_units.
+    void units_of(const text& t);
+    // The text's units, normalised into s_normalized; answers ICU's status.
     int32_t normalize_text(const text& t);
     // The room for a text whose normal form is in s_normalized.
     unsigned long room_for_normalized(const text& t) const;

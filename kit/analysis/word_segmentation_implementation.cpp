@@ -402,7 +402,10 @@ word_segmentation_implementation::word_segmentation_implementation(
       s_multiwords(s_platform_implementation,
                    s_platform_implementation.get_lexicon(s_multiword_spec, s_language, directory, false)),
       s_segmenter(s_arena, s_segmenter_fsm.get(), *s_abbreviations, s_config, s_language),
-      s_phrase_results(s_phrase_arena.get()) {
+      s_phrase_results(s_phrase_arena.get()),
+      s_word_flags(nullptr),
+      s_word_flags_mask(0),
+      s_word_flags_room(0) {
     for (text_unit_list::const_iterator unit = s_segment.first_text_unit(); unit != s_segment.end_text_unit();
          ++unit) {
         term* previous_last = s_list.last;
@@ -448,7 +451,9 @@ void word_segmentation_implementation::adjust_offsets(const text_unit& unit, ter
 
 unsigned int word_segmentation_implementation::lookup_phrase_type(const text& words) {
     sequence<text>& results = s_phrase_results;
-    s_multiwords->lookup(words, results.end(), s_phrase_arena.get());
+    // The flags gather over all results: the lexicon's sorting and removal
+    // of duplicates would change nothing.
+    s_multiwords->lookup_tree().lookup(results.end(), s_phrase_arena.get(), words);
     unsigned int flags = 0;
     for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r) {
         // The tag's first letter stands after the opening tag character;
@@ -467,11 +472,42 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
     return flags;
 }
 
+unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
+    if (s_word_flags == nullptr)
+        return lookup_phrase_type(word);
+    const unsigned long h = hash<text>()(word) * 0x9E3779B97F4A7C15ul;
+    for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
+        word_flags& entry = s_word_flags[i];
+        if (entry.characters == nullptr) {
+            const unsigned int flags = lookup_phrase_type(word);
+            // An empty word has no characters to mark its entry with.
+            if (word.length() > 0 && s_word_flags_room > 0) {
+                entry = word_flags{word.characters(), word.length(), flags};
+                --s_word_flags_room;
+            }
+            return flags;
+        }
+        if (text(entry.characters, entry.length) == word)
+            return entry.flags;
+    }
+}
+
 void word_segmentation_implementation::find_phrases() {
+    // Room for every term's word, the table at most half full; segments of
+    // many distinct words stop remembering when the room is used.
+    const unsigned long most_entries = 1ul << 14;
+    unsigned long size = 64;
+    while (size < 2ul * s_list.next_number && size < most_entries)
+        size *= 2;
+    s_word_flags = static_cast<word_flags*>(s_arena.allocate(size * sizeof(word_flags)));
+    for (unsigned long i = 0; i < size; ++i)
+        s_word_flags[i] = word_flags{nullptr, 0, 0};
+    s_word_flags_mask = size - 1;
+    s_word_flags_room = size / 2;
     term* previous = nullptr;
     term* t = s_list.first;
     while (t) {
-        if (!t->is_punctuation() && (lookup_phrase_type(t->name()) & 1)) {
+        if (!t->is_punctuation() && (word_phrase_type(t->name()) & 1)) {
             s_phrase.clear();
             for (unsigned long i = 0; i < t->name().length(); ++i)
                 s_phrase.push_back(t->name()[i]);

@@ -141,6 +141,9 @@ private:
     // Bit 1: begins a longer phrase; bit 2: a complete phrase; bit 4: not
     // used here.
     unsigned int lookup_phrase_type(const text& words);
+    // The same for one word, remembered: a text repeats often in a segment,
+    // and its flags cannot change while the stage runs.
+    unsigned int word_phrase_type(const text& word);
     term* replace_with_phrase(term* previous, term* first, term* last, const character* characters,
                               unsigned long length);
 
@@ -159,6 +162,16 @@ private:
     scratch_arena s_phrase_arena;
     sequence<text> s_phrase_results;
     resizable_string<character> s_phrase;
+    // The flags of words looked up alone: open addressing over the words'
+    // own characters (which outlive the stage's work), at most half full.
+    struct word_flags {
+        const character* characters;
+        unsigned long length;
+        unsigned int flags;
+    };
+    word_flags* s_word_flags;
+    unsigned long s_word_flags_mask;
+    unsigned long s_word_flags_room;
 };
 
 }  // namespace velnor

@@ -68,31 +68,6 @@ segmenter::segmenter(suballocator& arena, fsm_lexicon& fsm, lexicon& abbreviatio
       s_config(config),
       s_language(language) {}
 
-bool segmenter::atmospheric_char(character c) {
-    const std::uint32_t v = c.code();
-    if (v < atmospheric_table_size &&
-        (v <= 0x20 || (v >= 0x80 && v <= 0xA0) || (v >= 0x2000 && v <= 0x2006) || (v >= 0x2009 && v <= 0x200B)))
-        return true;
-    return unicode_utilities::is_white_space(v);
-}
-
-bool segmenter::handle_punct_char(character c) {
-    const std::uint32_t v = c.code();
-    switch (v) {
-    case 0x0022: case 0x003A: case 0x003B: case 0x003F: case 0x005B: case 0x005D:
-    case 0x007B: case 0x007C: case 0x007D: case 0x00A1: case 0x00A9: case 0x00AB:
-    case 0x00AE: case 0x00B2: case 0x00B3: case 0x00B9: case 0x00BB: case 0x00BF:
-    case 0x060C: case 0x061B: case 0x061F:
-        return true;
-    default:
-        return (v >= 0x2012 && v <= 0x2018) || (v >= 0x201A && v <= 0x201F);
-    }
-}
-
-bool segmenter::word_char(character c) {
-    return unicode_utilities::is_alphabetic(c.code()) || unicode_utilities::is_combining_diacritic(c.code());
-}
-
 void segmenter::tokenize(const text& input, unsigned long offset, token_list_type& list) {
     const character* c = input.characters();
     const unsigned long n = input.length();

@@ -16,6 +16,7 @@
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/analysis/stage_support.h"
 #include "kit/foundation/heap_array.h"
+#include "kit/foundation/unicode_utilities.h"
 #include "kit/platform/resource_names.h"
 
 namespace velnor {
@@ -82,9 +83,29 @@ public:
     static bool alphabetic_contains_embedded_parentheses(const character* characters, unsigned long length);
     four_tokens remove_parentheses_from_token(const character* characters, unsigned long length);
     void append_token(term* t, token_list_type& list);
-    static bool atmospheric_char(character c);
-    static bool handle_punct_char(character c);
-    static bool word_char(character c);
+    // Inline: tokenize asks these of nearly every character.
+    static bool atmospheric_char(character c) {
+        const std::uint32_t v = c.code();
+        if (v < atmospheric_table_size && (v <= 0x20 || (v >= 0x80 && v <= 0xA0) || (v >= 0x2000 && v <= 0x2006) ||
+                                           (v >= 0x2009 && v <= 0x200B)))
+            return true;
+        return unicode_utilities::is_white_space(v);
+    }
+    static bool handle_punct_char(character c) {
+        const std::uint32_t v = c.code();
+        switch (v) {
+        case 0x0022: case 0x003A: case 0x003B: case 0x003F: case 0x005B: case 0x005D:
+        case 0x007B: case 0x007C: case 0x007D: case 0x00A1: case 0x00A9: case 0x00AB:
+        case 0x00AE: case 0x00B2: case 0x00B3: case 0x00B9: case 0x00BB: case 0x00BF:
+        case 0x060C: case 0x061B: case 0x061F:
+            return true;
+        default:
+            return (v >= 0x2012 && v <= 0x2018) || (v >= 0x201A && v <= 0x201F);
+        }
+    }
+    static bool word_char(character c) {
+        return unicode_utilities::is_alphabetic(c.code()) || unicode_utilities::is_combining_diacritic(c.code());
+    }
 
 private:
     void append_new(const character* characters, unsigned long length, term::attribute_type attribute,

@@ -186,6 +186,38 @@ TEST_F(WordSegmentation, MultiWordPhrasesBecomeOneTerm) {
     EXPECT_EQ(terms_of("to New York City", show_number, true), "to#0 New York City#4");
 }
 
+// The stage remembers the phrase flags of each word it looked up alone:
+// repeats, words of equal hash ("Nfr" and "New") and segments with more
+// distinct words than it keeps must still find exactly the lexicon's
+// phrases.
+TEST_F(WordSegmentation, RememberedWordFlagsGiveTheLexiconsPhrases) {
+    r.put_dictionary("multiword", phrase_list({"New York City"}));
+    std::string many, many_terms;
+    for (int i = 0; i < 9000; ++i) {
+        many += "w" + std::to_string(i) + " ";
+        many_terms += "w" + std::to_string(i) + "|";
+    }
+    const struct {
+        std::string text;
+        std::string terms;
+    } cases[] = {
+        {"New York City and New York City", "New York City|and|New York City"},
+        {"Nfr York City New York City", "Nfr|York|City|New York City"},
+        {"New York City Nfr York City", "New York City|Nfr|York|City"},
+        {"New New York City", "New|New York City"},
+        {many + "New York City w1 New York City", many_terms + "New York City|w1|New York City"},
+    };
+    for (const auto& c : cases) {
+        segment_builder b(r.platform());
+        b.text(c.text).language("english");
+        auto stage = segment(b, true);
+        std::string names;
+        for (const term* t = stage->first_term(); t; t = t->next())
+            names += (names.empty() ? "" : "|") + dump_terms(t, show_name, t->next());
+        EXPECT_EQ(names, c.terms) << c.text.substr(0, 40);
+    }
+}
+
 TEST_F(WordSegmentation, PhraseResultsShorterThanATagAreSkipped) {
     lexicon_test::dictionary_markup phrases = phrase_list({"New York City"});
     phrases.list("explicit-pair-list").item("New", "analysis", "x");

@@ -378,6 +378,7 @@ word_segmentation_implementation::word_segmentation_implementation(
                    s_platform_implementation.get_lexicon(s_multiword_spec, s_language, directory, false)),
       s_segmenter(s_arena, s_segmenter_fsm.get(), *s_abbreviations, s_config, s_language),
       s_phrase_results(s_phrase_arena.get()),
+      s_lookups_since_recycle(0),
       s_word_flags(nullptr),
       s_word_flags_mask(0),
       s_word_flags_room(0) {
@@ -442,8 +443,14 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
         default: break;
         }
     }
+    // Most words have no results and leave little or nothing in the arena:
+    // recycling after each of them cost more than the lookup's own work.
+    const bool found = !results.empty();
     results.clear();
-    s_phrase_arena.recycle();
+    if (found || ++s_lookups_since_recycle == 64) {
+        s_phrase_arena.recycle();
+        s_lookups_since_recycle = 0;
+    }
     return flags;
 }
 

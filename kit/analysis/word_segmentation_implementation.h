@@ -86,7 +86,11 @@ public:
     // Inline: tokenize asks these of nearly every character.
     static bool atmospheric_char(character c) {
         const std::uint32_t v = c.code();
-        if (v < atmospheric_table_size && (v <= 0x20 || (v >= 0x80 && v <= 0xA0) || (v >= 0x2000 && v <= 0x2006) ||
+        if (v <= 0x20)
+            return true;
+        if (v < 0x80)
+            return unicode_utilities::is_white_space(v);
+        if (v < atmospheric_table_size && ((v >= 0x80 && v <= 0xA0) || (v >= 0x2000 && v <= 0x2006) ||
                                            (v >= 0x2009 && v <= 0x200B)))
             return true;
         return unicode_utilities::is_white_space(v);
@@ -104,7 +108,8 @@ public:
         }
     }
     static bool word_char(character c) {
-        return unicode_utilities::is_alphabetic(c.code()) || unicode_utilities::is_combining_diacritic(c.code());
+        return (unicode_utilities::attributes(c.code()) &
+                (unicode_utilities::alphabetic_bit | unicode_utilities::combining_diacritic_bit)) != 0;
     }
 
 private:
@@ -183,6 +188,7 @@ private:
     scratch_arena s_phrase_arena;
     sequence<text> s_phrase_results;
     resizable_string<character> s_phrase;
+    unsigned int s_lookups_since_recycle;
     // The flags of words looked up alone: open addressing over the words'
     // own characters (which outlive the stage's work), at most half full.
     struct word_flags {

@@ -5,6 +5,7 @@
 #include "kit/analysis/word_segmentation.h"
 #include "kit/analysis/word_segmentation_implementation.h"
 #include "kit/foundation/failure.h"
+#include "kit/foundation/unicode_utilities.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
 #include "tests/support/analysis/segment_builder.h"
@@ -216,6 +217,30 @@ TEST_F(WordSegmentation, RememberedWordFlagsGiveTheLexiconsPhrases) {
             names += (names.empty() ? "" : "|") + dump_terms(t, show_name, t->next());
         EXPECT_EQ(names, c.terms) << c.text.substr(0, 40);
     }
+}
+
+// The segmenter's character tests take shortcuts for ASCII; every code
+// point (and the tag brackets beyond them) must get the answer of the
+// character tables.
+TEST(SegmenterCharacters, ShortcutsAgreeWithTheCharacterTables) {
+    using uu = velnor::unicode_utilities;
+    std::vector<std::uint32_t> codes;
+    for (std::uint32_t c = 0; c <= 0x10FFFF; ++c)
+        codes.push_back(c);
+    codes.push_back(0xFFFFFFFEu);
+    codes.push_back(0xFFFFFFFFu);
+    unsigned long atmospheric_wrong = 0, word_wrong = 0;
+    for (std::uint32_t c : codes) {
+        const bool atmospheric =
+            (c < velnor::segmenter::atmospheric_table_size &&
+             (c <= 0x20 || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2009 && c <= 0x200B))) ||
+            uu::is_white_space(c);
+        const bool word = uu::is_alphabetic(c) || uu::is_combining_diacritic(c);
+        atmospheric_wrong += velnor::segmenter::atmospheric_char(velnor::character(c)) != atmospheric;
+        word_wrong += velnor::segmenter::word_char(velnor::character(c)) != word;
+    }
+    EXPECT_EQ(atmospheric_wrong, 0u);
+    EXPECT_EQ(word_wrong, 0u);
 }
 
 TEST_F(WordSegmentation, PhraseResultsShorterThanATagAreSkipped) {

@@ -270,7 +270,7 @@ void document_analysis_implementation::restart_languages() {
     s_language_config = s_first_language_config;
 }
 
-const analysis_language_config& document_analysis_implementation::language_configuration(const term* t) {
+const analysis_language_config& document_analysis_implementation::next_language_configuration(const term* t) {
     while (s_language_setting == s_language_settings.end() ||
            t->start_char_offset() > s_language_setting->end_char_offset()) {
         if (s_language_setting != s_language_settings.end())

@@ -77,7 +77,15 @@ private:
 
     // Language settings and their configurations.
     void restart_languages();
-    const analysis_language_config& language_configuration(const term* t);
+    // The configuration of the setting the term lies in; the settings are
+    // passed in order, and most terms lie in the current one.
+    const analysis_language_config& language_configuration(const term* t) {
+        if (s_language_setting != s_language_settings.end() &&
+            t->start_char_offset() <= s_language_setting->end_char_offset())
+            return *s_language_config;
+        return next_language_configuration(t);
+    }
+    const analysis_language_config& next_language_configuration(const term* t);
     const char* current_language() const;
     bool current_language_is(const char* const* languages) const;
 

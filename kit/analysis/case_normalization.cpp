@@ -175,8 +175,12 @@ void case_normalization_implementation::add_sentence_start_variants(term* first)
         s_walk = 1;
     }
     bool walked = false, after_punct = false;
+    // Every term the walk meets was made for this sentence, after `first`:
+    // the table counts from its number and stays as small as a sentence.
+    const int base = first->number();
     auto first_reach = [&](const term* t) {
-        const unsigned long n = static_cast<unsigned long>(t->number());
+        VELNOR_CHECK(t->number() >= base, "case-normalization");
+        const unsigned long n = static_cast<unsigned long>(t->number() - base);
         if (n >= s_reached.size())
             s_reached.resize(n + 1 > 2 * s_reached.size() ? n + 1 : 2 * s_reached.size(), 0u);
         if (s_reached[n] == s_walk)

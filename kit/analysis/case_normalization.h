@@ -53,8 +53,9 @@ private:
     std::vector<unsigned long> s_copied_numbers;
     std::vector<std::pair<const term*, term*>> s_queue;
     std::vector<term*> s_pending;
-    // Indexed by term number: the walk that last reached the term. A new
-    // walk takes a new mark instead of clearing the table.
+    // Indexed by term number from the sentence's first copy: the walk that
+    // last reached the term. A new walk takes a new mark instead of
+    // clearing the table.
     std::vector<unsigned int> s_reached;
     unsigned int s_walk;
     std::vector<character> s_form;

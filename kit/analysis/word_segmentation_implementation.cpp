@@ -444,7 +444,8 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
         }
     }
     // Most words have no results and leave little or nothing in the arena:
-    // recycling after each of them cost more than the lookup's own work.
+    // recycling after each of them cost as much as the rest of this
+    // function, so those recycle only now and then.
     const bool found = !results.empty();
     results.clear();
     if (found || ++s_lookups_since_recycle == 64) {
@@ -478,7 +479,7 @@ void word_segmentation_implementation::find_phrases() {
     // Room for every term's word, the table at most half full; segments of
     // many distinct words stop remembering when the room is used.
     const unsigned long most_entries = 1ul << 14;
-    unsigned long size = 64;
+    unsigned long size = 16;
     while (size < 2ul * s_list.next_number && size < most_entries)
         size *= 2;
     s_word_flags = static_cast<word_flags*>(s_arena.allocate(size * sizeof(word_flags)));

@@ -116,7 +116,7 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
         throw internal_assertion_failure("assertion failed (!(fsm_lookup && inverse_lookup)) in fsmlexicon");
     if (code_word(word, !inverse, acceptor) == 0)
         return position;
-    const fsmindex::index_start_state_block& start = s_index.start_state(code);
+    const fsmindex::index_start_state_block& start = start_state(code);
     if (acceptor)
         return s_index.fsm_lookup(s_codes, start, s_stack, s_records, arena, position);
     for (;;) {
@@ -148,7 +148,7 @@ sequence<group_struct>::iterator fsm_lexicon::grouper_lookup(const text& tags, s
         throw internal_assertion_failure("assertion failed (function_code != nonexistent_start_state) in fsmlexicon");
     unsigned long length = code_tags(tags);
     s_types.reset_bars();
-    return s_index.grouper_fsm_lookup(s_codes, length, s_index.start_state(code), s_stack, s_records, arena,
+    return s_index.grouper_fsm_lookup(s_codes, length, start_state(code), s_stack, s_records, arena,
                                       position, s_types, s_locations);
 }
 

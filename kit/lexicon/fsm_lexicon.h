@@ -57,6 +57,17 @@ private:
     unsigned long s_records;
     group_type_table s_types;
     loc_to_type_list_map s_locations;
+    // The start state of the last code looked up: a lexicon serves one
+    // function nearly always.
+    start_state_code s_start_code = nonexistent_start_state;
+    const fsmindex::index_start_state_block* s_start = nullptr;
+    const fsmindex::index_start_state_block& start_state(start_state_code code) {
+        if (code != s_start_code) {
+            s_start = &s_index.start_state(code);
+            s_start_code = code;
+        }
+        return *s_start;
+    }
 };
 
 }  // namespace velnor

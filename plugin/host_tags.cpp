@@ -91,6 +91,12 @@ char* strlwr(char* s) {
 int getQELtag(RETURN_INFO* textout, const char* language) {
     if (textout == nullptr || textout->tag == nullptr || textout->tag_l <= 0)
         return 0;
+    return rename_tag(textout, language, static_cast<unsigned long>(textout->tag_l) + 1);
+}
+
+int rename_tag(RETURN_INFO* textout, const char* language, unsigned long room) {
+    if (textout == nullptr || textout->tag == nullptr || textout->tag_l <= 0)
+        return 0;
     strlwr(textout->tag);
     const unsigned long length = static_cast<unsigned long>(textout->tag_l);
     const host_name name = name_of(textout->tag, length, *textout, language);
@@ -101,7 +107,7 @@ int getQELtag(RETURN_INFO* textout, const char* language) {
         const unsigned long available = name.from < length ? length - name.from : 0;
         count = name.count < available ? name.count : available;
     }
-    if (count > length) {
+    if (count >= room) {
         char* larger = static_cast<char*>(std::realloc(textout->tag, count + 1));
         if (larger == nullptr)
             throw std::bad_alloc();

@@ -16,6 +16,15 @@ namespace termkit {
 // std::bad_alloc when a longer name cannot be stored.
 int getQELtag(RETURN_INFO* textout, const char* language);
 
+// The longest host name that is a word of the vocabulary; a tag of fewer
+// characters may grow to it.
+const unsigned long longest_host_word = 7;
+
+// As getQELtag, for a tag stored in `room` bytes (at least tag_l + 1): the
+// name is written in place while it fits, so that a tag allocated with
+// room for longest_host_word characters is never reallocated.
+int rename_tag(RETURN_INFO* textout, const char* language, unsigned long room);
+
 // Lower-cases the ASCII capitals of a NUL-terminated string in place;
 // returns it (NULL unchanged).
 char* strlwr(char* s);

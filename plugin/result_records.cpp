@@ -186,8 +186,9 @@ void append_to(RETURN_INFO*& head, RETURN_INFO*& tail, RETURN_INFO* record) {
 
 unsigned long count_of(const velnor::text& t, unsigned long c) {
     unsigned long n = 0;
-    for (unsigned long i = 0; i < t.length(); ++i)
-        n += t.characters()[i].code() == c;
+    const velnor::character* p = t.characters();
+    for (const velnor::character* end = p + t.length(); p != end; ++p)
+        n += p->code() == c;
     return n;
 }
 
@@ -357,19 +358,24 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
                                          unsigned long offset, const velnor::text* parent, bool always_tag) {
     record_holder held(new_record());
     RETURN_INFO* r = held.get();
+    const bool host_names = !(s_flags & TERMKIT_KIT_TAGS);
+    unsigned long tag_room = 0;
     if (always_tag || (s_flags & (TERMKIT_TAGS | TERMKIT_TAGS_2))) {
         const unsigned long n = myTag.length();
-        r->tag = static_cast<char*>(allocate(n + 1));
+        // Room for any host name, so that renaming never reallocates.
+        tag_room = (host_names && n < longest_host_word ? longest_host_word : n) + 1;
+        r->tag = static_cast<char*>(allocate(tag_room));
+        const velnor::character* c = myTag.characters();
         for (unsigned long i = 0; i < n; ++i)
-            r->tag[i] = static_cast<char>(myTag.characters()[i].code() & 0xFF);
+            r->tag[i] = static_cast<char>(c[i].code() & 0xFF);
         r->tag[n] = '\0';
         r->tag_l = static_cast<int>(n);
     }
     r->attr = attr;
     r->offset = static_cast<uint32_t>(offset);
     r->term_l = converted(myText, &r->term);
-    if (r->tag_l > 0 && !(s_flags & TERMKIT_KIT_TAGS))
-        getQELtag(r, s_language);
+    if (r->tag_l > 0 && host_names)
+        rename_tag(r, s_language, tag_room);
     if (parent && *parent == myText) {
         // A word that is its own stem (as every unknown word is) converts
         // to the same bytes once more.
@@ -389,8 +395,10 @@ void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::t
         word.append(addTermToList(myText, myTag, attr, offset, nullptr));
     } else {
         const unsigned long in_parent = count_of(*parent, '#');
-        const unsigned long in_word = count_of(myText, '#');
-        if (in_parent <= in_word) {
+        if (in_parent == 0) {
+            // The common case: a stem without compound parts.
+            word.append(addTermToList(myText, myTag, attr, offset, parent));
+        } else if (in_parent <= count_of(myText, '#')) {
             const velnor::text* p = in_parent > count_of(myText, '=') ? &myText : parent;
             word.append(addTermToList(myText, myTag, attr, offset, p));
         } else {

@@ -1,6 +1,7 @@
 #include "kit/foundation/transcoder.h"
 
 #include "kit/foundation/failure.h"
+#include "kit/foundation/utf8_transcoders.h"
 
 #include <algorithm>
 #include <cstring>
@@ -594,8 +595,6 @@ unicode_to_legacy::unicode_to_legacy(const char* name) : s_name(name) {
 
 unicode_to_legacy::~unicode_to_legacy() = default;
 
-unsigned long unicode_to_legacy::byte_string_size(const text& t) { return 6 * t.length() + 4; }
-
 void unicode_to_legacy::set_normalization_mode(const char* mode) {
     if (same(mode, "NFKD"))
         s_mode = icu_bridge::mode_nfkd;
@@ -605,6 +604,7 @@ void unicode_to_legacy::set_normalization_mode(const char* mode) {
         s_mode = icu_bridge::mode_nfkc;
     else if (same(mode, "NFC"))
         s_mode = icu_bridge::mode_nfc;
+    s_flags = nullptr;
 }
 
 [[noreturn]] void unicode_to_legacy::fail(const char* what, int32_t status) {
@@ -613,29 +613,155 @@ void unicode_to_legacy::set_normalization_mode(const char* mode) {
     throw encoding_conversion_failure(static_cast<char*>(m), character(0), s_name.ptr());
 }
 
+namespace {
+
+// True when the code point alone is in the mode's form and the mode has a
+// boundary before it: a text made only of such characters is in the form
+// as it stands, since nothing in it combines or reorders across a boundary.
+// Surrogate values are never: two of them may stand for one character.
+bool alone_in_form(uint32_t cp, const unsigned char* flags, const void* normalizer) {
+    const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
+    if (cp < 0x10000) return (flags[cp] & both) == both && !is_high_surrogate(cp) && !is_low_surrogate(cp);
+    const char16_t pair[2] = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+                              static_cast<char16_t>(0xDC00 + (cp & 0x3FF))};
+    return icu_bridge::boundary_before(normalizer, static_cast<int32_t>(cp)) &&
+           icu_bridge::quick_normalized(normalizer, pair, 2);
+}
+
+// No encoding holds values past the last code point.
+uint32_t output_code_point(const character& c) { return c.code() > 0x10FFFF ? 0xFFFD : c.code(); }
+
+// Converted units are kept for the next call up to this many.
+const size_t kept_units = 1 << 16;
+
+void keep_small(std::u16string& units) {
+    if (units.capacity() > kept_units) std::u16string().swap(units);
+}
+
+}  // namespace
+
+void unicode_to_legacy::learn_output() {
+    s_learned = true;
+    s_max_char_size = static_cast<unsigned long>(s_converter.max_char_size());
+    s_utf_8 = s_converter.is_utf_8();
+    if (s_utf_8 || !s_converter.converts_each_code_point_alone()) return;
+    // What ICU writes for each of these code points alone; a text of them
+    // is then their bytes one after the other.
+    s_byte_of.assign(256, -1);
+    for (uint32_t cp = 0; cp < 256; ++cp) {
+        const char16_t unit = static_cast<char16_t>(cp);
+        char bytes[8];
+        int32_t status = 0;
+        const int32_t n = s_converter.from_unicode(bytes, sizeof bytes, &unit, 1, status);
+        if (!icu_bridge::is_failure(status) && n == 1) s_byte_of[cp] = static_cast<unsigned char>(bytes[0]);
+    }
+}
+
+bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsigned long& written) {
+    if (!s_utf_8 && s_byte_of.empty()) return false;
+    const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
+    const unsigned char* flags = s_flags;
+    const character* c = t.characters();
+    const unsigned long n = t.length();
+    unsigned long k = 0;
+    if (s_utf_8) {
+        const void* normalizer = nullptr;
+        for (unsigned long i = 0; i < n; ++i) {
+            const uint32_t cp = output_code_point(c[i]);
+            if (cp < 0x80) {
+                if ((flags[cp] & both) != both) return false;
+                out[k++] = static_cast<unsigned char>(cp);
+                continue;
+            }
+            if (cp >= 0x10000 && !normalizer) normalizer = icu_bridge::normalizer(s_mode);
+            if (!alone_in_form(cp, flags, normalizer)) return false;
+            k += unicode_to_utf8::convert_character(character(cp), out + k);
+        }
+    } else {
+        const int16_t* byte_of = s_byte_of.data();
+        for (unsigned long i = 0; i < n; ++i) {
+            const uint32_t cp = c[i].code();
+            if (cp >= 0x100 || byte_of[cp] < 0 || (flags[cp] & both) != both) return false;
+            out[k++] = static_cast<unsigned char>(byte_of[cp]);
+        }
+    }
+    // As ICU ends what it writes (the room always has a byte more).
+    out[k] = 0;
+    written = k;
+    return true;
+}
+
+void unicode_to_legacy::prepare() {
+    if (!s_learned) learn_output();
+    if (!s_flags) s_flags = icu_bridge::bmp_flags(s_mode);
+}
+
+bool unicode_to_legacy::in_form(const text& t) const {
+    const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
+    const unsigned char* flags = s_flags;
+    const character* c = t.characters();
+    const character* end = c + t.length();
+    // Below the surrogates the table answers alone.
+    for (; c != end && c->code() < 0xD800; ++c)
+        if ((flags[c->code()] & both) != both) return false;
+    if (c == end) return true;
+    const void* normalizer = icu_bridge::normalizer(s_mode);
+    for (; c != end; ++c)
+        if (!alone_in_form(output_code_point(*c), flags, normalizer)) return false;
+    return true;
+}
+
+int32_t unicode_to_legacy::normalize_text(const text& t) {
+    s_units.clear();
+    for (unsigned long i = 0; i < t.length(); ++i) append_code_point(s_units, output_code_point(t.characters()[i]));
+    return icu_bridge::normalize(s_mode, s_units.data(), static_cast<int32_t>(s_units.size()), s_normalized);
+}
+
+unsigned long unicode_to_legacy::room_for_normalized(const text& t) const {
+    const unsigned long usual = 6 * t.length() + 4;
+    const unsigned long icu = (s_normalized.size() + 10) * s_max_char_size;
+    return usual > icu ? usual : icu;
+}
+
+unsigned long unicode_to_legacy::byte_string_size(const text& t) {
+    const unsigned long usual = 6 * t.length() + 4;
+    if (t.length() == 0 || !s_converter.is_open()) return usual;
+    prepare();
+    // Only normalisation makes a text longer than it stands; where it
+    // fails, so does the conversion.
+    if (in_form(t) || icu_bridge::is_failure(normalize_text(t))) return usual;
+    return room_for_normalized(t);
+}
+
 unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned char* out, bool,
                                                         bool) {
     s_status = 0;
     if (t.length() == 0) return 0;
     if (!s_converter.is_open()) fail("An internal error occurred while converting (", s_status);
-    std::u16string units;
-    units.reserve(t.length());
-    for (unsigned long i = 0; i < t.length(); ++i) {
-        uint32_t cp = t[i].code();
-        // No encoding holds values past the last code point.
-        append_code_point(units, cp > 0x10FFFF ? 0xFFFD : cp);
+    prepare();
+    unsigned long written = 0;
+    if (convert_directly(t, out, written)) return written;
+    // Text already in the mode's form goes to ICU as it is, in the room
+    // byte_string_size gave.
+    const std::u16string* units = &s_units;
+    unsigned long room = 6 * t.length() + 4;
+    int32_t status = 0;
+    if (in_form(t)) {
+        s_units.clear();
+        for (unsigned long i = 0; i < t.length(); ++i) append_code_point(s_units, output_code_point(t.characters()[i]));
+    } else {
+        status = normalize_text(t);
+        if (icu_bridge::is_failure(status)) fail("An internal error occurred while normalizing (", status);
+        units = &s_normalized;
+        room = room_for_normalized(t);
     }
-    std::u16string normalized;
-    int32_t status = icu_bridge::normalize(s_mode, units.data(), static_cast<int32_t>(units.size()),
-                                           normalized);
-    if (icu_bridge::is_failure(status)) fail("An internal error occurred while normalizing (", status);
-    int32_t written = s_converter.from_unicode(reinterpret_cast<char*>(out),
-                                               static_cast<int32_t>(byte_string_size(t)),
-                                               normalized.data(),
-                                               static_cast<int32_t>(normalized.size()), status);
+    int32_t n = s_converter.from_unicode(reinterpret_cast<char*>(out), static_cast<int32_t>(room), units->data(),
+                                         static_cast<int32_t>(units->size()), status);
+    keep_small(s_units);
+    keep_small(s_normalized);
     s_status = status;
     if (icu_bridge::is_failure(status)) fail("An internal error occurred while converting (", status);
-    return static_cast<unsigned long>(written);
+    return static_cast<unsigned long>(n);
 }
 
 }  // namespace velnor

@@ -116,7 +116,9 @@ public:
     unicode_to_legacy(const unicode_to_legacy&) = delete;
     unicode_to_legacy& operator=(const unicode_to_legacy&) = delete;
 
-    // Room for six bytes a character and a byte-order mark.
+    // Room for six bytes a character and a byte-order mark; where
+    // normalisation lengthens the text, at least ICU's room for its normal
+    // form.
     unsigned long byte_string_size(const text& t) override;
     unsigned long convert_unicode_string(const text& t, unsigned char* out, bool first,
                                          bool second) override;
@@ -127,11 +129,41 @@ public:
 
 private:
     [[noreturn]] void fail(const char* what, int32_t status);
+    // Text whose characters are all in the mode's form, each alone with a
+    // boundary before it, written without ICU where the converter's bytes
+    // are known: answers false when ICU must convert, else true with the
+    // byte count in `written`.
+    bool convert_directly(const text& t, unsigned char* out, unsigned long& written);
+    // What the converter writes, found at its first conversion.
+    void learn_output();
+    // Learned output and the mode's answers, before a text is looked at.
+    void prepare();
+    // True when every character of the text is in the mode's form alone,
+    // with a boundary before it: the text is in the form as it stands.
+    bool in_form(const text& t) const;
+    // The text's units into s_units, normalised into s_normalized;
+    // answers ICU's status.
+    int32_t normalize_text(const text& t);
+    // The room for a text whose normal form is in s_normalized.
+    unsigned long room_for_normalized(const text& t) const;
 
     char_ptr s_name;
     int32_t s_status = 0;
     icu_bridge::converter s_converter;
     int32_t s_mode = icu_bridge::mode_nfc;
+    bool s_learned = false;
+    bool s_utf_8 = false;
+    unsigned long s_max_char_size = 4;  // bytes a UTF-16 unit may become
+    // The mode's answers per character, fetched at the first conversion in
+    // the mode.
+    const unsigned char* s_flags = nullptr;
+    // The byte that each code point below U+0100 becomes alone, -1 where it
+    // becomes anything else; empty unless the converter converts each code
+    // point alone.
+    std::vector<int16_t> s_byte_of;
+    // The text's units and their normal form, reused from call to call.
+    std::u16string s_units;
+    std::u16string s_normalized;
 };
 
 }  // namespace velnor

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 #include <unicode/utypes.h>
+#include <unicode/uset.h>
 
 namespace velnor {
 namespace icu_bridge {
@@ -96,6 +97,29 @@ int32_t converter::from_unicode(char* out, int32_t capacity, const char16_t* in,
     int32_t n = ucnv_fromUChars(handle_of(s_handle), out, capacity, in, length, &s);
     status = s;
     return n;
+}
+
+bool converter::is_utf_8() const { return s_handle && ucnv_getType(handle_of(s_handle)) == UCNV_UTF8; }
+
+bool converter::converts_each_code_point_alone() const {
+    if (!s_handle) return false;
+    UConverter* c = handle_of(s_handle);
+    switch (ucnv_getType(c)) {
+    case UCNV_SBCS:
+    case UCNV_DBCS:
+    case UCNV_MBCS:
+    case UCNV_LATIN_1:
+    case UCNV_US_ASCII: break;
+    default: return false;  // shift states, byte-order marks, algorithms
+    }
+    // A mapping of a sequence of code points shows as a string in the set.
+    USet* set = uset_openEmpty();
+    if (!set) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_getUnicodeSet(c, set, UCNV_ROUNDTRIP_AND_FALLBACK_SET, &status);
+    const bool alone = U_SUCCESS(status) && uset_getItemCount(set) == uset_getRangeCount(set);
+    uset_close(set);
+    return alone;
 }
 
 int32_t normalize(int32_t mode, const char16_t* in, int32_t length, std::u16string& out) {

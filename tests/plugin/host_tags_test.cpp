@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -76,6 +77,24 @@ TEST(HostTags, ALongerNameGetsALargerBuffer) {
     tagged_record v("v/a", "x");
     termkit::getQELtag(&v.r, const_cast<char*>("english"));
     EXPECT_STREQ(v.r.tag, "VerbAdj");
+}
+
+// The requests store short tags with room for any host name: renaming in
+// that room names them as getQELtag does, and keeps the buffer.
+TEST(HostTags, RenamingInARoomyBufferNamesAlikeInPlace) {
+    for (const char* tag : {"fw", "v/a", "a", "s", "o", "nn", "apron", "det/pron", "pronoun", "cmp", "v"}) {
+        for (const char* term : {"Haus", "alt"}) {
+            tagged_record t(tag, term);
+            const unsigned long room = termkit::longest_host_word + 1;
+            char* roomy = static_cast<char*>(std::realloc(t.r.tag, std::max<unsigned long>(room, std::strlen(tag) + 1)));
+            ASSERT_NE(roomy, nullptr);
+            t.r.tag = roomy;
+            EXPECT_EQ(termkit::rename_tag(&t.r, "german", std::max<unsigned long>(room, std::strlen(tag) + 1)), 0);
+            EXPECT_EQ(t.r.tag, roomy) << tag;
+            EXPECT_EQ(std::string(t.r.tag, t.r.tag_l), mapped(tag, "german", term)) << tag << " " << term;
+            EXPECT_EQ(t.r.tag_l, static_cast<int>(std::strlen(t.r.tag))) << tag;
+        }
+    }
 }
 
 TEST(HostTags, EmptyAndMissingTagsAreLeftAlone) {

@@ -98,6 +98,16 @@ TEST_F(English, WordsTheOutputFamilyRefusesAreDropped) {
               (strings{"dog/-", "cat/-"}));
 }
 
+// U+1D160 alone becomes three characters, twelve UTF-8 bytes, in the
+// output's normal form: more than the usual room of a character.
+TEST_F(English, AWordWhoseNormalFormIsLongerIsKept) {
+    create("utf_8");
+    const auto r = records_of(ask(NoStemmingNoTag, "dog \xf0\x9d\x85\xa0 cat", "english", "utf_8", 0));
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].term, "\xf0\x9d\x85\x98\xf0\x9d\x85\xa5\xf0\x9d\x85\xae");
+    EXPECT_EQ(r[2].term, "cat");
+}
+
 TEST_F(English, LongWordsAreCutWithoutSplittingACharacter) {
     create("utf_8");
     std::string letters(300, 'a'), kanji;

@@ -77,17 +77,29 @@ unsigned int* bstream_unicode_buffer::offsets_tail(unsigned long room) {
         s_last_block = s_last_block > s_head ? s_last_block - s_head : 0;
         s_head = 0;
     }
-    if (s_offsets_capacity - s_offsets_size < room) {
-        // Doubled only while offsets wait, so that a block's room grown by a
-        // character cut at the end of the last one does not double an empty queue.
-        unsigned long capacity =
-            s_offsets_size ? std::max(2 * s_offsets_capacity, s_offsets_size + room) : room;
-        std::unique_ptr<unsigned int[]> grown(new unsigned int[capacity]);
-        if (s_offsets_size) std::memcpy(grown.get(), s_offsets.get(), s_offsets_size * sizeof(unsigned int));
-        s_offsets = std::move(grown);
-        s_offsets_capacity = capacity;
-    }
+    if (s_offsets_capacity - s_offsets_size < room) grow_offsets(room);
     return s_offsets.get() + s_offsets_size;
+}
+
+// Room for `room` offsets behind those waiting. What lies beyond them (a
+// block's offsets being written) moves along.
+void bstream_unicode_buffer::grow_offsets(unsigned long room) {
+    // Doubled only while offsets wait, so that an empty queue is sized for
+    // one block and not twice that.
+    unsigned long capacity = s_offsets_size ? std::max(2 * s_offsets_capacity, s_offsets_size + room) : room;
+    std::unique_ptr<unsigned int[]> grown(new unsigned int[capacity]());
+    if (s_offsets_capacity) std::memcpy(grown.get(), s_offsets.get(), s_offsets_capacity * sizeof(unsigned int));
+    s_offsets = std::move(grown);
+    s_offsets_capacity = capacity;
+}
+
+// A block that gives more characters than it has bytes (decomposed
+// letters) asks for a little more, rarely: the room is kept for later blocks.
+unsigned int* bstream_unicode_buffer::tail_growth::reserve(unsigned long count, unsigned long& room) {
+    bstream_unicode_buffer& b = s_owner;
+    if (b.s_offsets_capacity - b.s_offsets_size < count) b.grow_offsets(count + count / 32 + 64);
+    room = b.s_offsets_capacity - b.s_offsets_size;
+    return b.s_offsets.get() + b.s_offsets_size;
 }
 
 void bstream_unicode_buffer::keep_offsets(unsigned long count, unsigned long base, unsigned long handed_out) {
@@ -134,11 +146,12 @@ bool bstream_unicode_buffer::refill_more() {
             keep_offsets(count, s_offset_base, 0);
             return true;
         }
-        unsigned long room = s_converter.unicode_string_size(s_byte_count);
-        ensure_room(room);
+        ensure_room(s_converter.unicode_string_size(s_byte_count));
         configure_converter();
-        unsigned long count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(),
-                                                              offsets_tail(room ? room : 1), true);
+        // The queue is sized for a character a byte; the converter asks for
+        // more when the block gives more.
+        offsets_tail(s_byte_count);
+        unsigned long count = s_converter.convert_block(s_block.data(), s_byte_count, s_chars.data(), s_tail_growth);
         if (count > 0) {
             character_count = count;
             keep_offsets(count, s_offset_base, 0);
@@ -200,19 +213,18 @@ void bstream_unicode_buffer::set_encoding(const char* name) {
     s_converter.set_encoding(s_encoding.ptr());
     if (s_char_stream) s_char_stream->set_encoding(s_encoding.ptr());
 
-    unsigned long room = std::max(s_converter.unicode_string_size(s_block_size), s_block_size);
-    ensure_room(room);
-    unsigned int* offsets = offsets_tail(room);
+    ensure_room(std::max(s_converter.unicode_string_size(s_block_size), s_block_size));
     unsigned long count = 0;
     unsigned long base = 0;
     if (s_char_stream) {
-        count = s_char_stream->read(s_chars.data(), s_block_size, offsets, s_total, true);
+        count = s_char_stream->read(s_chars.data(), s_block_size, offsets_tail(s_block_size), s_total, true);
     } else {
         // The fresh converter counts from the first byte of this block.
         s_offset_base = s_total - s_byte_count;
         base = s_offset_base;
         configure_converter();
-        count = s_converter.convert_byte_string(s_block.data(), s_byte_count, s_chars.data(), offsets, true);
+        offsets_tail(std::max(s_byte_count, 1ul));
+        count = s_converter.convert_block(s_block.data(), s_byte_count, s_chars.data(), s_tail_growth);
     }
     character_count = count;
     if (position > character_count) position = character_count;

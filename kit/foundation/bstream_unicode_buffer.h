@@ -95,6 +95,18 @@ private:
     // Room for the offsets of a block at the end of the queue (what has been
     // handed out is dropped first); the converter writes them there.
     unsigned int* offsets_tail(unsigned long room);
+    void grow_offsets(unsigned long room);
+    // The converter's room for a block's offsets: the queue's tail, sized
+    // for a character a byte and grown when a block gives more.
+    class tail_growth : public offset_growth {
+    public:
+        explicit tail_growth(bstream_unicode_buffer& owner) : s_owner(owner) {}
+        virtual ~tail_growth() = default;
+        unsigned int* reserve(unsigned long count, unsigned long& room) override;
+
+    private:
+        bstream_unicode_buffer& s_owner;
+    };
     // Queues the count offsets written at the tail, moved by `base`; the
     // first handed_out count as handed out already.
     void keep_offsets(unsigned long count, unsigned long base, unsigned long handed_out);
@@ -125,6 +137,7 @@ private:
     // started after a change of encoding counts from its own first byte.
     unsigned long s_offset_base = 0;
     x_to_unicode_converter s_converter;
+    tail_growth s_tail_growth{*this};
 };
 
 template <class Vector>

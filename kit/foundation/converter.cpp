@@ -97,6 +97,11 @@ unsigned long x_to_unicode_converter::flush(character* out, unsigned int* offset
     return transcoder ? static_cast<legacy_to_unicode*>(transcoder)->flush(out, offsets) : 0;
 }
 
+unsigned long x_to_unicode_converter::convert_block(const unsigned char* bytes, unsigned long byte_count,
+                                                    character* out, offset_growth& offsets) {
+    return static_cast<legacy_to_unicode&>(live()).convert_block(bytes, byte_count, out, offsets);
+}
+
 void x_to_unicode_converter::set_normalization_mode(const char* mode) {
     live().set_normalization_mode(mode);
 }

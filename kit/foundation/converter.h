@@ -39,6 +39,20 @@ public:
     virtual ~unicode_to_x_converter_interface() = default;
 };
 
+// Room for the offsets of a block that may grow while the block is
+// converted: its owner sizes it for what blocks usually give, and the
+// transcoder asks for more only when a block gives more.
+class offset_growth {
+public:
+    // Room for at least `count` offsets from the block's first: answers where
+    // the block's first offset lies now (the room may have moved), and the
+    // room there in `room`.
+    virtual unsigned int* reserve(unsigned long count, unsigned long& room) = 0;
+
+protected:
+    ~offset_growth() = default;
+};
+
 // Bytes in one of the accepted input encodings to characters.
 class x_to_unicode_converter : public x_to_unicode_converter_interface {
 public:
@@ -67,6 +81,10 @@ public:
     // At the end of the input, a held cut character comes out as U+FFFD at
     // its first byte's offset; answers the number of characters (0 or 1).
     unsigned long flush(character* out, unsigned int* offsets);
+    // The offset form of convert_byte_string, the offsets written into room
+    // that grows on demand rather than room for the most a block can give.
+    unsigned long convert_block(const unsigned char* bytes, unsigned long byte_count, character* out,
+                                offset_growth& offsets);
 
 private:
     void make_transcoder();

@@ -4,6 +4,7 @@
 #include "kit/foundation/utf8_transcoders.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace velnor {
@@ -67,6 +68,18 @@ const jis_correction euc_jp_corrections[] = {
 
 // legacy_to_unicode
 
+// What each byte of a single-byte encoding becomes, for one normalisation
+// road and mode; `usable` is false where some byte becomes more than
+// `widest` characters or ICU fails on it (the general path then answers).
+struct legacy_to_unicode::byte_forms {
+    static const unsigned widest = 4;
+    bool icu_normalization;
+    int32_t mode;
+    bool usable;
+    uint8_t length[256];
+    uint32_t chars[256][widest];
+};
+
 legacy_to_unicode::legacy_to_unicode(const char* name) : s_name(name), s_given_name(name) {
     open_or_refuse(name);
     s_whole_buffer = s_converter.max_char_size() <= 1;
@@ -90,6 +103,10 @@ void legacy_to_unicode::open_or_refuse(const char* name) {
     s_jis = same(name, "shift_jis") ? shift_jis_corrections : same(name, "euc_jp") ? euc_jp_corrections : nullptr;
     s_min_char_size = static_cast<unsigned long>(s_converter.min_char_size());
     if (s_min_char_size == 0) s_min_char_size = 1;
+    std::unique_ptr<char16_t[]> units(new char16_t[256]);
+    s_byte_units = s_converter.single_byte_units(units.get()) ? std::move(units) : nullptr;
+    s_byte_forms.reset();
+    s_utf8 = s_converter.is_utf8();
 }
 
 bool legacy_to_unicode::force_compatibility() const { return s_cjk; }
@@ -185,13 +202,27 @@ void legacy_to_unicode::honour_byte_order_mark(const unsigned char*& bytes, unsi
 
 unsigned long legacy_to_unicode::convert_byte_string(const unsigned char* bytes,
                                                      unsigned long byte_count, character* out,
-                                                     unsigned int* offsets, bool flag) {
+                                                     unsigned int* offsets, bool) {
+    offset_room room{offsets, 0, nullptr};
+    return convert(bytes, byte_count, out, room);
+}
+
+unsigned long legacy_to_unicode::convert_block(const unsigned char* bytes, unsigned long byte_count,
+                                               character* out, offset_growth& offsets) {
+    offset_room room{nullptr, 0, &offsets};
+    room.at = offsets.reserve(0, room.room);
+    return convert(bytes, byte_count, out, room);
+}
+
+unsigned long legacy_to_unicode::convert(const unsigned char* bytes, unsigned long byte_count, character* out,
+                                         offset_room& offsets) {
     if (byte_count == 0) return 0;
     honour_byte_order_mark(bytes, byte_count);
     if (force_compatibility()) s_mode = icu_bridge::mode_nfkc;
-    if (!offsets) s_whole_buffer = true;
-    return s_whole_buffer ? convert_byte_string_buffer(bytes, byte_count, out, offsets, flag)
-                          : convert_byte_string_chars(bytes, byte_count, out, offsets, flag);
+    if (!offsets.at && !offsets.growth) s_whole_buffer = true;
+    if (offsets.growth) return convert_joined(bytes, byte_count, out, offsets);
+    return s_whole_buffer ? convert_byte_string_buffer(bytes, byte_count, out, offsets.at, true)
+                          : convert_byte_string_chars(bytes, byte_count, out, offsets.at, true);
 }
 
 unsigned long legacy_to_unicode::flush(character* out, unsigned int* offsets) {
@@ -214,29 +245,103 @@ const unsigned char* legacy_to_unicode::join_pending(const unsigned char* bytes,
 }
 
 unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsigned long byte_count,
-                                                character* out, unsigned int* offsets) {
+                                                character* out, offset_room& offsets) {
     if (byte_count == 0) return 0;
     unsigned long room = unicode_string_size(byte_count);
+    // Without a growth the caller's offsets have the room its characters have.
+    if (!offsets.growth) offsets.room = offsets.at ? room : ULONG_MAX;
     unsigned long base = s_consumed - s_pending.size();
     unsigned long n = byte_count;
+    if (s_pending.empty()) {
+        if (const byte_forms* forms = forms_of_bytes()) {
+            // At most `widest` characters a byte: within the room.
+            unsigned long k = 0;
+            unsigned int* at = offsets.at;
+            for (unsigned long i = 0; i < n; ++i) {
+                const unsigned b = bytes[i];
+                const unsigned length = forms->length[b];
+                const unsigned int offset = static_cast<unsigned int>(base + i);
+                if (at && k + byte_forms::widest > offsets.room) {
+                    if (!offsets.hold(k + byte_forms::widest))
+                        throw encoding_conversion_failure("Incorrect input data.");
+                    at = offsets.at;
+                }
+                for (unsigned j = 0; j < length; ++j) {
+                    out[k + j] = character(forms->chars[b][j]);
+                    if (at) at[k + j] = offset;
+                }
+                k += length;
+            }
+            s_consumed += byte_count;
+            return k;
+        }
+    }
     const unsigned char* input = join_pending(bytes, n);
     to_units(input, n, base);
     s_consumed += byte_count;
     return normalize_units(out, offsets, room);
 }
 
+const legacy_to_unicode::byte_forms* legacy_to_unicode::forms_of_bytes() {
+    if (!s_byte_units) return nullptr;
+    // Composition joins a character with its neighbours.
+    if (s_icu_normalization && s_mode != icu_bridge::mode_nfd && s_mode != icu_bridge::mode_nfkd) return nullptr;
+    byte_forms* forms = s_byte_forms.get();
+    if (forms && forms->icu_normalization == s_icu_normalization && forms->mode == s_mode)
+        return forms->usable ? forms : nullptr;
+    if (!forms) {
+        s_byte_forms.reset(new byte_forms());
+        forms = s_byte_forms.get();
+    }
+    forms->icu_normalization = s_icu_normalization;
+    forms->mode = s_mode;
+    forms->usable = true;
+    // Each byte's unit goes through the very normalisation that a block's
+    // units go through, alone.
+    if (s_units.size() < 8) {
+        s_units.resize(8);
+        s_icu_offsets.resize(8);
+        s_unit_offsets.resize(8);
+    }
+    const unsigned long room = 32;
+    character out[room];
+    unsigned int written[room];
+    offset_room offsets{written, room, nullptr};
+    for (unsigned b = 0; b < 256; ++b) {
+        s_units[0] = s_byte_units[b];
+        s_unit_offsets[0] = 0;
+        s_unit_count = 1;
+        unsigned long n = 0;
+        try {
+            n = normalize_units(out, offsets, room);
+        } catch (const encoding_conversion_failure&) {
+            n = room;
+        }
+        if (n > byte_forms::widest) {
+            forms->usable = false;
+            n = 0;
+        }
+        forms->length[b] = static_cast<uint8_t>(n);
+        for (unsigned long j = 0; j < n; ++j) forms->chars[b][j] = out[j].code();
+    }
+    s_unit_count = 0;
+    return forms->usable ? forms : nullptr;
+}
+
 unsigned long legacy_to_unicode::convert_byte_string_buffer(const unsigned char* bytes,
                                                             unsigned long byte_count,
                                                             character* out, unsigned int* offsets,
                                                             bool) {
-    return convert_joined(bytes, byte_count, out, offsets);
+    offset_room room{offsets, 0, nullptr};
+    return convert_joined(bytes, byte_count, out, room);
 }
 
 unsigned long legacy_to_unicode::convert_byte_string_chars(const unsigned char* bytes,
                                                            unsigned long byte_count,
                                                            character* out, unsigned int* offsets,
                                                            bool) {
-    return convert_joined(bytes, byte_count, out, offsets);
+    offset_room room{offsets, 0, nullptr};
+    return convert_joined(bytes, byte_count, out, room);
 }
 
 [[noreturn]] void legacy_to_unicode::conversion_error() {
@@ -257,6 +362,23 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
         s_units.resize(n + 8);
         s_icu_offsets.resize(n + 8);
         s_unit_offsets.resize(n + 8);
+    }
+    if (s_byte_units) {
+        // One byte, one unit, whatever came before it.
+        for (unsigned long i = 0; i < n; ++i) {
+            s_units[i] = s_byte_units[input[i]];
+            s_unit_offsets[i] = static_cast<unsigned int>(base + i);
+        }
+        s_unit_count = n;
+        return;
+    }
+    if (s_utf8) {
+        // Well-formed UTF-8 has one reading: decoded here, up to the first
+        // sequence that is ill-formed or cut by the end, which ICU reads
+        // with the rest, its substitutions and its cut-character store.
+        const size_t taken = decode_utf8(input, n, base);
+        source += taken;
+        if (source >= limit) return;
     }
     for (;;) {
         char16_t* target = s_units.data() + s_unit_count;
@@ -288,6 +410,64 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
         s_pending.assign(input + n - held, input + n);
         s_converter.reset_to_unicode();
     }
+}
+
+// Units and offsets of the well-formed prefix of `input` (s_units has room
+// for a unit a byte); answers the bytes taken.
+size_t legacy_to_unicode::decode_utf8(const unsigned char* input, unsigned long n, unsigned long base) {
+    char16_t* units = s_units.data();
+    unsigned int* offsets = s_unit_offsets.data();
+    size_t k = 0;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned b = input[i];
+        if (b < 0x80) {
+            units[k] = static_cast<char16_t>(b);
+            offsets[k++] = static_cast<unsigned int>(base + i);
+            ++i;
+            continue;
+        }
+        // Lengths and the allowed range of the second byte, as the
+        // well-formed byte sequences of Unicode lay them out.
+        unsigned length = 0, low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        }
+        if (length == 0 || i + length > n) break;
+        const unsigned b1 = input[i + 1];
+        if (b1 < low || b1 > high) break;
+        uint32_t cp = b1 & 0x3F;
+        unsigned j = 2;
+        for (; j < length; ++j) {
+            const unsigned c = input[i + j];
+            if (c < 0x80 || c > 0xBF) break;
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        if (j < length) break;
+        cp |= static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+        const unsigned int offset = static_cast<unsigned int>(base + i);
+        if (cp > 0xFFFF) {
+            cp -= 0x10000;
+            units[k] = static_cast<char16_t>(0xD800 + (cp >> 10));
+            offsets[k++] = offset;
+            units[k] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+            offsets[k++] = offset;
+        } else {
+            units[k] = static_cast<char16_t>(cp);
+            offsets[k++] = offset;
+        }
+        i += length;
+    }
+    s_unit_count = k;
+    return i;
 }
 
 void legacy_to_unicode::correct_jis_units(char16_t* units, const unsigned int* offsets, size_t count,
@@ -357,15 +537,18 @@ const euro_table& the_euro_table() {
 // Writes characters and their offsets, never past the caller's room.
 namespace {
 
+template <class Room>
 class fast_sink {
 public:
-    fast_sink(character* out, unsigned int* offsets, unsigned long room)
-        : s_out(out), s_offsets(offsets), s_room(room) {}
+    fast_sink(character* out, Room& offsets, unsigned long room) : s_out(out), s_offsets(offsets), s_room(room) {}
 
     void put(uint32_t cp, unsigned int offset) {
         if (s_count >= s_room) throw encoding_conversion_failure("Incorrect input data.");
         s_out[s_count] = character(cp);
-        if (s_offsets) s_offsets[s_count] = offset;
+        if (s_offsets.at) {
+            if (!s_offsets.hold(s_count + 1)) throw encoding_conversion_failure("Incorrect input data.");
+            s_offsets.at[s_count] = offset;
+        }
         ++s_count;
     }
     // Units, surrogate pairs joined, all with one offset.
@@ -387,7 +570,7 @@ public:
 
 private:
     character* s_out;
-    unsigned int* s_offsets;
+    Room& s_offsets;
     unsigned long s_room;
     unsigned long s_count = 0;
 };
@@ -405,25 +588,31 @@ inline uint32_t unit_code_point(const char16_t* units, size_t size, size_t i, si
 
 }  // namespace
 
-unsigned long legacy_to_unicode::normalize_units(character* out, unsigned int* offsets, unsigned long room) {
+unsigned long legacy_to_unicode::normalize_units(character* out, offset_room& offsets, unsigned long room) {
     return s_icu_normalization ? normalize_icu(out, offsets, room)
                                : normalize_fast(out, offsets, room);
 }
 
-unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* offsets, unsigned long room) {
+unsigned long legacy_to_unicode::normalize_fast(character* out, offset_room& room_of_offsets, unsigned long room) {
     const euro_table& table = the_euro_table();
     const uint32_t unchanged = table.unchanged_below;
     const char16_t* units = s_units.data();
     const unsigned int* unit_offsets = s_unit_offsets.data();
     const size_t size = s_unit_count;
-    // Below `safe` any one unit's characters fit the room: the loop writes
-    // them without asking; the sink asks near the end of the room.
-    const unsigned long safe = room >= euro_table::widest ? room - euro_table::widest : 0;
+    // Below `fast_end` any one unit's characters fit the room (and the
+    // offsets'): the loop writes them without asking; the sink asks near the
+    // end, and wholly when the room is smaller than one unit's widest.
+    unsigned int* offsets = room_of_offsets.at;
+    auto fast_end_of = [&]() -> unsigned long {
+        const unsigned long r = std::min(room, room_of_offsets.room);
+        return r >= euro_table::widest ? r - euro_table::widest + 1 : 0;
+    };
+    unsigned long fast_end = fast_end_of();
     unsigned long k = 0;
     size_t i = 0;
     while (i < size) {
         const char16_t u = units[i];
-        if (k <= safe) {
+        if (k < fast_end) {
             if (u < unchanged) {
                 out[k] = character(u);
                 if (offsets) offsets[k] = unit_offsets[i];
@@ -444,7 +633,7 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* of
                 }
             }
         }
-        fast_sink sink(out, offsets, room);
+        fast_sink<offset_room> sink(out, room_of_offsets, room);
         sink.skip_to(k);
         size_t len;
         const uint32_t cp = unit_code_point(units, size, i, len);
@@ -462,13 +651,16 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, unsigned int* of
         }
         k = sink.count();
         i += len;
+        // The sink may have found the offsets more room elsewhere.
+        offsets = room_of_offsets.at;
+        fast_end = fast_end_of();
     }
     return k;
 }
 
-unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* offsets, unsigned long room) {
+unsigned long legacy_to_unicode::normalize_icu(character* out, offset_room& offsets, unsigned long room) {
     if (s_chunk_length == -1) s_chunk_length = 5;
-    fast_sink sink(out, offsets, room);
+    fast_sink<offset_room> sink(out, offsets, room);
     const char16_t* units = s_units.data();
     const size_t size = s_unit_count;
     const void* normalizer = icu_bridge::normalizer(s_mode);
@@ -535,7 +727,8 @@ unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* off
             // boundary (each a piece of its own), while the room certainly
             // holds them (no surrogates among them).
             unsigned long k = sink.count();
-            const size_t run_end = std::min(size, i + (room - k));
+            const size_t run_end = std::min(size, i + (std::min(room, offsets.room) - k));
+            unsigned int* at = offsets.at;
             while (i < run_end) {
                 const char16_t c = units[i];
                 if (!(flags[c] & icu_bridge::quick_yes_flag) || is_high_surrogate(c) || is_low_surrogate(c)) break;
@@ -544,7 +737,7 @@ unsigned long legacy_to_unicode::normalize_icu(character* out, unsigned int* off
                     if (is_high_surrogate(n) || !(flags[n] & icu_bridge::boundary_flag)) break;
                 }
                 out[k] = character(c);
-                if (offsets) offsets[k] = unit_offsets[i];
+                if (at) at[k] = unit_offsets[i];
                 ++k;
                 ++i;
             }

@@ -9,6 +9,7 @@
 #include "kit/foundation/transcoder_icu.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ public:
                                                     unsigned long byte_count, character* out,
                                                     unsigned int* offsets, bool flag);
 
+    // The offset form of convert_byte_string into room that grows on demand.
+    unsigned long convert_block(const unsigned char* bytes, unsigned long byte_count, character* out,
+                                offset_growth& offsets);
+
     // At the end of the input: the bytes of a character cut by it come out
     // as one U+FFFD at the offset of their first byte. Answers 0 or 1.
     unsigned long flush(character* out, unsigned int* offsets);
@@ -56,15 +61,37 @@ public:
     unsigned long pending() const { return s_pending.size(); }
 
 private:
+    // Where a call's offsets go: `at` (null: none wanted) with room for
+    // `room`; with a growth, more room on demand.
+    struct offset_room {
+        unsigned int* at;
+        unsigned long room;
+        offset_growth* growth;
+        // Room for `count` offsets; false when there is none to be had.
+        bool hold(unsigned long count) {
+            if (count <= room) return true;
+            if (!growth) return false;
+            at = growth->reserve(count, room);
+            return count <= room;
+        }
+    };
+
     void open_or_refuse(const char* name);
+    unsigned long convert(const unsigned char* bytes, unsigned long byte_count, character* out, offset_room& offsets);
     bool force_compatibility() const;
     void honour_byte_order_mark(const unsigned char*& bytes, unsigned long& n);
     const unsigned char* join_pending(const unsigned char* bytes, unsigned long& n);
     // Both conversion paths: pending bytes joined, units made, then
     // normalised.
     unsigned long convert_joined(const unsigned char* bytes, unsigned long byte_count, character* out,
-                                 unsigned int* offsets);
+                                 offset_room& offsets);
     void to_units(const unsigned char* input, unsigned long n, unsigned long base);
+    size_t decode_utf8(const unsigned char* input, unsigned long n, unsigned long base);
+    // Single-byte encodings: each byte straight to its characters, where
+    // what a character becomes does not depend on its neighbours (the
+    // decomposition table, or a decomposition mode of ICU). Null otherwise.
+    struct byte_forms;
+    const byte_forms* forms_of_bytes();
     // Units of the Japanese tables that stand for a JIS character's
     // Windows look-alike become the JIS character (input: the joined bytes
     // whose first lies at document offset base).
@@ -73,9 +100,9 @@ private:
     [[noreturn]] void conversion_error();
 
     // Units of s_units (with s_unit_offsets) normalised into out.
-    unsigned long normalize_units(character* out, unsigned int* offsets, unsigned long room);
-    unsigned long normalize_fast(character* out, unsigned int* offsets, unsigned long room);
-    unsigned long normalize_icu(character* out, unsigned int* offsets, unsigned long room);
+    unsigned long normalize_units(character* out, offset_room& offsets, unsigned long room);
+    unsigned long normalize_fast(character* out, offset_room& offsets, unsigned long room);
+    unsigned long normalize_icu(character* out, offset_room& offsets, unsigned long room);
 
     char_ptr s_name;
     char_ptr s_given_name;  // the name before a byte-order mark refined it
@@ -98,6 +125,11 @@ private:
     size_t s_unit_count = 0;
     int32_t s_chunk_length = -1;
     std::u16string s_scratch;
+    // The unit of every byte of a single-byte encoding (null for the others),
+    // and what every byte becomes in the road and mode last used.
+    std::unique_ptr<char16_t[]> s_byte_units;
+    bool s_utf8 = false;
+    std::unique_ptr<byte_forms> s_byte_forms;
     // What single characters became in the mode (key: the code point and the
     // mode; all ones when empty), by code point modulo the table's size.
     struct single_normalization {

@@ -1,6 +1,7 @@
 #include "kit/foundation/transcoder_icu.h"
 
 #include <unicode/ucnv.h>
+#include <unicode/utf16.h>
 #include <unicode/unorm2.h>
 #include <unicode/utypes.h>
 #include <unicode/uset.h>
@@ -89,6 +90,27 @@ int32_t converter::pending_input() const {
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = ucnv_toUCountPending(handle_of(s_handle), &status);
     return U_FAILURE(status) || n < 0 ? 0 : n;
+}
+
+bool converter::is_utf8() const { return s_handle && ucnv_getType(handle_of(s_handle)) == UCNV_UTF8; }
+
+bool converter::single_byte_units(char16_t units[256]) {
+    UConverter* c = handle_of(s_handle);
+    if (!c || ucnv_getMinCharSize(c) != 1 || ucnv_getMaxCharSize(c) != 1) return false;
+    bool usable = true;
+    for (unsigned b = 0; b < 256 && usable; ++b) {
+        const char byte = static_cast<char>(b);
+        const char* source = &byte;
+        UChar out[4];
+        UChar* target = out;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(c);
+        ucnv_toUnicode(c, &target, out + 4, &source, &byte + 1, nullptr, 1, &status);
+        usable = U_SUCCESS(status) && target == out + 1 && source == &byte + 1 && !U16_IS_SURROGATE(out[0]);
+        units[b] = out[0];
+    }
+    ucnv_resetToUnicode(c);
+    return usable;
 }
 
 int32_t converter::from_unicode(char* out, int32_t capacity, const char16_t* in, int32_t length,

@@ -53,6 +53,16 @@ public:
     // Bytes of an incomplete character that the converter holds.
     int32_t pending_input() const;
 
+    // True for ICU's UTF-8 converter.
+    bool is_utf8() const;
+
+    // For an encoding of one byte a character: the one UTF-16 unit that each
+    // byte alone becomes (what ICU's substitution writes for bytes the table
+    // lacks). False, and `units` unspecified, when a byte gives anything else
+    // (no unit, several, a surrogate), or the encoding is not single-byte.
+    // Leaves the converter reset.
+    bool single_byte_units(char16_t units[256]);
+
     // UTF-16 to bytes; answers the byte count, `status` ICU's status.
     int32_t from_unicode(char* out, int32_t capacity, const char16_t* in, int32_t length,
                          int32_t& status);

@@ -309,7 +309,13 @@ void language_id_generator_implementation::language_identification(const resizab
         x_to_unicode_converter* converter = converter_for(encoding);
         if (!s_scorer.language_list(encoding) || !converter)
             continue;
+        // Characters nobody scores or looks at for markup are not made: the
+        // flags only turn off within a document, and a reset starts every
+        // converter afresh, so no later block misses this conversion.
+        const bool scoring = s_find_language || s_find_encoding;
         if (is_fixed_width_encoding(encoding)) {
+            if (!scoring && !s_find_format)
+                continue;
             s_wide.resize(std::max<unsigned long>(converter->unicode_string_size(s_stripped_count), 1));
             unsigned long n = converter->convert_byte_string(s_stripped.data(), s_stripped_count, s_wide.data(), true);
             if (s_scan_chars.size() < n)
@@ -320,12 +326,14 @@ void language_id_generator_implementation::language_identification(const resizab
                 s_format = char_ptr(markup_found ? "html" : "plaintext");
         } else {
             converter->set_language(s_language.ptr());
+            if (!scoring)
+                continue;
             unsigned long room = converter->unicode_string_size(s_stripped_count);
             if (s_scan_chars.size() < room)
                 s_scan_chars.resize(room);
             s_scan_count = converter->convert_byte_string(s_stripped.data(), s_stripped_count, s_scan_chars.data(), true);
         }
-        if (s_find_language || s_find_encoding)
+        if (scoring)
             s_scorer.score_candidate(encoding, s_scan_chars.data(), s_scan_count, s_format.ptr(),
                                      s_find_language ? nullptr : s_language.ptr());
     }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -236,6 +237,114 @@ TEST(TranscoderReference, EveryNormalisationRoadGivesWhatTheCharacterByCharacter
                 }
             }
         }
+    }
+}
+
+// Single-byte encodings go straight from each byte to its characters where
+// a character's form does not depend on its neighbours, and through a unit
+// table otherwise: every byte (those the tables lack, such as 0x81, 0x8D,
+// 0x8F, 0x90 and 0x9D of cp_1252, included) in every road must give what
+// ICU's next-character call and the rules give.
+TEST(TranscoderReference, SingleByteEncodingsGiveWhatIcuAndTheRulesGive) {
+    struct road_case {
+        const char* language;
+        int road;
+        int32_t mode;
+        size_t chunk;
+    };
+    const char* encodings[] = {"cp_1252", "cp_1250",   "cp_1251", "cp_1253", "cp_1256",   "iso_8859_2",
+                               "iso_8859_5", "iso_8859_6", "iso_8859_7", "iso_8859_9", "koi8_r", "tis_620"};
+    std::string every_byte;
+    for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+    std::mt19937 rng(5);
+    for (const char* e : encodings) {
+        const std::string name = e;
+        const bool table_by_name = name == "cp_1252" || name == "cp_1250";
+        const road_case roads[] = {
+            {nullptr, table_by_name ? 0 : 1, icu::mode_nfd, 5}, {"greek", 0, icu::mode_nfd, 1},
+            {"korean", 1, icu::mode_nfd, 100},                 {"thai", 2, icu::mode_nfc, 100},
+            {"japanese", 2, icu::mode_nfkc, 100},
+        };
+        for (int round = 0; round < 6; ++round) {
+            std::string bytes = every_byte;
+            if (round > 0) {
+                bytes.clear();
+                for (size_t n = 1 + rng() % 300; n > 0; --n) bytes += static_cast<char>(rng() % 256);
+            }
+            for (const road_case& r : roads) {
+                SCOPED_TRACE(name + " " + (r.language ? r.language : "(none)") + " round " + std::to_string(round));
+                EXPECT_TRUE(transcode(name, r.language, bytes) == reference(name, bytes, r.road, r.mode, r.chunk));
+            }
+        }
+    }
+    // The euro sign, and letters the decomposition changes, in cp_1252.
+    const converted euro = transcode("cp_1252", "english", "\x80\xE9\x81");
+    EXPECT_EQ(euro.chars, (std::vector<uint32_t>{0x20AC, 0x65, 0x301, reference("cp_1252", "\x81", 0, 0, 1).chars[0]}));
+    EXPECT_EQ(euro.offsets, (std::vector<unsigned>{0, 1, 1, 2}));
+}
+
+// UTF-8 is decoded by the kit up to the first sequence that is not well
+// formed, and by ICU from there: soup of well-formed characters (a byte-order
+// mark inside the text included), overlong forms, encoded surrogates, values
+// past U+10FFFF, stray continuation bytes and cut sequences must read as ICU
+// reads them.
+TEST(TranscoderReference, Utf8SoupReadsAsIcuReadsIt) {
+    const char* const pieces[] = {"a", " ", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBB\xBF",
+                                  "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xF4\x8F\xBF\xBF",
+                                  "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xED\xA0\x80", "\xF0\x80\x80\x80",
+                                  "\xF4\x90\x80\x80", "\xF5\x80", "\xF8\x88\x80\x80\x80", "\x80", "\xBF",
+                                  "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFE", "\xFF"};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = "a";  // a mark at the very start is dropped
+        for (size_t n = 1 + rng() % 40; n > 0; --n) bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        bytes += 'x';
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_TRUE(transcode("utf_8", "english", bytes) == reference("utf_8", bytes, 0, icu::mode_nfd, 1));
+        EXPECT_TRUE(transcode("utf_8", nullptr, bytes) == reference("utf_8", bytes, 1, icu::mode_nfd, 5));
+    }
+}
+
+// Blocks cut anywhere, through a multi-byte character as well, give the
+// characters and offsets of the whole input converted at once (where no
+// composition spans the cut).
+TEST(TranscoderReference, InputInPiecesGivesWhatTheWholeGives) {
+    auto in_pieces = [](const std::string& encoding, const char* language, const std::string& bytes,
+                        std::mt19937& rng) {
+        velnor::legacy_to_unicode t(encoding.c_str());
+        if (language) t.set_language(language);
+        converted r;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t length = std::min(bytes.size() - at, size_t(1 + rng() % 40));
+            std::vector<character> out(t.unicode_string_size(length) + 8);
+            std::vector<unsigned> offsets(out.size());
+            unsigned long n = t.convert_byte_string(reinterpret_cast<const unsigned char*>(bytes.data() + at), length,
+                                                    out.data(), offsets.data(), true);
+            if (at + length == bytes.size()) n += t.flush(out.data() + n, offsets.data() + n);
+            for (unsigned long i = 0; i < n; ++i) {
+                r.chars.push_back(out[i].code());
+                r.offsets.push_back(offsets[i]);
+            }
+            at += length;
+        }
+        return r;
+    };
+    // Japanese pieces that compose with nothing: two-byte characters only.
+    const char* const sjis[] = {"\x93\xfa", "\x96\x7b", "\x82\xa0", "\x83\x41", "\x81\x42", "a", "\n"};
+    std::mt19937 rng(9);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string text = utf8(random_text(rng, 1 + rng() % 300));
+        EXPECT_TRUE(in_pieces("utf_8", "english", text, rng) == transcode("utf_8", "english", text));
+        EXPECT_TRUE(in_pieces("utf_8", "korean", text, rng) == transcode("utf_8", "korean", text));
+        std::string soup, japanese;
+        for (size_t n = 1 + rng() % 300; n > 0; --n) {
+            soup += static_cast<char>(rng() % 256);
+            japanese += sjis[rng() % (sizeof sjis / sizeof *sjis)];
+        }
+        EXPECT_TRUE(in_pieces("cp_1252", "english", soup, rng) == transcode("cp_1252", "english", soup));
+        EXPECT_TRUE(in_pieces("iso_8859_7", nullptr, soup, rng) == transcode("iso_8859_7", nullptr, soup));
+        EXPECT_TRUE(in_pieces("shift_jis", "japanese", japanese, rng) == transcode("shift_jis", "japanese", japanese));
     }
 }
 

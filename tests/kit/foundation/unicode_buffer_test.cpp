@@ -2,11 +2,13 @@
 
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/byte_stream.h"
+#include "kit/foundation/converter.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/suballocator.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -139,6 +141,80 @@ TEST(UnicodeBuffer, EncodingsThroughSmallBlocks) {
             offs_t expected = r.offsets;
             expected.push_back(r.bytes.size());
             EXPECT_EQ(o, expected) << r.encoding << " block " << block;
+        }
+    }
+}
+
+// The offsets queue is sized for a character a byte and grows while a block
+// that gives more (decomposed letters) is converted, also while offsets of
+// earlier blocks wait: whatever the block size and however long offsets
+// wait, characters and offsets are those of one conversion of the whole.
+TEST(UnicodeBuffer, BlocksThatGiveMoreCharactersThanBytes) {
+    struct row {
+        const char* encoding;
+        const char* language;
+        bytes_t piece;
+    } rows[] = {
+        {"cp_1252", "english", {0x41, 0xE9, 0xE8, 0x20, 0xC5}},
+        {"iso_8859_7", nullptr, {0xC0, 0xE1, 0x41, 0xC0}},
+        {"utf_8", nullptr, {0xC3, 0xA9, 0xC7, 0x96, 0x61}},
+        {"utf_8", "english", {0xC7, 0x96, 0xC7, 0x96, 0x20}},
+        {"utf_8", "japanese", {0xE3, 0x8D, 0xBF, 0x41}},  // a square word of four letters
+    };
+    for (const row& r : rows) {
+        bytes_t all;
+        for (int i = 0; i < 400; ++i) all = all + r.piece;
+        velnor::x_to_unicode_converter whole(r.encoding);
+        if (r.language) whole.set_language(r.language);
+        std::vector<character> chars(whole.unicode_string_size(all.size()));
+        std::vector<unsigned> offs(chars.size());
+        const unsigned long n = whole.convert_byte_string(all.data(), all.size(), chars.data(), offs.data(), true);
+        cps_t want_chars;
+        for (unsigned long i = 0; i < n; ++i) want_chars.push_back(chars[i].code());
+        offs_t want_offsets(offs.begin(), offs.begin() + n);
+        want_offsets.push_back(all.size());
+        for (unsigned long block : {7ul, 64ul, 4096ul}) {
+            for (unsigned long step : {1ul, 97ul, 100000ul}) {
+                SCOPED_TRACE(std::string(r.encoding) + " block " + std::to_string(block) + " step " +
+                             std::to_string(step));
+                document doc(all);
+                bstream_unicode_buffer b(doc.stream, block, nullptr, 0, r.encoding);
+                if (r.language) b.set_language(r.language);
+                cps_t got_chars;
+                offs_t got_offsets;
+                while (got_chars.size() < want_chars.size()) {
+                    const cps_t taken = take(b, std::min<size_t>(step, want_chars.size() - got_chars.size()));
+                    got_chars.insert(got_chars.end(), taken.begin(), taken.end());
+                    offs_t o = offsets(b, taken.size());
+                    got_offsets.insert(got_offsets.end(), o.begin(), o.end() - 1);
+                    if (got_chars.size() == want_chars.size()) got_offsets.push_back(o.back());
+                }
+                EXPECT_EQ(got_chars, want_chars);
+                EXPECT_EQ(got_offsets, want_offsets);
+            }
+        }
+    }
+}
+
+// Blocks of a byte or two whose one character decomposes into more
+// characters than the block has bytes: the room for their offsets grows
+// before they are written.
+TEST(UnicodeBuffer, TinyBlocksThatDecomposeIntoMoreCharacters) {
+    const encoding_row rows[] = {
+        {"utf_16", {0x01, 0xD5, 0x00, 0x41}, {0x55, 0x308, 0x304, 0x41}, {0, 0, 0, 2}},
+        {"iso_8859_7", {0xC0, 0x41}, {0x3B9, 0x308, 0x301, 0x41}, {0, 0, 0, 1}},
+        {"utf_8", {0xC7, 0x95, 0x41}, {0x55, 0x308, 0x304, 0x41}, {0, 0, 0, 2}},
+    };
+    for (const encoding_row& r : rows) {
+        for (unsigned long block : {1ul, 2ul}) {
+            document doc(r.bytes);
+            bstream_unicode_buffer b(doc.stream, block, nullptr, 0, r.encoding);
+            b.set_language("english");
+            cps_t got = take_all(b);
+            EXPECT_EQ(got, r.chars) << r.encoding << " block " << block;
+            offs_t expected = r.offsets;
+            expected.push_back(r.bytes.size());
+            EXPECT_EQ(offsets(b, got.size()), expected) << r.encoding << " block " << block;
         }
     }
 }

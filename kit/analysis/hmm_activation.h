@@ -7,6 +7,7 @@
 // so decoding allocates nothing once it has.
 
 #include "kit/analysis/hmm_network.h"
+#include "kit/analysis/lookup_memo.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
@@ -57,6 +58,14 @@ public:
 
     const hmm_network& get_network() const { return s_network; }
 
+    // What the tagger's lexicons answered for the words tagged so far (the
+    // caller's keys and figures), kept here because the activation outlives
+    // the stages that use it: a pooled activation serves one user at a
+    // time, and the platform deletes it only with its pooled lexicons, whose
+    // answers never change while they live. The memo holds for one pair of
+    // lexicons; asked for another pair, it starts empty.
+    lookup_memo& word_memo(const void* lexicon, const void* guesser);
+
 private:
     void compute_maximal_path();
 
@@ -69,6 +78,9 @@ private:
     path_setindex_matrix s_back_pointers;
     std::int32_t* s_column_a;
     std::int32_t* s_column_b;
+    lookup_memo s_word_memo;
+    const void* s_memo_lexicon;
+    const void* s_memo_guesser;
 };
 
 }  // namespace velnor

@@ -58,13 +58,13 @@ public:
     const text* results(const entry& e) const { return s_results.data() + e.results_at; }
 
     unsigned long size() const { return s_entries.size(); }
+    void clear();
 
 private:
     // Empties the memo when one more key of this length could pass a limit.
     void make_room(unsigned long key_length);
     const entry& insert(const character* key, unsigned long length, std::uint64_t h, unsigned long results_at,
                         std::uint32_t value);
-    void clear();
     // Puts entry `index` in its slot.
     void place(unsigned long index);
     // Doubles the slots, placing every entry again.

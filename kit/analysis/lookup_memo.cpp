@@ -6,9 +6,10 @@ namespace velnor {
 
 namespace {
 
-// A stage looks up a few hundred words on average: the memo starts small
-// and grows to its limit only when a document needs it.
-const unsigned long first_slot_count = 256;
+// A stage looks up a few hundred distinct words on average: the memo
+// starts with room for them (slots at most half full) and grows to its
+// limit only when a document needs it.
+const unsigned long first_slot_count = 1024;
 
 }  // namespace
 
@@ -22,7 +23,7 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
     // What a stage of a few hundred words needs, at once.
     s_entries.reserve(first_slot_count / 2);
     s_keys.reserve(8 * first_slot_count);
-    s_results.reserve(first_slot_count);
+    s_results.reserve(first_slot_count / 2);
 }
 
 std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {

@@ -78,16 +78,13 @@ void hmm_activation::load(const vector<text>& tags) {
     load_class(s_network.convert_confusion_set_to_class(tags));
 }
 
-void hmm_activation::load_class(std::uint16_t cls) {
-    const unsigned long n = s_sentence_size + 1;
+void hmm_activation::grow(unsigned long n) {
     if (n > s_word_classes.size()) {
         s_word_classes.resize(n, 0);
         s_chosen_tags.resize(n, 0);
     }
     if (n > s_back_pointers.size())
         s_back_pointers.resize(n);
-    s_word_classes[n - 1] = cls;
-    s_sentence_size = n;
 }
 
 text hmm_activation::tag_assignment(unsigned long i) const {

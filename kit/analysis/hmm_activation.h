@@ -49,7 +49,13 @@ public:
     void load(const vector<text>& tags);
     // Appends a word of this class of the network (a caller that knows the
     // class of a set of tags already).
-    void load_class(std::uint16_t word_class);
+    void load_class(std::uint16_t word_class) {
+        const unsigned long n = s_sentence_size + 1;
+        if (n > s_word_classes.size() || n > s_back_pointers.size())
+            grow(n);
+        s_word_classes[n - 1] = word_class;
+        s_sentence_size = n;
+    }
     // Chooses the most likely tag sequence for the loaded words.
     void disambiguate() { compute_maximal_path(); }
     // The chosen tag of word i, a view into the network's tag table.
@@ -67,6 +73,8 @@ public:
     lookup_memo& word_memo(const void* lexicon, const void* guesser);
 
 private:
+    // Room for n words, kept for later sentences.
+    void grow(unsigned long n);
     void compute_maximal_path();
 
     suballocator s_sub;

@@ -1,8 +1,15 @@
 #include "kit/analysis/lookup_memo.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace velnor {
+
+// Keys are compared as bytes: a character is its code point and nothing
+// else.
+static_assert(sizeof(character) == sizeof(std::uint32_t) && std::is_trivially_copyable<character>::value,
+              "a character compares as its bytes");
 
 namespace {
 
@@ -44,7 +51,7 @@ const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long 
             return nullptr;
         const entry& e = s_entries[slot - 1];
         if (e.hash == h && e.key_length == length &&
-            std::equal(key, key + length, s_keys.begin() + static_cast<long>(e.key_at)))
+            (length == 0 || std::memcmp(key, s_keys.data() + e.key_at, length * sizeof(character)) == 0))
             return &e;
     }
 }

@@ -11,6 +11,10 @@ namespace {
 
 const std::int32_t MINF = hmm_network::MINF;
 
+// The distinct words of a few long documents: enough to keep the frequent
+// ones from one segment to the next.
+const unsigned long word_memo_entries = 16384;
+
 // Scores are negative log-probabilities; a sum that is not negative has
 // overflowed (or involved MINF) and counts as impossible.
 inline std::int32_t add(std::int32_t a, std::int32_t b) {
@@ -49,7 +53,10 @@ hmm_activation::hmm_activation(const hmm_network& network)
                                             hmm_network::maximum_class_size)),
       s_back_pointers(s_sub, s_column_size),
       s_column_a(nullptr),
-      s_column_b(nullptr) {
+      s_column_b(nullptr),
+      s_word_memo(word_memo_entries),
+      s_memo_lexicon(nullptr),
+      s_memo_guesser(nullptr) {
     const unsigned long bytes = (s_column_size ? s_column_size : 1) * sizeof(std::int32_t);
     s_column_a = static_cast<std::int32_t*>(s_sub.allocate(bytes));
     s_column_b = static_cast<std::int32_t*>(s_sub.allocate(bytes));
@@ -57,21 +64,27 @@ hmm_activation::hmm_activation(const hmm_network& network)
 
 hmm_activation::~hmm_activation() {}
 
+lookup_memo& hmm_activation::word_memo(const void* lexicon, const void* guesser) {
+    if (lexicon != s_memo_lexicon || guesser != s_memo_guesser) {
+        s_word_memo.clear();
+        s_memo_lexicon = lexicon;
+        s_memo_guesser = guesser;
+    }
+    return s_word_memo;
+}
+
 void hmm_activation::load(const vector<text>& tags) {
     // The class first: a failure leaves the sentence as it was.
     load_class(s_network.convert_confusion_set_to_class(tags));
 }
 
-void hmm_activation::load_class(std::uint16_t cls) {
-    const unsigned long n = s_sentence_size + 1;
+void hmm_activation::grow(unsigned long n) {
     if (n > s_word_classes.size()) {
         s_word_classes.resize(n, 0);
         s_chosen_tags.resize(n, 0);
     }
     if (n > s_back_pointers.size())
         s_back_pointers.resize(n);
-    s_word_classes[n - 1] = cls;
-    s_sentence_size = n;
 }
 
 text hmm_activation::tag_assignment(unsigned long i) const {

@@ -7,6 +7,7 @@
 // so decoding allocates nothing once it has.
 
 #include "kit/analysis/hmm_network.h"
+#include "kit/analysis/lookup_memo.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
@@ -48,7 +49,13 @@ public:
     void load(const vector<text>& tags);
     // Appends a word of this class of the network (a caller that knows the
     // class of a set of tags already).
-    void load_class(std::uint16_t word_class);
+    void load_class(std::uint16_t word_class) {
+        const unsigned long n = s_sentence_size + 1;
+        if (n > s_word_classes.size() || n > s_back_pointers.size())
+            grow(n);
+        s_word_classes[n - 1] = word_class;
+        s_sentence_size = n;
+    }
     // Chooses the most likely tag sequence for the loaded words.
     void disambiguate() { compute_maximal_path(); }
     // The chosen tag of word i, a view into the network's tag table.
@@ -57,7 +64,17 @@ public:
 
     const hmm_network& get_network() const { return s_network; }
 
+    // What the tagger's lexicons answered for the words tagged so far (the
+    // caller's keys and figures), kept here because the activation outlives
+    // the stages that use it: a pooled activation serves one user at a
+    // time, and the platform deletes it only with its pooled lexicons, whose
+    // answers never change while they live. The memo holds for one pair of
+    // lexicons; asked for another pair, it starts empty.
+    lookup_memo& word_memo(const void* lexicon, const void* guesser);
+
 private:
+    // Room for n words, kept for later sentences.
+    void grow(unsigned long n);
     void compute_maximal_path();
 
     suballocator s_sub;
@@ -69,6 +86,9 @@ private:
     path_setindex_matrix s_back_pointers;
     std::int32_t* s_column_a;
     std::int32_t* s_column_b;
+    lookup_memo s_word_memo;
+    const void* s_memo_lexicon;
+    const void* s_memo_guesser;
 };
 
 }  // namespace velnor

@@ -1,14 +1,22 @@
 #include "kit/analysis/lookup_memo.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace velnor {
 
+// Keys are compared as bytes: a character is its code point and nothing
+// else.
+static_assert(sizeof(character) == sizeof(std::uint32_t) && std::is_trivially_copyable<character>::value,
+              "a character compares as its bytes");
+
 namespace {
 
-// A stage looks up a few hundred words on average: the memo starts small
-// and grows to its limit only when a document needs it.
-const unsigned long first_slot_count = 256;
+// A stage looks up a few hundred distinct words on average: the memo
+// starts with room for them (slots at most half full) and grows to its
+// limit only when a document needs it.
+const unsigned long first_slot_count = 1024;
 
 }  // namespace
 
@@ -22,7 +30,7 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
     // What a stage of a few hundred words needs, at once.
     s_entries.reserve(first_slot_count / 2);
     s_keys.reserve(8 * first_slot_count);
-    s_results.reserve(first_slot_count);
+    s_results.reserve(first_slot_count / 2);
 }
 
 std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
@@ -43,7 +51,7 @@ const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long 
             return nullptr;
         const entry& e = s_entries[slot - 1];
         if (e.hash == h && e.key_length == length &&
-            std::equal(key, key + length, s_keys.begin() + static_cast<long>(e.key_at)))
+            (length == 0 || std::memcmp(key, s_keys.data() + e.key_at, length * sizeof(character)) == 0))
             return &e;
     }
 }

@@ -8,10 +8,12 @@
 //
 // The memo copies the keys into its own storage. The result texts are views
 // that it keeps as given: the caller makes them in an arena that outlives the
-// memo (the stage's own). A stage holds its memo only while it looks words up
-// (its constructor), and the memo is bounded: when an addition would pass
-// the limit of entries, key characters or results, it empties itself and
-// fills again, so a long document never makes it grow past the limits.
+// memo (the stage's own). A stage holds such a memo only while it looks words
+// up (its constructor); a memo without results (keys and figures only) may
+// outlive the stage with an owner that lives as long as the lexicons (the
+// tagger's pooled activation). The memo is bounded: when an addition would
+// pass the limit of entries, key characters or results, it empties itself
+// and fills again, so a long document never makes it grow past the limits.
 
 #include "kit/foundation/text.h"
 
@@ -58,13 +60,13 @@ public:
     const text* results(const entry& e) const { return s_results.data() + e.results_at; }
 
     unsigned long size() const { return s_entries.size(); }
+    void clear();
 
 private:
     // Empties the memo when one more key of this length could pass a limit.
     void make_room(unsigned long key_length);
     const entry& insert(const character* key, unsigned long length, std::uint64_t h, unsigned long results_at,
                         std::uint32_t value);
-    void clear();
     // Puts entry `index` in its slot.
     void place(unsigned long index);
     // Doubles the slots, placing every entry again.

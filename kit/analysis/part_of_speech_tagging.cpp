@@ -7,6 +7,7 @@
 #include "kit/platform/resource_configuration.h"
 
 #include <new>
+#include <optional>
 
 namespace velnor {
 
@@ -29,8 +30,13 @@ const unsigned class_shift = 1;
 struct part_of_speech_tagging_implementation::construction {
     // Key: each spelling's length, then its characters, so that no two
     // chains of spellings share a key. Results: views of texts in the
-    // stage's arena.
-    lookup_memo memo;
+    // stage's arena, kept only where the stage reads them (without the
+    // model, or when it tracks found tags); otherwise the found flag and
+    // the model's class are all a term needs, and the memo is the
+    // activation's, which keeps them from one stage to the next.
+    std::optional<lookup_memo> own;
+    lookup_memo* memo = nullptr;
+    bool keeps_results = true;
     std::vector<character> key;
 };
 
@@ -69,6 +75,12 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
     s_guesser = guesser_held.get();
     s_activation = activation_held.get();
     construction work;
+    if (s_activation && !track_found) {
+        work.memo = &s_activation->word_memo(s_lexicon, s_guesser);
+        work.keeps_results = false;
+    } else {
+        work.memo = &work.own.emplace();
+    }
     s_work = &work;
     for (language_setting_list::const_iterator l = analysis.first_language_setting();
          l != analysis.end_language_setting(); ++l)
@@ -112,7 +124,7 @@ const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const 
         key.insert(key.end(), name.characters(), name.characters() + name.length());
     }
     const std::uint64_t h = lookup_memo::hash(key.data(), key.size());
-    lookup_memo& memo = s_work->memo;
+    lookup_memo& memo = *s_work->memo;
     if (const lookup_memo::entry* known = memo.find(key.data(), key.size(), h))
         return *known;
     s_results.clear();
@@ -125,7 +137,8 @@ const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const 
         value |= static_cast<std::uint32_t>(s_activation->get_network().convert_confusion_set_to_class(s_tag_set))
                  << class_shift;
     }
-    return memo.add(key.data(), key.size(), h, s_results.begin(), s_results.end(), value);
+    return memo.add(key.data(), key.size(), h, s_results.begin(),
+                    s_work->keeps_results ? s_results.end() : s_results.begin(), value);
 }
 
 bool part_of_speech_tagging_implementation::look_up_spellings(const term& t) {
@@ -145,7 +158,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
     for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
         const lookup_memo::entry& e = tag_term(*t);
         const bool found = (e.value & found_bit) != 0;
-        const text* results = s_work->memo.results(e);
+        const text* results = s_work->memo->results(e);
         unsigned long count = e.result_count;
         if (count == 0) {
             results = &s_default_tag;
@@ -184,7 +197,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
                 s_kept_tags.resize(s_terms.size() + 1);
             std::vector<text>& kept = s_kept_tags[s_terms.size()];
             kept.clear();
-            const text* results = s_work->memo.results(e);
+            const text* results = s_work->memo->results(e);
             for (unsigned long i = 0; i < e.result_count; ++i)
                 kept.push_back(extract_tag(results[i]));
         }

@@ -43,10 +43,10 @@ public:
     platform_interface& get_platform() const override;
 
 private:
-    // The memo's entry for the term's chain of spellings: the results for
-    // its spellings, later spellings in front, whether they came from the
-    // lexicon, and (when disambiguating) the model's class of their tags.
-    // Valid until the next call.
+    // The memo's entry for the term's chain of spellings: whether its
+    // results came from the lexicon, (when disambiguating) the model's
+    // class of their tags, and, where the stage reads them, the results,
+    // later spellings in front. Valid until the next call.
     const lookup_memo::entry& tag_term(const term& t);
     // The results in s_results; true when they came from the lexicon.
     bool look_up_spellings(const term& t);

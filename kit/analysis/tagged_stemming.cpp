@@ -1,7 +1,6 @@
 #include "kit/analysis/tagged_stemming.h"
 
 #include "kit/analysis/cjk_stage_makers.h"
-#include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/stem_compounds.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
@@ -17,13 +16,12 @@ struct tagged_stemming_implementation::construction {
     construction() : results(scratch.get()) {}
 
     // The lookups' list (the stems' characters are in the stage's arena)
-    // and keys, for one sentence.
+    // and keys, for one sentence. Repeated words are not remembered here:
+    // the lexicon keeps its recent answers itself, and gives each lookup
+    // its own copy of the stems, which the compound rules may rewrite.
     scratch_arena scratch;
     sequence<text> results;
     std::vector<character> key;
-    // The stems each word-and-tag key gave, compounds already cut or
-    // joined: views of texts in the stage's arena.
-    lookup_memo memo;
 };
 
 tagged_stemming_implementation::tagged_stemming_implementation(
@@ -99,10 +97,19 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
         for (const term* w = a->corresponding_term(); w; w = w->alternative()) {
             if (w->is_punctuation())
                 continue;
-            const lookup_memo::entry& e = word_tag_stems(w->name(), a->name());
-            const text* stems = s_work->memo.results(e);
-            for (unsigned long i = 0; i < e.result_count; ++i)
-                append(new_stem(stems[i], *w, true));
+            sequence<text>& results = s_work->results;
+            results.clear();
+            s_lexicon->lookup(word_tag_key(s_work->key, w->name(), a->name()), results.end(), s_arena);
+            if (!results.empty()) {
+                if (s_korean && has_compound_mark(results.front())) {
+                    const text kept = without_compound_mark(results.front());
+                    results.clear();
+                    results.push_back(kept);
+                }
+                cut_or_join_compounds(results, results.begin(), results.end(), s_split, s_delimiter);
+            }
+            for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
+                append(new_stem(*r, *w, true));
         }
         if (first == nullptr && a->corresponding_term() != nullptr)
             append(new_stem(a->corresponding_term()->name(), *a->corresponding_term(), false));
@@ -110,26 +117,6 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
         VELNOR_CHECK(n < s_stems.size(), "tagged-stemming");
         s_stems[n] = first;
     }
-}
-
-const lookup_memo::entry& tagged_stemming_implementation::word_tag_stems(const text& word, const text& tag) {
-    const text key = word_tag_key(s_work->key, word, tag);
-    const std::uint64_t h = lookup_memo::hash(key.characters(), key.length());
-    lookup_memo& memo = s_work->memo;
-    if (const lookup_memo::entry* known = memo.find(key.characters(), key.length(), h))
-        return *known;
-    sequence<text>& results = s_work->results;
-    results.clear();
-    s_lexicon->lookup(key, results.end(), s_arena);
-    if (!results.empty()) {
-        if (s_korean && has_compound_mark(results.front())) {
-            const text kept = without_compound_mark(results.front());
-            results.clear();
-            results.push_back(kept);
-        }
-        cut_or_join_compounds(results, results.begin(), results.end(), s_split, s_delimiter);
-    }
-    return memo.add(key.characters(), key.length(), h, results.begin(), results.end(), 0);
 }
 
 term* tagged_stemming_implementation::new_stem(const text& name, const term& original, bool found) {

@@ -23,7 +23,6 @@
 
 #include "kit/analysis/case_normalization.h"
 #include "kit/analysis/document_analysis.h"
-#include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/part_of_speech_tagging.h"
 #include "kit/analysis/stage_forwarding.h"
 #include "kit/analysis/stage_interfaces.h"
@@ -61,9 +60,6 @@ public:
 private:
     void stem_tagged_sentence(const sentence& s);
     void stem_tagged_word(const tag_assignment& assignment);
-    // The stems of the word with the tag (compounds cut or joined), in the
-    // memo's entry, which stays valid until the next call.
-    const lookup_memo::entry& word_tag_stems(const text& word, const text& tag);
     term* new_stem(const text& name, const term& original, bool found);
 
     platform_interface& s_platform;

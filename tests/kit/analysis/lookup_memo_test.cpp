@@ -191,4 +191,45 @@ TEST_F(RepeatedWords, TheModelChoosesAndFindsAsForTheFirstLookup) {
     EXPECT_EQ(sentences, 2);
 }
 
+TEST_F(RepeatedWords, TheModelsWordMemoServesOnlyTheLexiconsThatFilledIt) {
+    // Without found tags the tagger keeps its answers with the pooled
+    // activation, from one stage to the next. Stages over the same model
+    // but other lexicons (the tagger lexicon and the guesser swapped) must
+    // not get them: at each step the tags equal those of the path that
+    // keeps answers only within the stage (found tags tracked).
+    hmm_model m;
+    m.tags = {"Nn+Pl", "Vb+3s", "Jj", "Gs"};
+    m.initial = {-1, -3, -2, -2};
+    m.transitions = {{-5, -1, -2, -2}, {-1, -5, -2, -2}, {-2, -1, -5, -5}, {-1, -1, -5, -5}};
+    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}},
+                 {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}},
+                 {"[Jj]", {{"Jj", -1}}},
+                 {"[Gs]", {{"Gs", -1}}}};
+    r.put_hmm(m);
+    const velnor::lexicon_spec lexicon(r.configuration().spec_of("tagger_lexicon"));
+    const velnor::lexicon_spec guesser(r.configuration().spec_of("tagger_guesser"));
+    const std::string text = "Runs runs blah zorp RUNS runs. Blah runs went.";
+    auto tags = [&](bool track_found) {
+        stage_chain chain(r, text);
+        velnor::part_of_speech_tagging tagging(r.configuration(), *chain.analysis, *chain.normalization, nullptr,
+                                               true, track_found);
+        std::vector<strings> out;
+        for (const velnor::sentence* s = chain.first_sentence(); s; s = s->next())
+            out.push_back(tag_graph(tagging.first_tag_assignment(s), false));
+        return out;
+    };
+    std::vector<strings> seen[2];
+    for (int step = 0; step < 4; ++step) {
+        const bool swapped = step % 2 == 1;
+        SCOPED_TRACE(swapped ? "swapped" : "as put");
+        r.configuration().redirect("tagger_lexicon", swapped ? guesser : lexicon);
+        r.configuration().redirect("tagger_guesser", swapped ? lexicon : guesser);
+        const std::vector<strings> kept = tags(false);
+        EXPECT_EQ(kept, tags(true));
+        seen[swapped] = kept;
+    }
+    // The two pairs of lexicons tag differently, so a stale answer shows.
+    EXPECT_NE(seen[0], seen[1]);
+}
+
 }  // namespace

@@ -330,8 +330,8 @@ bool document_analysis_implementation::is_paren_pair(const term& open, const ter
     return is_pair_of(open, 0x60) && is_pair_of(close, 0x27);
 }
 
-bool document_analysis_implementation::is_sentence_ending_punct(const term& t,
-                                                                const analysis_language_config& configuration) {
+bool document_analysis_implementation::is_sentence_ending_punct_in_list(
+    const term& t, const analysis_language_config& configuration) {
     const analysis_config::text_set& list = configuration.sentence_ending_punct();
     if (s_ending_config != &configuration) {
         s_ending_config = &configuration;

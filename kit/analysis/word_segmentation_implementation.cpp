@@ -263,7 +263,7 @@ void segmenter::insert_parts(const four_tokens& parts, unsigned long start, unsi
 
 term::attribute_type segmenter::determine_token_attribute(const character* characters, unsigned long length) {
     bool all_word = true, all_punctuation = true;
-    for (unsigned long i = 0; i < length; ++i) {
+    for (unsigned long i = 0; i < length && (all_word || all_punctuation); ++i) {
         all_word = all_word && word_char(characters[i]);
         all_punctuation = all_punctuation && unicode_utilities::is_punctuation(characters[i].code());
     }

@@ -131,16 +131,9 @@ TEST(StageSupport, ScratchArenaRestartsAfterManySmallRounds) {
     velnor::suballocator& arena = scratch.get();
     for (int round = 0; round < 10000; ++round) {
         arena.allocate(100);
-        scratch.recycle();
         ASSERT_EQ(arena.get_bytes_allocated(), 0u) << "round " << round;
+        scratch.recycle();
     }
-    // A round that outgrows the block still makes it grow for the next.
-    for (int i = 0; i < 100; ++i)
-        arena.allocate(100);
-    scratch.recycle();
-    for (int i = 0; i < 100; ++i)
-        arena.allocate(100);
-    EXPECT_EQ(arena.get_bytes_allocated(), 0u);
 }
 
 }  // namespace

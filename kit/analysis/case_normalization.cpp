@@ -131,7 +131,6 @@ term* case_normalization_implementation::copy_of(const term* source) {
         s_copies.resize(n + 1 > 2 * s_copies.size() ? n + 1 : 2 * s_copies.size(), nullptr);
     if (s_copies[n] == nullptr) {
         s_copies[n] = allocate_new_term(source->name(), *source);
-        s_copied_numbers.push_back(n);
         s_queue.push_back(std::make_pair(source, s_copies[n]));
     }
     return s_copies[n];
@@ -139,7 +138,6 @@ term* case_normalization_implementation::copy_of(const term* source) {
 
 void case_normalization_implementation::normalize_sentence(const sentence& s, bool no_case) {
     s_queue.clear();
-    s_copied_numbers.clear();
     term* first = copy_of(s.first_token());
     s_first_terms[s.number()] = first;
     for (std::size_t head = 0; head < s_queue.size(); ++head) {
@@ -161,8 +159,9 @@ void case_normalization_implementation::normalize_sentence(const sentence& s, bo
     }
     if (!no_case && !s.heading() && !s.query())
         add_sentence_start_variants(first);
-    for (unsigned long n : s_copied_numbers)
-        s_copies[n] = nullptr;
+    // Every term copied for this sentence stands in the queue.
+    for (const std::pair<const term*, term*>& copied : s_queue)
+        s_copies[static_cast<unsigned long>(copied.first->number())] = nullptr;
 }
 
 void case_normalization_implementation::add_sentence_start_variants(term* first) {

@@ -50,7 +50,6 @@ private:
     unsigned int s_next_number;
     // Working storage of one sentence, kept from sentence to sentence so
     // that steady use stops allocating.
-    std::vector<unsigned long> s_copied_numbers;
     std::vector<std::pair<const term*, term*>> s_queue;
     std::vector<term*> s_pending;
     // Indexed by term number from the sentence's first copy: the walk that

@@ -330,8 +330,8 @@ bool document_analysis_implementation::is_paren_pair(const term& open, const ter
     return is_pair_of(open, 0x60) && is_pair_of(close, 0x27);
 }
 
-bool document_analysis_implementation::is_sentence_ending_punct(const term& t,
-                                                                const analysis_language_config& configuration) {
+bool document_analysis_implementation::is_sentence_ending_punct_in_list(
+    const term& t, const analysis_language_config& configuration) {
     const analysis_config::text_set& list = configuration.sentence_ending_punct();
     if (s_ending_config != &configuration) {
         s_ending_config = &configuration;
@@ -415,26 +415,37 @@ void document_analysis_implementation::determine_sentence_starts() {
     };
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const term* current = queue[head];
-        const analysis_language_config& configuration = language_configuration(current);
-        if (!is_sentence_ending_punct(*current, configuration)) {
-            if (is_single(*current, 0x22))
-                s_in_double_quote = !s_in_double_quote;
-            else if (is_single(*current, 0x27))
-                s_in_single_quote = !s_in_single_quote;
-        } else {
-            current = step_over_closers(current, nullptr);
-            const term* n = current->next();
-            if (n && !info(n).markup_sentence_start && starts_sentence(n) &&
-                (current_language_is(stage_languages::no_case) ||
-                 n->start_char_offset() != current->end_char_offset())) {
-                info(current).sentence_end = true;
-                info(n).sentence_start = true;
+        for (;;) {
+            const analysis_language_config& configuration = language_configuration(current);
+            if (!is_sentence_ending_punct(*current, configuration)) {
+                if (is_single(*current, 0x22))
+                    s_in_double_quote = !s_in_double_quote;
+                else if (is_single(*current, 0x27))
+                    s_in_single_quote = !s_in_single_quote;
+            } else {
+                current = step_over_closers(current, nullptr);
+                const term* n = current->next();
+                if (n && !info(n).markup_sentence_start && starts_sentence(n) &&
+                    (current_language_is(stage_languages::no_case) ||
+                     n->start_char_offset() != current->end_char_offset())) {
+                    info(current).sentence_end = true;
+                    info(n).sentence_start = true;
+                }
             }
+            if (current->alternative())
+                s_has_alternatives = true;
+            visit(current->alternative());
+            // With nothing else waiting, the next term would be the next
+            // one taken from the queue: take it at once.
+            const term* n = current->next();
+            if (head + 1 == queue.size() && n && !s_visited[n->number()]) {
+                s_visited[n->number()] = true;
+                current = n;
+                continue;
+            }
+            visit(n);
+            break;
         }
-        if (current->alternative())
-            s_has_alternatives = true;
-        visit(current->alternative());
-        visit(current->next());
     }
 }
 

@@ -124,7 +124,16 @@ private:
     bool is_open_quote(const term& t);
     bool is_close_quote(const term& t);
     bool is_paren_pair(const term& open, const term& close) const;
-    bool is_sentence_ending_punct(const term& t, const analysis_language_config& configuration);
+    // Inline: asked of every term; most start with a character that no
+    // entry of the list starts with.
+    bool is_sentence_ending_punct(const term& t, const analysis_language_config& configuration) {
+        const text& name = t.name();
+        if (s_ending_config == &configuration && !s_ending_beyond_ascii && name.length() > 0 &&
+            name.characters()[0].code() < 128 && !s_ending_first[name.characters()[0].code()])
+            return false;
+        return is_sentence_ending_punct_in_list(t, configuration);
+    }
+    bool is_sentence_ending_punct_in_list(const term& t, const analysis_language_config& configuration);
     term_info& info(const term* t) { return s_term_info[static_cast<unsigned long>(t->number())]; }
 
     const resource_configuration_interface& s_configuration;

@@ -160,7 +160,7 @@ scratch_arena::scratch_arena()
     s_arena.emplace(s_block.get(), s_block_size, 1024, 2.0f);
 }
 
-void scratch_arena::recycle() {
+void scratch_arena::start_afresh() {
     // The caller's first block is not counted: what is counted came from
     // the heap because the block was too small.
     const unsigned long extra = s_arena->get_bytes_allocated();

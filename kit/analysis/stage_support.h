@@ -195,10 +195,23 @@ public:
 
     // Stays the same object across recycles, so containers may keep it.
     suballocator& get() { return *s_arena; }
-    // Call when nothing allocated from the arena is used any more.
-    void recycle();
+    // Call when nothing allocated from the arena is used any more. While
+    // everything still fits in the first half of the block, the arena goes
+    // on from where it stands: starting it afresh costs more than most of
+    // the small rounds between recycles.
+    void recycle() {
+        if (s_arena->get_bytes_allocated() == 0) {
+            const char* next = static_cast<const char*>(s_arena->allocate(1));
+            if (s_arena->get_bytes_allocated() == 0 &&
+                static_cast<unsigned long>(next - s_block.get()) < s_block_size / 2)
+                return;
+        }
+        start_afresh();
+    }
 
 private:
+    void start_afresh();
+
     std::unique_ptr<char[]> s_block;
     unsigned long s_block_size;
     std::optional<suballocator> s_arena;

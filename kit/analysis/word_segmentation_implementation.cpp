@@ -9,6 +9,8 @@
 #include "kit/platform/resource_configuration.h"
 #include "kit/platform/wordseg_config.h"
 
+#include <algorithm>
+
 namespace velnor {
 
 namespace {
@@ -261,7 +263,7 @@ void segmenter::insert_parts(const four_tokens& parts, unsigned long start, unsi
 
 term::attribute_type segmenter::determine_token_attribute(const character* characters, unsigned long length) {
     bool all_word = true, all_punctuation = true;
-    for (unsigned long i = 0; i < length; ++i) {
+    for (unsigned long i = 0; i < length && (all_word || all_punctuation); ++i) {
         all_word = all_word && word_char(characters[i]);
         all_punctuation = all_punctuation && unicode_utilities::is_punctuation(characters[i].code());
     }
@@ -287,6 +289,10 @@ term::attribute_type segmenter::determine_token_attribute(const character* chara
 
 bool segmenter::alphabetic_contains_embedded_parentheses(const character* characters, unsigned long length) {
     if (length <= 2)
+        return false;
+    // Most tokens hold no parenthesis at all.
+    if (std::none_of(characters, characters + length,
+                     [](character c) { return c.code() == 0x28 || c.code() == 0x29; }))
         return false;
     unsigned long opening = 0, closing = 0;
     bool inner = false;
@@ -483,8 +489,7 @@ void word_segmentation_implementation::find_phrases() {
     while (size < 2ul * s_list.next_number && size < most_entries)
         size *= 2;
     s_word_flags = static_cast<word_flags*>(s_arena.allocate(size * sizeof(word_flags)));
-    for (unsigned long i = 0; i < size; ++i)
-        s_word_flags[i] = word_flags{nullptr, 0, 0};
+    std::fill_n(s_word_flags, size, word_flags{nullptr, 0, 0});
     s_word_flags_mask = size - 1;
     s_word_flags_room = size / 2;
     term* previous = nullptr;

@@ -124,4 +124,16 @@ TEST(StageSupport, ScratchArenaSettlesOnItsBlock) {
     EXPECT_EQ(&scratch.get(), &arena);
 }
 
+TEST(StageSupport, ScratchArenaRestartsAfterManySmallRounds) {
+    // Small rounds go on in the block rather than restarting it each time,
+    // but never so far that the block overflows.
+    velnor::scratch_arena scratch;
+    velnor::suballocator& arena = scratch.get();
+    for (int round = 0; round < 10000; ++round) {
+        arena.allocate(100);
+        ASSERT_EQ(arena.get_bytes_allocated(), 0u) << "round " << round;
+        scratch.recycle();
+    }
+}
+
 }  // namespace

@@ -294,9 +294,13 @@ void plain_text_generator_implementation::read_line(line& l) {
                 const character* chars = s_buffer->characters() + s_buffer->position;
                 const unsigned long n =
                     std::min(s_max_segment_size - used, s_buffer->character_count - s_buffer->position);
+                // One compare a character: both line ends lie below 14.
                 unsigned long k = 0;
-                while (k < n && !is_line_end(chars[k]))
-                    ++k;
+                for (; k < n; ++k) {
+                    const unsigned int code = chars[k].code();
+                    if (code <= '\r' && (code == '\r' || code == '\n'))
+                        break;
+                }
                 const bool ended = k < n;
                 const unsigned long taken = ended ? k + 1 : k;
                 l.s_chars.append(chars, taken);

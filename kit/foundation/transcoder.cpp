@@ -417,6 +417,41 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
     }
 }
 
+namespace {
+
+// The well-formed sequence of two to four bytes at input[i] (of n): its
+// length and code point; 0 when the bytes there are ill-formed or cut by
+// the end. Lengths and the allowed range of the second byte as the
+// well-formed byte sequences of Unicode lay them out.
+inline unsigned utf8_sequence(const unsigned char* input, size_t i, size_t n, uint32_t& cp) {
+    const unsigned b = input[i];
+    unsigned length = 0, low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || i + length > n) return 0;
+    const unsigned b1 = input[i + 1];
+    if (b1 < low || b1 > high) return 0;
+    uint32_t value = b1 & 0x3F;
+    for (unsigned j = 2; j < length; ++j) {
+        const unsigned c = input[i + j];
+        if (c < 0x80 || c > 0xBF) return 0;
+        value = (value << 6) | (c & 0x3F);
+    }
+    cp = value | static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+    return length;
+}
+
+}  // namespace
+
 // Units and offsets of the well-formed prefix of `input` (s_units has room
 // for a unit a byte); answers the bytes taken.
 size_t legacy_to_unicode::decode_utf8(const unsigned char* input, unsigned long n, unsigned long base) {
@@ -432,32 +467,9 @@ size_t legacy_to_unicode::decode_utf8(const unsigned char* input, unsigned long 
             ++i;
             continue;
         }
-        // Lengths and the allowed range of the second byte, as the
-        // well-formed byte sequences of Unicode lay them out.
-        unsigned length = 0, low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        }
-        if (length == 0 || i + length > n) break;
-        const unsigned b1 = input[i + 1];
-        if (b1 < low || b1 > high) break;
-        uint32_t cp = b1 & 0x3F;
-        unsigned j = 2;
-        for (; j < length; ++j) {
-            const unsigned c = input[i + j];
-            if (c < 0x80 || c > 0xBF) break;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (j < length) break;
-        cp |= static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+        uint32_t cp;
+        const unsigned length = utf8_sequence(input, i, n, cp);
+        if (length == 0) break;
         const unsigned int offset = static_cast<unsigned int>(base + i);
         if (cp > 0xFFFF) {
             cp -= 0x10000;
@@ -732,35 +744,11 @@ unsigned long legacy_to_unicode::convert_utf8_by_table(const unsigned char* inpu
             continue;
         }
         // One character, read as decode_utf8 reads it.
-        const unsigned b = input[i];
-        uint32_t cp = b;
+        uint32_t cp = input[i];
         unsigned length = 1;
-        if (b >= 0x80) {
-            unsigned low = 0x80, high = 0xBF;
-            length = 0;
-            if (b >= 0xC2 && b <= 0xDF) {
-                length = 2;
-            } else if (b >= 0xE0 && b <= 0xEF) {
-                length = 3;
-                if (b == 0xE0) low = 0xA0;
-                if (b == 0xED) high = 0x9F;
-            } else if (b >= 0xF0 && b <= 0xF4) {
-                length = 4;
-                if (b == 0xF0) low = 0x90;
-                if (b == 0xF4) high = 0x8F;
-            }
-            if (length == 0 || i + length > n) break;
-            const unsigned b1 = input[i + 1];
-            if (b1 < low || b1 > high) break;
-            cp = b1 & 0x3F;
-            unsigned m = 2;
-            for (; m < length; ++m) {
-                const unsigned c = input[i + m];
-                if (c < 0x80 || c > 0xBF) break;
-                cp = (cp << 6) | (c & 0x3F);
-            }
-            if (m < length) break;
-            cp |= static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+        if (cp >= 0x80) {
+            length = utf8_sequence(input, i, n, cp);
+            if (length == 0) break;
         }
         // What normalize_fast makes of it.
         const unsigned int offset = static_cast<unsigned int>(base + i);

@@ -276,6 +276,11 @@ unsigned long legacy_to_unicode::convert_joined(const unsigned char* bytes, unsi
             return k;
         }
     }
+    if (s_utf8 && !s_icu_normalization && s_pending.empty()) {
+        const unsigned long k = convert_utf8_by_table(bytes, n, out, offsets, room, base);
+        s_consumed += byte_count;
+        return k;
+    }
     const unsigned char* input = join_pending(bytes, n);
     to_units(input, n, base);
     s_consumed += byte_count;
@@ -412,6 +417,41 @@ void legacy_to_unicode::to_units(const unsigned char* input, unsigned long n, un
     }
 }
 
+namespace {
+
+// The well-formed sequence of two to four bytes at input[i] (of n): its
+// length and code point; 0 when the bytes there are ill-formed or cut by
+// the end. Lengths and the allowed range of the second byte as the
+// well-formed byte sequences of Unicode lay them out.
+inline unsigned utf8_sequence(const unsigned char* input, size_t i, size_t n, uint32_t& cp) {
+    const unsigned b = input[i];
+    unsigned length = 0, low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || i + length > n) return 0;
+    const unsigned b1 = input[i + 1];
+    if (b1 < low || b1 > high) return 0;
+    uint32_t value = b1 & 0x3F;
+    for (unsigned j = 2; j < length; ++j) {
+        const unsigned c = input[i + j];
+        if (c < 0x80 || c > 0xBF) return 0;
+        value = (value << 6) | (c & 0x3F);
+    }
+    cp = value | static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+    return length;
+}
+
+}  // namespace
+
 // Units and offsets of the well-formed prefix of `input` (s_units has room
 // for a unit a byte); answers the bytes taken.
 size_t legacy_to_unicode::decode_utf8(const unsigned char* input, unsigned long n, unsigned long base) {
@@ -427,32 +467,9 @@ size_t legacy_to_unicode::decode_utf8(const unsigned char* input, unsigned long 
             ++i;
             continue;
         }
-        // Lengths and the allowed range of the second byte, as the
-        // well-formed byte sequences of Unicode lay them out.
-        unsigned length = 0, low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        }
-        if (length == 0 || i + length > n) break;
-        const unsigned b1 = input[i + 1];
-        if (b1 < low || b1 > high) break;
-        uint32_t cp = b1 & 0x3F;
-        unsigned j = 2;
-        for (; j < length; ++j) {
-            const unsigned c = input[i + j];
-            if (c < 0x80 || c > 0xBF) break;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (j < length) break;
-        cp |= static_cast<uint32_t>(b & (0x7F >> length)) << (6 * (length - 1));
+        uint32_t cp;
+        const unsigned length = utf8_sequence(input, i, n, cp);
+        if (length == 0) break;
         const unsigned int offset = static_cast<unsigned int>(base + i);
         if (cp > 0xFFFF) {
             cp -= 0x10000;
@@ -656,6 +673,114 @@ unsigned long legacy_to_unicode::normalize_fast(character* out, offset_room& roo
         fast_end = fast_end_of();
     }
     return k;
+}
+
+namespace {
+
+// The room of a caller's offsets seen from `by` entries on.
+class shifted_growth : public offset_growth {
+public:
+    shifted_growth(offset_growth* inner, unsigned long by) : s_inner(inner), s_by(by) {}
+    virtual ~shifted_growth() = default;
+    unsigned int* reserve(unsigned long count, unsigned long& room) override {
+        unsigned long whole = 0;
+        unsigned int* at = s_inner->reserve(count + s_by, whole);
+        room = whole > s_by ? whole - s_by : 0;
+        return at + s_by;
+    }
+
+private:
+    offset_growth* s_inner;
+    unsigned long s_by;
+};
+
+}  // namespace
+
+unsigned long legacy_to_unicode::convert_utf8_by_table(const unsigned char* input, unsigned long n,
+                                                       character* out, offset_room& offsets,
+                                                       unsigned long room, unsigned long base) {
+    const euro_table& table = the_euro_table();
+    const uint32_t unchanged = table.unchanged_below;
+    const unsigned ascii_end = unchanged < 0x80 ? unchanged : 0x80;
+    const unsigned long widest = euro_table::widest;
+    unsigned int* at = offsets.at;
+    unsigned long k = 0;
+    unsigned long i = 0;
+    while (i < n) {
+        // Room for one character's widest form, or the general way, which
+        // fails where the whole block's conversion would.
+        if (k + widest > room) break;
+        if (at && k + widest > offsets.room) {
+            if (!offsets.hold(k + widest)) break;
+            at = offsets.at;
+        }
+        // A run of bytes that stay as they are: one character each.
+        const unsigned long space = std::min(room, at ? offsets.room : room) - k;
+        const unsigned long stop = i + std::min(space, n - i);
+        unsigned long j = i;
+        if (at && ascii_end == 0x80) {
+            // Eight bytes at a time while none has its high bit set.
+            for (; j + 8 <= stop; j += 8, k += 8) {
+                uint64_t eight;
+                std::memcpy(&eight, input + j, 8);
+                if (eight & 0x8080808080808080ull) break;
+                const unsigned int first = static_cast<unsigned int>(base + j);
+                for (unsigned q = 0; q < 8; ++q) {
+                    out[k + q] = character(input[j + q]);
+                    at[k + q] = first + q;
+                }
+            }
+        }
+        if (at) {
+            for (; j < stop && input[j] < ascii_end; ++j, ++k) {
+                out[k] = character(input[j]);
+                at[k] = static_cast<unsigned int>(base + j);
+            }
+        } else {
+            for (; j < stop && input[j] < ascii_end; ++j, ++k) out[k] = character(input[j]);
+        }
+        if (j > i) {
+            i = j;
+            continue;
+        }
+        // One character, read as decode_utf8 reads it.
+        uint32_t cp = input[i];
+        unsigned length = 1;
+        if (cp >= 0x80) {
+            length = utf8_sequence(input, i, n, cp);
+            if (length == 0) break;
+        }
+        // What normalize_fast makes of it.
+        const unsigned int offset = static_cast<unsigned int>(base + i);
+        if (cp >= unchanged && cp >= euro_decomposed_first && cp <= euro_decomposed_last) {
+            const euro_table::entry& e = table.entries[cp - euro_decomposed_first];
+            if (e.length == 0) break;
+            for (unsigned q = 0; q < e.length; ++q) {
+                out[k + q] = character(e.units[q]);
+                if (at) at[k + q] = offset;
+            }
+            k += e.length;
+        } else {
+            out[k] = character(cp);
+            if (at) at[k] = offset;
+            ++k;
+        }
+        i += length;
+    }
+    if (i == n) return k;
+
+    // The rest, from a character this reading does not take, as the whole
+    // block would have gone from there, written after what is done.
+    shifted_growth shifted(offsets.growth, k);
+    offset_room rest{offsets.at ? offsets.at + k : nullptr, offsets.at ? offsets.room - k : offsets.room,
+                     offsets.growth ? &shifted : nullptr};
+    to_units(input + i, n - i, base + i);
+    const unsigned long more = normalize_units(out + k, rest, room - k);
+    if (offsets.at) {
+        offsets.at = rest.at - k;
+        offsets.room = rest.room + k;
+    }
+    return k + more;
 }
 
 unsigned long legacy_to_unicode::normalize_icu(character* out, offset_room& offsets, unsigned long room) {

@@ -87,6 +87,11 @@ private:
                                  offset_room& offsets);
     void to_units(const unsigned char* input, unsigned long n, unsigned long base);
     size_t decode_utf8(const unsigned char* input, unsigned long n, unsigned long base);
+    // UTF-8 on the decomposition-table road, no bytes pending: characters
+    // straight from the bytes, as decode_utf8 and normalize_fast make them,
+    // as far as that reading goes; the rest of the block the general way.
+    unsigned long convert_utf8_by_table(const unsigned char* input, unsigned long n, character* out,
+                                        offset_room& offsets, unsigned long room, unsigned long base);
     // Single-byte encodings: each byte straight to its characters, where
     // what a character becomes does not depend on its neighbours (the
     // decomposition table, or a decomposition mode of ICU). Null otherwise.

@@ -110,10 +110,7 @@ bool langid_markup_remover::is_lowercase_equal(const text& name, const char* wor
 }
 
 bool langid_markup_remover::is_multibyte_fixed_encoding(const unsigned char* in, unsigned long n) {
-    for (unsigned long i = 0; i < n; ++i)
-        if (in[i] == 0)
-            return true;
-    return false;
+    return n > 0 && std::memchr(in, 0, n) != nullptr;
 }
 
 void langid_markup_remover::declared_charset_step(const unsigned char* element, unsigned long length) {
@@ -137,7 +134,26 @@ unsigned long langid_markup_remover::remove_markup(const unsigned char* in, unsi
     unsigned long count = 0;
     unsigned long o = 0;
     unsigned long i = 0;
+    // Where the next '<' and '&' stand (n: none), looked for again only once
+    // passed: text between them is copied as it stands, in one run.
+    auto next_of = [&](unsigned char b) -> unsigned long {
+        const void* at = n > i ? std::memchr(in + i, b, n - i) : nullptr;
+        return at ? static_cast<unsigned long>(static_cast<const unsigned char*>(at) - in) : n;
+    };
+    unsigned long next_open = next_of('<');
+    unsigned long next_reference = next_of('&');
     while (i < n) {
+        if (next_open < i)
+            next_open = next_of('<');
+        if (next_reference < i)
+            next_reference = next_of('&');
+        const unsigned long run_end = next_open < next_reference ? next_open : next_reference;
+        if (run_end > i) {
+            std::memcpy(out + o, in + i, run_end - i);
+            o += run_end - i;
+            i = run_end;
+            continue;
+        }
         unsigned char b = in[i];
         if (b == '<') {
             text name;

@@ -108,7 +108,7 @@ language_id_generator_implementation::language_id_generator_implementation(
     s_stripped.resize(2 * s_block_size);
     s_scan_chars.resize(4 * s_block_size);
     s_chars.resize(4 * s_block_size);
-    s_char_offsets.resize(4 * s_block_size);
+    s_converter_offsets.resize(4 * s_block_size);
 
     s_plain_text_generator = s_resources->make_plain_text_generator(s_stream);
     s_html_generator = s_resources->make_html_generator(s_stream);
@@ -354,13 +354,10 @@ void language_id_generator_implementation::convert_current_block() {
     unsigned long room = std::max<unsigned long>(s_converter->unicode_string_size(s_bytes_read), 1);
     if (s_chars.size() < room)
         s_chars.resize(room);
-    if (s_char_offsets.size() < room)
-        s_char_offsets.resize(room);
-    s_converter_offsets.resize(room);
+    if (s_converter_offsets.size() < room)
+        s_converter_offsets.resize(room);
     s_char_count =
         s_converter->convert_byte_string(s_bytes.data(), s_bytes_read, s_chars.data(), s_converter_offsets.data(), true);
-    for (unsigned long i = 0; i < s_char_count; ++i)
-        s_char_offsets[i] = s_offset_base + s_converter_offsets[i];
 }
 
 unsigned long language_id_generator_implementation::read_convert_process_input() {
@@ -442,10 +439,7 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
         // Asked for nothing, it leaves the serving position alone, so that no
         // character is served twice.
         unsigned long k = std::min(n, s_char_count);
-        for (unsigned long i = 0; i < k; ++i) {
-            out[i] = s_chars[i];
-            offsets[i] = static_cast<unsigned int>(s_char_offsets[i]);
-        }
+        serve(0, k, out, offsets);
         if (k != 0)
             s_char_position = k;
         next_offset = next_unserved_offset();
@@ -473,10 +467,7 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
             continue;
         }
         unsigned long take = std::min(n - copied, s_char_count - s_char_position);
-        for (unsigned long i = 0; i < take; ++i) {
-            out[copied + i] = s_chars[s_char_position + i];
-            offsets[copied + i] = static_cast<unsigned int>(s_char_offsets[s_char_position + i]);
-        }
+        serve(s_char_position, take, out + copied, offsets + copied);
         copied += take;
         s_char_position += take;
     }
@@ -485,9 +476,29 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
     return copied;
 }
 
+void language_id_generator_implementation::serve(unsigned long from, unsigned long count, character* out,
+                                                 unsigned int* offsets) const {
+    if (count == 0)
+        return;
+    std::memcpy(static_cast<void*>(out), s_chars.data() + from, count * sizeof(character));
+    const unsigned int* __restrict converted = s_converter_offsets.data() + from;
+    unsigned int* __restrict to = offsets;
+    // The sum taken to 32 bits, as the offsets are: the base's low bits do.
+    const unsigned int base = static_cast<unsigned int>(s_offset_base);
+    unsigned long i = 0;
+    for (; i + 4 <= count; i += 4) {
+        to[i] = converted[i] + base;
+        to[i + 1] = converted[i + 1] + base;
+        to[i + 2] = converted[i + 2] + base;
+        to[i + 3] = converted[i + 3] + base;
+    }
+    for (; i < count; ++i)
+        to[i] = converted[i] + base;
+}
+
 unsigned long language_id_generator_implementation::next_unserved_offset() const {
     if (s_char_position < s_char_count)
-        return s_char_offsets[s_char_position];
+        return s_offset_base + s_converter_offsets[s_char_position];
     // The bytes of a character cut by the block's end are not served yet.
     return s_total_bytes - (s_converter ? s_converter->pending() : 0);
 }
@@ -499,11 +510,7 @@ bool language_id_generator_implementation::flush_converter() {
         s_chars.resize(1);
     if (s_converter_offsets.empty())
         s_converter_offsets.resize(1);
-    if (s_char_offsets.empty())
-        s_char_offsets.resize(1);
     s_char_count = s_converter->flush(s_chars.data(), s_converter_offsets.data());
-    for (unsigned long i = 0; i < s_char_count; ++i)
-        s_char_offsets[i] = s_offset_base + s_converter_offsets[i];
     s_char_position = 0;
     return s_char_count > 0;
 }

@@ -169,6 +169,9 @@ private:
     generator_interface& generator_of(const std::string& format);
     // Makes a generator count its characters from this place in the document.
     static void resume_generator(generator_interface& generator, unsigned long characters);
+    // Copies count characters of the block from `from` on, with their
+    // document offsets.
+    void serve(unsigned long from, unsigned long count, character* out, unsigned int* offsets) const;
     // The document offset of the next character not served yet.
     unsigned long next_unserved_offset() const;
     // At the end of the input: the character cut by it, as U+FFFD, becomes
@@ -199,7 +202,8 @@ private:
     unsigned long s_stripped_count;
     std::vector<character> s_chars;
     unsigned long s_char_count;
-    std::vector<unsigned long> s_char_offsets;
+    // The served characters' offsets as the converter counts them: a
+    // character's document offset is s_offset_base more.
     std::vector<unsigned int> s_converter_offsets;
     unsigned long s_char_position;
     unsigned long s_total_bytes;

@@ -294,9 +294,13 @@ void plain_text_generator_implementation::read_line(line& l) {
                 const character* chars = s_buffer->characters() + s_buffer->position;
                 const unsigned long n =
                     std::min(s_max_segment_size - used, s_buffer->character_count - s_buffer->position);
+                // One compare a character: both line ends lie below 14.
                 unsigned long k = 0;
-                while (k < n && !is_line_end(chars[k]))
-                    ++k;
+                for (; k < n; ++k) {
+                    const unsigned int code = chars[k].code();
+                    if (code <= '\r' && (code == '\r' || code == '\n'))
+                        break;
+                }
                 const bool ended = k < n;
                 const unsigned long taken = ended ? k + 1 : k;
                 l.s_chars.append(chars, taken);
@@ -352,7 +356,11 @@ void plain_text_generator_implementation::close_paragraph(para_info& p, const li
 void plain_text_generator_implementation::fill_segment(fillable_segment_with_offset_interface& segment,
                                                        para_info& p) {
     suballocator& arena = segment.get_suballocator();
-    const text characters(p.s_chars.allocation(), p.s_chars.length());
+    const unsigned long length = p.s_chars.size();
+    character* copy = static_cast<character*>(arena.allocate((length ? length : 1) * sizeof(character)));
+    if (length)
+        std::memcpy(static_cast<void*>(copy), p.s_chars.begin(), length * sizeof(character));
+    const text characters(copy, length);
     segment.insert_text_unit_before(segment.end_text_unit(),
                                     text_unit(arena, characters, p.s_start, p.s_end, false));
     // The name is copied into the segment, which may outlive this generator.
@@ -377,7 +385,6 @@ plain_text_generator_implementation::line* plain_text_generator_implementation::
 }
 
 void plain_text_generator_implementation::build_segment(fillable_segment_with_offset_interface& segment) {
-    suballocator& arena = segment.get_suballocator();
     // The lines live in the generator's slots and are handed around by
     // pointer, so that reading a document copies no line.
     line* cur = free_line(nullptr, nullptr, nullptr);
@@ -416,7 +423,7 @@ void plain_text_generator_implementation::build_segment(fillable_segment_with_of
 
     if (s_end_of_input || over_budget()) {
         s_segment_done = true;
-        para_info p(arena, s_element, s_position, s_chars_read);
+        para_info p(s_paragraph, s_element, s_position, s_chars_read);
         p.append(lead.begin(), lead.size());
         close_paragraph(p, *cur);
         fill_segment(segment, p);
@@ -425,7 +432,7 @@ void plain_text_generator_implementation::build_segment(fillable_segment_with_of
     }
 
     while (!s_segment_done) {
-        para_info p(arena, s_element, s_position, s_chars_read);
+        para_info p(s_paragraph, s_element, s_position, s_chars_read);
         p.append(lead.begin(), lead.size());
         lead.clear();
         p.append(*cur);

@@ -101,10 +101,15 @@ public:
         resizable_array<character> s_chars;
     };
 
-    // One paragraph being assembled; its characters lie in the segment's arena.
+    // One paragraph being assembled in the generator's paragraph buffer
+    // (emptied here); its characters reach the segment's arena in one copy
+    // when it is filled in, so that a growing paragraph leaves no discarded
+    // copies in the arena.
     struct para_info {
-        para_info(suballocator& arena, const text& element, unsigned long start, unsigned long end)
-            : s_element(element), s_start(start), s_end(end), s_chars(arena, 16) {}
+        para_info(resizable_array<character>& chars, const text& element, unsigned long start, unsigned long end)
+            : s_element(element), s_start(start), s_end(end), s_chars(chars) {
+            s_chars.clear();
+        }
         void append(const character* first, unsigned long n) { s_chars.append(first, n); }
         void append(const line& l, unsigned long n) { append(l.s_chars.begin(), n); }
         void append(const line& l) { append(l, l.size()); }
@@ -112,7 +117,7 @@ public:
         text s_element;
         unsigned long s_start;
         unsigned long s_end;
-        extensible_array<character> s_chars;
+        resizable_array<character>& s_chars;
     };
 
     static const unsigned long block_size = 4096;
@@ -226,6 +231,8 @@ private:
     // line.
     line s_lines[4];
     resizable_array<character> s_lead;
+    // The characters of the paragraph being assembled.
+    resizable_array<character> s_paragraph;
     line s_newline;
     extensible_array<character> s_li;
     extensible_array<character> s_h1;

@@ -348,4 +348,62 @@ TEST(TranscoderReference, InputInPiecesGivesWhatTheWholeGives) {
     }
 }
 
+// UTF-8 on the decomposition-table road goes from the bytes straight to the
+// characters while they are well formed, and the general way from the first
+// sequence that is not (or one cut by the block's end). Whatever room the
+// offsets start with, growing only by what is asked, in blocks cut
+// anywhere, with or without offsets, the soup must read as the rules read it.
+TEST(TranscoderReference, Utf8ByTableInAnyRoomAndPiecesReadsAsTheRulesRead) {
+    // Room for exactly the offsets asked for: every hold reaches the growth.
+    struct tight_growth : velnor::offset_growth {
+        std::vector<unsigned> store;
+        virtual ~tight_growth() = default;
+        unsigned int* reserve(unsigned long count, unsigned long& room) override {
+            if (store.size() < count) store.resize(count);
+            room = store.size();
+            return store.data();
+        }
+    };
+    const char* const pieces[] = {"a", "b c", "\n", "\xC3\xA9", "\xC7\x95", "\xCE\x90", "\xD3\x91",
+                                  "\xE1\xBA\xA0", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xCC\x81",
+                                  "\xC2\xA0", "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+                                  "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFF", "plain ascii words "};
+    std::mt19937 rng(21);
+    for (int round = 0; round < 150; ++round) {
+        std::string bytes = "a";  // a mark at the very start is dropped
+        for (size_t n = 1 + rng() % 60; n > 0; --n) bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        bytes += 'x';
+        SCOPED_TRACE("round " + std::to_string(round));
+        const converted want = reference("utf_8", bytes, 0, icu::mode_nfd, 1);
+
+        velnor::legacy_to_unicode t("utf_8");
+        t.set_language("english");
+        tight_growth growth;
+        converted got;
+        for (size_t at = 0; at < bytes.size();) {
+            const size_t length = std::min(bytes.size() - at, size_t(1 + rng() % 50));
+            std::vector<character> out(t.unicode_string_size(length) + 8);
+            growth.store.assign(1 + rng() % 3, 0u);
+            const unsigned long n = t.convert_block(reinterpret_cast<const unsigned char*>(bytes.data() + at), length,
+                                                    out.data(), growth);
+            ASSERT_LE(n, growth.store.size());
+            for (unsigned long i = 0; i < n; ++i) {
+                got.chars.push_back(out[i].code());
+                got.offsets.push_back(growth.store[i]);
+            }
+            at += length;
+        }
+        EXPECT_TRUE(got == want);
+
+        velnor::legacy_to_unicode plain("utf_8");
+        plain.set_language("english");
+        std::vector<character> out(plain.unicode_string_size(bytes.size()));
+        const unsigned long n = plain.convert_byte_string(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                          bytes.size(), out.data(), true);
+        std::vector<uint32_t> chars;
+        for (unsigned long i = 0; i < n; ++i) chars.push_back(out[i].code());
+        EXPECT_EQ(chars, want.chars);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <list>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -104,6 +105,77 @@ TEST(LangidMarkupRemoval, BytesWithoutMarkupAndReferences) {
         EXPECT_EQ(r.text, c.expected) << c.input;
         EXPECT_EQ(r.count, c.count) << c.input;
         EXPECT_EQ(r.found, c.count > 1) << c.input;
+    }
+}
+
+// The remover copies the text between a '<' or '&' and the next one in one
+// run; what it gives must be what looking at each byte in turn gives, where
+// '<' and '&' stand first or last, side by side, inside skipped content and
+// elements, or not at all.
+TEST(LangidMarkupRemoval, RunsCopiedAtOnceGiveWhatByteByByteGives) {
+    name_set markup({"p", "b", "script", "!"});
+    name_set remove({"script"});
+    const std::set<std::string> markup_names = {"p", "b", "script", "!"};
+    langid_markup_remover remover(markup.view(), remove.view(), 1);
+    // Each byte in turn, as the rules read them.
+    auto byte_by_byte = [&](const std::string& in) {
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(in.data());
+        const unsigned long n = in.size();
+        auto name_at = [&](unsigned long at, unsigned long& end) {
+            character buffer[langid_markup_remover::name_buffer_size];
+            text name;
+            end = langid_markup_remover::extract_markup_element(b, at, n, buffer, name);
+            std::string s;
+            for (unsigned long k = 0; k < name.length(); ++k) s += static_cast<char>(name[k].code());
+            return s;
+        };
+        removal r{"", 0, false};
+        unsigned long i = 0;
+        while (i < n) {
+            if (b[i] == '<') {
+                unsigned long end;
+                const std::string name = name_at(i, end);
+                if (!markup_names.count(name)) {
+                    r.text += '<';
+                    ++i;
+                    continue;
+                }
+                ++r.count;
+                unsigned long next = end < n ? end + 1 : n;
+                if (name == "script") {
+                    unsigned long j = next;
+                    next = n;
+                    for (; j < n; ++j) {
+                        unsigned long other_end;
+                        if (b[j] == '<' && name_at(j, other_end) == name) {
+                            next = other_end < n ? other_end + 1 : n;
+                            break;
+                        }
+                    }
+                }
+                i = next;
+            } else if (b[i] == '&') {
+                unsigned long j = i + 1;
+                while (j < n && b[j] != ';' && b[j] != ' ' && b[j] != '\n') ++j;
+                i = j < n ? j + 1 : n;
+            } else {
+                r.text += static_cast<char>(b[i++]);
+            }
+        }
+        r.found = r.count > 1;
+        return r;
+    };
+    const char* const pieces[] = {"<p>", "</p>", "<b>", "<x>", "<", "&", "&amp;", "& ", "text ", "a",
+                                  "<script>", "</script>", "<!-- c -->", ";", ">", "\n", "caf\xC3\xA9"};
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        std::string in;
+        for (size_t k = rng() % 25; k > 0; --k) in += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+        const removal want = byte_by_byte(in);
+        const removal got = remove_bytes(remover, in);
+        EXPECT_EQ(got.text, want.text) << in;
+        EXPECT_EQ(got.count, want.count) << in;
+        EXPECT_EQ(got.found, want.found) << in;
     }
 }
 

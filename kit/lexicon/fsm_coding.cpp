@@ -37,7 +37,10 @@ struct code_writer {
     }
     void symbol(unsigned char code, unsigned long fillers) {
         require(fillers + 3);
-
+        if (fillers == 0) {
+            buffer[out++] = code;
+            return;
+        }
         if (code_first)
             buffer[out++] = code;
         for (unsigned long i = 0; i < fillers; ++i)
@@ -56,15 +59,53 @@ wrong_tag_syntax::wrong_tag_syntax(const wrong_tag_syntax& other) : failure(othe
 
 wrong_tag_syntax::~wrong_tag_syntax() = default;
 
+void fsmindex::build_code_pages() {
+    const unsigned long blocks = s_header[82];
+    s_code_page.assign(blocks, 0);
+    s_page_codes.assign(256, 0);
+    // A code byte of 0, or fillers when ESC is 0, would put a 0 inside a
+    // coded word.
+    bool zero_free = true;
+    for (unsigned long k = 0; k < blocks; ++k) {
+        const index_charset_block& cb = *reinterpret_cast<const index_charset_block*>(s_charsets + 16 * k);
+        if (cb.high() < cb.low())
+            continue;
+        const std::uint32_t page = static_cast<std::uint32_t>(s_page_codes.size());
+        s_page_codes.resize(page + 256, 0);
+        bool any = false;
+        for (unsigned low = cb.low(); low <= cb.high(); ++low) {
+            const std::uint16_t code = host_word(s_charset_codes[k] + 2 * (low - cb.low()));
+            s_page_codes[page + low] = code;
+            if (code == 0)
+                continue;
+            any = true;
+            if ((code >> 8) == 0 || (esc_code() == 0 && (code & 0x3FF) != 0))
+                zero_free = false;
+        }
+        if (any)
+            s_code_page[k] = page;
+        else
+            s_page_codes.resize(page);
+    }
+    s_coding_zero_free = zero_free && s_eos != 0 && s_end != 0 && s_tagsep != 0;
+}
+
 unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer, unsigned long length, bool add_eos,
                                         bool add_tagsep) const {
     code_writer w{buffer, length, 0, code_first(), esc_code()};
     bool in_tag = false;
+    bool tagged = false;
     const unsigned long n = word.length();
     const character* chars = word.characters();
+    // Read once: the code bytes written may alias anything.
+    const std::uint32_t open = s_open_tag.code();
+    const std::uint32_t* const page_of = s_code_page.data();
+    const std::uint32_t blocks = static_cast<std::uint32_t>(s_code_page.size());
+    const std::uint16_t* const page_codes = s_page_codes.data();
     for (unsigned long i = 0; i < n; ++i) {
-        character ch = chars[i];
-        if (ch == s_open_tag) {
+        const std::uint32_t ch = chars[i].code();
+        if (ch == open) {
+            tagged = true;
             if (!in_tag) {
                 w.require(4);
                 w.buffer[w.out++] = s_tagsep;
@@ -87,14 +128,8 @@ unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer,
             w.buffer[w.out++] = s_tagsep;
             in_tag = false;
         }
-        std::uint32_t block = ch.code() / 256;
-        if (block >= s_header[82])
-            return 0;
-        const index_charset_block& cb = *reinterpret_cast<const index_charset_block*>(s_charsets + 16 * block);
-        unsigned low = ch.code() % 256;
-        if (low < cb.low() || low > cb.high())
-            return 0;
-        std::uint16_t code = host_word(s_charset_codes[block] + 2 * (low - cb.low()));
+        // The code byte above the 10-bit filler count; 0: no code.
+        const std::uint16_t code = (ch >> 8) < blocks ? page_codes[page_of[ch >> 8] + (ch & 255)] : 0;
         if (code == 0)
             return 0;
         w.symbol(static_cast<unsigned char>(code >> 8), code & 0x3FF);
@@ -108,7 +143,7 @@ unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer,
     w.put(0);
     // The lookups take the first 0 for the end of the word: a symbol coded
     // with a 0 byte can only come from a damaged index.
-    if (std::memchr(buffer, 0, w.out - 1) != nullptr)
+    if ((tagged || !s_coding_zero_free) && std::memchr(buffer, 0, w.out - 1) != nullptr)
         mangled("a symbol is coded with a 0 byte");
     return w.out;
 }

@@ -6,6 +6,8 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 
+#include <cstring>
+
 namespace velnor {
 
 namespace {
@@ -46,6 +48,8 @@ fsm_lexicon::fsm_lexicon(memory_allocator_interface& allocator, const fsmindex& 
 }
 
 fsm_lexicon::~fsm_lexicon() {
+    if (s_memo)
+        s_allocator.deallocate(s_memo);
     s_allocator.deallocate(s_codes);
     if (s_output)
         s_allocator.deallocate(s_output);
@@ -106,6 +110,65 @@ unsigned long fsm_lexicon::code_tags(const text& tags) {
     }
 }
 
+// The slot for a word and a key (the function code and the kind of
+// lookup): where the word's results are, or are to be, kept.
+std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
+    if (!s_memo) {
+        const unsigned long bytes = memo_slots * memo_slot_words * sizeof(std::uint32_t);
+        s_memo = static_cast<std::uint32_t*>(s_allocator.allocate(bytes));
+        std::memset(s_memo, 0, bytes);
+    }
+    std::uint32_t h = 2166136261u ^ key;
+    const character* chars = word.characters();
+    for (unsigned long i = 0; i < word.length(); ++i)
+        h = (h ^ chars[i].code()) * 16777619u;
+    h ^= h >> 15;
+    return s_memo + (h & (memo_slots - 1)) * memo_slot_words;
+}
+
+// The results kept in the slot, copied into the arena and inserted before
+// the position in their order; the first of them, or the position.
+sequence<text>::iterator fsm_lexicon::recall(const std::uint32_t* slot, unsigned long length,
+                                             sequence<text>::iterator position, suballocator& arena) const {
+    sequence<text>::iterator first = position;
+    const std::uint32_t* r = slot + 3 + length;
+    for (std::uint32_t k = 0; k < slot[2]; ++k) {
+        const std::uint32_t n = *r++;
+        character* chars = static_cast<character*>(arena.allocate((n ? n : 1) * sizeof(character)));
+        for (std::uint32_t i = 0; i < n; ++i)
+            chars[i] = character(r[i]);
+        r += n;
+        sequence<text>::iterator at = position.insert_before(text(chars, n));
+        if (k == 0)
+            first = at;
+    }
+    return first;
+}
+
+// Keeps the word's results (from first up to the position) in the slot,
+// when they fit; otherwise the slot is left empty.
+void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t key, sequence<text>::iterator first,
+                           sequence<text>::iterator position) {
+    slot[0] = 0;
+    const unsigned long length = word.length();
+    std::uint32_t* w = slot + 3 + length;
+    const std::uint32_t* const end = slot + memo_slot_words;
+    std::uint32_t count = 0;
+    for (sequence<text>::iterator it = first; it != position; ++it, ++count) {
+        const text& t = *it;
+        if (t.length() + 1 > static_cast<unsigned long>(end - w))
+            return;
+        *w++ = static_cast<std::uint32_t>(t.length());
+        for (unsigned long i = 0; i < t.length(); ++i)
+            *w++ = t.characters()[i].code();
+    }
+    for (unsigned long i = 0; i < length; ++i)
+        slot[3 + i] = word.characters()[i].code();
+    slot[1] = static_cast<std::uint32_t>(length);
+    slot[2] = count;
+    slot[0] = key;
+}
+
 sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code code, bool inverse,
                                              bool first_only, sequence<text>::iterator position,
                                              suballocator& arena) {
@@ -114,9 +177,44 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     const bool acceptor = s_index.nid_code() == 1 && s_index.eps_code() == 1 && s_index.tagsep_code() != 1;
     if (acceptor && inverse)
         throw internal_assertion_failure("assertion failed (!(fsm_lookup && inverse_lookup)) in fsmlexicon");
+    const unsigned long length = word.length();
+    if (length + 3 >= memo_slot_words)
+        return search(word, code, inverse, first_only, position, arena, acceptor);
+    if (s_memo_resting > 0) {
+        --s_memo_resting;
+        return search(word, code, inverse, first_only, position, arena, acceptor);
+    }
+    if (++s_memo_probes == memo_round) {
+        if (s_memo_hits < memo_round / 16)
+            s_memo_resting = memo_rest;
+        s_memo_probes = 0;
+        s_memo_hits = 0;
+    }
+    // The index is read-only and the search depends on nothing else: the
+    // same word and key give the same results.
+    const std::uint32_t key = 0x10000u | code | (inverse ? 0x100u : 0u) | (first_only ? 0x200u : 0u);
+    std::uint32_t* slot = memo_slot(word, key);
+    if (slot[0] == key && slot[1] == length) {
+        const character* chars = word.characters();
+        unsigned long i = 0;
+        while (i < length && slot[3 + i] == chars[i].code())
+            ++i;
+        if (i == length) {
+            ++s_memo_hits;
+            return recall(slot, length, position, arena);
+        }
+    }
+    sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena, acceptor);
+    remember(slot, word, key, first, position);
+    return first;
+}
+
+sequence<text>::iterator fsm_lexicon::search(const text& word, start_state_code code, bool inverse,
+                                             bool first_only, sequence<text>::iterator position,
+                                             suballocator& arena, bool acceptor) {
     if (code_word(word, !inverse, acceptor) == 0)
         return position;
-    const fsmindex::index_start_state_block& start = s_index.start_state(code);
+    const fsmindex::index_start_state_block& start = start_state(code);
     if (acceptor)
         return s_index.fsm_lookup(s_codes, start, s_stack, s_records, arena, position);
     for (;;) {
@@ -148,7 +246,7 @@ sequence<group_struct>::iterator fsm_lexicon::grouper_lookup(const text& tags, s
         throw internal_assertion_failure("assertion failed (function_code != nonexistent_start_state) in fsmlexicon");
     unsigned long length = code_tags(tags);
     s_types.reset_bars();
-    return s_index.grouper_fsm_lookup(s_codes, length, s_index.start_state(code), s_stack, s_records, arena,
+    return s_index.grouper_fsm_lookup(s_codes, length, start_state(code), s_stack, s_records, arena,
                                       position, s_types, s_locations);
 }
 

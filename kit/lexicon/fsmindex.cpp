@@ -412,6 +412,7 @@ void fsmindex::read_index(byte_stream_interface& stream) {
     for (unsigned long k = 0; k < s_header[82]; ++k)
         s_charset_codes[k] = loc_to_pointer(
             reinterpret_cast<const index_charset_block*>(s_charsets + 16 * k)->code_table_location());
+    build_code_pages();
     survey_machine();
 
     if (s_type != 1) {

@@ -378,6 +378,16 @@ private:
     bool s_bounded_tables = false;
     // The code table of each charset block, located once.
     std::vector<const unsigned char*> s_charset_codes;
+    // The same codes as one read per character: the charset blocks' tables
+    // spread into pages of 256 entries (0: no code), and for each block the
+    // first entry of its page (blocks without codes share an empty page).
+    // Built once when the index is loaded.
+    std::vector<std::uint32_t> s_code_page;
+    std::vector<std::uint16_t> s_page_codes;
+    // No character code and no closing code is a 0 byte: a coded word then
+    // needs no search for one unless it holds a tag.
+    bool s_coding_zero_free = false;
+    void build_code_pages();
     // Reading aid, released after construction: which table-block bytes
     // have been converted already.
     unsigned char* s_converted;

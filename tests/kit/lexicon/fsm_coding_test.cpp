@@ -202,3 +202,83 @@ TEST(FsmNames, StartStateCodes) {
 }
 
 }  // namespace
+
+// The coder reads each character's code from pages spread out when the
+// index is loaded; every character must code as the image's charset blocks
+// say: the edges of each block's range, blocks without characters, blocks
+// beyond the last one, code points outside the 16-bit range.
+TEST(FsmCodingPages, EveryCharacterCodesAsItsCharsetBlockSays) {
+    const struct {
+        const char* name;
+        std::string description;
+    } images[] = {
+        {"code first", "special *TAGSEP* EOS\nalphabet bcy\nchar \xC3\xBF=0x50/1\nchar \xC4\x80=0x54/2\n"
+                       "char \xC7\xBF=0x58\nchar \xE3\x84\x80=0x5C/3\nchar \xE3\x84\x81=0x60\n"},
+        {"fillers first", "special *TAGSEP* EOS *END*\nalphabet a\nchar \xC4\x81=0x50/1\nchar \xC5\xBE=0x54\n"
+                          "order fillers-first\n"},
+        {"no characters", "special *TAGSEP* EOS\n"},
+    };
+    std::vector<std::uint32_t> points;
+    for (std::uint32_t c = 0; c < 0x400; ++c)
+        points.push_back(c);
+    for (std::uint32_t c : {0x30FFu, 0x3100u, 0x3101u, 0x3102u, 0x31FFu, 0xFFFCu, 0xFFFDu, 0xFFFEu, 0xFFFFu,
+                            0x10000u, 0x100FDu, 0x1F600u, 0x10FFFFu, 0x7FFFFFFFu, 0xFFFFFFFDu})
+        points.push_back(c);
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.name);
+        fsm_image img = write_fsm_image(image.description);
+        auto index = load_index(img);
+        for (std::uint32_t c : points) {
+            SCOPED_TRACE(c);
+            std::vector<velnor::character> w = {velnor::character(c), velnor::character('a' == c ? 'b' : c)};
+            unsigned char buf[64];
+            const unsigned long n = index->string_to_codes(as_text(w), buf, sizeof buf, false, false);
+            auto known = img.chars.find(c);
+            auto second = img.chars.find(w[1].code());
+            if (known == img.chars.end() || second == img.chars.end()) {
+                EXPECT_EQ(n, 0u);
+                continue;
+            }
+            bytes want;
+            for (const auto* s : {&known->second, &second->second}) {
+                if (img.code_first)
+                    want.push_back(s->code);
+                want.insert(want.end(), s->fillers, img.esc);
+                if (!img.code_first)
+                    want.push_back(s->code);
+            }
+            if (img.symbols.count("*END*"))
+                want.push_back(img.code("*END*"));
+            want.push_back(0);
+            EXPECT_EQ(bytes(buf, buf + n), want);
+        }
+    }
+}
+
+// A 0 byte inside a coded word can only come from a damaged index, whether
+// a character, a tag or a closing symbol brings it.
+TEST(FsmCodingPages, ZeroBytesInsideACodedWord) {
+    const struct {
+        const char* description;
+        const char* word;
+        bool eos;
+        bool zero_b;  // b's code edited to code byte 0 with one filler
+    } rows[] = {
+        {"special *TAGSEP* EOS\nalphabet ab\n", "ab", false, true},
+        {"special *TAGSEP* EOS\nalphabet ab\ntag Zero=0x00/1\n", "a<Zero>", false, false},
+        {"special *TAGSEP* EOS=0x00\nalphabet ab\n", "ab", true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.description);
+        fsm_image img = write_fsm_image(r.description);
+        if (r.zero_b)
+            img.put16(img.at("charset-codes.0") + 2 * ('b' - 'a'), 0x0001);
+        auto index = load_index(img);
+        auto w = word_chars(r.word);
+        unsigned char buf[64];
+        EXPECT_EQ(lexicon_test::message_of([&] { index->string_to_codes(as_text(w), buf, sizeof buf, r.eos, false); }),
+                  "Damaged finite-state index \"test.fsm\": a symbol is coded with a 0 byte");
+        auto plain = word_chars("aa");
+        EXPECT_GT(index->string_to_codes(as_text(plain), buf, sizeof buf, false, false), 0u);
+    }
+}

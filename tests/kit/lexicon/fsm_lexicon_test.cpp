@@ -190,4 +190,65 @@ TEST(FsmLexicon, LongTagSentencesGrowTheCodeBuffer) {
               "string_to_codes: output buffer overflow");
 }
 
+// A lexicon keeps recent lookups and their results: whatever it kept,
+// evicted or could not keep, each lookup gives what the search itself gives
+// (a fresh lexicon's first lookup). The words: several results, results too
+// long to keep, words at and beyond the longest kept, words outside the
+// alphabet, the empty word; and enough other words between the rounds to
+// evict every slot.
+TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
+    std::string long_output = "path q:a";
+    for (int i = 0; i < 40; ++i)
+        long_output += std::string(" 0:") + "abc"[i % 3];
+    std::string paths = long_output + " EOS:0\n";
+    std::vector<std::string> words = {"cat", "cab", "q", "", "cax", "ta", "catcat"};
+    for (std::size_t n : {27, 28, 29, 30}) {
+        std::string w(n, 'a');
+        w[n / 2] = 'c';
+        words.push_back(w);
+        paths += "path";
+        for (char c : w)
+            paths += std::string(" ") + c;
+        paths += " 0:*TAGSEP* EOS:Noun\n";
+    }
+    auto index = load_index(write_fsm_image(transducer + paths + R"(
+        path c a t 0:*TAGSEP* EOS:Noun
+        path c a t 0:*TAGSEP* EOS:Verb
+        path c a t 0:*TAGSEP* EOS:Adj
+        path c a:q b:x 0:*TAGSEP* EOS:Verb
+        path t a EOS:0
+        path t a:x EOS:y
+        path 0:y t a:z EOS:0
+    )"));
+    struct key {
+        bool inverse, first_only;
+    };
+    const key keys[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    std::vector<std::string> asked = words;
+    for (const char* w : {"cat<Noun>", "cat<Verb>", "cqx<Verb>", "tx", "yta", "x", "w"})
+        asked.push_back(w);
+    velnor::fsm_lexicon kept(test_allocator(), *index, 1024, 1024, 100);
+    const std::string letters = "abcqtxyz";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const std::string& w : asked)
+            for (const key& k : keys) {
+                SCOPED_TRACE(w + (k.inverse ? " inverse" : "") + (k.first_only ? " first only" : ""));
+                velnor::fsm_lexicon fresh(test_allocator(), *index, 1024, 1024, 100);
+                const strings want = run(fresh, w, k.inverse, k.first_only);
+                EXPECT_EQ(run(kept, w, k.inverse, k.first_only), want);
+                EXPECT_EQ(run(kept, w, k.inverse, k.first_only), want);
+            }
+        // Every word of four letters once: more words than slots.
+        if (round == 1)
+            for (char a : letters)
+                for (char b : letters)
+                    for (char c : letters)
+                        for (char d : letters)
+                            run(kept, std::string{a, b, c, d});
+        EXPECT_EQ(message_of([&] { run(kept, "cat", false, false, 11); }),
+                  "The index has no start state for start-state code 11");
+    }
+}
+
 }  // namespace

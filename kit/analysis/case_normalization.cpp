@@ -4,6 +4,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
 
+#include <algorithm>
 #include <new>
 
 namespace velnor {
@@ -84,7 +85,8 @@ case_normalization_implementation::case_normalization_implementation(const docum
       s_visited(analysis.sentence_number_limit(), false, s_arena),
       s_copies(first_copy_table_size, nullptr, s_arena),
       s_first_terms(analysis.sentence_number_limit(), nullptr, s_arena),
-      s_next_number(0) {
+      s_next_number(0),
+      s_walk(0) {
     const bool no_case =
         analysis.first_language_setting() != analysis.end_language_setting() &&
         stage_languages::is_one_of(analysis.first_language_setting()->language(), stage_languages::no_case);
@@ -123,31 +125,30 @@ term* case_normalization_implementation::allocate_new_term(const text& name, con
                     source.end_char_offset(), &source, s_next_number++);
 }
 
-term* case_normalization_implementation::copy_of(const term* source,
-                                                 std::vector<std::pair<const term*, term*>>& queue) {
+term* case_normalization_implementation::copy_of(const term* source) {
     const unsigned long n = static_cast<unsigned long>(source->number());
     if (n >= s_copies.size())
         s_copies.resize(n + 1 > 2 * s_copies.size() ? n + 1 : 2 * s_copies.size(), nullptr);
     if (s_copies[n] == nullptr) {
         s_copies[n] = allocate_new_term(source->name(), *source);
         s_copied_numbers.push_back(n);
-        queue.push_back(std::make_pair(source, s_copies[n]));
+        s_queue.push_back(std::make_pair(source, s_copies[n]));
     }
     return s_copies[n];
 }
 
 void case_normalization_implementation::normalize_sentence(const sentence& s, bool no_case) {
-    std::vector<std::pair<const term*, term*>> queue;
+    s_queue.clear();
     s_copied_numbers.clear();
-    term* first = copy_of(s.first_token(), queue);
+    term* first = copy_of(s.first_token());
     s_first_terms[s.number()] = first;
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const term* source = queue[head].first;
-        term* copy = queue[head].second;
+    for (std::size_t head = 0; head < s_queue.size(); ++head) {
+        const term* source = s_queue[head].first;
+        term* copy = s_queue[head].second;
         if (source->next() && source->next() != s.end_token())
-            copy->set_next(copy_of(source->next(), queue));
+            copy->set_next(copy_of(source->next()));
         if (source->alternative() && source->alternative() != s.end_token())
-            copy->set_alternative(copy_of(source->alternative(), queue));
+            copy->set_alternative(copy_of(source->alternative()));
         if (no_case)
             continue;
         if (s.heading()) {
@@ -166,18 +167,25 @@ void case_normalization_implementation::normalize_sentence(const sentence& s, bo
 
 void case_normalization_implementation::add_sentence_start_variants(term* first) {
     // Depth first: next links, then the latest alternative left behind.
-    // The flags say whether the term before was opening punctuation.
-    std::vector<term*> pending;
-    std::vector<bool> punct_stack;
-    std::vector<unsigned long> reached;
+    // `after_punct` says whether the term walked last (on whichever path)
+    // was opening punctuation; `walked` whether there was one.
+    s_pending.clear();
+    if (++s_walk == 0) {
+        std::fill(s_reached.begin(), s_reached.end(), 0u);
+        s_walk = 1;
+    }
+    bool walked = false, after_punct = false;
+    // Every term the walk meets was made for this sentence, after `first`:
+    // the table counts from its number and stays as small as a sentence.
+    const int base = first->number();
     auto first_reach = [&](const term* t) {
-        const unsigned long n = static_cast<unsigned long>(t->number());
+        VELNOR_CHECK(t->number() >= base, "case-normalization");
+        const unsigned long n = static_cast<unsigned long>(t->number() - base);
         if (n >= s_reached.size())
-            s_reached.resize(n + 1, false);
-        if (s_reached[n])
+            s_reached.resize(n + 1 > 2 * s_reached.size() ? n + 1 : 2 * s_reached.size(), 0u);
+        if (s_reached[n] == s_walk)
             return false;
-        s_reached[n] = true;
-        reached.push_back(n);
+        s_reached[n] = s_walk;
         return true;
     };
     for (term* t = first;;) {
@@ -185,34 +193,33 @@ void case_normalization_implementation::add_sentence_start_variants(term* first)
             if (!first_reach(t)) {
                 // Another path joins here.
                 if (!is_new_sentence_punct(*t) && !begin_with_apostrophe(*t) && first_is(*t, upper)) {
-                    VELNOR_CHECK(!punct_stack.empty(), "case-normalization");
+                    VELNOR_CHECK(walked, "case-normalization");
                     const bool variants_there = t->alternative() && t->alternative()->next() == t->next();
-                    if (punct_stack.back() && !variants_there)
+                    if (after_punct && !variants_there)
                         expand_uppercase_term(*t);
                 }
                 break;
             }
             if (t->alternative())
-                pending.push_back(const_cast<term*>(t->alternative()));
-            const bool after_opening = punct_stack.empty() || punct_stack.back();
+                s_pending.push_back(const_cast<term*>(t->alternative()));
+            const bool after_opening = !walked || after_punct;
+            walked = true;
             if (is_new_sentence_punct(*t)) {
-                punct_stack.push_back(true);
+                after_punct = true;
             } else if (after_opening && is_apostrophe_s(*t)) {
-                punct_stack.push_back(true);
+                after_punct = true;
             } else {
                 if (first_is(*t, upper) && after_opening)
                     expand_uppercase_term(*t);
-                punct_stack.push_back(false);
+                after_punct = false;
             }
             t = next_term(t);
         }
-        if (pending.empty())
+        if (s_pending.empty())
             break;
-        t = pending.back();
-        pending.pop_back();
+        t = s_pending.back();
+        s_pending.pop_back();
     }
-    for (unsigned long n : reached)
-        s_reached[n] = false;
 }
 
 void case_normalization_implementation::insert_variant(term& t, const term& source, const character* characters,

@@ -33,7 +33,7 @@ public:
 
 private:
     void normalize_sentence(const sentence& s, bool no_case);
-    term* copy_of(const term* source, std::vector<std::pair<const term*, term*>>& queue);
+    term* copy_of(const term* source);
     void add_sentence_start_variants(term* first);
     void expand_uppercase_term(term& t);
     void expand_lowercase_term(term& t);
@@ -48,9 +48,16 @@ private:
     vector<term*> s_copies;
     vector<term*> s_first_terms;
     unsigned int s_next_number;
-    // Working storage of one sentence.
+    // Working storage of one sentence, kept from sentence to sentence so
+    // that steady use stops allocating.
     std::vector<unsigned long> s_copied_numbers;
-    std::vector<bool> s_reached;
+    std::vector<std::pair<const term*, term*>> s_queue;
+    std::vector<term*> s_pending;
+    // Indexed by term number from the sentence's first copy: the walk that
+    // last reached the term. A new walk takes a new mark instead of
+    // clearing the table.
+    std::vector<unsigned int> s_reached;
+    unsigned int s_walk;
     std::vector<character> s_form;
 };
 

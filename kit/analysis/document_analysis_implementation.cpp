@@ -111,7 +111,11 @@ document_analysis_implementation::document_analysis_implementation(
       s_term_copies(s_arena),
       s_first_sentences(s_arena),
       s_end_sentences(s_arena),
-      s_first_sentence(nullptr) {
+      s_first_sentence(nullptr),
+      s_first_language_config(nullptr),
+      s_ending_config(nullptr),
+      s_ending_first(),
+      s_ending_beyond_ascii(false) {
     const unsigned long terms = s_segmentation.term_number_limit();
     s_visited.resize(terms, false);
     s_term_info.resize(terms, term_info());
@@ -258,12 +262,15 @@ void document_analysis_implementation::process_markup_tree(const markup& element
 void document_analysis_implementation::restart_languages() {
     s_language_setting = s_language_settings.begin();
     s_language_config = nullptr;
-    if (s_language_setting != s_language_settings.end())
-        s_language_config = &s_platform_implementation.get_analysis_language_config(
+    if (s_language_setting == s_language_settings.end())
+        return;
+    if (s_first_language_config == nullptr)
+        s_first_language_config = &s_platform_implementation.get_analysis_language_config(
             s_configuration.analysis_language_config(), s_language_setting->language(), nullptr);
+    s_language_config = s_first_language_config;
 }
 
-const analysis_language_config& document_analysis_implementation::language_configuration(const term* t) {
+const analysis_language_config& document_analysis_implementation::next_language_configuration(const term* t) {
     while (s_language_setting == s_language_settings.end() ||
            t->start_char_offset() > s_language_setting->end_char_offset()) {
         if (s_language_setting != s_language_settings.end())
@@ -321,6 +328,28 @@ bool document_analysis_implementation::is_paren_pair(const term& open, const ter
         return unicode_character_utils::is_punctuation_pair(o, c);
     }
     return is_pair_of(open, 0x60) && is_pair_of(close, 0x27);
+}
+
+bool document_analysis_implementation::is_sentence_ending_punct(const term& t,
+                                                                const analysis_language_config& configuration) {
+    const analysis_config::text_set& list = configuration.sentence_ending_punct();
+    if (s_ending_config != &configuration) {
+        s_ending_config = &configuration;
+        s_ending_beyond_ascii = false;
+        for (unsigned char& f : s_ending_first)
+            f = 0;
+        for (analysis_config::text_set::const_iterator e = list.begin(); e != list.end(); ++e) {
+            if (e->length() == 0 || e->characters()[0].code() >= 128)
+                s_ending_beyond_ascii = true;
+            else
+                s_ending_first[e->characters()[0].code()] = 1;
+        }
+    }
+    const text& name = t.name();
+    if (name.length() > 0 && name.characters()[0].code() < 128 && !s_ending_first[name.characters()[0].code()] &&
+        !s_ending_beyond_ascii)
+        return false;
+    return in_list(list, name);
 }
 
 bool document_analysis_implementation::is_sent_start(const term& t, const analysis_language_config& configuration) {
@@ -387,7 +416,7 @@ void document_analysis_implementation::determine_sentence_starts() {
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const term* current = queue[head];
         const analysis_language_config& configuration = language_configuration(current);
-        if (!in_list(configuration.sentence_ending_punct(), current->name())) {
+        if (!is_sentence_ending_punct(*current, configuration)) {
             if (is_single(*current, 0x22))
                 s_in_double_quote = !s_in_double_quote;
             else if (is_single(*current, 0x27))
@@ -466,7 +495,8 @@ void document_analysis_implementation::construct_single_sentence(const term* fir
 }
 
 const term* document_analysis_implementation::copies_before_cut(const term* first, const term* cut) {
-    std::vector<const term*> alternatives;
+    std::vector<const term*>& alternatives = s_walk_terms;
+    alternatives.clear();
     const term* t = first;
     for (unsigned long i = 0; i < s_token_limit; ++i, t = t->next()) {
         s_visited[t->number()] = true;
@@ -517,7 +547,8 @@ document_analysis_implementation::term_pair document_analysis_implementation::re
     }
     if (new_first == end)
         return term_pair{end, end};
-    std::vector<const term*> range;
+    std::vector<const term*>& range = s_walk_terms;
+    range.clear();
     for (const term* t = first; t != end; t = t->next())
         range.push_back(t);
     s_in_double_quote = s_in_single_quote = false;
@@ -653,7 +684,8 @@ void document_analysis_implementation::split_at_abbreviations(sentence& s, vecto
 
 void document_analysis_implementation::make_alternative_splits(sentence& s, const vector<term_pair>& pieces) {
     const unsigned long k = pieces.size();
-    std::vector<sentence*> made(k, nullptr);
+    std::vector<sentence*>& made = s_made;
+    made.assign(k, nullptr);
     for (unsigned long i = k; i-- > 0;) {
         made[i] = make_sentence(pieces[i]);
         // Pieces that stripping would empty were merged into their
@@ -730,7 +762,8 @@ bool document_analysis_implementation::is_bibliography_start(const sentence& s) 
     const term* first = s.first_token();
     if (first == nullptr)
         return false;
-    resizable_string<character> words;
+    std::vector<character>& words = s_words;
+    words.clear();
     for (const term* t = first; t && t != s.end_token(); t = t->next()) {
         const text& name = t->name();
         bool only_marks = true;
@@ -743,7 +776,7 @@ bool document_analysis_implementation::is_bibliography_start(const sentence& s) 
         for (unsigned long i = 0; i < name.length(); ++i)
             words.push_back(character(to_lower(name[i].code())));
     }
-    const text heading(words.ptr(), words.size());
+    const text heading(words.data(), words.size());
     return in_list(language_configuration(first).start_bibliography_section(), heading);
 }
 

@@ -20,6 +20,8 @@
 #include "kit/platform/analysis_config.h"
 #include "kit/platform/platform.h"
 
+#include <vector>
+
 namespace velnor {
 
 class resource_configuration_interface;
@@ -75,7 +77,15 @@ private:
 
     // Language settings and their configurations.
     void restart_languages();
-    const analysis_language_config& language_configuration(const term* t);
+    // The configuration of the setting the term lies in; the settings are
+    // passed in order, and most terms lie in the current one.
+    const analysis_language_config& language_configuration(const term* t) {
+        if (s_language_setting != s_language_settings.end() &&
+            t->start_char_offset() <= s_language_setting->end_char_offset())
+            return *s_language_config;
+        return next_language_configuration(t);
+    }
+    const analysis_language_config& next_language_configuration(const term* t);
     const char* current_language() const;
     bool current_language_is(const char* const* languages) const;
 
@@ -114,6 +124,7 @@ private:
     bool is_open_quote(const term& t);
     bool is_close_quote(const term& t);
     bool is_paren_pair(const term& open, const term& close) const;
+    bool is_sentence_ending_punct(const term& t, const analysis_language_config& configuration);
     term_info& info(const term* t) { return s_term_info[static_cast<unsigned long>(t->number())]; }
 
     const resource_configuration_interface& s_configuration;
@@ -150,6 +161,19 @@ private:
     hash_map<unsigned long, sentence*> s_end_sentences;
     // The sentences in document order (the main chain).
     sentence* s_first_sentence;
+    // The first language setting's configuration, fetched once: every walk
+    // over the terms restarts with it.
+    const analysis_language_config* s_first_language_config;
+    // The first characters (below 128) of the sentence-ending punctuation
+    // of s_ending_config, and whether one of them is 128 or above: a term
+    // starting with another character cannot be in the list.
+    const analysis_language_config* s_ending_config;
+    unsigned char s_ending_first[128];
+    bool s_ending_beyond_ascii;
+    // Working lists, kept from one use to the next.
+    std::vector<const term*> s_walk_terms;
+    std::vector<sentence*> s_made;
+    std::vector<character> s_words;
 };
 
 }  // namespace velnor

@@ -50,13 +50,6 @@ const char* first_language_of(const document_analysis_interface& analysis) {
     return analysis.first_language_setting()->language();
 }
 
-term* new_term(suballocator& arena, const character* characters, unsigned long length,
-               term::attribute_type attribute, unsigned long start, unsigned long end, const term* original,
-               unsigned int number) {
-    void* place = arena.allocate(sizeof(term));
-    return new (place) term(characters, length, attribute, start, end, original, static_cast<int>(number));
-}
-
 text word_tag_key(std::vector<character>& key, const text& word, const text& tag) {
     key.assign(word.characters(), word.characters() + word.length());
     key.push_back(character(0xFFFFFFFEu));

@@ -15,6 +15,7 @@
 #include "kit/platform/platform.h"
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -61,10 +62,13 @@ platform_implementation& implementation_of(platform_interface& platform);
 // setting".
 const char* first_language_of(const document_analysis_interface& analysis);
 
-// A term in the arena.
-term* new_term(suballocator& arena, const character* characters, unsigned long length,
-               term::attribute_type attribute, unsigned long start, unsigned long end,
-               const term* original, unsigned int number);
+// A term in the arena. Inline: every stage makes one per term.
+inline term* new_term(suballocator& arena, const character* characters, unsigned long length,
+                      term::attribute_type attribute, unsigned long start, unsigned long end,
+                      const term* original, unsigned int number) {
+    void* place = arena.allocate(sizeof(term));
+    return new (place) term(characters, length, attribute, start, end, original, static_cast<int>(number));
+}
 
 // The next link of a term the caller made itself, as a term it may change.
 inline term* next_term(term* t) { return const_cast<term*>(t->next()); }

@@ -68,31 +68,6 @@ segmenter::segmenter(suballocator& arena, fsm_lexicon& fsm, lexicon& abbreviatio
       s_config(config),
       s_language(language) {}
 
-bool segmenter::atmospheric_char(character c) {
-    const std::uint32_t v = c.code();
-    if (v < atmospheric_table_size &&
-        (v <= 0x20 || (v >= 0x80 && v <= 0xA0) || (v >= 0x2000 && v <= 0x2006) || (v >= 0x2009 && v <= 0x200B)))
-        return true;
-    return unicode_utilities::is_white_space(v);
-}
-
-bool segmenter::handle_punct_char(character c) {
-    const std::uint32_t v = c.code();
-    switch (v) {
-    case 0x0022: case 0x003A: case 0x003B: case 0x003F: case 0x005B: case 0x005D:
-    case 0x007B: case 0x007C: case 0x007D: case 0x00A1: case 0x00A9: case 0x00AB:
-    case 0x00AE: case 0x00B2: case 0x00B3: case 0x00B9: case 0x00BB: case 0x00BF:
-    case 0x060C: case 0x061B: case 0x061F:
-        return true;
-    default:
-        return (v >= 0x2012 && v <= 0x2018) || (v >= 0x201A && v <= 0x201F);
-    }
-}
-
-bool segmenter::word_char(character c) {
-    return unicode_utilities::is_alphabetic(c.code()) || unicode_utilities::is_combining_diacritic(c.code());
-}
-
 void segmenter::tokenize(const text& input, unsigned long offset, token_list_type& list) {
     const character* c = input.characters();
     const unsigned long n = input.length();
@@ -402,7 +377,11 @@ word_segmentation_implementation::word_segmentation_implementation(
       s_multiwords(s_platform_implementation,
                    s_platform_implementation.get_lexicon(s_multiword_spec, s_language, directory, false)),
       s_segmenter(s_arena, s_segmenter_fsm.get(), *s_abbreviations, s_config, s_language),
-      s_phrase_results(s_phrase_arena.get()) {
+      s_phrase_results(s_phrase_arena.get()),
+      s_lookups_since_recycle(0),
+      s_word_flags(nullptr),
+      s_word_flags_mask(0),
+      s_word_flags_room(0) {
     for (text_unit_list::const_iterator unit = s_segment.first_text_unit(); unit != s_segment.end_text_unit();
          ++unit) {
         term* previous_last = s_list.last;
@@ -448,7 +427,9 @@ void word_segmentation_implementation::adjust_offsets(const text_unit& unit, ter
 
 unsigned int word_segmentation_implementation::lookup_phrase_type(const text& words) {
     sequence<text>& results = s_phrase_results;
-    s_multiwords->lookup(words, results.end(), s_phrase_arena.get());
+    // The flags gather over all results: the lexicon's sorting and removal
+    // of duplicates would change nothing.
+    s_multiwords->lookup_tree().lookup(results.end(), s_phrase_arena.get(), words);
     unsigned int flags = 0;
     for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r) {
         // The tag's first letter stands after the opening tag character;
@@ -462,16 +443,53 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
         default: break;
         }
     }
+    // Most words have no results and leave little or nothing in the arena:
+    // recycling after each of them cost more than the lookup's own work.
+    const bool found = !results.empty();
     results.clear();
-    s_phrase_arena.recycle();
+    if (found || ++s_lookups_since_recycle == 64) {
+        s_phrase_arena.recycle();
+        s_lookups_since_recycle = 0;
+    }
     return flags;
 }
 
+unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
+    if (s_word_flags == nullptr)
+        return lookup_phrase_type(word);
+    const unsigned long h = hash<text>()(word) * 0x9E3779B97F4A7C15ul;
+    for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
+        word_flags& entry = s_word_flags[i];
+        if (entry.characters == nullptr) {
+            const unsigned int flags = lookup_phrase_type(word);
+            // An empty word has no characters to mark its entry with.
+            if (word.length() > 0 && s_word_flags_room > 0) {
+                entry = word_flags{word.characters(), word.length(), flags};
+                --s_word_flags_room;
+            }
+            return flags;
+        }
+        if (text(entry.characters, entry.length) == word)
+            return entry.flags;
+    }
+}
+
 void word_segmentation_implementation::find_phrases() {
+    // Room for every term's word, the table at most half full; segments of
+    // many distinct words stop remembering when the room is used.
+    const unsigned long most_entries = 1ul << 14;
+    unsigned long size = 64;
+    while (size < 2ul * s_list.next_number && size < most_entries)
+        size *= 2;
+    s_word_flags = static_cast<word_flags*>(s_arena.allocate(size * sizeof(word_flags)));
+    for (unsigned long i = 0; i < size; ++i)
+        s_word_flags[i] = word_flags{nullptr, 0, 0};
+    s_word_flags_mask = size - 1;
+    s_word_flags_room = size / 2;
     term* previous = nullptr;
     term* t = s_list.first;
     while (t) {
-        if (!t->is_punctuation() && (lookup_phrase_type(t->name()) & 1)) {
+        if (!t->is_punctuation() && (word_phrase_type(t->name()) & 1)) {
             s_phrase.clear();
             for (unsigned long i = 0; i < t->name().length(); ++i)
                 s_phrase.push_back(t->name()[i]);

@@ -16,6 +16,7 @@
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/analysis/stage_support.h"
 #include "kit/foundation/heap_array.h"
+#include "kit/foundation/unicode_utilities.h"
 #include "kit/platform/resource_names.h"
 
 namespace velnor {
@@ -82,9 +83,34 @@ public:
     static bool alphabetic_contains_embedded_parentheses(const character* characters, unsigned long length);
     four_tokens remove_parentheses_from_token(const character* characters, unsigned long length);
     void append_token(term* t, token_list_type& list);
-    static bool atmospheric_char(character c);
-    static bool handle_punct_char(character c);
-    static bool word_char(character c);
+    // Inline: tokenize asks these of nearly every character.
+    static bool atmospheric_char(character c) {
+        const std::uint32_t v = c.code();
+        if (v <= 0x20)
+            return true;
+        if (v < 0x80)
+            return unicode_utilities::is_white_space(v);
+        if (v < atmospheric_table_size && ((v >= 0x80 && v <= 0xA0) || (v >= 0x2000 && v <= 0x2006) ||
+                                           (v >= 0x2009 && v <= 0x200B)))
+            return true;
+        return unicode_utilities::is_white_space(v);
+    }
+    static bool handle_punct_char(character c) {
+        const std::uint32_t v = c.code();
+        switch (v) {
+        case 0x0022: case 0x003A: case 0x003B: case 0x003F: case 0x005B: case 0x005D:
+        case 0x007B: case 0x007C: case 0x007D: case 0x00A1: case 0x00A9: case 0x00AB:
+        case 0x00AE: case 0x00B2: case 0x00B3: case 0x00B9: case 0x00BB: case 0x00BF:
+        case 0x060C: case 0x061B: case 0x061F:
+            return true;
+        default:
+            return (v >= 0x2012 && v <= 0x2018) || (v >= 0x201A && v <= 0x201F);
+        }
+    }
+    static bool word_char(character c) {
+        return (unicode_utilities::attributes(c.code()) &
+                (unicode_utilities::alphabetic_bit | unicode_utilities::combining_diacritic_bit)) != 0;
+    }
 
 private:
     void append_new(const character* characters, unsigned long length, term::attribute_type attribute,
@@ -141,6 +167,9 @@ private:
     // Bit 1: begins a longer phrase; bit 2: a complete phrase; bit 4: not
     // used here.
     unsigned int lookup_phrase_type(const text& words);
+    // The same for one word, remembered: a text repeats often in a segment,
+    // and its flags cannot change while the stage runs.
+    unsigned int word_phrase_type(const text& word);
     term* replace_with_phrase(term* previous, term* first, term* last, const character* characters,
                               unsigned long length);
 
@@ -159,6 +188,17 @@ private:
     scratch_arena s_phrase_arena;
     sequence<text> s_phrase_results;
     resizable_string<character> s_phrase;
+    unsigned int s_lookups_since_recycle;
+    // The flags of words looked up alone: open addressing over the words'
+    // own characters (which outlive the stage's work), at most half full.
+    struct word_flags {
+        const character* characters;
+        unsigned long length;
+        unsigned int flags;
+    };
+    word_flags* s_word_flags;
+    unsigned long s_word_flags_mask;
+    unsigned long s_word_flags_room;
 };
 
 }  // namespace velnor

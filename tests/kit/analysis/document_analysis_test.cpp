@@ -101,6 +101,20 @@ TEST_F(DocumentAnalysis, SentenceEnds) {
     EXPECT_EQ(analyse("It rained. then it stopped.").sentences(), (strings{"It rained.", "then it stopped."}));
 }
 
+// Each setting's own list of sentence-ending marks decides, whatever their
+// characters: a mark beyond ASCII, a word, a mark listed for the other
+// language only.
+TEST_F(DocumentAnalysis, SentenceEndingMarksOfEachSetting) {
+    r.put_config("analysis_markup_config", word_lists(markup_lists));
+    r.put_config("analysis_language_config", word_lists({{"sentence-ending-punct", {"."}}}), "english");
+    r.put_config("analysis_language_config", word_lists({{"sentence-ending-punct", {"!", "FIN", "\u2026"}}}), "french");
+    const std::string text = "One two\u2026 Three four! Five. Six FIN Sept huit! Neuf. Dix\u2026 Onze";
+    std::unique_ptr<segment_builder> b = segment(text);
+    b->language("english", 0, 27).language("french", 27, 63);
+    EXPECT_EQ(analyse(std::move(b), text).sentences(),
+              (strings{"One two\u2026 Three four! Five.", "Six FIN", "Sept huit!", "Neuf. Dix\u2026", "Onze"}));
+}
+
 TEST_F(DocumentAnalysis, NoBlankNeededInJapanese) {
     r.document_analysis_defaults("japanese");
     for (const char* language : {"english", "japanese"}) {

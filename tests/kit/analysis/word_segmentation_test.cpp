@@ -5,6 +5,7 @@
 #include "kit/analysis/word_segmentation.h"
 #include "kit/analysis/word_segmentation_implementation.h"
 #include "kit/foundation/failure.h"
+#include "kit/foundation/unicode_utilities.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
 #include "tests/support/analysis/segment_builder.h"
@@ -184,6 +185,62 @@ TEST_F(WordSegmentation, MultiWordPhrasesBecomeOneTerm) {
     EXPECT_EQ(terms_of("rock 'n' roll x , y a ,5 New York", show_name, true), "rock'n'roll x, y a ,5 New York");
     // A phrase at the very end becomes the last term.
     EXPECT_EQ(terms_of("to New York City", show_number, true), "to#0 New York City#4");
+}
+
+// The stage remembers the phrase flags of each word it looked up alone:
+// repeats, words of equal hash ("Nfr" and "New") and segments with more
+// distinct words than it keeps must still find exactly the lexicon's
+// phrases.
+TEST_F(WordSegmentation, RememberedWordFlagsGiveTheLexiconsPhrases) {
+    r.put_dictionary("multiword", phrase_list({"New York City"}));
+    std::string many, many_terms;
+    for (int i = 0; i < 9000; ++i) {
+        many += "w" + std::to_string(i) + " ";
+        many_terms += "w" + std::to_string(i) + "|";
+    }
+    const struct {
+        std::string text;
+        std::string terms;
+    } cases[] = {
+        {"New York City and New York City", "New York City|and|New York City"},
+        {"Nfr York City New York City", "Nfr|York|City|New York City"},
+        {"New York City Nfr York City", "New York City|Nfr|York|City"},
+        {"New New York City", "New|New York City"},
+        {many + "New York City w1 New York City", many_terms + "New York City|w1|New York City"},
+    };
+    for (const auto& c : cases) {
+        segment_builder b(r.platform());
+        b.text(c.text).language("english");
+        auto stage = segment(b, true);
+        std::string names;
+        for (const term* t = stage->first_term(); t; t = t->next())
+            names += (names.empty() ? "" : "|") + dump_terms(t, show_name, t->next());
+        EXPECT_EQ(names, c.terms) << c.text.substr(0, 40);
+    }
+}
+
+// The segmenter's character tests take shortcuts for ASCII; every code
+// point (and the tag brackets beyond them) must get the answer of the
+// character tables.
+TEST(SegmenterCharacters, ShortcutsAgreeWithTheCharacterTables) {
+    using uu = velnor::unicode_utilities;
+    std::vector<std::uint32_t> codes;
+    for (std::uint32_t c = 0; c <= 0x10FFFF; ++c)
+        codes.push_back(c);
+    codes.push_back(0xFFFFFFFEu);
+    codes.push_back(0xFFFFFFFFu);
+    unsigned long atmospheric_wrong = 0, word_wrong = 0;
+    for (std::uint32_t c : codes) {
+        const bool atmospheric =
+            (c < velnor::segmenter::atmospheric_table_size &&
+             (c <= 0x20 || (c >= 0x80 && c <= 0xA0) || (c >= 0x2000 && c <= 0x2006) || (c >= 0x2009 && c <= 0x200B))) ||
+            uu::is_white_space(c);
+        const bool word = uu::is_alphabetic(c) || uu::is_combining_diacritic(c);
+        atmospheric_wrong += velnor::segmenter::atmospheric_char(velnor::character(c)) != atmospheric;
+        word_wrong += velnor::segmenter::word_char(velnor::character(c)) != word;
+    }
+    EXPECT_EQ(atmospheric_wrong, 0u);
+    EXPECT_EQ(word_wrong, 0u);
 }
 
 TEST_F(WordSegmentation, PhraseResultsShorterThanATagAreSkipped) {

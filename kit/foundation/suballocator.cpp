@@ -1,5 +1,7 @@
 #include "kit/foundation/suballocator.h"
 
+#include "kit/foundation/arena_blocks.h"
+
 #include <cstring>
 
 namespace velnor {
@@ -29,9 +31,11 @@ suballocator::suballocator(char* first_block, unsigned long first_block_size, un
       s_incr_factor(incr_factor),
       s_bytes_allocated(0) {}
 
-suballocator::~suballocator() {
-    for (char** b = s_memory.begin(); b != s_memory.end(); ++b)
-        delete[] *b;
+suballocator::~suballocator() { release_blocks(); }
+
+void suballocator::release_blocks() noexcept {
+    for (owned_block* b = s_memory.begin(); b != s_memory.end(); ++b)
+        arena_blocks::release(b->start, b->size);
 }
 
 void suballocator::allocate_new_block(unsigned long size) {
@@ -40,8 +44,7 @@ void suballocator::allocate_new_block(unsigned long size) {
 }
 
 void suballocator::clear() noexcept {
-    for (char** b = s_memory.begin(); b != s_memory.end(); ++b)
-        delete[] *b;
+    release_blocks();
     s_memory.clear();
     s_current = nullptr;
     s_end = nullptr;
@@ -53,8 +56,8 @@ void suballocator::add_block(unsigned long size) {
     // always recorded (and released with the arena).
     if (s_memory.size() == s_memory.capacity())
         s_memory.reserve(s_memory.capacity() == 0 ? 1 : 2 * s_memory.capacity());
-    char* block = new char[size];
-    s_memory.push_back(block);
+    char* block = arena_blocks::obtain(size);
+    s_memory.push_back(owned_block{block, size});
     s_current = block;
     s_end = block + size;
     s_bytes_allocated += size;

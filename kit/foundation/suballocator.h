@@ -32,7 +32,8 @@ class suballocator {
 public:
     suballocator(unsigned long block_size, float incr_factor);
     // The allocator and the name are accepted for the callers' sake; blocks
-    // always come from the global array allocation.
+    // always come from the global array allocation (through the calling
+    // thread's cache of released blocks, arena_blocks.h).
     suballocator(memory_allocator_interface& allocator, const char* name, unsigned long block_size,
                  float incr_factor);
     // Starts in a block that the caller owns (a buffer inside the owner,
@@ -99,7 +100,13 @@ private:
     void add_block(unsigned long size);
     unsigned long next_block_size(unsigned long n) const;
 
-    resizable_array<char*> s_memory;
+    struct owned_block {
+        char* start;
+        unsigned long size;
+    };
+    void release_blocks() noexcept;
+
+    resizable_array<owned_block> s_memory;
     char* s_current;
     char* s_end;
     unsigned long s_block_size;

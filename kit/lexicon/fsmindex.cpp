@@ -408,10 +408,16 @@ void fsmindex::read_index(byte_stream_interface& stream) {
 
     resolve_special_codes();
     build_tag_map();
+    // The blocks again as they finally stand: putting a later table in host
+    // order can have changed a block that was checked before it.
     s_charset_codes.resize(s_header[82]);
-    for (unsigned long k = 0; k < s_header[82]; ++k)
-        s_charset_codes[k] = loc_to_pointer(
-            reinterpret_cast<const index_charset_block*>(s_charsets + 16 * k)->code_table_location());
+    for (unsigned long k = 0; k < s_header[82]; ++k) {
+        const index_charset_block& block = *reinterpret_cast<const index_charset_block*>(s_charsets + 16 * k);
+        if (block.high() >= block.low() && block.high() - block.low() + 1u > block.entry_count())
+            mangled("a charset block covers more characters than its code table holds");
+        s_charset_codes[k] = checked_location(block.code_table_location(), 2ull * block.entry_count(),
+                                              "a charset code table lies outside the table block");
+    }
     build_code_pages();
     survey_machine();
 

@@ -282,3 +282,21 @@ TEST(FsmCodingPages, ZeroBytesInsideACodedWord) {
         EXPECT_GT(index->string_to_codes(as_text(plain), buf, sizeof buf, false, false), 0u);
     }
 }
+
+// The charset blocks are checked one by one while the table block is put in
+// host order; turning a later block's code table around can still change
+// an earlier block that was already checked (here the second block's table
+// is the first block's low character, which becomes 0). The code pages read
+// every block as it finally stands.
+TEST(FsmCodingPages, ACharsetBlockChangedAfterItsCheckIsRefused) {
+    for (bool overlap : {false, true}) {
+        SCOPED_TRACE(overlap);
+        fsm_image img = write_fsm_image("special *TAGSEP* EOS\nalphabet ab\nchar \xC4\x80=0x54\n");
+        if (overlap)
+            img.put16(img.at("charset.1") + 8, img.location_of(img.at("charset.0") + 4));
+        const std::string failure = lexicon_test::message_of([&] { load_index(img); });
+        EXPECT_EQ(failure, overlap ? "Damaged finite-state index \"test.fsm\": a charset block covers more "
+                                     "characters than its code table holds"
+                                   : "no failure");
+    }
+}

@@ -200,12 +200,10 @@ public:
     // on from where it stands: starting it afresh costs more than most of
     // the small rounds between recycles.
     void recycle() {
-        if (s_arena->get_bytes_allocated() == 0) {
-            const char* next = static_cast<const char*>(s_arena->allocate(1));
-            if (s_arena->get_bytes_allocated() == 0 &&
-                static_cast<unsigned long>(next - s_block.get()) < s_block_size / 2)
-                return;
-        }
+        // Nothing counted: everything is still in the caller's block.
+        if (s_arena->get_bytes_allocated() == 0 &&
+            static_cast<unsigned long>(s_arena->next_free() - s_block.get()) < s_block_size / 2)
+            return;
         start_afresh();
     }
 

@@ -72,6 +72,10 @@ public:
     // The sum of the sizes of the blocks held.
     unsigned long get_bytes_allocated() const noexcept { return s_bytes_allocated; }
 
+    // Where the next allocation starts (before its alignment) in the
+    // newest block; null before the first block.
+    const char* next_free() const noexcept { return s_current; }
+
     // Frees every block at once; everything handed out becomes invalid.
     // The next allocation obtains a new block, or the owner gives the arena
     // a fresh one with allocate_new_block.

@@ -24,6 +24,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -127,29 +129,33 @@ void request_loop(benchmark::State& state, term_request_fn request, const std::s
         freeList(first);
         return;
     }
-    groups ? freeList2(first) : freeList(first);
+    // Every request gives the same list: it is counted once, here, so that the
+    // timed loop holds only what the host pays (the request and freeList).
     list_counts counts;
+    if (groups) {
+        for (const GROUP_INFO* g = reinterpret_cast<GROUP_INFO*>(first); g; g = g->next)
+            count(g->members, counts);
+        freeList2(first);
+    } else {
+        count(head, counts);
+        freeList(first);
+    }
     const auto before = heap_now();
     for (auto _ : state) {
         char* list = request(text, length, lang, encoding, flags);
-        if (groups) {
-            for (const GROUP_INFO* g = reinterpret_cast<GROUP_INFO*>(list); g; g = g->next)
-                count(g->members, counts);
-            freeList2(list);
-        } else {
-            count(reinterpret_cast<RETURN_INFO*>(list), counts);
-            freeList(list);
-        }
+        benchmark::DoNotOptimize(list);
+        groups ? freeList2(list) : freeList(list);
     }
     const auto heap = heap_since(before);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * document.size()));
-    state.SetItemsProcessed(static_cast<int64_t>(counts.records));
-    state.counters["records"] = static_cast<double>(counts.records / state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * counts.records));
+    state.counters["records"] = static_cast<double>(counts.records);
     // Memory taken with malloc for the records themselves, and with new
     // by the analysis behind them.
     if (counts.records > 0) {
         state.counters["record_mallocs_per_record"] = static_cast<double>(counts.mallocs) / counts.records;
-        state.counters["kit_news_per_record"] = static_cast<double>(heap.allocations) / counts.records;
+        state.counters["kit_news_per_record"] =
+            static_cast<double>(heap.allocations) / (static_cast<double>(counts.records) * state.iterations());
     } else {
         state.counters["kit_news_per_request"] = static_cast<double>(heap.allocations) / state.iterations();
     }
@@ -285,6 +291,46 @@ void BM_PluginStemmingTagSentence(benchmark::State& state) { stemming_loop(state
 BENCHMARK(BM_PluginStemmingTagSentence);
 void BM_PluginStemmingTagPage(benchmark::State& state) { stemming_loop(state, entities().page); }
 BENCHMARK(BM_PluginStemmingTagPage);
+
+// The records alone: the list StemmingTag gives for the English text, made
+// again with the same mallocs (a record and three buffers of the sizes the
+// plug-in took) and released with freeList. Any analysis returning that
+// list pays this on top of the floor above.
+void BM_RecordListEnglish(benchmark::State& state) {
+    char* text = const_cast<char*>(setup().english.data());
+    char* model = StemmingTag(text, static_cast<int>(setup().english.size()), const_cast<char*>("english"),
+                              const_cast<char*>("utf_8"), TERMKIT_TAGS | TERMKIT_MULTIWORD);
+    struct sizes {
+        std::size_t tag, term, pterm;
+    };
+    std::vector<sizes> shape;
+    for (const RETURN_INFO* r = reinterpret_cast<RETURN_INFO*>(model); r; r = r->next)
+        shape.push_back({r->tag ? malloc_usable_size(r->tag) : 0, r->term ? malloc_usable_size(r->term) : 0,
+                         r->pterm ? malloc_usable_size(r->pterm) : 0});
+    freeList(model);
+    for (auto _ : state) {
+        RETURN_INFO* head = nullptr;
+        RETURN_INFO** tail = &head;
+        for (const sizes& s : shape) {
+            RETURN_INFO* r = static_cast<RETURN_INFO*>(std::malloc(sizeof(RETURN_INFO)));
+            r->tag = s.tag ? static_cast<char*>(std::malloc(s.tag)) : nullptr;
+            r->term = s.term ? static_cast<char*>(std::malloc(s.term)) : nullptr;
+            r->pterm = s.pterm ? static_cast<char*>(std::malloc(s.pterm)) : nullptr;
+            if (r->tag)
+                std::memset(r->tag, 'a', s.tag);
+            if (r->term)
+                std::memset(r->term, 'a', s.term);
+            if (r->pterm)
+                std::memset(r->pterm, 'a', s.pterm);
+            r->next = nullptr;
+            *tail = r;
+            tail = &r->next;
+        }
+        freeList(reinterpret_cast<char*>(head));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().english.size()));
+}
+BENCHMARK(BM_RecordListEnglish)->Unit(benchmark::kMillisecond);
 
 void BM_IcuConvertAndBreakEnglish(benchmark::State& state) { icu_floor(state, setup().english, "en"); }
 BENCHMARK(BM_IcuConvertAndBreakEnglish)->Unit(benchmark::kMillisecond);

@@ -107,13 +107,19 @@ bool valid_pair(unsigned char lead, unsigned char second, int family) {
     }
 }
 
+// The byte at i of converted bytes, or of characters that the converter
+// writes as their own values below 0x80.
+unsigned char byte_at(const unsigned char* b, unsigned long i) { return b[i]; }
+unsigned char byte_at(const velnor::character* c, unsigned long i) { return static_cast<unsigned char>(c[i].code()); }
+
 // Double-byte families: single bytes must be printable ASCII, pairs must
 // follow the family's rules.
-int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int family) {
+template <class Source>
+int copy_double_byte(const Source* b, unsigned long n, char* out, int family) {
     const unsigned char first_lead = family == shift_jis_family ? 0x81 : 0xA1;
     unsigned long i = 0;
     while (i < n) {
-        const unsigned char c = b[i];
+        const unsigned char c = byte_at(b, i);
         if (c < first_lead) {
             if (!in(c, 0x20, 0x7E))
                 return 0;
@@ -121,10 +127,10 @@ int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int fam
             i += 1;
             continue;
         }
-        if (i + 1 >= n || !valid_pair(c, b[i + 1], family))
+        if (i + 1 >= n || !valid_pair(c, byte_at(b, i + 1), family))
             return 0;
         out[i] = static_cast<char>(c);
-        out[i + 1] = static_cast<char>(b[i + 1]);
+        out[i + 1] = static_cast<char>(byte_at(b, i + 1));
         i += 2;
     }
     return n > 0 ? static_cast<int>(n) : 0;
@@ -132,12 +138,14 @@ int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int fam
 
 // Single bytes: control bytes become '_' at either end and ' ' inside
 // (single-byte family) or '_' everywhere (UTF-8 and the rest).
-int copy_single_byte(const unsigned char* b, unsigned long n, char* out, int family) {
+template <class Source>
+int copy_single_byte(const Source* b, unsigned long n, char* out, int family) {
     bool printable = false;
     for (unsigned long i = 0; i < n; ++i) {
-        if (b[i] >= 0x20) {
+        const unsigned char c = byte_at(b, i);
+        if (c >= 0x20) {
             printable = true;
-            out[i] = static_cast<char>(b[i]);
+            out[i] = static_cast<char>(c);
         } else if (family == single_byte_family && i != 0 && i != n - 1) {
             out[i] = ' ';
         } else {
@@ -344,7 +352,34 @@ GROUP_INFO* group_list::release() {
     return head;
 }
 
+const bool* record_maker::ascii_as_is() {
+    if (!s_as_is_known) {
+        s_as_is_known = true;
+        const bool wide = s_family == two_byte_unit_family || s_family == four_byte_unit_family;
+        s_as_is = wide ? nullptr : s_converter.ascii_as_is();
+    }
+    return s_as_is;
+}
+
 int record_maker::converted(const velnor::text& t, char** buffer) {
+    if (const bool* as_is = ascii_as_is()) {
+        // Most words are made of characters the converter writes as their
+        // own bytes: those are checked and copied straight from the text.
+        // Such bytes are all below 0x80, so the cut keeps max_term_bytes of
+        // them in every family of single bytes or pairs.
+        const velnor::character* c = t.characters();
+        const unsigned long length = t.length();
+        unsigned long i = 0;
+        while (i < length && c[i].code() < 0x80 && as_is[c[i].code()])
+            ++i;
+        if (i == length) {
+            const unsigned long n = length < max_term_bytes ? length : max_term_bytes;
+            *buffer = static_cast<char*>(allocate(n));
+            if (s_family == euc_family || s_family == shift_jis_family || s_family == big5_family)
+                return copy_double_byte(c, n, *buffer, s_family);
+            return copy_single_byte(c, n, *buffer, s_family);
+        }
+    }
     // As conversion_to_byte_string converts (no byte-order mark), into a
     // buffer that is not allocated anew for every text.
     s_bytes.resize(s_converter.byte_string_size(t) + 1);

@@ -126,8 +126,13 @@ public:
 private:
     // Converts and checks a text into a new buffer; returns its length.
     int converted(const velnor::text& t, char** buffer);
+    // The converter's marks of code points copied as they are (null: none,
+    // or an encoding of wide units), asked for at the first conversion.
+    const bool* ascii_as_is();
 
     velnor::unicode_to_x_converter& s_converter;
+    const bool* s_as_is = nullptr;
+    bool s_as_is_known = false;
     // The converted bytes of one text, reused from record to record.
     std::vector<unsigned char> s_bytes;
     int s_family;

@@ -142,6 +142,12 @@ public:
 
     const char* encoding() const { return current_encoding.ptr(); }
 
+    // The code points below U+0080 that a text of them alone converts to
+    // one byte each, their own values (128 marks), for callers that copy
+    // such text themselves; null when there are none or no transcoder. Valid
+    // until the encoding changes.
+    const bool* ascii_as_is();
+
 private:
     void make_transcoder();
     unicode_to_x_converter_interface& live();

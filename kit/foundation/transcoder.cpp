@@ -1011,7 +1011,22 @@ bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsi
 
 void unicode_to_legacy::prepare() {
     if (!s_learned) learn_output();
-    if (!s_flags) s_flags = icu_bridge::bmp_flags(s_mode);
+    if (s_flags) return;
+    s_flags = icu_bridge::bmp_flags(s_mode);
+    // What convert_directly does with these code points, decided once a mode.
+    const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
+    s_any_as_is = false;
+    for (uint32_t cp = 0; cp < 0x80; ++cp) {
+        const bool written_as_is = s_utf_8 || (!s_byte_of.empty() && s_byte_of[cp] == static_cast<int16_t>(cp));
+        s_as_is[cp] = written_as_is && (s_flags[cp] & both) == both;
+        s_any_as_is = s_any_as_is || s_as_is[cp];
+    }
+}
+
+const bool* unicode_to_legacy::ascii_as_is() {
+    if (!s_converter.is_open()) return nullptr;
+    prepare();
+    return s_any_as_is ? s_as_is : nullptr;
 }
 
 bool unicode_to_legacy::in_form(const text& t) const {

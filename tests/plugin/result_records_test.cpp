@@ -199,6 +199,39 @@ TEST_F(WordRecords, BytesAreCheckedByTheOutputEncodingsFamily) {
     termkit::free_records(r);
 }
 
+// Words that the converter writes as their own bytes are copied straight
+// from the characters: the records must hold what converting, then
+// checking and cutting the converted bytes gives, in every family and with
+// encodings that move a few ASCII code points.
+TEST_F(WordRecords, EveryWordHoldsTheCheckedBytesOfItsConversion) {
+    const std::u32string words[] = {
+        U"", U"dog", U"a#b=c", U"  ", U"back\\slash", U"tilde~",
+        // Controls, mended or refused by the family; Shift-JIS moves these.
+        U"a\tb", U"\tab\t", U"\u0001\u0002", U"a\u007f", U"\u007f", U"x\u001ay\u001c", std::u32string(1, 0) + U"x",
+        // Not written as they are.
+        U"caf\u00e9", U"e\u0301", U"\u00a5", U"\u72ac\u72ac", U"x\U0001F600",
+        // Cut at max_term_bytes.
+        std::u32string(300, U'a'), std::u32string(255, U'a') + U"\u00e9", std::u32string(257, U'\t')};
+    const char* const encodings[] = {"utf_8",  "cp_1252", "us_ascii", "koi8_r", "iso_8859_7", "shift_jis",
+                                     "euc_jp", "big5",    "gb_18030", "utf_16", "ucs_2",      "ucs_4"};
+    for (const char* encoding : encodings) {
+        velnor::unicode_to_x_converter converter(encoding);
+        velnor::unicode_to_x_converter general(encoding);
+        const int family = getEncoding(encoding);
+        termkit::record_maker maker(converter, family, 0, "english");
+        for (const std::u32string& word : words) {
+            const velnor::text w = t(word);
+            const velnor::conversion_to_byte_string bytes(general, w, false, true);
+            std::string kept(bytes.size() < 256 ? bytes.size() : 256, '\0');
+            kept.resize(static_cast<std::size_t>(copyTerm(bytes.ptr(), bytes.size(), &kept[0], family)));
+            RETURN_INFO* r = maker.addTermToList(w, t(U"NN"), 0, 0, nullptr);
+            EXPECT_EQ(term(r), kept) << encoding << " " << word.size() << " characters from U+" << std::hex
+                                     << (word.empty() ? 0u : static_cast<unsigned>(word[0]));
+            termkit::free_records(r);
+        }
+    }
+}
+
 TEST(FailureRecords, CarryTheMessage) {
     RETURN_INFO* r = termkit::failure_record("Resources are not created");
     ASSERT_NE(r, nullptr);

@@ -137,6 +137,34 @@ TEST(UnicodeToLegacy, EveryRoadGivesTheBytesOfTheGeneralRoad) {
     }
 }
 
+// Code points marked as written as they are convert to their own values,
+// alone and all together, by the general road; encodings of wide units and
+// EBCDIC mark none of the letters, and a table that moves ASCII controls
+// leaves those unmarked.
+TEST(UnicodeToLegacy, CodePointsMarkedAsTheyAreConvertToTheirOwnBytes) {
+    for (const char* encoding : encodings) {
+        for (const mode_case& m : modes) {
+            velnor::unicode_to_legacy transcoder(encoding);
+            transcoder.set_normalization_mode(m.name);
+            const bool* as_is = transcoder.ascii_as_is();
+            std::u32string marked;
+            for (char32_t cp = 0; cp < 0x80; ++cp) {
+                if (!as_is || !as_is[cp]) continue;
+                marked += cp;
+                EXPECT_EQ(general_road(encoding, m.mode, std::u32string(1, cp)), std::string(1, static_cast<char>(cp)))
+                    << encoding << " " << m.name << " U+" << std::hex << static_cast<unsigned>(cp);
+            }
+            EXPECT_EQ(general_road(encoding, m.mode, marked), std::string(marked.begin(), marked.end()))
+                << encoding << " " << m.name;
+            const std::string name = encoding;
+            if (name == "utf_8" || name == "cp_1252" || name == "us_ascii")
+                EXPECT_EQ(marked.size(), 0x80u) << encoding;
+            if (name == "utf_16" || name == "ucs_4" || name == "ibm-037")
+                EXPECT_EQ(marked.find(U'a'), std::u32string::npos) << encoding;
+        }
+    }
+}
+
 // A text longer than the units kept from call to call, then short ones.
 TEST(UnicodeToLegacy, LongTextThenShortOnes) {
     for (const char* encoding : {"utf_8", "shift_jis"}) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace termkit {
 
@@ -361,6 +362,57 @@ const bool* record_maker::ascii_as_is() {
     return s_as_is;
 }
 
+namespace {
+
+// The host name of a tag (its characters cut to eight bits) for a record
+// whose term is `term`.
+std::string renamed(const velnor::text& tag, const char* term, const char* language) {
+    struct scratch {
+        RETURN_INFO r{};
+        ~scratch() { std::free(r.tag); }
+    } s;
+    const unsigned long n = tag.length();
+    const unsigned long room = (n < longest_host_word ? longest_host_word : n) + 1;
+    s.r.tag = static_cast<char*>(allocate(room));
+    for (unsigned long i = 0; i < n; ++i)
+        s.r.tag[i] = static_cast<char>(tag.characters()[i].code() & 0xFF);
+    s.r.tag[n] = '\0';
+    s.r.tag_l = static_cast<int>(n);
+    s.r.term = const_cast<char*>(term);
+    s.r.term_l = static_cast<int>(std::strlen(term));
+    rename_tag(&s.r, language, room);
+    return std::string(s.r.tag, static_cast<std::size_t>(s.r.tag_l));
+}
+
+}  // namespace
+
+const record_maker::tag_name* record_maker::host_name_of(const velnor::text& tag) {
+    const unsigned long n = tag.length();
+    if (n == 0 || n > kept_tag_length)
+        return nullptr;
+    const velnor::character* c = tag.characters();
+    tag_name& e = s_tag_names[(c[0].code() * 31 + c[n - 1].code() * 7 + n) % tag_names];
+    bool same_tag = e.tag_length == n;
+    for (unsigned long i = 0; same_tag && i < n; ++i)
+        same_tag = e.tag[i] == c[i].code();
+    if (!same_tag) {
+        // A capital at the start of the term is all that a name may depend
+        // on; a name that does is found anew for every record.
+        const std::string name = renamed(tag, "A", s_language);
+        e.tag_length = 0;
+        e.kept = name == renamed(tag, "a", s_language) && name.size() <= kept_tag_length;
+        if (e.kept) {
+            std::memset(e.name, 0, sizeof e.name);
+            std::memcpy(e.name, name.data(), name.size());
+            e.length = static_cast<int>(name.size());
+        }
+        for (unsigned long i = 0; i < n; ++i)
+            e.tag[i] = c[i].code();
+        e.tag_length = n;
+    }
+    return e.kept ? &e : nullptr;
+}
+
 int record_maker::converted(const velnor::text& t, char** buffer) {
     if (const bool* as_is = ascii_as_is()) {
         // Most words are made of characters the converter writes as their
@@ -394,22 +446,34 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
     record_holder held(new_record());
     RETURN_INFO* r = held.get();
     const bool host_names = !(s_flags & TERMKIT_KIT_TAGS);
+    bool named = false;
     unsigned long tag_room = 0;
     if (always_tag || (s_flags & (TERMKIT_TAGS | TERMKIT_TAGS_2))) {
         const unsigned long n = myTag.length();
         // Room for any host name, so that renaming never reallocates.
         tag_room = (host_names && n < longest_host_word ? longest_host_word : n) + 1;
         r->tag = static_cast<char*>(allocate(tag_room));
-        const velnor::character* c = myTag.characters();
-        for (unsigned long i = 0; i < n; ++i)
-            r->tag[i] = static_cast<char>(c[i].code() & 0xFF);
-        r->tag[n] = '\0';
-        r->tag_l = static_cast<int>(n);
+        if (const tag_name* kept = host_names ? host_name_of(myTag) : nullptr) {
+            // The room holds a whole kept name and its NUL (a name of
+            // kept_tag_length characters comes only from a tag as long).
+            static_assert(kept_tag_length <= longest_host_word + 1, "a kept name fits the least room");
+            std::memcpy(r->tag, kept->name, kept_tag_length);
+            r->tag[kept->length] = '\0';
+            r->tag_l = kept->length;
+            named = true;
+        } else {
+            const velnor::character* c = myTag.characters();
+            for (unsigned long i = 0; i < n; ++i)
+                r->tag[i] = static_cast<char>(c[i].code() & 0xFF);
+            r->tag[n] = '\0';
+            r->tag_l = static_cast<int>(n);
+        }
     }
     r->attr = attr;
     r->offset = static_cast<uint32_t>(offset);
     r->term_l = converted(myText, &r->term);
-    if (r->tag_l > 0 && host_names)
+    // A tag whose host name was kept is renamed already.
+    if (r->tag_l > 0 && host_names && !named)
         rename_tag(r, s_language, tag_room);
     if (parent && *parent == myText) {
         // A word that is its own stem (as every unknown word is) converts

@@ -130,6 +130,20 @@ private:
     // or an encoding of wide units), asked for at the first conversion.
     const bool* ascii_as_is();
 
+    // The host name of a short tag, found once and kept, where it does not
+    // depend on the record's term; null otherwise.
+    static const unsigned long kept_tag_length = 8;
+    struct tag_name {
+        uint32_t tag[kept_tag_length];
+        unsigned long tag_length = 0;  // 0: no tag kept here
+        bool kept = false;             // false: the name depends on the term
+        int length = 0;
+        char name[kept_tag_length + 1] = {};
+    };
+    const tag_name* host_name_of(const velnor::text& tag);
+    static const unsigned tag_names = 32;
+    tag_name s_tag_names[tag_names];
+
     velnor::unicode_to_x_converter& s_converter;
     const bool* s_as_is = nullptr;
     bool s_as_is_known = false;

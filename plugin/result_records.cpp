@@ -434,8 +434,7 @@ int record_maker::converted(const velnor::text& t, char** buffer) {
     }
     // As conversion_to_byte_string converts (no byte-order mark), into a
     // buffer that is not allocated anew for every text.
-    s_bytes.resize(s_converter.byte_string_size(t) + 1);
-    const unsigned long size = s_converter.convert_unicode_string(t, s_bytes.data(), false, true);
+    const unsigned long size = s_converter.convert_into(t, s_bytes);
     const unsigned long room = size < max_term_bytes ? size : max_term_bytes;
     *buffer = static_cast<char*>(allocate(room));
     return copyTerm(s_bytes.data(), size, *buffer, s_family);

@@ -1072,16 +1072,30 @@ unsigned long unicode_to_legacy::byte_string_size(const text& t) {
 
 unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned char* out, bool,
                                                         bool) {
+    return convert(t, [out](unsigned long) { return out; });
+}
+
+unsigned long unicode_to_legacy::convert_into(const text& t, std::vector<unsigned char>& out) {
+    return convert(t, [&out](unsigned long room) {
+        if (out.size() < room + 1) out.resize(room + 1);
+        return out.data();
+    });
+}
+
+template <class Room>
+unsigned long unicode_to_legacy::convert(const text& t, Room room_for) {
     s_status = 0;
     if (t.length() == 0) return 0;
     if (!s_converter.is_open()) fail("An internal error occurred while converting (", s_status);
     prepare();
     unsigned long written = 0;
+    // The room of a text in the mode's form; writing directly takes less.
+    unsigned long room = 6 * t.length() + 4;
+    unsigned char* out = room_for(room);
     if (convert_directly(t, out, written)) return written;
     // Text already in the mode's form goes to ICU as it is, in the room
     // byte_string_size gave.
     const std::u16string* units = &s_units;
-    unsigned long room = 6 * t.length() + 4;
     int32_t status = 0;
     if (in_form(t)) {
         units_of(t);
@@ -1090,6 +1104,7 @@ unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned 
         if (icu_bridge::is_failure(status)) fail("An internal error occurred while normalizing (", status);
         units = &s_normalized;
         room = room_for_normalized(t);
+        out = room_for(room);
     }
     int32_t n = s_converter.from_unicode(reinterpret_cast<char*>(out), static_cast<int32_t>(room), units->data(),
                                          static_cast<int32_t>(units->size()), status);

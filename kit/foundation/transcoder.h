@@ -172,8 +172,16 @@ public:
     // is until the transcoder goes; a change of mode changes its marks.
     const bool* ascii_as_is();
 
+    // As byte_string_size and convert_unicode_string into a buffer of that
+    // size, looking at the text once where it can: `out` grows to the room
+    // the text needs (never shrinks); answers the byte count.
+    unsigned long convert_into(const text& t, std::vector<unsigned char>& out);
+
 private:
     [[noreturn]] void fail(const char* what, int32_t status);
+    // Both conversions: `room_for(n)` answers where to write n bytes.
+    template <class Room>
+    unsigned long convert(const text& t, Room room_for);
     // Text whose characters are all in the mode's form, each alone with a
     // boundary before it, written without ICU where the converter's bytes
     // are known: answers false when ICU must convert, else true with the

@@ -986,12 +986,22 @@ bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsi
         const void* normalizer = nullptr;
         for (unsigned long i = 0; i < n; ++i) {
             const uint32_t cp = output_code_point(c[i]);
-            if (cp < 0x80) {
-                if ((flags[cp] & both) != both) return false;
-                out[k++] = static_cast<unsigned char>(cp);
+            if (cp < 0x10000) {
+                // As alone_in_form and convert_character answer in the BMP.
+                if ((flags[cp] & both) != both || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+                if (cp < 0x80) {
+                    out[k++] = static_cast<unsigned char>(cp);
+                } else if (cp < 0x800) {
+                    out[k++] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+                    out[k++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                } else {
+                    out[k++] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+                    out[k++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                    out[k++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                }
                 continue;
             }
-            if (cp >= 0x10000 && !normalizer) normalizer = icu_bridge::normalizer(s_mode);
+            if (!normalizer) normalizer = icu_bridge::normalizer(s_mode);
             if (!alone_in_form(cp, flags, normalizer)) return false;
             k += unicode_to_utf8::convert_character(character(cp), out + k);
         }

@@ -386,7 +386,7 @@ std::string renamed(const velnor::text& tag, const char* term, const char* langu
 
 }  // namespace
 
-const record_maker::tag_name* record_maker::host_name_of(const velnor::text& tag) {
+inline const record_maker::tag_name* record_maker::host_name_of(const velnor::text& tag) {
     const unsigned long n = tag.length();
     if (n == 0 || n > kept_tag_length)
         return nullptr;
@@ -395,22 +395,25 @@ const record_maker::tag_name* record_maker::host_name_of(const velnor::text& tag
     bool same_tag = e.tag_length == n;
     for (unsigned long i = 0; same_tag && i < n; ++i)
         same_tag = e.tag[i] == c[i].code();
-    if (!same_tag) {
-        // A capital at the start of the term is all that a name may depend
-        // on; a name that does is found anew for every record.
-        const std::string name = renamed(tag, "A", s_language);
-        e.tag_length = 0;
-        e.kept = name == renamed(tag, "a", s_language) && name.size() <= kept_tag_length;
-        if (e.kept) {
-            std::memset(e.name, 0, sizeof e.name);
-            std::memcpy(e.name, name.data(), name.size());
-            e.length = static_cast<int>(name.size());
-        }
-        for (unsigned long i = 0; i < n; ++i)
-            e.tag[i] = c[i].code();
-        e.tag_length = n;
-    }
+    if (!same_tag)
+        keep_name(tag, e);
     return e.kept ? &e : nullptr;
+}
+
+void record_maker::keep_name(const velnor::text& tag, tag_name& e) {
+    // A capital at the start of the term is all that a name may depend on;
+    // a name that does is found anew for every record.
+    const std::string name = renamed(tag, "A", s_language);
+    e.tag_length = 0;
+    e.kept = name == renamed(tag, "a", s_language) && name.size() <= kept_tag_length;
+    if (e.kept) {
+        std::memset(e.name, 0, sizeof e.name);
+        std::memcpy(e.name, name.data(), name.size());
+        e.length = static_cast<int>(name.size());
+    }
+    for (unsigned long i = 0; i < tag.length(); ++i)
+        e.tag[i] = tag.characters()[i].code();
+    e.tag_length = tag.length();
 }
 
 int record_maker::converted(const velnor::text& t, char** buffer) {

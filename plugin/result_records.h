@@ -141,6 +141,8 @@ private:
         char name[kept_tag_length + 1] = {};
     };
     const tag_name* host_name_of(const velnor::text& tag);
+    // Finds the name of a tag that is not kept yet and keeps it in `e`.
+    void keep_name(const velnor::text& tag, tag_name& e);
     static const unsigned tag_names = 32;
     tag_name s_tag_names[tag_names];
 

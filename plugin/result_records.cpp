@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace termkit {
 
@@ -107,13 +108,19 @@ bool valid_pair(unsigned char lead, unsigned char second, int family) {
     }
 }
 
+// The byte at i of converted bytes, or of characters that the converter
+// writes as their own values below 0x80.
+unsigned char byte_at(const unsigned char* b, unsigned long i) { return b[i]; }
+unsigned char byte_at(const velnor::character* c, unsigned long i) { return static_cast<unsigned char>(c[i].code()); }
+
 // Double-byte families: single bytes must be printable ASCII, pairs must
 // follow the family's rules.
-int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int family) {
+template <class Source>
+int copy_double_byte(const Source* b, unsigned long n, char* out, int family) {
     const unsigned char first_lead = family == shift_jis_family ? 0x81 : 0xA1;
     unsigned long i = 0;
     while (i < n) {
-        const unsigned char c = b[i];
+        const unsigned char c = byte_at(b, i);
         if (c < first_lead) {
             if (!in(c, 0x20, 0x7E))
                 return 0;
@@ -121,10 +128,10 @@ int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int fam
             i += 1;
             continue;
         }
-        if (i + 1 >= n || !valid_pair(c, b[i + 1], family))
+        if (i + 1 >= n || !valid_pair(c, byte_at(b, i + 1), family))
             return 0;
         out[i] = static_cast<char>(c);
-        out[i + 1] = static_cast<char>(b[i + 1]);
+        out[i + 1] = static_cast<char>(byte_at(b, i + 1));
         i += 2;
     }
     return n > 0 ? static_cast<int>(n) : 0;
@@ -132,12 +139,14 @@ int copy_double_byte(const unsigned char* b, unsigned long n, char* out, int fam
 
 // Single bytes: control bytes become '_' at either end and ' ' inside
 // (single-byte family) or '_' everywhere (UTF-8 and the rest).
-int copy_single_byte(const unsigned char* b, unsigned long n, char* out, int family) {
+template <class Source>
+int copy_single_byte(const Source* b, unsigned long n, char* out, int family) {
     bool printable = false;
     for (unsigned long i = 0; i < n; ++i) {
-        if (b[i] >= 0x20) {
+        const unsigned char c = byte_at(b, i);
+        if (c >= 0x20) {
             printable = true;
-            out[i] = static_cast<char>(b[i]);
+            out[i] = static_cast<char>(c);
         } else if (family == single_byte_family && i != 0 && i != n - 1) {
             out[i] = ' ';
         } else {
@@ -344,11 +353,91 @@ GROUP_INFO* group_list::release() {
     return head;
 }
 
+const bool* record_maker::ascii_as_is() {
+    if (!s_as_is_known) {
+        s_as_is_known = true;
+        const bool wide = s_family == two_byte_unit_family || s_family == four_byte_unit_family;
+        s_as_is = wide ? nullptr : s_converter.ascii_as_is();
+    }
+    return s_as_is;
+}
+
+namespace {
+
+// The host name of a tag (its characters cut to eight bits) for a record
+// whose term is `term`.
+std::string renamed(const velnor::text& tag, const char* term, const char* language) {
+    struct scratch {
+        RETURN_INFO r{};
+        ~scratch() { std::free(r.tag); }
+    } s;
+    const unsigned long n = tag.length();
+    const unsigned long room = (n < longest_host_word ? longest_host_word : n) + 1;
+    s.r.tag = static_cast<char*>(allocate(room));
+    for (unsigned long i = 0; i < n; ++i)
+        s.r.tag[i] = static_cast<char>(tag.characters()[i].code() & 0xFF);
+    s.r.tag[n] = '\0';
+    s.r.tag_l = static_cast<int>(n);
+    s.r.term = const_cast<char*>(term);
+    s.r.term_l = static_cast<int>(std::strlen(term));
+    rename_tag(&s.r, language, room);
+    return std::string(s.r.tag, static_cast<std::size_t>(s.r.tag_l));
+}
+
+}  // namespace
+
+inline const record_maker::tag_name* record_maker::host_name_of(const velnor::text& tag) {
+    const unsigned long n = tag.length();
+    if (n == 0 || n > kept_tag_length)
+        return nullptr;
+    const velnor::character* c = tag.characters();
+    tag_name& e = s_tag_names[(c[0].code() * 31 + c[n - 1].code() * 7 + n) % tag_names];
+    bool same_tag = e.tag_length == n;
+    for (unsigned long i = 0; same_tag && i < n; ++i)
+        same_tag = e.tag[i] == c[i].code();
+    if (!same_tag)
+        keep_name(tag, e);
+    return e.kept ? &e : nullptr;
+}
+
+void record_maker::keep_name(const velnor::text& tag, tag_name& e) {
+    // A capital at the start of the term is all that a name may depend on;
+    // a name that does is found anew for every record.
+    const std::string name = renamed(tag, "A", s_language);
+    e.tag_length = 0;
+    e.kept = name == renamed(tag, "a", s_language) && name.size() <= kept_tag_length;
+    if (e.kept) {
+        std::memset(e.name, 0, sizeof e.name);
+        std::memcpy(e.name, name.data(), name.size());
+        e.length = static_cast<int>(name.size());
+    }
+    for (unsigned long i = 0; i < tag.length(); ++i)
+        e.tag[i] = tag.characters()[i].code();
+    e.tag_length = tag.length();
+}
+
 int record_maker::converted(const velnor::text& t, char** buffer) {
+    if (const bool* as_is = ascii_as_is()) {
+        // Most words are made of characters the converter writes as their
+        // own bytes: those are checked and copied straight from the text.
+        // Such bytes are all below 0x80, so the cut keeps max_term_bytes of
+        // them in every family of single bytes or pairs.
+        const velnor::character* c = t.characters();
+        const unsigned long length = t.length();
+        unsigned long i = 0;
+        while (i < length && c[i].code() < 0x80 && as_is[c[i].code()])
+            ++i;
+        if (i == length) {
+            const unsigned long n = length < max_term_bytes ? length : max_term_bytes;
+            *buffer = static_cast<char*>(allocate(n));
+            if (s_family == euc_family || s_family == shift_jis_family || s_family == big5_family)
+                return copy_double_byte(c, n, *buffer, s_family);
+            return copy_single_byte(c, n, *buffer, s_family);
+        }
+    }
     // As conversion_to_byte_string converts (no byte-order mark), into a
     // buffer that is not allocated anew for every text.
-    s_bytes.resize(s_converter.byte_string_size(t) + 1);
-    const unsigned long size = s_converter.convert_unicode_string(t, s_bytes.data(), false, true);
+    const unsigned long size = s_converter.convert_into(t, s_bytes);
     const unsigned long room = size < max_term_bytes ? size : max_term_bytes;
     *buffer = static_cast<char*>(allocate(room));
     return copyTerm(s_bytes.data(), size, *buffer, s_family);
@@ -359,22 +448,34 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
     record_holder held(new_record());
     RETURN_INFO* r = held.get();
     const bool host_names = !(s_flags & TERMKIT_KIT_TAGS);
+    bool named = false;
     unsigned long tag_room = 0;
     if (always_tag || (s_flags & (TERMKIT_TAGS | TERMKIT_TAGS_2))) {
         const unsigned long n = myTag.length();
         // Room for any host name, so that renaming never reallocates.
         tag_room = (host_names && n < longest_host_word ? longest_host_word : n) + 1;
         r->tag = static_cast<char*>(allocate(tag_room));
-        const velnor::character* c = myTag.characters();
-        for (unsigned long i = 0; i < n; ++i)
-            r->tag[i] = static_cast<char>(c[i].code() & 0xFF);
-        r->tag[n] = '\0';
-        r->tag_l = static_cast<int>(n);
+        if (const tag_name* kept = host_names ? host_name_of(myTag) : nullptr) {
+            // The room holds a whole kept name and its NUL (a name of
+            // kept_tag_length characters comes only from a tag as long).
+            static_assert(kept_tag_length <= longest_host_word + 1, "a kept name fits the least room");
+            std::memcpy(r->tag, kept->name, kept_tag_length);
+            r->tag[kept->length] = '\0';
+            r->tag_l = kept->length;
+            named = true;
+        } else {
+            const velnor::character* c = myTag.characters();
+            for (unsigned long i = 0; i < n; ++i)
+                r->tag[i] = static_cast<char>(c[i].code() & 0xFF);
+            r->tag[n] = '\0';
+            r->tag_l = static_cast<int>(n);
+        }
     }
     r->attr = attr;
     r->offset = static_cast<uint32_t>(offset);
     r->term_l = converted(myText, &r->term);
-    if (r->tag_l > 0 && host_names)
+    // A tag whose host name was kept is renamed already.
+    if (r->tag_l > 0 && host_names && !named)
         rename_tag(r, s_language, tag_room);
     if (parent && *parent == myText) {
         // A word that is its own stem (as every unknown word is) converts

@@ -126,8 +126,29 @@ public:
 private:
     // Converts and checks a text into a new buffer; returns its length.
     int converted(const velnor::text& t, char** buffer);
+    // The converter's marks of code points copied as they are (null: none,
+    // or an encoding of wide units), asked for at the first conversion.
+    const bool* ascii_as_is();
+
+    // The host name of a short tag, found once and kept, where it does not
+    // depend on the record's term; null otherwise.
+    static const unsigned long kept_tag_length = 8;
+    struct tag_name {
+        uint32_t tag[kept_tag_length];
+        unsigned long tag_length = 0;  // 0: no tag kept here
+        bool kept = false;             // false: the name depends on the term
+        int length = 0;
+        char name[kept_tag_length + 1] = {};
+    };
+    const tag_name* host_name_of(const velnor::text& tag);
+    // Finds the name of a tag that is not kept yet and keeps it in `e`.
+    void keep_name(const velnor::text& tag, tag_name& e);
+    static const unsigned tag_names = 32;
+    tag_name s_tag_names[tag_names];
 
     velnor::unicode_to_x_converter& s_converter;
+    const bool* s_as_is = nullptr;
+    bool s_as_is_known = false;
     // The converted bytes of one text, reused from record to record.
     std::vector<unsigned char> s_bytes;
     int s_family;

@@ -145,6 +145,15 @@ unsigned long unicode_to_x_converter::convert_unicode_string(const text& t, unsi
     return live().convert_unicode_string(t, out, first, second);
 }
 
+// The transcoders the front makes are always unicode_to_legacy.
+const bool* unicode_to_x_converter::ascii_as_is() {
+    return transcoder ? static_cast<unicode_to_legacy*>(transcoder)->ascii_as_is() : nullptr;
+}
+
+unsigned long unicode_to_x_converter::convert_into(const text& t, std::vector<unsigned char>& out) {
+    return static_cast<unicode_to_legacy&>(live()).convert_into(t, out);
+}
+
 // conversion_to_byte_string
 
 conversion_to_byte_string::conversion_to_byte_string(unicode_to_x_converter& converter,

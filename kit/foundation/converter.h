@@ -9,6 +9,7 @@
 #include "kit/foundation/text.h"
 
 #include <memory>
+#include <vector>
 
 namespace velnor {
 
@@ -141,6 +142,16 @@ public:
     virtual void set_encoding(const char* encoding);
 
     const char* encoding() const { return current_encoding.ptr(); }
+
+    // The code points below U+0080 that a text of them alone converts to
+    // one byte each, their own values (128 marks), for callers that copy
+    // such text themselves; null when there are none or no transcoder. Valid
+    // until the encoding changes.
+    const bool* ascii_as_is();
+
+    // byte_string_size and convert_unicode_string in one: `out` grows to
+    // the room the text needs (never shrinks); answers the byte count.
+    unsigned long convert_into(const text& t, std::vector<unsigned char>& out);
 
 private:
     void make_transcoder();

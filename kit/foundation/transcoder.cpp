@@ -986,12 +986,22 @@ bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsi
         const void* normalizer = nullptr;
         for (unsigned long i = 0; i < n; ++i) {
             const uint32_t cp = output_code_point(c[i]);
-            if (cp < 0x80) {
-                if ((flags[cp] & both) != both) return false;
-                out[k++] = static_cast<unsigned char>(cp);
+            if (cp < 0x10000) {
+                // As alone_in_form and convert_character answer in the BMP.
+                if ((flags[cp] & both) != both || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+                if (cp < 0x80) {
+                    out[k++] = static_cast<unsigned char>(cp);
+                } else if (cp < 0x800) {
+                    out[k++] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+                    out[k++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                } else {
+                    out[k++] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+                    out[k++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+                    out[k++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+                }
                 continue;
             }
-            if (cp >= 0x10000 && !normalizer) normalizer = icu_bridge::normalizer(s_mode);
+            if (!normalizer) normalizer = icu_bridge::normalizer(s_mode);
             if (!alone_in_form(cp, flags, normalizer)) return false;
             k += unicode_to_utf8::convert_character(character(cp), out + k);
         }
@@ -1011,7 +1021,22 @@ bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsi
 
 void unicode_to_legacy::prepare() {
     if (!s_learned) learn_output();
-    if (!s_flags) s_flags = icu_bridge::bmp_flags(s_mode);
+    if (s_flags) return;
+    s_flags = icu_bridge::bmp_flags(s_mode);
+    // What convert_directly does with these code points, decided once a mode.
+    const unsigned char both = icu_bridge::quick_yes_flag | icu_bridge::boundary_flag;
+    s_any_as_is = false;
+    for (uint32_t cp = 0; cp < 0x80; ++cp) {
+        const bool written_as_is = s_utf_8 || (!s_byte_of.empty() && s_byte_of[cp] == static_cast<int16_t>(cp));
+        s_as_is[cp] = written_as_is && (s_flags[cp] & both) == both;
+        s_any_as_is = s_any_as_is || s_as_is[cp];
+    }
+}
+
+const bool* unicode_to_legacy::ascii_as_is() {
+    if (!s_converter.is_open()) return nullptr;
+    prepare();
+    return s_any_as_is ? s_as_is : nullptr;
 }
 
 bool unicode_to_legacy::in_form(const text& t) const {
@@ -1057,16 +1082,30 @@ unsigned long unicode_to_legacy::byte_string_size(const text& t) {
 
 unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned char* out, bool,
                                                         bool) {
+    return convert(t, [out](unsigned long) { return out; });
+}
+
+unsigned long unicode_to_legacy::convert_into(const text& t, std::vector<unsigned char>& out) {
+    return convert(t, [&out](unsigned long room) {
+        if (out.size() < room + 1) out.resize(room + 1);
+        return out.data();
+    });
+}
+
+template <class Room>
+unsigned long unicode_to_legacy::convert(const text& t, Room room_for) {
     s_status = 0;
     if (t.length() == 0) return 0;
     if (!s_converter.is_open()) fail("An internal error occurred while converting (", s_status);
     prepare();
     unsigned long written = 0;
+    // The room of a text in the mode's form; writing directly takes less.
+    unsigned long room = 6 * t.length() + 4;
+    unsigned char* out = room_for(room);
     if (convert_directly(t, out, written)) return written;
     // Text already in the mode's form goes to ICU as it is, in the room
     // byte_string_size gave.
     const std::u16string* units = &s_units;
-    unsigned long room = 6 * t.length() + 4;
     int32_t status = 0;
     if (in_form(t)) {
         units_of(t);
@@ -1075,6 +1114,7 @@ unsigned long unicode_to_legacy::convert_unicode_string(const text& t, unsigned 
         if (icu_bridge::is_failure(status)) fail("An internal error occurred while normalizing (", status);
         units = &s_normalized;
         room = room_for_normalized(t);
+        out = room_for(room);
     }
     int32_t n = s_converter.from_unicode(reinterpret_cast<char*>(out), static_cast<int32_t>(room), units->data(),
                                          static_cast<int32_t>(units->size()), status);

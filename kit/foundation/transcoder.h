@@ -164,8 +164,24 @@ public:
 
     int32_t normalization_mode() const { return s_mode; }
 
+    // For each code point below U+0080, whether a text made only of such
+    // marked code points converts to their own values, one byte each: the
+    // converter writes the code point alone as that very byte, and the mode
+    // has it in its form alone with a boundary before it. Null when no code
+    // point is marked or the converter is not open. The table stays where it
+    // is until the transcoder goes; a change of mode changes its marks.
+    const bool* ascii_as_is();
+
+    // As byte_string_size and convert_unicode_string into a buffer of that
+    // size, looking at the text once where it can: `out` grows to the room
+    // the text needs (never shrinks); answers the byte count.
+    unsigned long convert_into(const text& t, std::vector<unsigned char>& out);
+
 private:
     [[noreturn]] void fail(const char* what, int32_t status);
+    // Both conversions: `room_for(n)` answers where to write n bytes.
+    template <class Room>
+    unsigned long convert(const text& t, Room room_for);
     // Text whose characters are all in the mode's form, each alone with a
     // boundary before it, written without ICU where the converter's bytes
     // are known: answers false when ICU must convert, else true with the
@@ -199,6 +215,9 @@ private:
     // becomes anything else; empty unless the converter converts each code
     // point alone.
     std::vector<int16_t> s_byte_of;
+    // ascii_as_is's marks for s_flags (the mode), and whether any is set.
+    bool s_as_is[0x80] = {};
+    bool s_any_as_is = false;
     // The text's units and their normal form, reused from call to call.
     std::u16string s_units;
     std::u16string s_normalized;

@@ -1,6 +1,7 @@
 // Records for the host: the byte check and cut of each encoding family,
 // the records of one analysed word, failure records and the handler of the
 // entry points.
+#include "plugin/host_tags.h"
 #include "plugin/plugin_state.h"
 #include "plugin/result_records.h"
 
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -197,6 +200,77 @@ TEST_F(WordRecords, BytesAreCheckedByTheOutputEncodingsFamily) {
     RETURN_INFO* r = maker.addTermToList(t(U"\u72ac"), t(U"Nn"), 0, 0, nullptr);
     EXPECT_EQ(term(r), "\xe7\x8a\xac");
     termkit::free_records(r);
+}
+
+// Words that the converter writes as their own bytes are copied straight
+// from the characters: the records must hold what converting, then
+// checking and cutting the converted bytes gives, in every family and with
+// encodings that move a few ASCII code points.
+TEST_F(WordRecords, EveryWordHoldsTheCheckedBytesOfItsConversion) {
+    const std::u32string words[] = {
+        U"", U"dog", U"a#b=c", U"  ", U"back\\slash", U"tilde~",
+        // Controls, mended or refused by the family; Shift-JIS moves these.
+        U"a\tb", U"\tab\t", U"\u0001\u0002", U"a\u007f", U"\u007f", U"x\u001ay\u001c", std::u32string(1, 0) + U"x",
+        // Not written as they are.
+        U"caf\u00e9", U"e\u0301", U"\u00a5", U"\u72ac\u72ac", U"x\U0001F600",
+        // Cut at max_term_bytes.
+        std::u32string(300, U'a'), std::u32string(255, U'a') + U"\u00e9", std::u32string(257, U'\t')};
+    const char* const encodings[] = {"utf_8",  "cp_1252", "us_ascii", "koi8_r", "iso_8859_7", "shift_jis",
+                                     "euc_jp", "big5",    "gb_18030", "utf_16", "ucs_2",      "ucs_4"};
+    for (const char* encoding : encodings) {
+        velnor::unicode_to_x_converter converter(encoding);
+        velnor::unicode_to_x_converter general(encoding);
+        const int family = getEncoding(encoding);
+        termkit::record_maker maker(converter, family, 0, "english");
+        for (const std::u32string& word : words) {
+            const velnor::text w = t(word);
+            const velnor::conversion_to_byte_string bytes(general, w, false, true);
+            std::string kept(bytes.size() < 256 ? bytes.size() : 256, '\0');
+            kept.resize(static_cast<std::size_t>(copyTerm(bytes.ptr(), bytes.size(), &kept[0], family)));
+            RETURN_INFO* r = maker.addTermToList(w, t(U"NN"), 0, 0, nullptr);
+            EXPECT_EQ(term(r), kept) << encoding << " " << word.size() << " characters from U+" << std::hex
+                                     << (word.empty() ? 0u : static_cast<unsigned>(word[0]));
+            termkit::free_records(r);
+        }
+    }
+}
+
+// Host names are found once per tag and kept: every record must still get
+// the name that renaming its own tag gives, whatever its term, for short
+// and long tags, tags that share a slot, and characters past eight bits.
+TEST_F(WordRecords, KeptHostNamesAreThoseOfEachRecordsOwnTag) {
+    std::vector<std::u32string> tags = {U"",    U"NN",  U"CMP",      U"cm",        U"cl",       U"v/a",
+                                        U"d",   U"pe",  U"det/pron", U"DET/PRON1", U"abcdefgh", U"abcdefghi",
+                                        U"fw",  U"Jj",  U"\u0141x",  U"\u0143n",   U"\u0163mp"};
+    for (char32_t a = U'a'; a <= U'z'; ++a)
+        for (char32_t b : std::u32string(U"abmnop/"))
+            tags.push_back(std::u32string{a, b});
+    const std::u32string terms[] = {U"Haus", U"alt", U"\u00c4pfel"};
+    for (const char* language : {"english", "german", static_cast<const char*>(nullptr)}) {
+        termkit::record_maker maker(utf8, termkit::utf_8_family, 0x4000, language);
+        for (int round = 0; round < 2; ++round) {
+            for (const std::u32string& tag : tags) {
+                for (const std::u32string& term : terms) {
+                    RETURN_INFO* r = maker.addTermToList(t(term), t(tag), 0, 0, nullptr);
+                    RETURN_INFO own{};
+                    std::string low;
+                    for (char32_t c : tag)
+                        low += static_cast<char>(c & 0xFF);
+                    own.tag = static_cast<char*>(std::malloc(low.size() + 1));
+                    std::memcpy(own.tag, low.c_str(), low.size() + 1);
+                    own.tag_l = static_cast<int>(low.size());
+                    own.term = r->term;
+                    own.term_l = r->term_l;
+                    termkit::getQELtag(&own, language);
+                    EXPECT_EQ(std::string(r->tag, r->tag_l), std::string(own.tag, own.tag_l))
+                        << (language ? language : "no language") << " " << low << " " << term.size();
+                    EXPECT_EQ(r->tag[r->tag_l], '\0');
+                    std::free(own.tag);
+                    termkit::free_records(r);
+                }
+            }
+        }
+    }
 }
 
 TEST(FailureRecords, CarryTheMessage) {

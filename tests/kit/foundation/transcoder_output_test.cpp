@@ -117,6 +117,24 @@ std::string transcoded(velnor::unicode_to_legacy& transcoder, const std::u32stri
     return std::string(out.begin(), out.begin() + std::min<size_t>(n, out.size()));
 }
 
+// What convert_into writes into `out`, kept from text to text as a caller
+// keeps it.
+std::string transcoded_into(velnor::unicode_to_legacy& transcoder, const std::u32string& s,
+                            std::vector<unsigned char>& out) {
+    const std::vector<character> chars(s.begin(), s.end());
+    const velnor::text t(chars.data(), chars.size());
+    unsigned long n = 0;
+    try {
+        n = transcoder.convert_into(t, out);
+    } catch (const velnor::encoding_conversion_failure& f) {
+        return std::string("refused: ") + f.what();
+    }
+    if (n > 0) {
+        EXPECT_LT(n, out.size());
+    }
+    return std::string(out.begin(), out.begin() + std::min<size_t>(n, out.size()));
+}
+
 // UTF-8, single-byte tables with and without ASCII as it is (EBCDIC), a
 // multi-byte table that moves a few ASCII controls, stateful EBCDIC with
 // mappings of code point sequences, and encodings with a byte-order mark.
@@ -130,9 +148,46 @@ TEST(UnicodeToLegacy, EveryRoadGivesTheBytesOfTheGeneralRoad) {
             // One transcoder for all texts, as a caller keeps it.
             velnor::unicode_to_legacy transcoder(encoding);
             transcoder.set_normalization_mode(m.name);
-            for (const text_case& c : texts())
-                EXPECT_EQ(transcoded(transcoder, c.chars), general_road(encoding, m.mode, c.chars))
-                    << encoding << " " << m.name << ": " << c.what;
+            std::vector<unsigned char> kept;
+            for (const text_case& c : texts()) {
+                const std::string general = general_road(encoding, m.mode, c.chars);
+                EXPECT_EQ(transcoded(transcoder, c.chars), general) << encoding << " " << m.name << ": " << c.what;
+                std::vector<unsigned char> fresh;
+                EXPECT_EQ(transcoded_into(transcoder, c.chars, fresh), general)
+                    << encoding << " " << m.name << ": " << c.what << " (into a new buffer)";
+                EXPECT_EQ(transcoded_into(transcoder, c.chars, kept), general)
+                    << encoding << " " << m.name << ": " << c.what << " (into a kept buffer)";
+            }
+        }
+    }
+}
+
+// Code points marked as written as they are convert to their own values,
+// alone and all together, by the general road; encodings of wide units and
+// EBCDIC mark none of the letters, and a table that moves ASCII controls
+// leaves those unmarked.
+TEST(UnicodeToLegacy, CodePointsMarkedAsTheyAreConvertToTheirOwnBytes) {
+    for (const char* encoding : encodings) {
+        for (const mode_case& m : modes) {
+            velnor::unicode_to_legacy transcoder(encoding);
+            transcoder.set_normalization_mode(m.name);
+            const bool* as_is = transcoder.ascii_as_is();
+            std::u32string marked;
+            for (char32_t cp = 0; cp < 0x80; ++cp) {
+                if (!as_is || !as_is[cp]) continue;
+                marked += cp;
+                EXPECT_EQ(general_road(encoding, m.mode, std::u32string(1, cp)), std::string(1, static_cast<char>(cp)))
+                    << encoding << " " << m.name << " U+" << std::hex << static_cast<unsigned>(cp);
+            }
+            EXPECT_EQ(general_road(encoding, m.mode, marked), std::string(marked.begin(), marked.end()))
+                << encoding << " " << m.name;
+            const std::string name = encoding;
+            if (name == "utf_8" || name == "cp_1252" || name == "us_ascii") {
+                EXPECT_EQ(marked.size(), 0x80u) << encoding;
+            }
+            if (name == "utf_16" || name == "ucs_4" || name == "ibm-037") {
+                EXPECT_EQ(marked.find(U'a'), std::u32string::npos) << encoding;
+            }
         }
     }
 }

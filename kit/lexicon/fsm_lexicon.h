@@ -64,7 +64,7 @@ private:
     // number of results, then the word, then each result's length and
     // characters. A short word without results is read from one line. A
     // lookup whose word and results do not fit in a slot is not kept.
-    static const unsigned memo_slot_bits = 11;
+    static const unsigned memo_slot_bits = 12;
     static const unsigned long memo_slots = 1ul << memo_slot_bits;
     static const unsigned long memo_slot_words = 32;
     std::uint32_t* s_memo = nullptr;

@@ -131,14 +131,17 @@ static_assert(sizeof(character) == sizeof(std::uint32_t) && std::is_trivially_co
 
 // The slot for a word and a key (the function code and the kind of
 // lookup): where the word's results are, or are to be, kept.
-std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
-    if (!s_memo) {
-        const unsigned long bytes = memo_slots * memo_slot_words * sizeof(std::uint32_t);
-        s_memo_block = s_allocator.allocate(bytes + cache_line);
-        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(s_memo_block);
-        s_memo = reinterpret_cast<std::uint32_t*>((at + cache_line - 1) & ~std::uintptr_t(cache_line - 1));
-        std::memset(s_memo, 0, bytes);
-    }
+void fsm_lexicon::make_memo() {
+    const unsigned long bytes = memo_slots * memo_slot_words * sizeof(std::uint32_t);
+    s_memo_block = s_allocator.allocate(bytes + cache_line);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(s_memo_block);
+    s_memo = reinterpret_cast<std::uint32_t*>((at + cache_line - 1) & ~std::uintptr_t(cache_line - 1));
+    std::memset(s_memo, 0, bytes);
+}
+
+inline std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
+    if (!s_memo)
+        make_memo();
     // Two characters a step; the high bits of the last product mix every
     // character in, and they choose the slot.
     const std::uint64_t mix = 0x9E3779B97F4A7C15ull;

@@ -77,6 +77,7 @@ private:
     std::uint32_t s_memo_probes = 0;
     std::uint32_t s_memo_hits = 0;
     std::uint32_t s_memo_resting = 0;
+    void make_memo();
     std::uint32_t* memo_slot(const text& word, std::uint32_t key);
     static sequence<text>::iterator recall(const std::uint32_t* results, std::uint32_t count,
                                            sequence<text>::iterator position, suballocator& arena);

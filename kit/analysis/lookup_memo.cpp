@@ -1,5 +1,7 @@
 #include "kit/analysis/lookup_memo.h"
 
+#include "kit/foundation/character_hash.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -40,19 +42,9 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
 }
 
 std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
-    // Two characters a step, then mixed so that both halves depend on every
-    // character: the low bits choose the slot, the high ones are kept in it.
-    const std::uint64_t mix = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = 14695981039346656037ull;
-    unsigned long i = 0;
-    for (; i + 2 <= length; i += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, key + i, sizeof pair);
-        h = (h ^ pair) * mix;
-    }
-    if (i < length)
-        h = (h ^ key[i].code()) * mix;
-    h = (h ^ (h >> 29)) * mix;
+    // The low bits choose the slot, the high ones are kept in it: both
+    // halves are mixed together.
+    const std::uint64_t h = hash_characters(key, length, 14695981039346656037ull);
     return h ^ (h >> 32);
 }
 

@@ -3,12 +3,12 @@
 // or a sentence does not fit.
 #include "kit/lexicon/fsm_lexicon.h"
 
+#include "kit/foundation/character_hash.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace velnor {
 
@@ -124,11 +124,6 @@ const unsigned long cache_line = 64;
 
 }  // namespace
 
-// A character is its code point and nothing else: words are hashed and
-// compared as their bytes.
-static_assert(sizeof(character) == sizeof(std::uint32_t) && std::is_trivially_copyable<character>::value,
-              "a character is stored as its code point");
-
 // The slot for a word and a key (the function code and the kind of
 // lookup): where the word's results are, or are to be, kept.
 void fsm_lexicon::make_memo() {
@@ -142,21 +137,8 @@ void fsm_lexicon::make_memo() {
 inline std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
     if (!s_memo)
         make_memo();
-    // Two characters a step; the high bits of the last product mix every
-    // character in, and they choose the slot.
-    const std::uint64_t mix = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = (key + 1) * mix;
-    const character* chars = word.characters();
-    const unsigned long length = word.length();
-    unsigned long i = 0;
-    for (; i + 2 <= length; i += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, chars + i, sizeof pair);
-        h = (h ^ pair) * mix;
-    }
-    if (i < length)
-        h = (h ^ chars[i].code()) * mix;
-    h = (h ^ h >> 29) * mix;
+    // The high bits choose the slot.
+    const std::uint64_t h = hash_characters(word.characters(), word.length(), (key + 1) * 0x9E3779B97F4A7C15ull);
     static_assert(1ul << memo_slot_bits == memo_slots, "the slots are chosen by the hash's high bits");
     return s_memo + static_cast<unsigned long>(h >> (64 - memo_slot_bits)) * memo_slot_words;
 }

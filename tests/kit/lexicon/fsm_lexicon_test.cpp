@@ -259,14 +259,8 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
 // do not, words without results up to and past the longest kept, and two
 // start states that answer the same word differently.
 TEST(FsmLexiconMemo, WordsSharingSlotsOrPrefixesGetTheirOwnResults) {
-    auto index = load_index(write_fsm_image(R"(
-        set NID 36
-        set EPS 40
-        set LIMIT 44
-        set ESC 44
-        set TABLE 48
-        special EOS *TAGSEP*
-        alphabet abqéΩ
+    auto index = load_index(write_fsm_image(transducer + R"(
+        alphabet éΩ
         machine 12
         path ( a | b | é | Ω )+ EOS:0
         machine 13

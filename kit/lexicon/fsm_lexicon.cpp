@@ -124,8 +124,7 @@ const unsigned long cache_line = 64;
 
 }  // namespace
 
-// The slot for a word and a key (the function code and the kind of
-// lookup): where the word's results are, or are to be, kept.
+// The slots, all empty, each starting on a cache line.
 void fsm_lexicon::make_memo() {
     const unsigned long bytes = memo_slots * memo_slot_words * sizeof(std::uint32_t);
     s_memo_block = s_allocator.allocate(bytes + cache_line);
@@ -134,6 +133,8 @@ void fsm_lexicon::make_memo() {
     std::memset(s_memo, 0, bytes);
 }
 
+// The slot for a word and a key (the function code and the kind of
+// lookup): where the word's results are, or are to be, kept.
 inline std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
     if (!s_memo)
         make_memo();

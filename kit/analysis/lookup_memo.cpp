@@ -1,5 +1,7 @@
 #include "kit/analysis/lookup_memo.h"
 
+#include "kit/foundation/character_hash.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -18,6 +20,12 @@ namespace {
 // limit only when a document needs it.
 const unsigned long first_slot_count = 1024;
 
+// A key's characters are kept in entry-sized units after its head.
+const unsigned long characters_per_unit = sizeof(lookup_memo::entry) / sizeof(character);
+static_assert(sizeof(lookup_memo::entry) % sizeof(character) == 0, "whole characters in a unit");
+
+unsigned long key_units(unsigned long length) { return (length + characters_per_unit - 1) / characters_per_unit; }
+
 }  // namespace
 
 lookup_memo::lookup_memo(unsigned long entry_limit)
@@ -28,73 +36,84 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
       s_result_limit(4 * s_entry_limit),
       s_slots(first_slot_count, 0) {
     // What a stage of a few hundred words needs, at once.
-    s_entries.reserve(first_slot_count / 2);
-    s_keys.reserve(8 * first_slot_count);
+    s_entries.reserve(first_slot_count / 2 * 4);
+    s_hashes.reserve(first_slot_count / 2);
     s_results.reserve(first_slot_count / 2);
 }
 
 std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
-    // FNV-1a over the code points.
-    std::uint64_t h = 14695981039346656037ull;
-    for (unsigned long i = 0; i < length; ++i) {
-        h ^= key[i].code();
-        h *= 1099511628211ull;
-    }
-    return h ^ (h >> 29);
+    // The low bits choose the slot, the high ones are kept in it: both
+    // halves are mixed together.
+    const std::uint64_t h = hash_characters(key, length, 14695981039346656037ull);
+    return h ^ (h >> 32);
 }
 
 const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long length, std::uint64_t h) const {
     const unsigned long mask = s_slots.size() - 1;
+    const std::uint64_t high = h & 0xFFFFFFFF00000000ull;
     for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
-        const std::uint32_t slot = s_slots[i];
+        const std::uint64_t slot = s_slots[i];
         if (slot == 0)
             return nullptr;
-        const entry& e = s_entries[slot - 1];
-        if (e.hash == h && e.key_length == length &&
-            (length == 0 || std::memcmp(key, s_keys.data() + e.key_at, length * sizeof(character)) == 0))
-            return &e;
+        if ((slot & 0xFFFFFFFF00000000ull) != high)
+            continue;
+        const entry* e = s_entries.data() + (static_cast<std::uint32_t>(slot) - 1);
+        if (e->key_length == length &&
+            (length == 0 || std::memcmp(key, e + 1, length * sizeof(character)) == 0))
+            return e;
     }
 }
 
 void lookup_memo::make_room(unsigned long key_length) {
-    if (s_entries.size() >= s_entry_limit || s_keys.size() + key_length > s_character_limit ||
+    if (s_count >= s_entry_limit || s_key_characters + key_length > s_character_limit ||
         s_results.size() >= s_result_limit)
         clear();
 }
 
 const lookup_memo::entry& lookup_memo::insert(const character* key, unsigned long length, std::uint64_t h,
                                               unsigned long results_at, std::uint32_t value) {
-    const unsigned long key_at = s_keys.size();
-    s_keys.insert(s_keys.end(), key, key + length);
-    s_entries.push_back(entry{key_at, length, results_at, s_results.size() - results_at, h, value});
+    const unsigned long at = s_entries.size();
+    s_entries.push_back(entry{static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(results_at),
+                              static_cast<std::uint32_t>(s_results.size() - results_at), value});
+    s_entries.resize(at + 1 + key_units(length));
+    if (length)
+        std::memcpy(static_cast<void*>(s_entries.data() + at + 1), key, length * sizeof(character));
+    s_hashes.push_back(h);
+    ++s_count;
+    s_key_characters += length;
     // At most half the slots in use: probes stay short.
-    if (2 * s_entries.size() > s_slots.size())
+    if (2 * s_count > s_slots.size())
         grow_slots();
     else
-        place(s_entries.size() - 1);
-    return s_entries.back();
+        place(h, at);
+    return s_entries[at];
 }
 
-void lookup_memo::place(unsigned long index) {
+void lookup_memo::place(std::uint64_t h, unsigned long at) {
     const unsigned long mask = s_slots.size() - 1;
-    unsigned long i = static_cast<unsigned long>(s_entries[index].hash) & mask;
+    unsigned long i = static_cast<unsigned long>(h) & mask;
     while (s_slots[i] != 0)
         i = (i + 1) & mask;
-    s_slots[i] = static_cast<std::uint32_t>(index + 1);
+    s_slots[i] = slot_of(h, at);
 }
 
 void lookup_memo::grow_slots() {
-    std::vector<std::uint32_t> doubled(2 * s_slots.size(), 0u);
+    std::vector<std::uint64_t> doubled(2 * s_slots.size(), 0u);
     s_slots.swap(doubled);
-    for (unsigned long i = 0; i < s_entries.size(); ++i)
-        place(i);
+    unsigned long at = 0;
+    for (unsigned long k = 0; k < s_hashes.size(); ++k) {
+        place(s_hashes[k], at);
+        at += 1 + key_units(s_entries[at].key_length);
+    }
 }
 
 void lookup_memo::clear() {
     // The vectors keep their capacity: filling again allocates nothing.
-    s_keys.clear();
-    s_results.clear();
     s_entries.clear();
+    s_hashes.clear();
+    s_results.clear();
+    s_count = 0;
+    s_key_characters = 0;
     std::fill(s_slots.begin(), s_slots.end(), 0u);
 }
 

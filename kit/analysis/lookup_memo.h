@@ -24,12 +24,12 @@ namespace velnor {
 
 class lookup_memo {
 public:
+    // The head of an entry; the key's characters follow it in the memo's
+    // storage, so that a probe that finds its key reads one place.
     struct entry {
-        unsigned long key_at;
-        unsigned long key_length;
-        unsigned long results_at;
-        unsigned long result_count;
-        std::uint64_t hash;
+        std::uint32_t key_length;
+        std::uint32_t results_at;
+        std::uint32_t result_count;
         // The caller's own figure, kept with the results.
         std::uint32_t value;
     };
@@ -59,7 +59,7 @@ public:
     }
     const text* results(const entry& e) const { return s_results.data() + e.results_at; }
 
-    unsigned long size() const { return s_entries.size(); }
+    unsigned long size() const { return s_count; }
     void clear();
 
 private:
@@ -67,20 +67,29 @@ private:
     void make_room(unsigned long key_length);
     const entry& insert(const character* key, unsigned long length, std::uint64_t h, unsigned long results_at,
                         std::uint32_t value);
-    // Puts entry `index` in its slot.
-    void place(unsigned long index);
+    // Puts the entry at `at` (whose hash is h) in its slot.
+    void place(std::uint64_t h, unsigned long at);
     // Doubles the slots, placing every entry again.
     void grow_slots();
+    static std::uint64_t slot_of(std::uint64_t h, unsigned long at) {
+        return (h & 0xFFFFFFFF00000000ull) | static_cast<std::uint32_t>(at + 1);
+    }
 
     unsigned long s_entry_limit;
     unsigned long s_character_limit;
     unsigned long s_result_limit;
-    std::vector<character> s_keys;
-    std::vector<text> s_results;
+    unsigned long s_count = 0;
+    unsigned long s_key_characters = 0;
+    // Each entry's head, then its key's characters in as many units as
+    // they need.
     std::vector<entry> s_entries;
-    // Open addressing, linear probing: 0 is an empty slot, else the entry's
-    // index plus one.
-    std::vector<std::uint32_t> s_slots;
+    std::vector<text> s_results;
+    // Open addressing, linear probing: 0 is an empty slot, else the high
+    // half of the entry's hash over the place of its head plus one, so that
+    // a probe reads only the entry that is most likely its own.
+    std::vector<std::uint64_t> s_slots;
+    // The entries' hashes, in their order, for placing them again.
+    std::vector<std::uint64_t> s_hashes;
 };
 
 }  // namespace velnor

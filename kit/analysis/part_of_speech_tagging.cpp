@@ -6,6 +6,7 @@
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 
@@ -116,16 +117,22 @@ tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text
 }
 
 const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t) {
+    // Sized once and written in place: the key is made for every term.
     std::vector<character>& key = s_work->key;
-    key.clear();
+    unsigned long length = 0;
+    for (const term* spelling = &t; spelling; spelling = spelling->alternative())
+        length += 1 + spelling->name().length();
+    if (key.size() < length)
+        key.resize(length);
+    character* k = key.data();
     for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
         const text& name = spelling->name();
-        key.push_back(character(static_cast<std::uint32_t>(name.length())));
-        key.insert(key.end(), name.characters(), name.characters() + name.length());
+        *k++ = character(static_cast<std::uint32_t>(name.length()));
+        k = std::copy(name.characters(), name.characters() + name.length(), k);
     }
-    const std::uint64_t h = lookup_memo::hash(key.data(), key.size());
+    const std::uint64_t h = lookup_memo::hash(key.data(), length);
     lookup_memo& memo = *s_work->memo;
-    if (const lookup_memo::entry* known = memo.find(key.data(), key.size(), h))
+    if (const lookup_memo::entry* known = memo.find(key.data(), length, h))
         return *known;
     s_results.clear();
     s_scratch.recycle();
@@ -137,7 +144,7 @@ const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const 
         value |= static_cast<std::uint32_t>(s_activation->get_network().convert_confusion_set_to_class(s_tag_set))
                  << class_shift;
     }
-    return memo.add(key.data(), key.size(), h, s_results.begin(),
+    return memo.add(key.data(), length, h, s_results.begin(),
                     s_work->keeps_results ? s_results.end() : s_results.begin(), value);
 }
 

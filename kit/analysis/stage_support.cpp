@@ -5,6 +5,7 @@
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
 
+#include <algorithm>
 #include <new>
 
 namespace velnor {
@@ -51,11 +52,18 @@ const char* first_language_of(const document_analysis_interface& analysis) {
 }
 
 text word_tag_key(std::vector<character>& key, const text& word, const text& tag) {
-    key.assign(word.characters(), word.characters() + word.length());
-    key.push_back(character(0xFFFFFFFEu));
-    key.insert(key.end(), tag.characters(), tag.characters() + tag.length());
-    key.push_back(character(0xFFFFFFFFu));
-    return text(key.data(), key.size());
+    // Sized once and written in place: the key is made for every word a
+    // stage stems.
+    const unsigned long n = word.length() + tag.length() + 2;
+    if (key.size() < n)
+        key.resize(n);
+    character* k = key.data();
+    std::copy(word.characters(), word.characters() + word.length(), k);
+    k += word.length();
+    *k++ = character(0xFFFFFFFEu);
+    std::copy(tag.characters(), tag.characters() + tag.length(), k);
+    k[tag.length()] = character(0xFFFFFFFFu);
+    return text(key.data(), n);
 }
 
 text extract_tag(const text& result) {

@@ -3,9 +3,11 @@
 // or a sentence does not fit.
 #include "kit/lexicon/fsm_lexicon.h"
 
+#include "kit/foundation/character_hash.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace velnor {
@@ -33,7 +35,8 @@ fsm_lexicon::fsm_lexicon(memory_allocator_interface& allocator, const fsmindex& 
       s_output(nullptr),
       s_output_size(output_buffer_size),
       s_stack(nullptr),
-      s_records(stack_records) {
+      s_records(stack_records),
+      s_acceptor(index.nid_code() == 1 && index.eps_code() == 1 && index.tagsep_code() != 1) {
     try {
         s_codes = static_cast<unsigned char*>(s_allocator.allocate(s_code_size));
         s_stack = static_cast<stack_record*>(s_allocator.allocate(s_records * sizeof(stack_record)));
@@ -48,8 +51,8 @@ fsm_lexicon::fsm_lexicon(memory_allocator_interface& allocator, const fsmindex& 
 }
 
 fsm_lexicon::~fsm_lexicon() {
-    if (s_memo)
-        s_allocator.deallocate(s_memo);
+    if (s_memo_block)
+        s_allocator.deallocate(s_memo_block);
     s_allocator.deallocate(s_codes);
     if (s_output)
         s_allocator.deallocate(s_output);
@@ -110,33 +113,47 @@ unsigned long fsm_lexicon::code_tags(const text& tags) {
     }
 }
 
-// The slot for a word and a key (the function code and the kind of
-// lookup): where the word's results are, or are to be, kept.
-std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
-    if (!s_memo) {
-        const unsigned long bytes = memo_slots * memo_slot_words * sizeof(std::uint32_t);
-        s_memo = static_cast<std::uint32_t*>(s_allocator.allocate(bytes));
-        std::memset(s_memo, 0, bytes);
-    }
-    std::uint32_t h = 2166136261u ^ key;
-    const character* chars = word.characters();
-    for (unsigned long i = 0; i < word.length(); ++i)
-        h = (h ^ chars[i].code()) * 16777619u;
-    h ^= h >> 15;
-    return s_memo + (h & (memo_slots - 1)) * memo_slot_words;
+namespace {
+
+// A slot's first word: the key in the low bits (never 0, so that an empty
+// slot matches nothing), the word's length, then the number of results.
+const unsigned length_shift = 12;
+const unsigned count_shift = 20;
+const std::uint32_t key_and_length_mask = (1u << count_shift) - 1;
+const unsigned long cache_line = 64;
+
+}  // namespace
+
+// The slots, all empty, each starting on a cache line.
+void fsm_lexicon::make_memo() {
+    const unsigned long bytes = memo_slots * memo_slot_words * sizeof(std::uint32_t);
+    s_memo_block = s_allocator.allocate(bytes + cache_line);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(s_memo_block);
+    s_memo = reinterpret_cast<std::uint32_t*>((at + cache_line - 1) & ~std::uintptr_t(cache_line - 1));
+    std::memset(s_memo, 0, bytes);
 }
 
-// The results kept in the slot, copied into the arena and inserted before
-// the position in their order; the first of them, or the position.
-sequence<text>::iterator fsm_lexicon::recall(const std::uint32_t* slot, unsigned long length,
-                                             sequence<text>::iterator position, suballocator& arena) const {
+// The slot for a word and a key (the function code and the kind of
+// lookup): where the word's results are, or are to be, kept.
+inline std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
+    if (!s_memo)
+        make_memo();
+    // The high bits choose the slot.
+    const std::uint64_t h = hash_characters(word.characters(), word.length(), (key + 1) * 0x9E3779B97F4A7C15ull);
+    static_assert(1ul << memo_slot_bits == memo_slots, "the slots are chosen by the hash's high bits");
+    return s_memo + static_cast<unsigned long>(h >> (64 - memo_slot_bits)) * memo_slot_words;
+}
+
+// The kept results (each its length and characters), copied into the arena
+// and inserted before the position in their order; the first of them.
+sequence<text>::iterator fsm_lexicon::recall(const std::uint32_t* r, std::uint32_t count,
+                                             sequence<text>::iterator position, suballocator& arena) {
     sequence<text>::iterator first = position;
-    const std::uint32_t* r = slot + 3 + length;
-    for (std::uint32_t k = 0; k < slot[2]; ++k) {
+    for (std::uint32_t k = 0; k < count; ++k) {
         const std::uint32_t n = *r++;
         character* chars = static_cast<character*>(arena.allocate((n ? n : 1) * sizeof(character)));
-        for (std::uint32_t i = 0; i < n; ++i)
-            chars[i] = character(r[i]);
+        if (n)
+            std::memcpy(static_cast<void*>(chars), r, n * sizeof(character));
         r += n;
         sequence<text>::iterator at = position.insert_before(text(chars, n));
         if (k == 0)
@@ -151,7 +168,7 @@ void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t 
                            sequence<text>::iterator position) {
     slot[0] = 0;
     const unsigned long length = word.length();
-    std::uint32_t* w = slot + 3 + length;
+    std::uint32_t* w = slot + 1 + length;
     const std::uint32_t* const end = slot + memo_slot_words;
     std::uint32_t count = 0;
     for (sequence<text>::iterator it = first; it != position; ++it, ++count) {
@@ -159,14 +176,13 @@ void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t 
         if (t.length() + 1 > static_cast<unsigned long>(end - w))
             return;
         *w++ = static_cast<std::uint32_t>(t.length());
-        for (unsigned long i = 0; i < t.length(); ++i)
-            *w++ = t.characters()[i].code();
+        if (t.length())
+            std::memcpy(w, t.characters(), t.length() * sizeof(character));
+        w += t.length();
     }
-    for (unsigned long i = 0; i < length; ++i)
-        slot[3 + i] = word.characters()[i].code();
-    slot[1] = static_cast<std::uint32_t>(length);
-    slot[2] = count;
-    slot[0] = key;
+    if (length)
+        std::memcpy(slot + 1, word.characters(), length * sizeof(character));
+    slot[0] = key | static_cast<std::uint32_t>(length) << length_shift | count << count_shift;
 }
 
 sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code code, bool inverse,
@@ -174,15 +190,14 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
                                              suballocator& arena) {
     if (code == nonexistent_start_state)
         throw internal_assertion_failure("assertion failed (function_code != nonexistent_start_state) in fsmlexicon");
-    const bool acceptor = s_index.nid_code() == 1 && s_index.eps_code() == 1 && s_index.tagsep_code() != 1;
-    if (acceptor && inverse)
+    if (s_acceptor && inverse)
         throw internal_assertion_failure("assertion failed (!(fsm_lookup && inverse_lookup)) in fsmlexicon");
     const unsigned long length = word.length();
-    if (length + 3 >= memo_slot_words)
-        return search(word, code, inverse, first_only, position, arena, acceptor);
+    if (length >= memo_slot_words)
+        return search(word, code, inverse, first_only, position, arena);
     if (s_memo_resting > 0) {
         --s_memo_resting;
-        return search(word, code, inverse, first_only, position, arena, acceptor);
+        return search(word, code, inverse, first_only, position, arena);
     }
     if (++s_memo_probes == memo_round) {
         if (s_memo_hits < memo_round / 16)
@@ -192,26 +207,24 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     }
     // The index is read-only and the search depends on nothing else: the
     // same word and key give the same results.
-    const std::uint32_t key = 0x10000u | code | (inverse ? 0x100u : 0u) | (first_only ? 0x200u : 0u);
+    const std::uint32_t key = 0x800u | code | (inverse ? 0x100u : 0u) | (first_only ? 0x200u : 0u);
     std::uint32_t* slot = memo_slot(word, key);
-    if (slot[0] == key && slot[1] == length) {
-        const character* chars = word.characters();
-        unsigned long i = 0;
-        while (i < length && slot[3 + i] == chars[i].code())
-            ++i;
-        if (i == length) {
-            ++s_memo_hits;
-            return recall(slot, length, position, arena);
-        }
+    const std::uint32_t head = slot[0];
+    if ((head & key_and_length_mask) == (key | static_cast<std::uint32_t>(length) << length_shift) &&
+        (length == 0 || std::memcmp(slot + 1, word.characters(), length * sizeof(character)) == 0)) {
+        ++s_memo_hits;
+        const std::uint32_t count = head >> count_shift;
+        return count == 0 ? position : recall(slot + 1 + length, count, position, arena);
     }
-    sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena, acceptor);
+    sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena);
     remember(slot, word, key, first, position);
     return first;
 }
 
 sequence<text>::iterator fsm_lexicon::search(const text& word, start_state_code code, bool inverse,
                                              bool first_only, sequence<text>::iterator position,
-                                             suballocator& arena, bool acceptor) {
+                                             suballocator& arena) {
+    const bool acceptor = s_acceptor;
     if (code_word(word, !inverse, acceptor) == 0)
         return position;
     const fsmindex::index_start_state_block& start = start_state(code);

@@ -58,12 +58,17 @@ private:
     group_type_table s_types;
     loc_to_type_list_map s_locations;
     // Recent lookups and their results, so that a word met again costs a
-    // probe and a copy: direct-mapped slots of a fixed size (the key, the
-    // word, then each result's length and characters), made on first use.
-    // A lookup whose word and results do not fit in a slot is not kept.
-    static const unsigned long memo_slots = 2048;
+    // probe and a copy: direct-mapped slots of a fixed size, made on first
+    // use, each starting on a cache line: one word holding the key (the
+    // function code and the kind of lookup), the word's length and the
+    // number of results, then the word, then each result's length and
+    // characters. A short word without results is read from one line. A
+    // lookup whose word and results do not fit in a slot is not kept.
+    static const unsigned memo_slot_bits = 12;
+    static const unsigned long memo_slots = 1ul << memo_slot_bits;
     static const unsigned long memo_slot_words = 32;
     std::uint32_t* s_memo = nullptr;
+    void* s_memo_block = nullptr;
     // Words that hardly ever come again (a word list read once) would pay
     // the probe for nothing: when a round of lookups finds few of its words
     // kept, the slots rest for a while.
@@ -72,17 +77,21 @@ private:
     std::uint32_t s_memo_probes = 0;
     std::uint32_t s_memo_hits = 0;
     std::uint32_t s_memo_resting = 0;
+    void make_memo();
     std::uint32_t* memo_slot(const text& word, std::uint32_t key);
-    sequence<text>::iterator recall(const std::uint32_t* slot, unsigned long length,
-                                    sequence<text>::iterator position, suballocator& arena) const;
+    static sequence<text>::iterator recall(const std::uint32_t* results, std::uint32_t count,
+                                           sequence<text>::iterator position, suballocator& arena);
     static void remember(std::uint32_t* slot, const text& word, std::uint32_t key, sequence<text>::iterator first,
                          sequence<text>::iterator position);
     sequence<text>::iterator search(const text& word, start_state_code code, bool inverse, bool first_only,
-                                    sequence<text>::iterator position, suballocator& arena, bool acceptor);
+                                    sequence<text>::iterator position, suballocator& arena);
 
     // The start state of the last code looked up: a lexicon serves one
     // function nearly always.
     start_state_code s_start_code = nonexistent_start_state;
+    // Whether the index is an acceptor (searched by the acceptor walk): it
+    // never changes, so it is decided once.
+    bool s_acceptor;
     const fsmindex::index_start_state_block* s_start = nullptr;
     const fsmindex::index_start_state_block& start_state(start_state_code code) {
         if (code != s_start_code) {

@@ -80,6 +80,10 @@ private:
     char_ptr s_directory;
     std::unique_ptr<spec_lookup> s_root;
     std::unique_ptr<lexicon_spec> s_spec;
+    // When the tree is one finite-state leaf (the common case), lookup()
+    // searches its lexicon straight away.
+    fsm_lexicon* s_leaf = nullptr;
+    start_state_code s_leaf_code = nonexistent_start_state;
 };
 
 // Simple (one-to-one) case mappings; a character without a mapping comes

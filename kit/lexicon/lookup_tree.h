@@ -85,6 +85,11 @@ public:
                                     const text& word) override;
     unsigned long get_bytes_allocated() const override { return 0; }
 
+    // What lookup() searches: the lexicon (the leaf's for its whole life)
+    // at the start state.
+    fsm_lexicon& leaf_lexicon() const { return *s_lexicon; }
+    start_state_code leaf_code() const { return s_code; }
+
 private:
     lexicon_resources_interface& s_resources;
     fsm_lexicon* s_lexicon;

@@ -68,6 +68,49 @@ TEST(LookupMemo, FindsEachKeyWithItsOwnResultsAndValue) {
     EXPECT_EQ(memo.find(a.data(), a.size(), velnor::lookup_memo::hash(a.data(), a.size())), nullptr);
 }
 
+TEST(LookupMemo, KeepsFindingEveryKeyAsItGrows) {
+    // Enough keys to double the slots several times; keys of every length
+    // around the memo's storage units, with characters beyond 16 bits, and
+    // keys that differ only in their last character.
+    std::vector<std::vector<velnor::character>> keys;
+    for (std::uint32_t i = 0; keys.size() < 3000; ++i) {
+        std::vector<velnor::character> key;
+        for (std::uint32_t n = i, length = i % 10; key.size() < length; n = n / 3 + 7)
+            key.push_back(velnor::character(n % 3 == 0 ? 0x1F600u + n % 5 : 'a' + n % 4));
+        keys.push_back(key);
+        key.push_back(velnor::character(0x10FFFFu));
+        keys.push_back(key);
+    }
+    std::vector<velnor::character> result_characters = characters_of("xyz");
+    const velnor::text result(result_characters.data(), result_characters.size());
+    velnor::lookup_memo memo(keys.size());
+    std::vector<std::uint32_t> value_of(keys.size());
+    for (unsigned long i = 0; i < keys.size(); ++i) {
+        const std::uint64_t h = velnor::lookup_memo::hash(keys[i].data(), keys[i].size());
+        const velnor::lookup_memo::entry* known = memo.find(keys[i].data(), keys[i].size(), h);
+        if (known) {
+            // Only a key given before is found.
+            ASSERT_LT(known->value, i);
+            ASSERT_TRUE(keys[known->value] == keys[i]) << i;
+            value_of[i] = known->value;
+            continue;
+        }
+        const std::vector<velnor::text> results(i % 3, result);
+        value_of[i] = static_cast<std::uint32_t>(i);
+        memo.add(keys[i].data(), keys[i].size(), h, results.begin(), results.end(), value_of[i]);
+    }
+    for (unsigned long i = 0; i < keys.size(); ++i) {
+        const velnor::lookup_memo::entry* e =
+            memo.find(keys[i].data(), keys[i].size(), velnor::lookup_memo::hash(keys[i].data(), keys[i].size()));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->value, value_of[i]) << i;
+        EXPECT_EQ(e->key_length, keys[i].size()) << i;
+        EXPECT_EQ(e->result_count, value_of[i] % 3) << i;
+        for (unsigned long j = 0; j < e->result_count; ++j)
+            EXPECT_EQ(memo.results(*e)[j], result) << i;
+    }
+}
+
 struct stem_options {
     bool split;
     char delimiter;

@@ -18,6 +18,7 @@ using lexicon_test::load_index;
 using lexicon_test::message_of;
 using lexicon_test::show;
 using lexicon_test::test_allocator;
+using lexicon_test::transduce;
 using lexicon_test::word_chars;
 using lexicon_test::write_fsm_image;
 using strings = std::vector<std::string>;
@@ -248,6 +249,60 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
                             run(kept, std::string{a, b, c, d});
         EXPECT_EQ(message_of([&] { run(kept, "cat", false, false, 11); }),
                   "The index has no start state for start-state code 11");
+    }
+}
+
+// Many words over few letters share the slots, and many share all but their
+// last character: each repeated lookup still gives what the index itself
+// gives for that word and start state. Letters beyond ASCII and outside the
+// basic plane, odd and even lengths, results that just fit a slot or just
+// do not, words without results up to and past the longest kept, and two
+// start states that answer the same word differently.
+TEST(FsmLexiconMemo, WordsSharingSlotsOrPrefixesGetTheirOwnResults) {
+    auto index = load_index(write_fsm_image(transducer + R"(
+        alphabet éΩ
+        machine 12
+        path ( a | b | é | Ω )+ EOS:0
+        machine 13
+        path ( a | b | é | Ω )+ 0:q EOS:0
+        path ( a | b )+ 0:b EOS:0
+    )"));
+    const std::vector<std::string> letters = {"a", "b", "é", "Ω"};
+    std::vector<std::string> words = {""};
+    for (std::size_t from = 0, length = 1; length <= 5; ++length) {
+        const std::size_t to = words.size();
+        for (std::size_t i = from; i < to; ++i)
+            for (const std::string& l : letters)
+                words.push_back(words[i] + l);
+        from = to;
+    }
+    for (std::size_t n : {14, 15, 16, 29, 30, 31, 32, 33}) {
+        std::string w;
+        for (std::size_t i = 0; i + 1 < n; ++i)
+            w += letters[i % letters.size()];
+        words.push_back(w + letters[(n - 1) % letters.size()]);
+        words.push_back(w + "q");
+    }
+    // Without results: a letter outside the machines, or outside the
+    // alphabet and the basic plane.
+    for (std::size_t i = 0; i < 64; ++i) {
+        words.push_back(words[i] + "q");
+        words.push_back(words[i] + "𝔸");
+    }
+    velnor::fsm_lexicon kept(test_allocator(), *index, 1024, 1024, 100);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const std::string& w = words[round == 1 ? words.size() - 1 - k : k];
+            for (unsigned char code : {12, 13}) {
+                SCOPED_TRACE(w + " at " + std::to_string(code));
+                strings want = {"["};
+                for (const std::string& r : transduce(*index, w, false, false, 1024, 100, code))
+                    want.push_back(r);
+                want.push_back("]");
+                ASSERT_EQ(run(kept, w, false, false, code), want);
+            }
+        }
     }
 }
 

@@ -54,30 +54,6 @@ bool word_separator(std::uint32_t c) { return c == '/' || uu::is_white_space(c);
 
 }  // namespace
 
-bool is_new_sentence_punct(const term& t) {
-    const text& n = t.name();
-    if (n.length() == 1) {
-        const std::uint32_t c = n[0].code();
-        switch (c) {
-        case 0x22: case 0x28: case 0x2D: case 0x3A: case 0x60: case 0xA1: case 0xA9: case 0xAA:
-        case 0xAB: case 0xAE: case 0xBA: case 0xBB: case 0xBF: case 0x2013: case 0x2014:
-        case 0x2026: case 0x2039: case 0x203A: case 0x2122:
-            return true;
-        default:
-            return c >= 0x2018 && c <= 0x2021;
-        }
-    }
-    if (n.length() == 2 && n[0] == n[1] &&
-        (n[0].code() == 0x27 || n[0].code() == 0x2D || n[0].code() == 0x60))
-        return true;
-    if (n.length() < 2)
-        return false;
-    for (unsigned long i = 0; i < n.length(); ++i)
-        if (n[i].code() != 0x2E)
-            return false;
-    return true;
-}
-
 case_normalization_implementation::case_normalization_implementation(const document_analysis_interface& analysis)
     : s_platform(analysis.get_platform()),
       s_analysis(analysis),
@@ -120,7 +96,7 @@ const term* case_normalization_implementation::first_term(const sentence* s) con
     return entry_for(s_first_terms, s);
 }
 
-term* case_normalization_implementation::allocate_new_term(const text& name, const term& source) {
+inline term* case_normalization_implementation::allocate_new_term(const text& name, const term& source) {
     return new_term(s_arena, name.characters(), name.length(), source.attribute(), source.start_char_offset(),
                     source.end_char_offset(), &source, s_next_number++);
 }
@@ -129,30 +105,34 @@ term* case_normalization_implementation::copy_of(const term* source) {
     const unsigned long n = static_cast<unsigned long>(source->number());
     if (n >= s_copies.size())
         s_copies.resize(n + 1 > 2 * s_copies.size() ? n + 1 : 2 * s_copies.size(), nullptr);
-    if (s_copies[n] == nullptr) {
-        s_copies[n] = allocate_new_term(source->name(), *source);
-        s_queue.push_back(std::make_pair(source, s_copies[n]));
+    term*& copy = s_copies[n];
+    if (copy == nullptr) {
+        copy = allocate_new_term(source->name(), *source);
+        s_queue.push_back(std::make_pair(source, copy));
     }
-    return s_copies[n];
+    return copy;
 }
 
 void case_normalization_implementation::normalize_sentence(const sentence& s, bool no_case) {
     s_queue.clear();
     term* first = copy_of(s.first_token());
     s_first_terms[s.number()] = first;
+    const term* const end = s.end_token();
+    const bool heading = !no_case && s.heading();
+    const bool query = !no_case && !heading && s.query();
     for (std::size_t head = 0; head < s_queue.size(); ++head) {
         const term* source = s_queue[head].first;
         term* copy = s_queue[head].second;
-        if (source->next() && source->next() != s.end_token())
-            copy->set_next(copy_of(source->next()));
-        if (source->alternative() && source->alternative() != s.end_token())
-            copy->set_alternative(copy_of(source->alternative()));
-        if (no_case)
-            continue;
-        if (s.heading()) {
+        const term* next = source->next();
+        if (next && next != end)
+            copy->set_next(copy_of(next));
+        const term* alternative = source->alternative();
+        if (alternative && alternative != end)
+            copy->set_alternative(copy_of(alternative));
+        if (heading) {
             if (first_is(*copy, upper))
                 expand_uppercase_term(*copy);
-        } else if (s.query()) {
+        } else if (query) {
             if (first_is(*copy, lower))
                 expand_lowercase_term(*copy);
         }

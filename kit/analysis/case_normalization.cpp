@@ -63,10 +63,15 @@ case_normalization_implementation::case_normalization_implementation(const docum
       s_first_terms(analysis.sentence_number_limit(), nullptr, s_arena),
       s_next_number(0),
       s_walk(0) {
+    reserve_first_block(s_queue);
+    reserve_first_block(s_pending);
+    reserve_first_block(s_reached);
+    reserve_first_block(s_form);
     const bool no_case =
         analysis.first_language_setting() != analysis.end_language_setting() &&
         stage_languages::is_one_of(analysis.first_language_setting()->language(), stage_languages::no_case);
-    std::vector<const sentence*> queue;
+    stage_vector<const sentence*> queue;
+    reserve_first_block(queue);
     for (paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p) {
         if (p->first_sentence() == p->end_sentence())
             continue;

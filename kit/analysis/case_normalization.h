@@ -10,6 +10,7 @@
 
 #include "kit/analysis/stage_forwarding.h"
 #include "kit/analysis/stage_interfaces.h"
+#include "kit/analysis/stage_support.h"
 #include "kit/foundation/suballocator.h"
 
 #include <vector>
@@ -50,14 +51,14 @@ private:
     unsigned int s_next_number;
     // Working storage of one sentence, kept from sentence to sentence so
     // that steady use stops allocating.
-    std::vector<std::pair<const term*, term*>> s_queue;
-    std::vector<term*> s_pending;
+    stage_vector<std::pair<const term*, term*>> s_queue;
+    stage_vector<term*> s_pending;
     // Indexed by term number from the sentence's first copy: the walk that
     // last reached the term. A new walk takes a new mark instead of
     // clearing the table.
-    std::vector<unsigned int> s_reached;
+    stage_vector<unsigned int> s_reached;
     unsigned int s_walk;
-    std::vector<character> s_form;
+    stage_vector<character> s_form;
 };
 
 normalization_interface* make_case_normalization(const resource_configuration_interface& configuration,

@@ -33,7 +33,8 @@ bool begin_with_apostrophe(const term& t) { return t.name().length() > 0 && is_a
 
 // No character in the given case, leaving out in terms that are not purely
 // alphabetic the marks that joined words carry.
-bool none_in_case(const term& t, bool (*in_case)(std::uint32_t)) {
+template <class InCase>
+bool none_in_case(const term& t, InCase in_case) {
     if (t.is_punctuation())
         return false;
     for (unsigned long i = 0; i < t.name().length(); ++i) {
@@ -47,8 +48,12 @@ bool none_in_case(const term& t, bool (*in_case)(std::uint32_t)) {
     return true;
 }
 
-bool all_capitalized(const term& t) { return none_in_case(t, lower); }
-bool all_lowercase(const term& t) { return none_in_case(t, upper); }
+bool all_capitalized(const term& t) {
+    return none_in_case(t, [](std::uint32_t c) { return lower(c); });
+}
+bool all_lowercase(const term& t) {
+    return none_in_case(t, [](std::uint32_t c) { return upper(c); });
+}
 
 bool word_separator(std::uint32_t c) { return c == '/' || uu::is_white_space(c); }
 
@@ -211,6 +216,11 @@ void case_normalization_implementation::insert_variant(term& t, const term& sour
     character* own = static_cast<character*>(s_arena.allocate((length ? length : 1) * sizeof(character)));
     for (unsigned long i = 0; i < length; ++i)
         own[i] = characters[i];
+    add_variant(t, source, own, length);
+}
+
+void case_normalization_implementation::add_variant(term& t, const term& source, const character* own,
+                                                    unsigned long length) {
     term* variant = allocate_new_term(text(own, length), source);
     variant->set_next(t.next());
     variant->set_alternative(t.alternative());
@@ -242,20 +252,18 @@ void case_normalization_implementation::expand_uppercase_term(term& t) {
             insert_variant(t, t, s_form.data(), n);
         return;
     }
-    s_form.assign(name.characters(), name.characters() + n);
-    unsigned long skip = 0;
-    if (n >= 2 && name[0].code() == 'I' && name[1].code() == 0x307) {
-        s_form[0] = character('i');
-        skip = 1;
-    } else {
-        s_form[0] = character(uu::to_lower_case(name[0].code()));
-    }
-    for (unsigned long i = 1; unknown && i < n; ++i)
-        if (word_separator(name[i - 1].code()) && upper(name[i].code()))
-            s_form[i] = character(uu::to_lower_case(name[i].code()));
-    if (skip)
-        s_form.erase(s_form.begin() + 1);
-    insert_variant(t, t, s_form.data(), s_form.size());
+    // The first letter lowered ("I" with a combining dot above becomes
+    // "i"), and in a word of several parts the capitals that begin them;
+    // written straight into the variant's own characters.
+    const unsigned long skip = n >= 2 && name[0].code() == 'I' && name[1].code() == 0x307 ? 1 : 0;
+    const unsigned long length = n - skip;
+    character* own = static_cast<character*>(s_arena.allocate(length * sizeof(character)));
+    own[0] = skip ? character('i') : character(uu::to_lower_case(name[0].code()));
+    for (unsigned long i = 1 + skip; i < n; ++i)
+        own[i - skip] = unknown && word_separator(name[i - 1].code()) && upper(name[i].code())
+                            ? character(uu::to_lower_case(name[i].code()))
+                            : name[i];
+    add_variant(t, t, own, length);
 }
 
 void case_normalization_implementation::expand_lowercase_term(term& t) {

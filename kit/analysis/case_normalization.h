@@ -40,6 +40,8 @@ private:
     void expand_lowercase_term(term& t);
     // A new variant of source, placed as t's first alternative.
     void insert_variant(term& t, const term& source, const character* characters, unsigned long length);
+    // The same for characters already in the stage's arena.
+    void add_variant(term& t, const term& source, const character* own, unsigned long length);
     term* allocate_new_term(const text& name, const term& source);
 
     platform_interface& s_platform;

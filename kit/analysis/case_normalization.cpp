@@ -33,7 +33,8 @@ bool begin_with_apostrophe(const term& t) { return t.name().length() > 0 && is_a
 
 // No character in the given case, leaving out in terms that are not purely
 // alphabetic the marks that joined words carry.
-bool none_in_case(const term& t, bool (*in_case)(std::uint32_t)) {
+template <class InCase>
+bool none_in_case(const term& t, InCase in_case) {
     if (t.is_punctuation())
         return false;
     for (unsigned long i = 0; i < t.name().length(); ++i) {
@@ -47,36 +48,16 @@ bool none_in_case(const term& t, bool (*in_case)(std::uint32_t)) {
     return true;
 }
 
-bool all_capitalized(const term& t) { return none_in_case(t, lower); }
-bool all_lowercase(const term& t) { return none_in_case(t, upper); }
+bool all_capitalized(const term& t) {
+    return none_in_case(t, [](std::uint32_t c) { return lower(c); });
+}
+bool all_lowercase(const term& t) {
+    return none_in_case(t, [](std::uint32_t c) { return upper(c); });
+}
 
 bool word_separator(std::uint32_t c) { return c == '/' || uu::is_white_space(c); }
 
 }  // namespace
-
-bool is_new_sentence_punct(const term& t) {
-    const text& n = t.name();
-    if (n.length() == 1) {
-        const std::uint32_t c = n[0].code();
-        switch (c) {
-        case 0x22: case 0x28: case 0x2D: case 0x3A: case 0x60: case 0xA1: case 0xA9: case 0xAA:
-        case 0xAB: case 0xAE: case 0xBA: case 0xBB: case 0xBF: case 0x2013: case 0x2014:
-        case 0x2026: case 0x2039: case 0x203A: case 0x2122:
-            return true;
-        default:
-            return c >= 0x2018 && c <= 0x2021;
-        }
-    }
-    if (n.length() == 2 && n[0] == n[1] &&
-        (n[0].code() == 0x27 || n[0].code() == 0x2D || n[0].code() == 0x60))
-        return true;
-    if (n.length() < 2)
-        return false;
-    for (unsigned long i = 0; i < n.length(); ++i)
-        if (n[i].code() != 0x2E)
-            return false;
-    return true;
-}
 
 case_normalization_implementation::case_normalization_implementation(const document_analysis_interface& analysis)
     : s_platform(analysis.get_platform()),
@@ -87,10 +68,15 @@ case_normalization_implementation::case_normalization_implementation(const docum
       s_first_terms(analysis.sentence_number_limit(), nullptr, s_arena),
       s_next_number(0),
       s_walk(0) {
+    reserve_first_block(s_queue);
+    reserve_first_block(s_pending);
+    reserve_first_block(s_reached);
+    reserve_first_block(s_form);
     const bool no_case =
         analysis.first_language_setting() != analysis.end_language_setting() &&
         stage_languages::is_one_of(analysis.first_language_setting()->language(), stage_languages::no_case);
-    std::vector<const sentence*> queue;
+    stage_vector<const sentence*> queue;
+    reserve_first_block(queue);
     for (paragraph_list::const_iterator p = analysis.first_paragraph(); p != analysis.end_paragraph(); ++p) {
         if (p->first_sentence() == p->end_sentence())
             continue;
@@ -120,7 +106,7 @@ const term* case_normalization_implementation::first_term(const sentence* s) con
     return entry_for(s_first_terms, s);
 }
 
-term* case_normalization_implementation::allocate_new_term(const text& name, const term& source) {
+inline term* case_normalization_implementation::allocate_new_term(const text& name, const term& source) {
     return new_term(s_arena, name.characters(), name.length(), source.attribute(), source.start_char_offset(),
                     source.end_char_offset(), &source, s_next_number++);
 }
@@ -129,30 +115,34 @@ term* case_normalization_implementation::copy_of(const term* source) {
     const unsigned long n = static_cast<unsigned long>(source->number());
     if (n >= s_copies.size())
         s_copies.resize(n + 1 > 2 * s_copies.size() ? n + 1 : 2 * s_copies.size(), nullptr);
-    if (s_copies[n] == nullptr) {
-        s_copies[n] = allocate_new_term(source->name(), *source);
-        s_queue.push_back(std::make_pair(source, s_copies[n]));
+    term*& copy = s_copies[n];
+    if (copy == nullptr) {
+        copy = allocate_new_term(source->name(), *source);
+        s_queue.push_back(std::make_pair(source, copy));
     }
-    return s_copies[n];
+    return copy;
 }
 
 void case_normalization_implementation::normalize_sentence(const sentence& s, bool no_case) {
     s_queue.clear();
     term* first = copy_of(s.first_token());
     s_first_terms[s.number()] = first;
+    const term* const end = s.end_token();
+    const bool heading = !no_case && s.heading();
+    const bool query = !no_case && !heading && s.query();
     for (std::size_t head = 0; head < s_queue.size(); ++head) {
         const term* source = s_queue[head].first;
         term* copy = s_queue[head].second;
-        if (source->next() && source->next() != s.end_token())
-            copy->set_next(copy_of(source->next()));
-        if (source->alternative() && source->alternative() != s.end_token())
-            copy->set_alternative(copy_of(source->alternative()));
-        if (no_case)
-            continue;
-        if (s.heading()) {
+        const term* next = source->next();
+        if (next && next != end)
+            copy->set_next(copy_of(next));
+        const term* alternative = source->alternative();
+        if (alternative && alternative != end)
+            copy->set_alternative(copy_of(alternative));
+        if (heading) {
             if (first_is(*copy, upper))
                 expand_uppercase_term(*copy);
-        } else if (s.query()) {
+        } else if (query) {
             if (first_is(*copy, lower))
                 expand_lowercase_term(*copy);
         }
@@ -226,6 +216,11 @@ void case_normalization_implementation::insert_variant(term& t, const term& sour
     character* own = static_cast<character*>(s_arena.allocate((length ? length : 1) * sizeof(character)));
     for (unsigned long i = 0; i < length; ++i)
         own[i] = characters[i];
+    add_variant(t, source, own, length);
+}
+
+void case_normalization_implementation::add_variant(term& t, const term& source, const character* own,
+                                                    unsigned long length) {
     term* variant = allocate_new_term(text(own, length), source);
     variant->set_next(t.next());
     variant->set_alternative(t.alternative());
@@ -257,20 +252,18 @@ void case_normalization_implementation::expand_uppercase_term(term& t) {
             insert_variant(t, t, s_form.data(), n);
         return;
     }
-    s_form.assign(name.characters(), name.characters() + n);
-    unsigned long skip = 0;
-    if (n >= 2 && name[0].code() == 'I' && name[1].code() == 0x307) {
-        s_form[0] = character('i');
-        skip = 1;
-    } else {
-        s_form[0] = character(uu::to_lower_case(name[0].code()));
-    }
-    for (unsigned long i = 1; unknown && i < n; ++i)
-        if (word_separator(name[i - 1].code()) && upper(name[i].code()))
-            s_form[i] = character(uu::to_lower_case(name[i].code()));
-    if (skip)
-        s_form.erase(s_form.begin() + 1);
-    insert_variant(t, t, s_form.data(), s_form.size());
+    // The first letter lowered ("I" with a combining dot above becomes
+    // "i"), and in a word of several parts the capitals that begin them;
+    // written straight into the variant's own characters.
+    const unsigned long skip = n >= 2 && name[0].code() == 'I' && name[1].code() == 0x307 ? 1 : 0;
+    const unsigned long length = n - skip;
+    character* own = static_cast<character*>(s_arena.allocate(length * sizeof(character)));
+    own[0] = skip ? character('i') : character(uu::to_lower_case(name[0].code()));
+    for (unsigned long i = 1 + skip; i < n; ++i)
+        own[i - skip] = unknown && word_separator(name[i - 1].code()) && upper(name[i].code())
+                            ? character(uu::to_lower_case(name[i].code()))
+                            : name[i];
+    add_variant(t, t, own, length);
 }
 
 void case_normalization_implementation::expand_lowercase_term(term& t) {

@@ -10,6 +10,7 @@
 
 #include "kit/analysis/stage_forwarding.h"
 #include "kit/analysis/stage_interfaces.h"
+#include "kit/analysis/stage_support.h"
 #include "kit/foundation/suballocator.h"
 
 #include <vector>
@@ -39,6 +40,8 @@ private:
     void expand_lowercase_term(term& t);
     // A new variant of source, placed as t's first alternative.
     void insert_variant(term& t, const term& source, const character* characters, unsigned long length);
+    // The same for characters already in the stage's arena.
+    void add_variant(term& t, const term& source, const character* own, unsigned long length);
     term* allocate_new_term(const text& name, const term& source);
 
     platform_interface& s_platform;
@@ -50,14 +53,14 @@ private:
     unsigned int s_next_number;
     // Working storage of one sentence, kept from sentence to sentence so
     // that steady use stops allocating.
-    std::vector<std::pair<const term*, term*>> s_queue;
-    std::vector<term*> s_pending;
+    stage_vector<std::pair<const term*, term*>> s_queue;
+    stage_vector<term*> s_pending;
     // Indexed by term number from the sentence's first copy: the walk that
     // last reached the term. A new walk takes a new mark instead of
     // clearing the table.
-    std::vector<unsigned int> s_reached;
+    stage_vector<unsigned int> s_reached;
     unsigned int s_walk;
-    std::vector<character> s_form;
+    stage_vector<character> s_form;
 };
 
 normalization_interface* make_case_normalization(const resource_configuration_interface& configuration,
@@ -67,8 +70,31 @@ void delete_case_normalization(normalization_interface* stage);
 
 // Marks that open a sentence or a quotation (a lone quote, dash, colon,
 // opening parenthesis..., a doubled apostrophe, dash or backquote, or a run of
-// periods), after which a capital may be due to the place.
-bool is_new_sentence_punct(const term& t);
+// periods), after which a capital may be due to the place. Inline: the
+// sentence-start walk asks it of every term.
+inline bool is_new_sentence_punct(const term& t) {
+    const text& n = t.name();
+    if (n.length() == 1) {
+        const std::uint32_t c = n[0].code();
+        switch (c) {
+        case 0x22: case 0x28: case 0x2D: case 0x3A: case 0x60: case 0xA1: case 0xA9: case 0xAA:
+        case 0xAB: case 0xAE: case 0xBA: case 0xBB: case 0xBF: case 0x2013: case 0x2014:
+        case 0x2026: case 0x2039: case 0x203A: case 0x2122:
+            return true;
+        default:
+            return c >= 0x2018 && c <= 0x2021;
+        }
+    }
+    if (n.length() == 2 && n[0] == n[1] &&
+        (n[0].code() == 0x27 || n[0].code() == 0x2D || n[0].code() == 0x60))
+        return true;
+    if (n.length() < 2)
+        return false;
+    for (unsigned long i = 0; i < n.length(); ++i)
+        if (n[i].code() != 0x2E)
+            return false;
+    return true;
+}
 
 // Owns one case normalisation stage.
 class case_normalization : public normalization_interface {

@@ -116,6 +116,9 @@ document_analysis_implementation::document_analysis_implementation(
       s_ending_config(nullptr),
       s_ending_first(),
       s_ending_beyond_ascii(false) {
+    reserve_first_block(s_walk_terms);
+    reserve_first_block(s_made);
+    reserve_first_block(s_words);
     const unsigned long terms = s_segmentation.term_number_limit();
     s_visited.resize(terms, false);
     s_term_info.resize(terms, term_info());
@@ -403,7 +406,8 @@ void document_analysis_implementation::determine_paragraph_starts() {
 
 void document_analysis_implementation::determine_sentence_starts() {
     restart_languages();
-    std::vector<const term*> queue;
+    stage_vector<const term*> queue;
+    reserve_first_block(queue);
     const term* first = s_segmentation.first_term();
     s_visited[first->number()] = true;
     queue.push_back(first);
@@ -506,7 +510,7 @@ void document_analysis_implementation::construct_single_sentence(const term* fir
 }
 
 const term* document_analysis_implementation::copies_before_cut(const term* first, const term* cut) {
-    std::vector<const term*>& alternatives = s_walk_terms;
+    stage_vector<const term*>& alternatives = s_walk_terms;
     alternatives.clear();
     const term* t = first;
     for (unsigned long i = 0; i < s_token_limit; ++i, t = t->next()) {
@@ -558,7 +562,7 @@ document_analysis_implementation::term_pair document_analysis_implementation::re
     }
     if (new_first == end)
         return term_pair{end, end};
-    std::vector<const term*>& range = s_walk_terms;
+    stage_vector<const term*>& range = s_walk_terms;
     range.clear();
     for (const term* t = first; t != end; t = t->next())
         range.push_back(t);
@@ -695,7 +699,7 @@ void document_analysis_implementation::split_at_abbreviations(sentence& s, vecto
 
 void document_analysis_implementation::make_alternative_splits(sentence& s, const vector<term_pair>& pieces) {
     const unsigned long k = pieces.size();
-    std::vector<sentence*>& made = s_made;
+    stage_vector<sentence*>& made = s_made;
     made.assign(k, nullptr);
     for (unsigned long i = k; i-- > 0;) {
         made[i] = make_sentence(pieces[i]);
@@ -773,7 +777,7 @@ bool document_analysis_implementation::is_bibliography_start(const sentence& s) 
     const term* first = s.first_token();
     if (first == nullptr)
         return false;
-    std::vector<character>& words = s_words;
+    stage_vector<character>& words = s_words;
     words.clear();
     for (const term* t = first; t && t != s.end_token(); t = t->next()) {
         const text& name = t->name();

@@ -16,6 +16,7 @@
 // sentences hang off alternative links and are kept in creation order.
 
 #include "kit/analysis/stage_interfaces.h"
+#include "kit/analysis/stage_support.h"
 #include "kit/foundation/arena_hash.h"
 #include "kit/platform/analysis_config.h"
 #include "kit/platform/platform.h"
@@ -180,9 +181,9 @@ private:
     unsigned char s_ending_first[128];
     bool s_ending_beyond_ascii;
     // Working lists, kept from one use to the next.
-    std::vector<const term*> s_walk_terms;
-    std::vector<sentence*> s_made;
-    std::vector<character> s_words;
+    stage_vector<const term*> s_walk_terms;
+    stage_vector<sentence*> s_made;
+    stage_vector<character> s_words;
 };
 
 }  // namespace velnor

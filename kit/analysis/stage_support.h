@@ -9,6 +9,7 @@
 // short-lived lists.
 
 #include "kit/analysis/stage_interfaces.h"
+#include "kit/foundation/arena_blocks.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/intake/analysis_records.h"
@@ -182,6 +183,18 @@ private:
     char_ptr s_directory;
     hmm_activation* s_activation;
 };
+
+// A working list that a stage keeps from item to item and drops with its
+// segment. Its storage comes from the calling thread's kept arena blocks;
+// with a first block reserved at once (reserve_first_block), a stage made
+// for every segment stops taking heap memory as its lists grow.
+template <class T>
+using stage_vector = std::vector<T, arena_blocks::allocator<T>>;
+
+template <class T>
+void reserve_first_block(stage_vector<T>& list) {
+    list.reserve(arena_blocks::smallest_kept / sizeof(T));
+}
 
 // An arena for lists that live only while one item is processed. It starts
 // in a block of its own that every recycle hands out again; when an item

@@ -10,6 +10,7 @@
 #include "kit/platform/wordseg_config.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velnor {
 
@@ -26,6 +27,25 @@ bool is_apostrophe_like(std::uint32_t c) {
     default:
         return false;
     }
+}
+
+// The phrase-flags table's hash: two characters a step, the high bits of
+// the last product mixed from all of them.
+unsigned long word_hash(const text& word) {
+    const character* c = word.characters();
+    const unsigned long n = word.length();
+    const std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    static_assert(sizeof(character) == 4, "two characters fill a 64-bit word");
+    std::uint64_t h = n;
+    unsigned long i = 0;
+    for (; i + 1 < n; i += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, c + i, sizeof pair);
+        h = (h ^ pair) * k;
+    }
+    if (i < n)
+        h = (h ^ c[i].value) * k;
+    return h;
 }
 
 bool is_number(std::uint32_t c) {
@@ -69,6 +89,13 @@ segmenter::segmenter(suballocator& arena, fsm_lexicon& fsm, lexicon& abbreviatio
       s_abbreviations(abbreviations),
       s_config(config),
       s_language(language) {}
+
+// Inline: nearly every token of the text is made here.
+inline void segmenter::append_new(const character* characters, unsigned long length,
+                                  term::attribute_type attribute, unsigned long start, unsigned long end,
+                                  token_list_type& list) {
+    list.append(new_term(s_arena, characters, length, attribute, start, end, nullptr, list.next_number));
+}
 
 void segmenter::tokenize(const text& input, unsigned long offset, token_list_type& list) {
     const character* c = input.characters();
@@ -238,7 +265,10 @@ void segmenter::insert_token(const character* characters, unsigned long length, 
             return;
         }
     }
-    if (alphabetic_contains_embedded_parentheses(characters, length)) {
+    term::attribute_type attribute = determine_token_attribute(characters, length);
+    // Parentheses are not word characters: a token made only of word
+    // characters holds none.
+    if (attribute != term::alphabetic && alphabetic_contains_embedded_parentheses(characters, length)) {
         const four_tokens parts = remove_parentheses_from_token(characters, length);
         if (!parts.joined && parts.count() > 1) {
             insert_parts(parts, start, end, list);
@@ -246,8 +276,9 @@ void segmenter::insert_token(const character* characters, unsigned long length, 
         }
         characters = parts.parts[0].characters();
         length = parts.parts[0].length();
+        attribute = determine_token_attribute(characters, length);
     }
-    append_new(characters, length, determine_token_attribute(characters, length), start, end, list);
+    append_new(characters, length, attribute, start, end, list);
 }
 
 void segmenter::insert_parts(const four_tokens& parts, unsigned long start, unsigned long end,
@@ -352,11 +383,6 @@ four_tokens segmenter::remove_parentheses_from_token(const character* characters
         result.parts[0] = text(characters, length);
     }
     return result;
-}
-
-void segmenter::append_new(const character* characters, unsigned long length, term::attribute_type attribute,
-                           unsigned long start, unsigned long end, token_list_type& list) {
-    append_token(new_term(s_arena, characters, length, attribute, start, end, nullptr, list.next_number), list);
 }
 
 void segmenter::append_token(term* t, token_list_type& list) { list.append(t); }
@@ -464,7 +490,7 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
 unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
     if (s_word_flags == nullptr)
         return lookup_phrase_type(word);
-    const unsigned long h = hash<text>()(word) * 0x9E3779B97F4A7C15ul;
+    const unsigned long h = word_hash(word);
     for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
         word_flags& entry = s_word_flags[i];
         if (entry.characters == nullptr) {

@@ -82,17 +82,12 @@ unsigned long suballocator::next_block_size(unsigned long n) const {
     return size;
 }
 
-void* suballocator::allocate(unsigned long n) {
-    char* p = aligned_ptr(s_current, n);
-    if (fits(p, n)) {
-        s_current = p + n;
-        return p;
-    }
+void* suballocator::allocate_in_new_block(unsigned long n) {
     if (n > static_cast<unsigned long>(-1) - 15)
         throw std::bad_alloc();
     s_block_size = next_block_size(n);
     add_block(s_block_size);
-    p = aligned_ptr(s_current, n);
+    char* p = aligned_ptr(s_current, n);
     if (!fits(p, n))
         throw std::bad_alloc();  // cannot happen: the block holds the aligned request
     s_current = p + n;

@@ -48,7 +48,16 @@ public:
 
     // n bytes aligned to the largest power of two not above n (at most 16);
     // never null. Throws std::bad_alloc when no block can hold n bytes.
-    void* allocate(unsigned long n);
+    // Inline while the request fits in the newest block: nearly every
+    // term, stem and lookup result of every stage comes from here.
+    void* allocate(unsigned long n) {
+        char* p = aligned_ptr(s_current, n);
+        if (fits(p, n)) {
+            s_current = p + n;
+            return p;
+        }
+        return allocate_in_new_block(n);
+    }
 
     // Single allocations are never given back.
     void deallocate(void*, unsigned long = 0) noexcept {}
@@ -87,7 +96,8 @@ public:
 
     // Rounding helpers of the allocation rule.
     static unsigned long alignment_for(unsigned long n) noexcept {
-        return n >= 16 ? 16 : n >= 8 ? 8 : n >= 4 ? 4 : n >= 2 ? 2 : 1;
+        // The top bit of n below 16; n | 1 gives 0 the alignment of 1.
+        return n >= 16 ? 16 : 1ul << (63 - __builtin_clzl(n | 1));
     }
     static char* aligned_ptr(char* p, unsigned long n) noexcept {
         std::uintptr_t a = alignment_for(n);
@@ -101,6 +111,9 @@ private:
     bool fits(const char* p, unsigned long n) const noexcept {
         return p && p <= s_end && n <= static_cast<unsigned long>(s_end - p);
     }
+    // The rest of allocate: a new block for a request the newest one
+    // cannot hold.
+    void* allocate_in_new_block(unsigned long n);
     void add_block(unsigned long size);
     unsigned long next_block_size(unsigned long n) const;
 

@@ -83,6 +83,61 @@ TEST(Suballocator, AlignmentFollowsRequestSize) {
     }
 }
 
+TEST(Suballocator, EverySmallSizeAtEveryRemainderTakesItsAlignment) {
+    // The rule counted out the long way: the largest power of two not above
+    // n, at most 16, and 1 for 0.
+    auto alignment = [](unsigned long n) {
+        unsigned long a = 1;
+        while (a < 16 && 2 * a <= n)
+            a *= 2;
+        return a;
+    };
+    for (unsigned long n = 0; n <= 40; ++n) {
+        EXPECT_EQ(suballocator::alignment_for(n), alignment(n)) << n;
+        for (unsigned remainder = 0; remainder < 16; ++remainder) {
+            suballocator a(1024, 2.0f);
+            char* free_position = advance_to(a, remainder);
+            char* p = static_cast<char*>(a.allocate(n));
+            const unsigned long al = alignment(n);
+            EXPECT_EQ(addr(p) % al, 0u) << n << " at " << remainder;
+            EXPECT_GE(p, free_position) << n << " at " << remainder;
+            EXPECT_LT(static_cast<unsigned long>(p - free_position), al) << n << " at " << remainder;
+            // The next byte starts right behind the request.
+            EXPECT_EQ(static_cast<char*>(a.allocate(1)), p + n) << n << " at " << remainder;
+        }
+    }
+}
+
+TEST(Suballocator, RequestsEndingAtTheBlockEndStayInItAndAlignmentCanSpill) {
+    alignas(16) char buffer[64];
+    struct Case {
+        unsigned long first, second;
+        long second_offset;  // in the buffer; -1: a new block
+    };
+    const Case cases[] = {
+        {48, 16, 48},  // ends exactly at the end
+        {48, 17, -1},  // one byte past it
+        {1, 56, -1},   // 57 bytes would fit, but 56 is aligned to 16
+        {1, 63, -1},
+        {2, 8, 8},     // aligned up to 8, ends at 16
+        {60, 4, 60},
+        {61, 2, 62},   // 2-aligned, ends at the end
+        {61, 3, -1},   // 2-aligned, would end one byte past it
+    };
+    for (const Case& c : cases) {
+        suballocator a(buffer, sizeof buffer, 1024, 2.0f);
+        a.allocate(c.first);
+        char* p = static_cast<char*>(a.allocate(c.second));
+        if (c.second_offset < 0) {
+            EXPECT_TRUE(p < buffer || p >= buffer + sizeof buffer) << c.first << "+" << c.second;
+            EXPECT_EQ(a.get_bytes_allocated(), 2048u) << c.first << "+" << c.second;
+        } else {
+            EXPECT_EQ(p - buffer, c.second_offset) << c.first << "+" << c.second;
+            EXPECT_EQ(a.get_bytes_allocated(), 0u) << c.first << "+" << c.second;
+        }
+    }
+}
+
 TEST(Suballocator, ZeroBytesConsumeNothingAndFreeingGivesNothingBack) {
     suballocator a(1024, 2.0f);
     void* p = a.allocate(0);

@@ -51,7 +51,7 @@ lexicon& platform_implementation::get_pooled_lexicon(
     // Lexicons that look words up with their tags, and the analyser's
     // lexicons of different configurations, answer differently: they are
     // kept apart.
-    const lex_spec_pointer key(&spec, &s_allocator, stored, directory, tagged,
+    const lex_spec_pointer key(lex_spec_pointer::borrowed(), spec, stored, directory, tagged,
                                lexicon::built_by_analyser(stored, alphabetic_only) ? configuration : nullptr);
     return pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
         return new lexicon(s_lexicon_resources, spec, stored, directory, configuration, tagged,
@@ -81,8 +81,8 @@ void platform_implementation::release_lexicon(lexicon& object) {
 
 void platform_implementation::release_lexicon_spec_lexicon(lexicon& object) {
     const lexicon_spec& spec = object.get_lexicon_spec();
-    const lex_spec_pointer key(&spec, &s_allocator, object.language(), object.directory(), object.tagged(),
-                               object.deciding_configuration());
+    const lex_spec_pointer key(lex_spec_pointer::borrowed(), spec, object.language(), object.directory(),
+                               object.tagged(), object.deciding_configuration());
     if (pool_give_back(s_lexicon_pool, *s_lexicon_lock, key, object,
                        "lexicon is already closed: assertion failed "
                        "(!((*i).second.second)) in platform"))

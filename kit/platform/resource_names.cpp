@@ -211,23 +211,42 @@ unsigned long hash<res_spec_pointer>::operator()(const res_spec_pointer& key) co
 lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface*,
                                    const char* language, const char* directory, bool tagged,
                                    const void* deciding_configuration)
-    : s_spec(nullptr), s_tagged(tagged), s_configuration(deciding_configuration) {
+    : s_spec(nullptr), s_owned(true), s_tagged(tagged), s_configuration(deciding_configuration) {
     VELNOR_CHECK(spec != 0, "velnor-platform");
-    s_language.reset(res_spec_pointer::copy_identifier(stored_language(language)));
-    s_directory.reset(res_spec_pointer::copy_identifier(directory));
+    s_language_copy.reset(res_spec_pointer::copy_identifier(stored_language(language)));
+    s_directory_copy.reset(res_spec_pointer::copy_identifier(directory));
+    s_language = s_language_copy.get();
+    s_directory = s_directory_copy.get();
     s_spec = new lexicon_spec(*spec);
 }
 
+// A copied lexicon_spec holds copies of the same leaves in the same order,
+// and every leaf's copy equals it: the borrowed one compares the same. The
+// names read as the copies would (none stands for "").
+lex_spec_pointer::lex_spec_pointer(borrowed, const lexicon_spec& spec, const char* language,
+                                   const char* directory, bool tagged, const void* deciding_configuration)
+    : s_spec(&spec),
+      s_owned(false),
+      s_tagged(tagged),
+      s_configuration(deciding_configuration),
+      s_language(stored_language(language)),
+      s_directory(directory ? directory : "") {}
+
 lex_spec_pointer::lex_spec_pointer(const lex_spec_pointer& other)
-    : s_spec(nullptr), s_tagged(other.s_tagged), s_configuration(other.s_configuration) {
+    : s_spec(nullptr), s_owned(true), s_tagged(other.s_tagged), s_configuration(other.s_configuration) {
     if (other.s_spec != nullptr) {
-        s_language.reset(res_spec_pointer::copy_identifier(other.s_language.get()));
-        s_directory.reset(res_spec_pointer::copy_identifier(other.s_directory.get()));
+        s_language_copy.reset(res_spec_pointer::copy_identifier(other.s_language));
+        s_directory_copy.reset(res_spec_pointer::copy_identifier(other.s_directory));
+        s_language = s_language_copy.get();
+        s_directory = s_directory_copy.get();
         s_spec = new lexicon_spec(*other.s_spec);
     }
 }
 
-lex_spec_pointer::~lex_spec_pointer() { delete s_spec; }
+lex_spec_pointer::~lex_spec_pointer() {
+    if (s_owned)
+        delete s_spec;
+}
 
 bool lex_spec_pointer::operator==(const lex_spec_pointer& other) const {
     if (s_spec == nullptr || other.s_spec == nullptr)

@@ -147,24 +147,34 @@ public:
     lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface* allocator,
                      const char* language, const char* directory, bool tagged = false,
                      const void* deciding_configuration = nullptr);
+    // A key that only looks a pool up: it borrows the specification and the
+    // names, which must outlive it, instead of copying them. It equals and
+    // hashes as the copying key would; a copy of it owns its own.
+    struct borrowed {};
+    lex_spec_pointer(borrowed, const lexicon_spec& spec, const char* language, const char* directory,
+                     bool tagged = false, const void* deciding_configuration = nullptr);
     lex_spec_pointer(const lex_spec_pointer& other);
     lex_spec_pointer& operator=(const lex_spec_pointer&) = delete;
     ~lex_spec_pointer();
 
     const lexicon_spec* get_spec() const { return s_spec; }
-    const char* get_language() const { return s_language.get(); }
-    const char* get_id() const { return s_directory.get(); }
+    const char* get_language() const { return s_language; }
+    const char* get_id() const { return s_directory; }
     bool tagged() const { return s_tagged; }
     const void* deciding_configuration() const { return s_configuration; }
 
     bool operator==(const lex_spec_pointer& other) const;
 
 private:
-    lexicon_spec* s_spec;
+    const lexicon_spec* s_spec;
+    bool s_owned;
     bool s_tagged;
     const void* s_configuration;
-    std::unique_ptr<char[]> s_language;
-    std::unique_ptr<char[]> s_directory;
+    const char* s_language = nullptr;
+    const char* s_directory = nullptr;
+    // The names' storage when the key owns them.
+    std::unique_ptr<char[]> s_language_copy;
+    std::unique_ptr<char[]> s_directory_copy;
 };
 
 // The language text that keys and file names use for a caller's language.

@@ -252,4 +252,58 @@ TEST(LexSpecPointer, KeysCompareSpecificationLanguageAndDirectory) {
                  lex_spec_pointer(&missing, &memory, "english", ""));
 }
 
+// The pools look keys up with borrowing keys: each must equal, hash and copy
+// exactly as the copying key over the same names does, against every key.
+TEST(LexSpecPointer, BorrowingKeyMatchesTheCopyingKey) {
+    velnor::new_delete_memory_allocator memory(false);
+    const lexicon_spec stemmer{file_spec("std", "stemmer")};
+    const lexicon_spec sub{file_spec("sub", "stemmer")};
+    const lexicon_spec bare{file_spec("std", "stemmer", file_spec::no_language)};
+    const lexicon_spec missing{empty_resource_spec()};
+    lexicon_spec composed(lexicon_spec::composition, file_spec("std", "stemmer"), file_spec("std", "tags"));
+    lexicon_spec longer(lexicon_spec::composition, file_spec("std", "stemmer"), file_spec("std", "tags"));
+    longer.add(file_spec("std", "more"));
+    const int configuration = 0;
+    struct row {
+        const lexicon_spec* spec;
+        const char* language;
+        const char* directory;
+        bool tagged;
+        const void* deciding;
+    };
+    const row rows[] = {
+        {&stemmer, nullptr, nullptr, false, nullptr},
+        {&stemmer, "no_language", "", false, nullptr},
+        {&stemmer, "english", nullptr, false, nullptr},
+        {&stemmer, "english", "custom", false, nullptr},
+        {&stemmer, "english", nullptr, true, nullptr},
+        {&stemmer, "english", nullptr, false, &configuration},
+        {&sub, "english", nullptr, false, nullptr},
+        {&bare, "english", nullptr, false, nullptr},
+        {&missing, "english", nullptr, false, nullptr},
+        {&composed, "english", nullptr, false, nullptr},
+        {&longer, "english", nullptr, false, nullptr},
+    };
+    velnor::hash<lex_spec_pointer> h;
+    for (const row& a : rows) {
+        const lex_spec_pointer copying(a.spec, &memory, a.language, a.directory, a.tagged, a.deciding);
+        const lex_spec_pointer borrowing(lex_spec_pointer::borrowed(), *a.spec, a.language, a.directory, a.tagged,
+                                         a.deciding);
+        const lex_spec_pointer copy_of_borrowing(borrowing);
+        EXPECT_STREQ(borrowing.get_language(), copying.get_language());
+        EXPECT_STREQ(borrowing.get_id(), copying.get_id());
+        EXPECT_EQ(h(borrowing), h(copying));
+        EXPECT_NE(copy_of_borrowing.get_spec(), a.spec);
+        for (const row& b : rows) {
+            const lex_spec_pointer other(b.spec, &memory, b.language, b.directory, b.tagged, b.deciding);
+            const bool expected = copying == other;
+            const std::string which = std::string(a.language ? a.language : "(none)") + " / " +
+                                      (b.language ? b.language : "(none)");
+            EXPECT_EQ(borrowing == other, expected) << which;
+            EXPECT_EQ(other == borrowing, other == copying) << which;
+            EXPECT_EQ(copy_of_borrowing == other, expected) << which;
+        }
+    }
+}
+
 }  // namespace

@@ -62,7 +62,7 @@ private:
 cache_element_interface* platform_implementation::lookup_in_cache(
     resource_cache& store, const resource_spec_interface& spec, const char* language,
     const char* directory) {
-    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
     resource_cache::iterator i = store.find(key);
     return i == store.end() ? nullptr : (*i).second;
 }

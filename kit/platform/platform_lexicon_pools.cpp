@@ -21,7 +21,7 @@ const unsigned long stack_records = 100;
 fsm_lexicon& platform_implementation::get_fsm_lexicon(const resource_spec_interface& spec,
                                                       const char* language,
                                                       const char* directory) {
-    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
     return pool_take<fsm_lexicon>(s_fsm_lexicon_pool, *s_fsm_lexicon_lock, key, [&] {
         return new fsm_lexicon(s_allocator, get_fsmindex(spec, language, directory),
                                code_buffer_size, output_buffer_size, stack_records);
@@ -31,7 +31,7 @@ fsm_lexicon& platform_implementation::get_fsm_lexicon(const resource_spec_interf
 void platform_implementation::release_fsm_lexicon(fsm_lexicon& object,
                                                   const resource_spec_interface& spec,
                                                   const char* language, const char* directory) {
-    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
     if (pool_give_back(s_fsm_lexicon_pool, *s_fsm_lexicon_lock, key, object,
                        "fsm_lexicon is already closed: assertion failed "
                        "(!((*i).second.second)) in platform"))

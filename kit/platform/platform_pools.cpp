@@ -14,7 +14,7 @@ namespace velnor {
 hmm_activation& platform_implementation::get_hmm_activation(const resource_spec_interface& spec,
                                                             const char* language,
                                                             const char* directory) {
-    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
     return pool_take<hmm_activation>(s_hmm_activation_pool, *s_hmm_activation_lock, key, [&] {
         return new hmm_activation(get_hmm_network(spec, language, directory));
     });
@@ -24,7 +24,7 @@ void platform_implementation::release_hmm_activation(hmm_activation& object,
                                                      const resource_spec_interface& spec,
                                                      const char* language,
                                                      const char* directory) {
-    const res_spec_pointer key(&spec, &s_allocator, language, directory);
+    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
     if (pool_give_back(s_hmm_activation_pool, *s_hmm_activation_lock, key, object,
                        "hmm_activation is already closed: assertion failed "
                        "(!((*i).second.second)) in platform"))

@@ -177,21 +177,44 @@ res_spec_pointer::res_spec_pointer(const resource_spec_interface* spec,
     : s_allocator(allocator), s_spec(nullptr) {
     VELNOR_CHECK(spec != 0, "velnor-platform");
     VELNOR_CHECK(allocator != 0, "velnor-platform");
-    s_language.reset(copy_identifier(stored_language(language)));
-    s_directory.reset(copy_identifier(directory));
+    s_language_copy.reset(copy_identifier(stored_language(language)));
+    s_directory_copy.reset(copy_identifier(directory));
+    s_language = s_language_copy.get();
+    s_directory = s_directory_copy.get();
     s_spec = spec->make_copy(*allocator);
+}
+
+res_spec_pointer::res_spec_pointer(borrowed, const resource_spec_interface& spec,
+                                   memory_allocator_interface* allocator, const char* language,
+                                   const char* directory)
+    : s_allocator(allocator),
+      s_spec(nullptr),
+      s_language(stored_language(language)),
+      s_directory(directory ? directory : "") {
+    VELNOR_CHECK(allocator != 0, "velnor-platform");
+    if (typeid(spec) == typeid(file_spec)) {
+        s_spec = &spec;
+        s_owned = false;
+    } else {
+        s_spec = spec.make_copy(*allocator);
+    }
 }
 
 res_spec_pointer::res_spec_pointer(const res_spec_pointer& other)
     : s_allocator(other.s_allocator), s_spec(nullptr) {
     if (other.s_spec != nullptr) {
-        s_language.reset(copy_identifier(other.s_language.get()));
-        s_directory.reset(copy_identifier(other.s_directory.get()));
+        s_language_copy.reset(copy_identifier(other.s_language));
+        s_directory_copy.reset(copy_identifier(other.s_directory));
+        s_language = s_language_copy.get();
+        s_directory = s_directory_copy.get();
         s_spec = other.s_spec->make_copy(*s_allocator);
     }
 }
 
-res_spec_pointer::~res_spec_pointer() { delete s_spec; }
+res_spec_pointer::~res_spec_pointer() {
+    if (s_owned)
+        delete s_spec;
+}
 
 bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
     if (a.get_spec() == nullptr || b.get_spec() == nullptr)

@@ -118,21 +118,32 @@ class res_spec_pointer {
 public:
     res_spec_pointer(const resource_spec_interface* spec, memory_allocator_interface* allocator,
                      const char* language, const char* directory);
+    // A key that only looks a cache or pool up: it borrows the names, and a
+    // file_spec (whose copy is the same file_spec), which must outlive it.
+    // Other specifications are copied as ever, since their copies may differ
+    // (one naming nothing copies as null). A copy of it owns its own.
+    struct borrowed {};
+    res_spec_pointer(borrowed, const resource_spec_interface& spec, memory_allocator_interface* allocator,
+                     const char* language, const char* directory);
     res_spec_pointer(const res_spec_pointer& other);
     res_spec_pointer& operator=(const res_spec_pointer&) = delete;
     ~res_spec_pointer();
 
     const resource_spec_interface* get_spec() const { return s_spec; }
-    const char* get_language() const { return s_language.get(); }
-    const char* get_id() const { return s_directory.get(); }
+    const char* get_language() const { return s_language; }
+    const char* get_id() const { return s_directory; }
 
     static char* copy_identifier(const char* s);
 
 private:
     memory_allocator_interface* s_allocator;
-    resource_spec_interface* s_spec;
-    std::unique_ptr<char[]> s_language;
-    std::unique_ptr<char[]> s_directory;
+    const resource_spec_interface* s_spec;
+    bool s_owned = true;
+    const char* s_language = nullptr;
+    const char* s_directory = nullptr;
+    // The names' storage when the key owns them.
+    std::unique_ptr<char[]> s_language_copy;
+    std::unique_ptr<char[]> s_directory_copy;
 };
 
 bool operator==(const res_spec_pointer& a, const res_spec_pointer& b);

@@ -306,4 +306,55 @@ TEST(LexSpecPointer, BorrowingKeyMatchesTheCopyingKey) {
     }
 }
 
+// The same for the keys of the cache and the resource pools. A file_spec is
+// borrowed; other specifications are copied, since their copies may differ
+// from them (naming nothing copies as null; the one below copies as a file).
+TEST(ResSpecPointer, BorrowingKeyMatchesTheCopyingKey) {
+    class copies_as_file : public resource_spec_interface {
+    public:
+        resource_type get_type() const override { return fsm_resource; }
+        resource_spec_interface* make_copy(velnor::memory_allocator_interface&) const override {
+            return new file_spec("std", "stemmer");
+        }
+        bool operator==(const resource_spec_interface& other) const override {
+            return dynamic_cast<const copies_as_file*>(&other) != nullptr;
+        }
+    };
+    velnor::new_delete_memory_allocator memory(false);
+    const file_spec stemmer("std", "stemmer");
+    const file_spec sub("sub", "stemmer");
+    const file_spec bare("std", "stemmer", file_spec::no_language);
+    const empty_resource_spec missing;
+    const copies_as_file odd;
+    struct row {
+        const resource_spec_interface* spec;
+        const char* language;
+        const char* directory;
+    };
+    const row rows[] = {
+        {&stemmer, nullptr, nullptr}, {&stemmer, "no_language", ""}, {&stemmer, "english", nullptr},
+        {&stemmer, "english", "custom"}, {&sub, "english", nullptr}, {&bare, "english", nullptr},
+        {&missing, "english", nullptr}, {&odd, "english", nullptr},
+    };
+    velnor::hash<res_spec_pointer> h;
+    for (const row& a : rows) {
+        const res_spec_pointer copying(a.spec, &memory, a.language, a.directory);
+        const res_spec_pointer borrowing(res_spec_pointer::borrowed(), *a.spec, &memory, a.language, a.directory);
+        const res_spec_pointer copy_of_borrowing(borrowing);
+        EXPECT_STREQ(borrowing.get_language(), copying.get_language());
+        EXPECT_STREQ(borrowing.get_id(), copying.get_id());
+        EXPECT_EQ(h(borrowing), h(copying));
+        EXPECT_EQ(borrowing.get_spec() == nullptr, copying.get_spec() == nullptr);
+        EXPECT_TRUE(copy_of_borrowing.get_spec() == nullptr || copy_of_borrowing.get_spec() != a.spec);
+        for (const row& b : rows) {
+            const res_spec_pointer other(b.spec, &memory, b.language, b.directory);
+            const std::string which = std::string(a.language ? a.language : "(none)") + " / " +
+                                      (b.language ? b.language : "(none)");
+            EXPECT_EQ(borrowing == other, copying == other) << which;
+            EXPECT_EQ(other == borrowing, other == copying) << which;
+            EXPECT_EQ(copy_of_borrowing == other, copying == other) << which;
+        }
+    }
+}
+
 }  // namespace

@@ -421,22 +421,11 @@ namespace {
 
 // The well-formed sequence of two to four bytes at input[i] (of n): its
 // length and code point; 0 when the bytes there are ill-formed or cut by
-// the end. Lengths and the allowed range of the second byte as the
-// well-formed byte sequences of Unicode lay them out.
+// the end.
 inline unsigned utf8_sequence(const unsigned char* input, size_t i, size_t n, uint32_t& cp) {
-    const unsigned b = input[i];
-    unsigned length = 0, low = 0x80, high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    }
+    const unsigned char b = input[i];
+    unsigned char low, high;
+    const unsigned length = static_cast<unsigned>(utf8_sequence_length(b, low, high));
     if (length == 0 || i + length > n) return 0;
     const unsigned b1 = input[i + 1];
     if (b1 < low || b1 > high) return 0;
@@ -961,7 +950,7 @@ void keep_small(std::u16string& units) {
 void unicode_to_legacy::learn_output() {
     s_learned = true;
     s_max_char_size = static_cast<unsigned long>(s_converter.max_char_size());
-    s_utf_8 = s_converter.is_utf_8();
+    s_utf_8 = s_converter.is_utf8();
     if (s_utf_8 || !s_converter.converts_each_code_point_alone()) return;
     // What ICU writes for each of these code points alone; a text of them
     // is then their bytes one after the other.
@@ -989,16 +978,7 @@ bool unicode_to_legacy::convert_directly(const text& t, unsigned char* out, unsi
             if (cp < 0x10000) {
                 // As alone_in_form and convert_character answer in the BMP.
                 if ((flags[cp] & both) != both || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-                if (cp < 0x80) {
-                    out[k++] = static_cast<unsigned char>(cp);
-                } else if (cp < 0x800) {
-                    out[k++] = static_cast<unsigned char>(0xC0 | (cp >> 6));
-                    out[k++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                } else {
-                    out[k++] = static_cast<unsigned char>(0xE0 | (cp >> 12));
-                    out[k++] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
-                    out[k++] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
-                }
+                k += utf8_of_bmp(cp, out + k);
                 continue;
             }
             if (!normalizer) normalizer = icu_bridge::normalizer(s_mode);

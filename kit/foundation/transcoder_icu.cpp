@@ -121,8 +121,6 @@ int32_t converter::from_unicode(char* out, int32_t capacity, const char16_t* in,
     return n;
 }
 
-bool converter::is_utf_8() const { return s_handle && ucnv_getType(handle_of(s_handle)) == UCNV_UTF8; }
-
 bool converter::converts_each_code_point_alone() const {
     if (!s_handle) return false;
     UConverter* c = handle_of(s_handle);

@@ -67,12 +67,11 @@ public:
     int32_t from_unicode(char* out, int32_t capacity, const char16_t* in, int32_t length,
                          int32_t& status);
 
-    // The kind of output, for callers that write some of it themselves:
-    // UTF-8; or a converter without shift states whose every code point
-    // converts alone, whatever stands around it (no mappings of sequences
-    // of code points), so that a text's bytes are its characters' bytes one
-    // after the other.
-    bool is_utf_8() const;
+    // For callers that write some of the output themselves (is_utf8 tells
+    // the other kind): a converter without shift states whose every code
+    // point converts alone, whatever stands around it (no mappings of
+    // sequences of code points), so that a text's bytes are its characters'
+    // bytes one after the other.
     bool converts_each_code_point_alone() const;
 
 private:

@@ -10,22 +10,6 @@ namespace {
 
 constexpr uint32_t replacement = 0xFFFD;
 
-// Length of the sequence a lead byte starts and the range its second byte
-// must lie in; 0 for a byte that starts no well-formed sequence. The ranges
-// exclude overlong forms, surrogates and values past U+10FFFF.
-int sequence_length(unsigned char b, unsigned char& low, unsigned char& high) {
-    low = 0x80;
-    high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) return 2;
-    if (b == 0xE0) { low = 0xA0; return 3; }
-    if (b == 0xED) { high = 0x9F; return 3; }
-    if (b >= 0xE1 && b <= 0xEF) return 3;
-    if (b == 0xF0) { low = 0x90; return 4; }
-    if (b >= 0xF1 && b <= 0xF3) return 4;
-    if (b == 0xF4) { high = 0x8F; return 4; }
-    return 0;
-}
-
 }  // namespace
 
 utf8_to_unicode::utf8_to_unicode() = default;
@@ -82,7 +66,7 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
             continue;
         }
         unsigned char low = 0, high = 0;
-        int length = sequence_length(b, low, high);
+        int length = utf8_sequence_length(b, low, high);
         if (length == 0) {
             put(character(replacement), i);
             ++i;
@@ -123,21 +107,7 @@ unsigned long unicode_to_utf8::byte_string_size(const text& t) { return 4 * t.le
 
 unsigned long unicode_to_utf8::convert_character(character c, unsigned char* out) {
     uint32_t v = c.code();
-    if (v <= 0x7F) {
-        out[0] = static_cast<unsigned char>(v);
-        return 1;
-    }
-    if (v <= 0x7FF) {
-        out[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-        return 2;
-    }
-    if (v <= 0xFFFF) {
-        out[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
-        return 3;
-    }
+    if (v <= 0xFFFF) return utf8_of_bmp(v, out);
     if (v <= 0x10FFFF) {
         out[0] = static_cast<unsigned char>(0xF0 | (v >> 18));
         out[1] = static_cast<unsigned char>(0x80 | ((v >> 12) & 0x3F));

@@ -10,6 +10,40 @@
 
 namespace velnor {
 
+// Length of the sequence a lead byte starts and the range its second byte
+// must lie in; 0 for a byte that starts no well-formed sequence. The ranges
+// exclude overlong forms, surrogates and values past U+10FFFF.
+inline int utf8_sequence_length(unsigned char b, unsigned char& low, unsigned char& high) {
+    low = 0x80;
+    high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) return 2;
+    if (b == 0xE0) { low = 0xA0; return 3; }
+    if (b == 0xED) { high = 0x9F; return 3; }
+    if (b >= 0xE1 && b <= 0xEF) return 3;
+    if (b == 0xF0) { low = 0x90; return 4; }
+    if (b >= 0xF1 && b <= 0xF3) return 4;
+    if (b == 0xF4) { high = 0x8F; return 4; }
+    return 0;
+}
+
+// The UTF-8 bytes of a code point below U+10000 (1 to 3); inline, for
+// writers that take the common characters themselves.
+inline unsigned long utf8_of_bmp(uint32_t v, unsigned char* out) {
+    if (v <= 0x7F) {
+        out[0] = static_cast<unsigned char>(v);
+        return 1;
+    }
+    if (v <= 0x7FF) {
+        out[0] = static_cast<unsigned char>(0xC0 | (v >> 6));
+        out[1] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<unsigned char>(0xE0 | (v >> 12));
+    out[1] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | (v & 0x3F));
+    return 3;
+}
+
 class utf8_to_unicode : public x_to_unicode_converter_interface {
 public:
     utf8_to_unicode();

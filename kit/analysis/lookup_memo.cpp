@@ -37,7 +37,6 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
       s_slots(first_slot_count, 0) {
     // What a stage of a few hundred words needs, at once.
     s_entries.reserve(first_slot_count / 2 * 4);
-    s_hashes.reserve(first_slot_count / 2);
     s_results.reserve(first_slot_count / 2);
 }
 
@@ -78,7 +77,6 @@ const lookup_memo::entry& lookup_memo::insert(const character* key, unsigned lon
     s_entries.resize(at + 1 + key_units(length));
     if (length)
         std::memcpy(static_cast<void*>(s_entries.data() + at + 1), key, length * sizeof(character));
-    s_hashes.push_back(h);
     ++s_count;
     s_key_characters += length;
     // At most half the slots in use: probes stay short.
@@ -100,17 +98,22 @@ void lookup_memo::place(std::uint64_t h, unsigned long at) {
 void lookup_memo::grow_slots() {
     std::vector<std::uint64_t> doubled(2 * s_slots.size(), 0u);
     s_slots.swap(doubled);
-    unsigned long at = 0;
-    for (unsigned long k = 0; k < s_hashes.size(); ++k) {
-        place(s_hashes[k], at);
-        at += 1 + key_units(s_entries[at].key_length);
+    // Each key stands after its head: its hash is made again from a copy
+    // of it (doubling is rare, and the copy reads the stored bytes as the
+    // characters they were).
+    std::vector<character> key;
+    for (unsigned long at = 0; at < s_entries.size(); at += 1 + key_units(s_entries[at].key_length)) {
+        const unsigned long length = s_entries[at].key_length;
+        key.resize(length);
+        if (length)
+            std::memcpy(static_cast<void*>(key.data()), s_entries.data() + at + 1, length * sizeof(character));
+        place(hash(key.data(), length), at);
     }
 }
 
 void lookup_memo::clear() {
     // The vectors keep their capacity: filling again allocates nothing.
     s_entries.clear();
-    s_hashes.clear();
     s_results.clear();
     s_count = 0;
     s_key_characters = 0;

@@ -88,8 +88,6 @@ private:
     // half of the entry's hash over the place of its head plus one, so that
     // a probe reads only the entry that is most likely its own.
     std::vector<std::uint64_t> s_slots;
-    // The entries' hashes, in their order, for placing them again.
-    std::vector<std::uint64_t> s_hashes;
 };
 
 }  // namespace velnor

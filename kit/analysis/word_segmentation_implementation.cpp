@@ -1,6 +1,7 @@
 #include "kit/analysis/word_segmentation_implementation.h"
 
 #include "kit/analysis/word_segmentation.h"
+#include "kit/foundation/character_hash.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_character_utils.h"
 #include "kit/foundation/unicode_utilities.h"
@@ -10,7 +11,6 @@
 #include "kit/platform/wordseg_config.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace velnor {
 
@@ -27,25 +27,6 @@ bool is_apostrophe_like(std::uint32_t c) {
     default:
         return false;
     }
-}
-
-// The phrase-flags table's hash: two characters a step, the high bits of
-// the last product mixed from all of them.
-unsigned long word_hash(const text& word) {
-    const character* c = word.characters();
-    const unsigned long n = word.length();
-    const std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    static_assert(sizeof(character) == 4, "two characters fill a 64-bit word");
-    std::uint64_t h = n;
-    unsigned long i = 0;
-    for (; i + 1 < n; i += 2) {
-        std::uint64_t pair;
-        std::memcpy(&pair, c + i, sizeof pair);
-        h = (h ^ pair) * k;
-    }
-    if (i < n)
-        h = (h ^ c[i].value) * k;
-    return h;
 }
 
 bool is_number(std::uint32_t c) {
@@ -490,7 +471,7 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
 unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
     if (s_word_flags == nullptr)
         return lookup_phrase_type(word);
-    const unsigned long h = word_hash(word);
+    const unsigned long h = hash_characters(word.characters(), word.length(), word.length());
     for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
         word_flags& entry = s_word_flags[i];
         if (entry.characters == nullptr) {

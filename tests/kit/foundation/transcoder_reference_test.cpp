@@ -190,6 +190,15 @@ std::u32string random_text(std::mt19937& rng, size_t length) {
 
 std::string utf8(const std::u32string& s) { return writers::utf8(s); }
 
+// "a", then 1 to `most` pieces picked at random, then "x": UTF-8 soup that
+// starts without a mark (one at the very start is dropped).
+template <size_t N>
+std::string soup(std::mt19937& rng, const char* const (&pieces)[N], size_t most) {
+    std::string bytes = "a";
+    for (size_t n = 1 + rng() % most; n > 0; --n) bytes += pieces[rng() % N];
+    return bytes + 'x';
+}
+
 TEST(TranscoderReference, EveryNormalisationRoadGivesWhatTheCharacterByCharacterRulesGive) {
     struct road_case {
         const char* language;  // null: none set
@@ -296,9 +305,7 @@ TEST(TranscoderReference, Utf8SoupReadsAsIcuReadsIt) {
                                   "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFE", "\xFF"};
     std::mt19937 rng(13);
     for (int round = 0; round < 200; ++round) {
-        std::string bytes = "a";  // a mark at the very start is dropped
-        for (size_t n = 1 + rng() % 40; n > 0; --n) bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
-        bytes += 'x';
+        const std::string bytes = soup(rng, pieces, 40);
         SCOPED_TRACE("round " + std::to_string(round));
         EXPECT_TRUE(transcode("utf_8", "english", bytes) == reference("utf_8", bytes, 0, icu::mode_nfd, 1));
         EXPECT_TRUE(transcode("utf_8", nullptr, bytes) == reference("utf_8", bytes, 1, icu::mode_nfd, 5));
@@ -370,9 +377,7 @@ TEST(TranscoderReference, Utf8ByTableInAnyRoomAndPiecesReadsAsTheRulesRead) {
                                   "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFF", "plain ascii words "};
     std::mt19937 rng(21);
     for (int round = 0; round < 150; ++round) {
-        std::string bytes = "a";  // a mark at the very start is dropped
-        for (size_t n = 1 + rng() % 60; n > 0; --n) bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
-        bytes += 'x';
+        const std::string bytes = soup(rng, pieces, 60);
         SCOPED_TRACE("round " + std::to_string(round));
         const converted want = reference("utf_8", bytes, 0, icu::mode_nfd, 1);
 

@@ -4,7 +4,6 @@
 #include "kit/foundation/unicode_utilities.h"
 #include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
-#include "kit/lexicon/fsm_lexicon.h"
 #include "kit/platform/platform.h"
 
 #include <cstring>
@@ -53,10 +52,7 @@ void lexicon::build(const lexicon_spec& spec, bool tagged, bool alphabetic_only)
     // The tree first: the specification is copied only once it is built.
     s_root.reset(create_spec_lookup(spec, tagged, alphabetic_only));
     s_spec.reset(new lexicon_spec(spec));
-    if (const simple_fsm_spec_lookup* leaf = dynamic_cast<const simple_fsm_spec_lookup*>(s_root.get())) {
-        s_leaf = &leaf->leaf_lexicon();
-        s_leaf_code = leaf->leaf_code();
-    }
+    s_leaf = dynamic_cast<simple_fsm_spec_lookup*>(s_root.get());
 }
 
 lexicon::~lexicon() {
@@ -119,8 +115,7 @@ spec_lookup* lexicon::create_spec_lookup(const lexicon_spec& spec, bool tagged, 
 }
 
 sequence<text>::iterator lexicon::lookup(const text& word, sequence<text>::iterator position, suballocator& arena) {
-    sequence<text>::iterator r = s_leaf ? s_leaf->lookup(word, s_leaf_code, false, false, position, arena)
-                                        : s_root->lookup(position, arena, word);
+    sequence<text>::iterator r = s_leaf ? s_leaf->search(position, arena, word) : s_root->lookup(position, arena, word);
     if (r != position) {
         sequence<text>::insertion_sort(r, position);
         sequence<text>::unique(r, position);

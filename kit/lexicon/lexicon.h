@@ -81,9 +81,8 @@ private:
     std::unique_ptr<spec_lookup> s_root;
     std::unique_ptr<lexicon_spec> s_spec;
     // When the tree is one finite-state leaf (the common case), lookup()
-    // searches its lexicon straight away.
-    fsm_lexicon* s_leaf = nullptr;
-    start_state_code s_leaf_code = nonexistent_start_state;
+    // searches it without the virtual call.
+    simple_fsm_spec_lookup* s_leaf = nullptr;
 };
 
 // Simple (one-to-one) case mappings; a character without a mapping comes

@@ -58,11 +58,6 @@ simple_fsm_spec_lookup::~simple_fsm_spec_lookup() {
     }
 }
 
-sequence<text>::iterator simple_fsm_spec_lookup::lookup(sequence<text>::iterator position,
-                                                        suballocator& arena, const text& word) {
-    return s_lexicon->lookup(word, s_code, false, false, position, arena);
-}
-
 sequence<text>::iterator simple_dict_spec_lookup::lookup(sequence<text>::iterator position,
                                                          suballocator& arena, const text& word) {
     return s_dictionary->lookup(word, position, arena);

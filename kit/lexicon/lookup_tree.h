@@ -11,6 +11,7 @@
 #include "kit/foundation/heap_array.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
+#include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/fsmindex.h"
 #include "kit/platform/resource_names.h"
 
@@ -19,7 +20,6 @@
 namespace velnor {
 
 class dictionary;
-class fsm_lexicon;
 class platform_implementation;
 
 // What a lookup tree takes from its platform: shared client dictionaries,
@@ -82,13 +82,16 @@ public:
                            const char* directory, lexicon_resources_interface& resources);
     ~simple_fsm_spec_lookup() override;
     sequence<text>::iterator lookup(sequence<text>::iterator position, suballocator& arena,
-                                    const text& word) override;
+                                    const text& word) override {
+        return search(position, arena, word);
+    }
     unsigned long get_bytes_allocated() const override { return 0; }
 
-    // What lookup() searches: the lexicon (the leaf's for its whole life)
-    // at the start state.
-    fsm_lexicon& leaf_lexicon() const { return *s_lexicon; }
-    start_state_code leaf_code() const { return s_code; }
+    // What lookup() does, without the virtual call, for an owner that knows
+    // its tree is this one leaf.
+    sequence<text>::iterator search(sequence<text>::iterator position, suballocator& arena, const text& word) {
+        return s_lexicon->lookup(word, s_code, false, false, position, arena);
+    }
 
 private:
     lexicon_resources_interface& s_resources;

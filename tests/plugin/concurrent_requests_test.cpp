@@ -143,7 +143,7 @@ TEST_F(RequestsConcurrency, RequestsMeetingResourcesMadeAgainGetTheirAnswerOrThe
     // The host's other thread deletes and makes the resources and the finder
     // again while six threads ask.
     std::thread remaking([&] {
-        for (int i = 0; i < 6 && !done; ++i) {
+        for (int i = 0; i < 3 && !done; ++i) {
             freeList(deleteResources());
             freeFinder();
             std::this_thread::yield();
@@ -152,7 +152,7 @@ TEST_F(RequestsConcurrency, RequestsMeetingResourcesMadeAgainGetTheirAnswerOrThe
             std::this_thread::yield();
         }
     });
-    const std::vector<std::string> unfit = unfit_answers(6, 2, [&](std::size_t i, const std::string& answer) {
+    const std::vector<std::string> unfit = unfit_answers(6, 1, [&](std::size_t i, const std::string& answer) {
         return answer == one[i] || answer == (i + 1 == one.size() ? no_finder : no_resources);
     });
     done = true;

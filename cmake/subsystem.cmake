@@ -42,22 +42,27 @@ function(kit_tests_in exe folder)
 endfunction()
 
 # Under TERMKIT_TSAN: the folder's executable is made of the files that hold
-# a test suite named *Concurrency only (the test build runs the rest), and is
-# listed for scripts/test, which runs it with --gtest_filter=*Concurrency*.
+# a test suite named *Concurrency only (the test build runs the rest), with
+# the folder's helper files that hold no test at all, and is listed for
+# scripts/test, which runs it with --gtest_filter=*Concurrency*.
 # Any change to a test file re-reads the selection.
 function(kit_concurrency_tests exe srcs)
   set(kept "")
+  set(helpers "")
   foreach(src IN LISTS srcs)
     file(STRINGS ${src} hits REGEX "TEST(_F|_P)?\\([A-Za-z0-9_]*Concurrency[A-Za-z0-9_]*,")
+    file(STRINGS ${src} tests REGEX "TEST(_F|_P)?\\(")
     if(hits)
       list(APPEND kept ${src})
+    elseif(NOT tests)
+      list(APPEND helpers ${src})
     endif()
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
   if(NOT kept)
     return()
   endif()
-  add_executable(${exe} ${kept})
+  add_executable(${exe} ${kept} ${helpers})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${exe} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
   set_property(GLOBAL APPEND PROPERTY TERMKIT_CONCURRENCY_TESTS ${exe})

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -211,20 +212,24 @@ void release_finder() noexcept {
 
 char* find_entities(char* buffer, long bufferSize, long itemsN, char* itemsS, char* itemsP, char* language,
                     char* encoding, int flags) {
-    const plugin_state& s = state();
-    if (s.finder == nullptr || s.pqNameCatalog == nullptr)
-        throw std::logic_error("Finder is not loaded: call loadFinder first");
-    if (bufferSize < 0)
-        throw std::invalid_argument(std::to_string(bufferSize) + " is not a valid value for bufferSize");
-    if (buffer == nullptr && bufferSize > 0)
-        throw std::invalid_argument("NULL is not a valid value for buffer");
-    PQ_StringList wanted("cp_1252");
-    select_categories(itemsN, itemsS, itemsP, wanted);
-    const PQ_String document(buffer ? buffer : "", static_cast<unsigned long>(bufferSize));
     PQ_EntityList entities;
-    PQ_AliasList aliases;
-    finder_operations().find(*s.finder, document, (flags & TERMKIT_HTML) != 0, *s.pqNameCatalog, wanted, entities,
-                             aliases, language, encoding);
+    {
+        // The finder and the catalog stay while it runs.
+        std::lock_guard<std::mutex> held(kit_lock());
+        const plugin_state& s = state();
+        if (s.finder == nullptr || s.pqNameCatalog == nullptr)
+            throw std::logic_error("Finder is not loaded: call loadFinder first");
+        if (bufferSize < 0)
+            throw std::invalid_argument(std::to_string(bufferSize) + " is not a valid value for bufferSize");
+        if (buffer == nullptr && bufferSize > 0)
+            throw std::invalid_argument("NULL is not a valid value for buffer");
+        PQ_StringList wanted("cp_1252");
+        select_categories(itemsN, itemsS, itemsP, wanted);
+        const PQ_String document(buffer ? buffer : "", static_cast<unsigned long>(bufferSize));
+        PQ_AliasList aliases;
+        finder_operations().find(*s.finder, document, (flags & TERMKIT_HTML) != 0, *s.pqNameCatalog, wanted,
+                                 entities, aliases, language, encoding);
+    }
     record_list result;
     entity_records(entities, flags, getEncoding(encoding), result);
     return reinterpret_cast<char*>(result.release());
@@ -233,7 +238,7 @@ char* find_entities(char* buffer, long bufferSize, long itemsN, char* itemsS, ch
 }  // namespace
 
 extern "C" char* loadFinder(char* language, char* installation_dir, char*) {
-    return run_guarded("loadFinder", [&]() -> char* {
+    return run_serialised("loadFinder", [&]() -> char* {
         check_language(language);
         if (installation_dir == nullptr)
             throw PQ_Error("NULL is not a valid value for aLexDir", static_cast<unsigned char>(-8));
@@ -250,7 +255,12 @@ extern "C" char* loadFinder(char* language, char* installation_dir, char*) {
 }
 
 extern "C" int freeFinder(void) {
-    release_finder();
+    try {
+        std::lock_guard<std::mutex> held(kit_lock());
+        release_finder();
+    } catch (...) {
+        // Only taking the lock can fail, and then nothing was removed.
+    }
     return 0;
 }
 

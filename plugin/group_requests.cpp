@@ -68,9 +68,9 @@ char* noun_groups(char* text, int length, char* language, char* encoding, int fl
 using namespace termkit;
 
 extern "C" char* MaxGroups(char* text, int length, char* language, char* encoding, int flags) {
-    return run_guarded("MaxGroups", [&] { return noun_groups(text, length, language, encoding, flags, false); });
+    return run_serialised("MaxGroups", [&] { return noun_groups(text, length, language, encoding, flags, false); });
 }
 
 extern "C" char* SubGroups(char* text, int length, char* language, char* encoding, int flags) {
-    return run_guarded("SubGroups", [&] { return noun_groups(text, length, language, encoding, flags, true); });
+    return run_serialised("SubGroups", [&] { return noun_groups(text, length, language, encoding, flags, true); });
 }

@@ -18,6 +18,7 @@ namespace termkit {
 namespace {
 
 plugin_state the_state;
+std::mutex the_kit_lock;
 
 void refuse_null(const char* value, const char* argument) {
     if (value == nullptr)
@@ -61,6 +62,8 @@ void release_resources() {
 
 plugin_state& state() { return the_state; }
 
+std::mutex& kit_lock() { return the_kit_lock; }
+
 bool resources_complete() {
     const plugin_state& s = the_state;
     return s.sub_resources && s.std_resources && (s.std_file_accessor || s.cus_file_accessor) && s.platform &&
@@ -78,7 +81,7 @@ using namespace termkit;
 
 extern "C" char* createResources(char* multitermPath, char* language, char* encoding, char* installation_dir,
                                  char*) {
-    return run_guarded("createResources", [&]() -> char* {
+    return run_serialised("createResources", [&]() -> char* {
         refuse_null(language, "language");
         refuse_null(encoding, "encoding");
         refuse_null(installation_dir, "installation_dir");
@@ -107,7 +110,7 @@ extern "C" char* createResources(char* multitermPath, char* language, char* enco
 }
 
 extern "C" char* deleteResources(void) {
-    return run_guarded("deleteResources", []() -> char* {
+    return run_serialised("deleteResources", []() -> char* {
         release_resources();
         return nullptr;
     });

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 class PQ_Finder;
 class PQ_NameCatalog;
@@ -74,6 +75,24 @@ char* run_guarded(const char* entry, Body&& body) noexcept {
         std::snprintf(message, sizeof message, "Unknown error in %s", entry);
         return reinterpret_cast<char*>(failure_record(message));
     }
+}
+
+// Held by every entry point but freeList and freeList2 while it works on
+// the process-wide objects (the generator, its byte stream and the
+// converter are one per process, and the resources and the finder may be
+// deleted or made again), so that calls from several host threads run one
+// after the other. Never held while a list is handed back to the host or
+// freed by it.
+std::mutex& kit_lock();
+
+// run_guarded with the body's work holding kit_lock; a failure record is
+// made after the lock is given back.
+template <class Body>
+char* run_serialised(const char* entry, Body&& body) noexcept {
+    return run_guarded(entry, [&]() -> char* {
+        std::lock_guard<std::mutex> held(kit_lock());
+        return body();
+    });
 }
 
 }  // namespace termkit

@@ -94,11 +94,13 @@ namespace {
 
 bool in(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
 
-// The second byte of a pair, by the family's rules.
+// A pair from a byte at or above the family's first lead byte, by the
+// family's rules. EUC and Big5 leads stop at 0xFE; any Shift-JIS byte from
+// 0x81 leads.
 bool valid_pair(unsigned char lead, unsigned char second, int family) {
     switch (family) {
     case euc_family:
-        return in(second, 0xA1, 0xFE);
+        return lead != 0xFF && in(second, 0xA1, 0xFE);
     case shift_jis_family:
         if (lead == 0xEF)
             return !in(second, 0x9F, 0xFC);

@@ -62,19 +62,19 @@ char* words_with_stems(char* text, int length, char* language, char* encoding, i
 using namespace termkit;
 
 extern "C" char* StemmingTag(char* text, int length, char* language, char* encoding, int flags) {
-    return run_guarded("StemmingTag", [&] { return words_with_stems(text, length, language, encoding, flags); });
+    return run_serialised("StemmingTag", [&] { return words_with_stems(text, length, language, encoding, flags); });
 }
 
 extern "C" char* StemmingNoTag(char* text, int length, char* language, char* encoding, int flags) {
-    return run_guarded("StemmingNoTag", [&] { return words_with_stems(text, length, language, encoding, flags); });
+    return run_serialised("StemmingNoTag", [&] { return words_with_stems(text, length, language, encoding, flags); });
 }
 
 extern "C" char* NoStemmingTag(char* text, int length, char* language, char* encoding, int flags) {
-    return run_guarded("NoStemmingTag",
+    return run_serialised("NoStemmingTag",
                        [&] { return words_without_stems(text, length, language, encoding, flags); });
 }
 
 extern "C" char* NoStemmingNoTag(char* text, int length, char* language, char* encoding, int flags) {
-    return run_guarded("NoStemmingNoTag",
+    return run_serialised("NoStemmingNoTag",
                        [&] { return words_without_stems(text, length, language, encoding, flags); });
 }

@@ -2,7 +2,7 @@
  * termkit: the host's text-analysis plug-in.
  *
  * Plain C (C11 or C++). The host loads libtermkit.so, finds the entry points
- * below by name and calls them from one thread at a time:
+ * below by name and calls them in this order:
  *
  *   createResources(multitermPath or NULL, language, output encoding,
  *                   installation directory, NULL)
@@ -18,6 +18,12 @@
  * single failure record instead: term_l is -1 and tag holds the message
  * (tag_l its length). Free it with freeList. No C++ exception ever leaves
  * the library.
+ *
+ * Threads: the library serves one call at a time. A call made while another
+ * thread's call is at work waits for it, so calls from several threads are
+ * safe but not faster; a request that finds the resources or the finder
+ * deleted by another thread returns the failure record saying so. freeList
+ * and freeList2 never wait: a thread may free its lists while others ask.
  */
 #ifndef TERMKIT_H
 #define TERMKIT_H

@@ -1,5 +1,6 @@
 #include "entities/engine/pq_finder.h"
 
+#include "entities/engine/kit_failures.h"
 #include "entities/engine/pq_finder_impl.h"
 #include "entities/resources/cvpq_converters.h"
 #include "entities/resources/pq_name_catalog.h"
@@ -198,26 +199,12 @@ struct find_state {
     }
 };
 
-// Runs f; every failure but the engine's own becomes -3 with its text.
-template <class F>
-void as_engine_failure(F f) {
-    try {
-        f();
-    } catch (const PQ_Error&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw PQ_Error(e.what(), static_cast<unsigned char>(-3));
-    }
-}
-
 }  // namespace
 
 PQ_Finder::PQ_Finder(const char* aLexDir) : implementation(nullptr) {
     if (aLexDir == nullptr)
         throw PQ_Error("NULL is not a valid value for aLexDir", static_cast<unsigned char>(-8));
-    as_engine_failure([&] { implementation = new PQ_Finder_Impl(aLexDir); });
+    implementation = new PQ_Finder_Impl(aLexDir);
 }
 
 PQ_Finder::~PQ_Finder() { delete implementation; }
@@ -239,11 +226,11 @@ void run_find(PQ_Finder_Impl& impl, const PQ_String& document, bool isHTML, cons
     if (aliases && clearAliases)
         aliases->clear();
     std::set<CvPQString> wanted;
-    as_engine_failure([&] { wanted_set(categories, wanted); });
+    wanted_set(categories, wanted);
     doc_meta_data record;
     find_state state;
     CvPQCString language_used, encoding_used;
-    as_engine_failure([&] {
+    kit_failures_as_pq_errors([&] {
         impl.find(document.data() ? document.data() : "", document.data() ? document.length() : 0, aLanguage,
                   aEncoding, isHTML, wanted, static_cast<const PQ_NameCatalogImpl*>(catalog), state.results,
                   clearEntities, conjecture, language_used, encoding_used, aliases != nullptr, state.alias_groups,

@@ -6,10 +6,14 @@
 // back as the public records of pq_entity.h, written in the encoding of the
 // document.
 //
-// Failures are PQ_Error: -8 for bad arguments (NULL, unknown or unsafe
-// language and encoding names), -3 for every failure of the kit or of the
-// engine's resources (the kit's or resource's own text), -4 for a find
-// without a catalog; PQ_Error raised by the engine keeps its code.
+// The engine's own failures are PQ_Error: -8 for bad arguments (NULL,
+// unknown or unsafe language and encoding names), -4 for a find without a
+// catalog, and the codes of its resources' errors. A failure of the kit
+// (velnor::failure) while find runs the document becomes -3 with the kit's
+// text. Everything else passes unchanged: the kit's internal assertions
+// (velnor::internal_assertion_failure), whatever the constructor meets,
+// kit failures included, and a kit failure converting the wanted
+// categories.
 
 #include "entities/engine/pq_entity.h"
 #include "entities/engine/pq_error.h"

@@ -2,18 +2,18 @@
 // the test tree, with the catalog, conjecture and aliasing on. Input: a byte
 // of options (HTML, language english or "auto", encoding cp_1252, utf_8 or
 // "auto", relevance, catalog only), then the document.
-// Contract: find completes or raises PQ_Error -3 or -8 that does not carry an
-// internal assertion's text; every entity and sub-entity it reports lies
-// inside the document; a second find of the same document gives the same
-// entities.
+// Contract: find completes or raises PQ_Error -3 or -8, never an internal
+// assertion (which the finder lets pass unchanged); every entity and
+// sub-entity it reports lies inside the document; a second find of the same
+// document gives the same entities.
 #include "entities/engine/pq_error.h"
 #include "entities/engine/pq_finder.h"
 #include "entities/resources/pq_name_catalog.h"
+#include "kit/foundation/internal_assertion.h"
 #include "tests/fuzz/fuzz_files.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/engine/english_fixture.h"
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +66,9 @@ std::string find_once(const std::string& document, unsigned options, std::string
         fuzz::trace_refusal(e);
         if (e.errnum() != 256 - 3 && e.errnum() != 256 - 8)
             fuzz::broken("PQ_Error " + std::to_string(e.errnum()) + " other than -3 or -8: " + e.what());
-        if (std::strncmp(e.what(), "assertion failed", 16) == 0)
-            fuzz::broken(std::string("an internal assertion reached the caller: ") + e.what());
         return e.what();
+    } catch (const velnor::internal_assertion_failure& e) {
+        fuzz::broken(std::string("an internal assertion reached the caller: ") + e.what());
     } catch (const std::exception& e) {
         fuzz::broken(std::string("find raised other than PQ_Error: ") + e.what());
     }

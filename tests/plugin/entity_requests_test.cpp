@@ -5,6 +5,7 @@
 #include "entities/engine/pq_entity.h"
 #include "entities/engine/pq_error.h"
 #include "entities/engine/pq_string.h"
+#include "kit/foundation/internal_assertion.h"
 #include "plugin/entity_requests.h"
 #include "plugin/finder_calls.h"
 #include "plugin/termkit.h"
@@ -253,6 +254,8 @@ TEST_F(Entities, BadRequestsGiveFailureRecords) {
     // The finder's failures.
     w.answer = [](PQ_EntityList&) { throw PQ_Error("Support for english is not currently installed.", 253); };
     EXPECT_EQ(failure_of(find("x")), "Support for english is not currently installed.");
+    w.answer = [](PQ_EntityList&) { throw velnor::internal_assertion_failure("assertion failed (x) in y"); };
+    EXPECT_EQ(failure_of(find("x")), "assertion failed (x) in y");
     w.answer = [](PQ_EntityList&) { throw 7; };
     EXPECT_EQ(failure_of(find("x")), "Unknown error in pellquist");
 }

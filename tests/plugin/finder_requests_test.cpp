@@ -53,6 +53,13 @@ TEST_F(EngineFinder, TheFindersFailuresReachTheHost) {
         EXPECT_EQ(failure_of(find(c.language, c.encoding)), c.message);
 }
 
+TEST_F(EngineFinder, AFinderThatCannotReadItsConfigurationGivesTheKitsRecord) {
+    std::remove((tree.root() + "/pq.relevance-config").c_str());
+    EXPECT_EQ(failure_of(load("italian")),
+              "In file_byte_stream, the file \"" + tree.root() + "/pq.relevance-config\" could not be opened");
+    EXPECT_EQ(failure_of(find("english", "utf_8")), "Finder is not loaded: call loadFinder first");
+}
+
 TEST_F(EngineFinder, ALanguageWithACatalogNeedsItsFile) {
     EXPECT_EQ(failure_of(load("english")), "cannot open file  " + tree.root() + "/english.nc\n");
     EXPECT_EQ(failure_of(find("english", "utf_8")), "Finder is not loaded: call loadFinder first");

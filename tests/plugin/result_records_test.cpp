@@ -93,6 +93,67 @@ TEST(EncodingFamily, EachFamilyChecksAndMendsItsBytes) {
         EXPECT_EQ(copied(c.bytes, c.family), c.kept) << c.what;
 }
 
+// Every byte value in every place of each family's rules: a single byte
+// after printable ASCII, a lead byte before a sound second byte, a second
+// byte after a sound lead. The rows of a place cover 0x00..0xFF.
+TEST(EncodingFamily, EveryByteIsAcceptedOrRefusedByItsFamilysRules) {
+    struct {
+        const char* place;
+        int family;
+        const char* before;
+        const char* after;
+        unsigned low, high;
+        bool accepted;
+    } ranges[] = {
+        {"single-byte, alone: control bytes", 0, "", "", 0x00, 0x1F, false},
+        {"single-byte, alone", 0, "", "", 0x20, 0xFF, true},
+        {"single-byte, inside a word", 0, "a", "a", 0x00, 0xFF, true},
+        {"EUC, single", 1, "a", "", 0x00, 0x1F, false},
+        {"EUC, single", 1, "a", "", 0x20, 0x7E, true},
+        {"EUC, single", 1, "a", "", 0x7F, 0xA0, false},
+        {"EUC, a lead byte last", 1, "a", "", 0xA1, 0xFE, false},
+        {"EUC, single", 1, "a", "", 0xFF, 0xFF, false},
+        {"EUC, lead", 1, "", "\xa1", 0xA1, 0xFE, true},
+        {"EUC, lead", 1, "", "\xa1", 0xFF, 0xFF, false},
+        {"EUC, second", 1, "\xb0", "", 0x00, 0xA0, false},
+        {"EUC, second", 1, "\xb0", "", 0xA1, 0xFE, true},
+        {"EUC, second", 1, "\xb0", "", 0xFF, 0xFF, false},
+        {"Shift-JIS, single", 2, "a", "", 0x00, 0x1F, false},
+        {"Shift-JIS, single", 2, "a", "", 0x20, 0x7E, true},
+        {"Shift-JIS, single", 2, "a", "", 0x7F, 0x80, false},
+        {"Shift-JIS, a lead byte last", 2, "a", "", 0x81, 0xFF, false},
+        {"Shift-JIS, lead", 2, "", "\x40", 0x81, 0xFF, true},
+        {"Shift-JIS, second", 2, "\x81", "", 0x00, 0x3F, false},
+        {"Shift-JIS, second", 2, "\x81", "", 0x40, 0x7E, true},
+        {"Shift-JIS, second", 2, "\x81", "", 0x7F, 0x7F, false},
+        {"Shift-JIS, second", 2, "\x81", "", 0x80, 0xFC, true},
+        {"Shift-JIS, second", 2, "\x81", "", 0xFD, 0xFF, false},
+        {"Shift-JIS, second after 0xEF", 2, "\xef", "", 0x00, 0x9E, true},
+        {"Shift-JIS, second after 0xEF", 2, "\xef", "", 0x9F, 0xFC, false},
+        {"Shift-JIS, second after 0xEF", 2, "\xef", "", 0xFD, 0xFF, true},
+        {"Big5, single", 3, "a", "", 0x00, 0x1F, false},
+        {"Big5, single", 3, "a", "", 0x20, 0x7E, true},
+        {"Big5, single", 3, "a", "", 0x7F, 0xA0, false},
+        {"Big5, a lead byte last", 3, "a", "", 0xA1, 0xFF, false},
+        {"Big5, lead", 3, "", "\x40", 0xA1, 0xFE, true},
+        {"Big5, lead", 3, "", "\x40", 0xFF, 0xFF, false},
+        {"Big5, second", 3, "\xa4", "", 0x00, 0x3F, false},
+        {"Big5, second", 3, "\xa4", "", 0x40, 0x7E, true},
+        {"Big5, second", 3, "\xa4", "", 0x7F, 0xA0, false},
+        {"Big5, second", 3, "\xa4", "", 0xA1, 0xFE, true},
+        {"Big5, second", 3, "\xa4", "", 0xFF, 0xFF, false},
+        {"UTF-8, alone: control bytes", 4, "", "", 0x00, 0x1F, false},
+        {"UTF-8, alone", 4, "", "", 0x20, 0xFF, true},
+        {"UTF-8, inside a word", 4, "a", "a", 0x00, 0xFF, true},
+    };
+    for (const auto& r : ranges)
+        for (unsigned b = r.low; b <= r.high; ++b) {
+            const std::string text = r.before + std::string(1, static_cast<char>(b)) + r.after;
+            EXPECT_EQ(!copied(text, r.family).empty(), r.accepted)
+                << r.place << ": byte 0x" << std::hex << b << " in family " << r.family;
+        }
+}
+
 TEST(EncodingFamily, TheCutAt256NeverSplitsACharacter) {
     const std::string kanji = "\xe6\x97\xa5";  // one character, three bytes
     EXPECT_EQ(copied(repeated("a", 300), 4).size(), 256u);

@@ -4,9 +4,11 @@
 
 #include "entities/engine/pq_finder.h"
 
+#include "entities/engine/kit_failures.h"
 #include "entities/engine/pq_finder_impl.h"
 #include "entities/engine/pq_groupers.h"
 #include "entities/resources/pq_name_catalog.h"
+#include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "tests/entities/resources/engine_files_fixture.h"
 #include "tests/support/analysis/on_threads.h"
@@ -20,6 +22,8 @@
 #include <cstdio>
 #include <set>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -273,16 +277,62 @@ TEST_F(Finder, FailuresOfTheKitAndTheResourcesBecomeMinus3) {
         std::remove((tree.root() + "/" + c.file).c_str());
         expect_pq_error([&] { find(velnor_test::english_document, entities, aliases); }, c.message, 253);
     }
-    // A finder that cannot read its configurations is not made (and
-    // leaves nothing behind).
+}
+
+TEST_F(Finder, OutsideTheDocumentsRunKitFailuresPassUnchanged) {
+    // A finder that cannot read its configurations is not made (and leaves
+    // nothing behind); the kit's failure reaches the caller as it is.
     std::remove((tree.root() + "/pq.relevance-config").c_str());
     try {
         PQ_Finder f(tree.root().c_str());
         ADD_FAILURE();
-    } catch (const PQ_Error& e) {
-        EXPECT_EQ(e.errnum(), 253);
+    } catch (const velnor::failure& e) {
         EXPECT_NE(std::string(e.what()).find("pq.relevance-config"), std::string::npos) << e.what();
     }
+    // Wanted categories in an encoding the kit does not know.
+    PQ_EntityList entities;
+    PQ_AliasList aliases;
+    PQ_StringList wanted("ebcdic-x");
+    wanted.insert("CITY");
+    EXPECT_THROW(find("Boston.", entities, aliases, "english", "cp_1252", &wanted), velnor::failure);
+}
+
+TEST(FinderFailures, OnlyTheKitsFailuresBecomeMinus3) {
+    struct not_standard {};
+    // What reaches the caller: the kind and, for a PQ_Error, its code.
+    auto outcome = [](void (*raise)()) -> std::string {
+        try {
+            kit_failures_as_pq_errors(raise);
+            return "nothing";
+        } catch (const PQ_Error& e) {
+            return "PQ_Error " + std::to_string(e.errnum()) + " " + e.what();
+        } catch (const velnor::internal_assertion_failure& e) {
+            return std::string("assertion ") + e.what();
+        } catch (const std::bad_alloc&) {
+            return "bad_alloc";
+        } catch (const std::exception& e) {
+            return std::string("standard ") + e.what();
+        } catch (const not_standard&) {
+            return "not standard";
+        }
+    };
+    const struct {
+        void (*raise)();
+        const char* reaches;
+    } cases[] = {
+        {[] {}, "nothing"},
+        {[] { throw velnor::resource_absent("no such file"); }, "PQ_Error 253 no such file"},
+        {[] { throw velnor::failure("kit"); }, "PQ_Error 253 kit"},
+        {[] { throw velnor::internal_assertion_failure("assertion failed (x) in y"); },
+         "assertion assertion failed (x) in y"},
+        {[] { throw PQ_Error("Language \"x\" is not supported.", static_cast<unsigned char>(-8)); },
+         "PQ_Error 248 Language \"x\" is not supported."},
+        {[] { throw std::bad_alloc(); }, "bad_alloc"},
+        {[] { throw std::out_of_range("index"); }, "standard index"},
+        {[] { throw not_standard(); }, "not standard"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(outcome(c.raise), c.reaches);
 }
 
 TEST_F(Finder, AnUnknownEncodingIsRefused) {

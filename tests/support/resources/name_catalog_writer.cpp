@@ -254,11 +254,16 @@ filter_tables make_filter(std::vector<piece> pieces, std::size_t rows, std::size
     return t;
 }
 
-// ' ' + the pattern with escapes resolved and '*' out + ' ', read one bit
-// at a time (least significant first). State j + 1 follows state j on
-// bit j; state 0 is always open.
+// The pattern with escapes resolved and '*' out, then the blank that ends
+// its last token, read one bit at a time (least significant first). State
+// j + 1 follows state j on bit j; state 0 is open at every bit, so the
+// pattern's first byte can be any byte after the first of the text (a
+// query's text begins with a single blank). The accepting state is the
+// last; a state after a '*' keeps itself under other bytes, one after a
+// blank under blanks. Where a token starts is left to the reader, which
+// compares the tokens of what the automaton accepts.
 automaton_tables make_automaton(const std::string& pattern) {
-    std::string a = " ";
+    std::string a;
     std::vector<std::size_t> star_states;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '\\' && i + 1 < pattern.size()) {

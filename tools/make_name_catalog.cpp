@@ -1,7 +1,8 @@
 // make_name_catalog SOURCE OUTPUT
 //
 // Compiles a readable name-catalog source into a catalog file. The source
-// holds lines
+// holds one entry per line (tools/writers/name_catalog_writer.h,
+// parse_catalog_source):
 //   language english
 //   case-sensitive no
 //   white 0009-000D 0020            (white-space map keys, hexadecimal)
@@ -9,8 +10,9 @@
 //   New York City|New York|PLACE|city|no
 // the last being canonical|variant|category|type|query-only; a variant
 // with an unescaped '*' is a wildcard pattern. '#' starts a comment line.
+// A malformed source is refused with "SOURCE:LINE: reason".
 
-#include "tests/support/resources/name_catalog_writer.h"
+#include "tools/writers/name_catalog_writer.h"
 
 #include <fstream>
 #include <iostream>
@@ -37,8 +39,11 @@ int main(int argc, char** argv) {
             std::cerr << "make_name_catalog: cannot write " << argv[2] << "\n";
             return 1;
         }
+    } catch (const velnor_test::catalog_source_error& e) {
+        std::cerr << "make_name_catalog: " << argv[1] << ":" << e.line() << ": " << e.reason() << "\n";
+        return 1;
     } catch (const std::exception& e) {
-        std::cerr << "make_name_catalog: " << e.what() << "\n";
+        std::cerr << "make_name_catalog: " << argv[1] << ": " << e.what() << "\n";
         return 1;
     }
     return 0;

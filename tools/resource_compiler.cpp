@@ -901,7 +901,7 @@ std::vector<compiled_file> compile_source(const std::string& name, const std::st
     if (ends_with(base, ".catalog"))
         return {{stripped(".catalog") + ".nc", compile_catalog(name, text), name}};
     if (ends_with(base, ".engine"))
-        return compile_engine(name, stripped(".engine"));
+        return compile_engine(name, text);
     if (ends_with(base, ".utf8")) {
         const std::string target = stripped(".utf8");
         const std::string language = target.substr(0, target.find('-'));

@@ -24,14 +24,30 @@
 //                 P.cforms.utf8 (see compile_dictionary)
 //   NAME.utf8     UTF-8 text -> NAME in the encoding of the CJK files of the
 //                 language that NAME begins with (conjugation tables)
-//   L.catalog     a name catalog in the catalog writer's source form
-//                 (tests/support/resources/name_catalog_writer.h) -> L.nc
-//   L.engine      the entity engine's files of language L besides its
-//                 catalog, from the sources of the engine's test
-//                 installation (tests/support/engine/english_fixture.h):
-//                 the kit's "pq" files and identification, the groupers,
-//                 the engine's configurations, the DATE normaliser lexicon.
-//                 Only "english"; the file's own text is not read.
+//   L.catalog     a name catalog -> L.nc, one entry per line
+//                 (tools/writers/name_catalog_writer.h, parse_catalog_source):
+//                   language NAME              case-sensitive yes|no
+//                   white KEY...               break KEY...   (map keys:
+//                                              hexadecimal code points or
+//                                              ranges a-b)
+//                   CANONICAL|VARIANT|CATEGORY|TYPE[|yes|no]
+//                 the last "yes" for an entry only queries find; a variant
+//                 with an unescaped '*' is a wildcard pattern
+//   L.engine      the entity engine's other files of language L (the kit's
+//                 "pq" files, the groupers' taggers and grammars, the
+//                 engine's configurations, normalisers' lexicons), in
+//                 sections. A section begins with a line
+//                   === FORM NAME...
+//                 and holds the lines up to the next such line (blank and
+//                 '#' lines at its end left out); it is compiled as FORM
+//                 says and written under each NAME:
+//                   text    copied as it stands (markup configurations),
+//                           lines that begin with '#' left out
+//                   fsm     a finite-state description, as in NAME.fsm
+//                   model   a tagger model, as in NAME.model
+//                   stems   a normaliser's stemmer lexicon: lines
+//                           "WORD FORM", WORD normalised to FORM
+//                 Before the first section only blank and '#' lines.
 //   anything else is copied as it stands (markup configurations, grammars,
 //   matrices and connection tables, which are text already).
 //
@@ -91,7 +107,7 @@ std::string compile_fsm(const std::string& file, const std::string& text, std::v
 std::string compile_model(const std::string& file, const std::string& text);
 std::vector<compiled_file> compile_words(const std::string& file, const std::string& text);
 std::string compile_catalog(const std::string& file, const std::string& text);
-std::vector<compiled_file> compile_engine(const std::string& file, const std::string& language);
+std::vector<compiled_file> compile_engine(const std::string& file, const std::string& text);
 std::vector<compiled_file> compile_dictionary(const std::string& file, const std::string& text,
                                               const source_reader& sibling);
 

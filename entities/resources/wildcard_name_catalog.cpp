@@ -236,13 +236,10 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
         std::vector<std::uint32_t> t;
         bool finished = false;
     };
-    // The start state is open from the first bit on: a query's text begins
-    // with one blank only, which must be able to start a match.
     std::vector<state> states(candidates.size());
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const std::size_t words = m_automata[candidates[c]].at_other.size();
         states[c].s.assign(words, 0xFFFFFFFFu);
-        states[c].s[0] = 0xFFFFFFFEu;
         states[c].t.assign(words, 0xFFFFFFFFu);
     }
     std::vector<std::pair<unsigned long, unsigned long>> tokens;  // start, end of each token read
@@ -275,6 +272,11 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
             }
             if (((~st.s[m.accepting_word]) >> m.accepting_bit) == 0)
                 continue;
+            // The automaton runs bit by bit, so it can also accept the bits of
+            // the text at another offset across a byte boundary; such a verdict
+            // is no match of the pattern's tokens and is passed over.
+            if (!matches_tokens(candidates[c], tokens, text))
+                continue;
             match_info hit;
             hit.pattern = candidates[c];
             if (m.last == '*') {
@@ -283,10 +285,8 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
             } else {
                 hit.end = static_cast<std::uint32_t>(o > 0 ? o - 1 : 0);
             }
-            if (m.last == '?') {
+            if (m.last == '?')
                 st.s.assign(words, 0xFFFFFFFFu);
-                st.s[0] = 0xFFFFFFFEu;
-            }
             hit.start = start_of(candidates[c], tokens, text);
             hits.push_back(hit);
         }
@@ -296,6 +296,103 @@ void wildcard_name_catalog::match_wildcard_patterns(std::vector<match_info>& hit
 bool wildcard_name_catalog::compare_tokens(const unsigned char* a, unsigned long a_length, const unsigned char* b,
                                            unsigned long b_length) noexcept {
     return a_length == b_length && std::memcmp(a, b, a_length) == 0;
+}
+
+namespace {
+
+// One unit of a pattern's token sequence.
+struct pattern_unit {
+    enum kind_type { glob, any_tokens, one_token } kind;
+    std::string text;  // a glob: the token as stored, escapes kept
+};
+
+// The units of a stored pattern (its extra last byte dropped): tokens
+// separated by blanks; a lone '*' stands for any number of whole tokens, a
+// '?' that ends a token for one whole token after what comes before it.
+std::vector<pattern_unit> units_of(const std::string& stored) {
+    std::vector<pattern_unit> units;
+    const std::string p = stored.empty() ? stored : stored.substr(0, stored.size() - 1);
+    for (std::size_t at = 0; at < p.size();) {
+        if (p[at] == ' ') {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < p.size() && p[end] != ' ')
+            ++end;
+        std::string token = p.substr(at, end - at);
+        if (token == "*") {
+            units.push_back({pattern_unit::any_tokens, ""});
+        } else if (is_wildcard_at(token, token.size() - 1) && token.back() == '?') {
+            token.pop_back();
+            if (!token.empty())
+                units.push_back({pattern_unit::glob, token});
+            units.push_back({pattern_unit::one_token, ""});
+        } else {
+            units.push_back({pattern_unit::glob, token});
+        }
+        at = end;
+    }
+    return units;
+}
+
+// One pattern token against one text token: '*' (and a '?' inside the
+// token) any run of bytes, a backslash makes the next byte literal. Greedy,
+// going back only to the last wildcard met.
+bool glob_matches(const std::string& g, const unsigned char* t, std::size_t n) {
+    std::size_t i = 0, j = 0;
+    std::size_t star = std::string::npos, mark = 0;
+    while (j < n) {
+        if (i < g.size() && is_wildcard_at(g, i)) {
+            star = i++;
+            mark = j;
+            continue;
+        }
+        if (i < g.size()) {
+            const std::size_t literal = g[i] == '\\' && i + 1 < g.size() ? i + 1 : i;
+            if (static_cast<unsigned char>(g[literal]) == t[j]) {
+                i = literal + 1;
+                ++j;
+                continue;
+            }
+        }
+        if (star == std::string::npos)
+            return false;
+        i = star + 1;
+        j = ++mark;
+    }
+    while (i < g.size() && is_wildcard_at(g, i))
+        ++i;
+    return i == g.size();
+}
+
+}  // namespace
+
+// Whether the pattern's tokens match text tokens that end with the last
+// token read.
+bool wildcard_name_catalog::matches_tokens(std::uint32_t pattern,
+                                           const std::vector<std::pair<unsigned long, unsigned long>>& tokens,
+                                           const unsigned char* text) const {
+    const std::vector<pattern_unit> units = units_of(m_patterns[pattern]);
+    const std::size_t n = units.size();
+    const std::size_t count = tokens.size();
+    // reach[u * (count + 1) + k]: units 0..u-1 match text tokens j..k-1 for some j.
+    std::vector<char> reach((n + 1) * (count + 1), 0);
+    for (std::size_t k = 0; k <= count; ++k)
+        reach[k] = 1;
+    for (std::size_t u = 1; u <= n; ++u) {
+        const pattern_unit& unit = units[u - 1];
+        for (std::size_t k = 0; k <= count; ++k) {
+            bool ok = false;
+            if (unit.kind == pattern_unit::any_tokens)
+                ok = reach[(u - 1) * (count + 1) + k] || (k > 0 && reach[u * (count + 1) + k - 1]);
+            else if (k > 0 && reach[(u - 1) * (count + 1) + k - 1])
+                ok = unit.kind == pattern_unit::one_token ||
+                     glob_matches(unit.text, text + tokens[k - 1].first, tokens[k - 1].second - tokens[k - 1].first);
+            reach[u * (count + 1) + k] = ok;
+        }
+    }
+    return reach[n * (count + 1) + count] != 0;
 }
 
 // Walks the stored pattern back from its end, token by token, consuming

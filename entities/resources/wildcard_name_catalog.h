@@ -110,6 +110,8 @@ private:
     // Calls hit(pattern) for every piece of the set found in the text.
     template <class Hit>
     void filter_pass(const filter_set& set, const unsigned char* text, unsigned long length, Hit hit) const;
+    bool matches_tokens(std::uint32_t pattern, const std::vector<std::pair<unsigned long, unsigned long>>& tokens,
+                        const unsigned char* text) const;
     // The start position of a match found at the last text token.
     std::uint32_t start_of(std::uint32_t pattern, const std::vector<std::pair<unsigned long, unsigned long>>& tokens,
                            const unsigned char* text) const;

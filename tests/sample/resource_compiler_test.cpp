@@ -3,7 +3,7 @@
 #include "tools/resource_compiler.h"
 
 #include "tests/support/engine/english_fixture.h"
-#include "tests/support/resources/name_catalog_writer.h"
+#include "tools/writers/normaliser_lexicon.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -72,6 +73,7 @@ const char* const small_model = "tags Nn Vb\ninitial Nn=-1 Vb=-2\nfrom Nn: Vb=-3
 const char* const small_words = "dogs | Nns=dog\nran | Vbd=run\n";
 
 TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
+    const std::string head = "language english\ncase-sensitive no\n";  // of a name catalog
     struct row {
         const char* file;
         std::string text;
@@ -99,11 +101,37 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
         {"x.words", "run | Vb Vb\n", 1, "tag \"Vb\" given twice"},
         {"x.words", "caf\xe9 | Nn\n", 1, "malformed UTF-8"},
         {"x.words", "", 0, "a word list without words"},
-        // Name catalogs and the engine's sources.
-        {"x.catalog", "language english\nIBM|IBM|COMPANY|ORG|maybe\n", 0,
-         "name catalog writer: query-only is yes or no: IBM|IBM|COMPANY|ORG|maybe"},
-        {"x.catalog", "languages english\n", 0, "name catalog writer: unknown line: languages english"},
-        {"klingon.engine", "", 0, "there are no engine sources for the language klingon"},
+        // Name catalogs, one entry per line.
+        {"x.catalog", head + "IBM|IBM|COMPANY|ORG|maybe\n", 3, "query-only is yes or no, not \"maybe\""},
+        {"x.catalog", "languages english\n", 1, "unknown line \"languages\""},
+        {"x.catalog", "language\n", 1, "\"language\" takes one value"},
+        {"x.catalog", "case-sensitive perhaps\n", 1, "case-sensitive is yes or no, not \"perhaps\""},
+        {"x.catalog", "# maps\nwhite 0020 00G0\n", 2, "\"00G0\" is no code point (hexadecimal) or range a-b"},
+        {"x.catalog", "break 0030-0020\n", 1, "\"0030-0020\" is no code point (hexadecimal) or range a-b"},
+        {"x.catalog", head + "IBM|IBM|COMPANY\n", 3, "an entry is CANONICAL|VARIANT|CATEGORY|TYPE[|QUERY-ONLY]"},
+        {"x.catalog", head + "IBM||COMPANY|ORG\n", 3, "an entry without its canonical name or its variant"},
+        {"x.catalog", head + "Caf\xe9|CAFE|PLACE|city\n", 3, "malformed UTF-8"},
+        // Entries the catalog format cannot hold, found when it is written.
+        {"x.catalog", head + "IBM|IBM|COMPANY|ORG\nAcme|A*|COMPANY|ORG\n", 4,
+         "a pattern without two literal bytes in a row, which the filters need"},
+        {"x.catalog", head + "\nXY|XY?|THING|\n", 4, "a pattern with '?' needs automaton tables set by hand"},
+        // The entity engine's files in sections.
+        {"x.engine", "", 0, "an engine source without sections"},
+        {"x.engine", "# the files\n\npq.relevance-config\n", 3,
+         "text before the first section (\"=== FORM NAME...\")"},
+        {"x.engine", "=== text\n<x/>\n", 1, "a section begins with \"=== FORM NAME...\""},
+        {"x.engine", "=== image a\n", 1, "unknown form \"image\" (text, fsm, model or stems)"},
+        {"x.engine", "=== text a\n=== text b ../a\n", 2, "\"../a\" is not a file name"},
+        {"x.engine", "=== text a b\n<x/>\n=== fsm c a\n", 3, "a is made at line 1 already"},
+        {"x.engine", "=== text a\n<x/>\n# the image\n=== fsm b\nalphabet ab\n\nfrobnicate\n", 7,
+         "unknown directive frobnicate"},
+        {"x.engine", std::string("=== fsm b\n") + small_fsm + "also c\n", 1,
+         "a section names its files on its \"===\" line, not with \"also\""},
+        {"x.engine", "=== model a.hmm\ntags Nn Vb\nfrom Nn: Jj=-3\n", 3, "unknown tag \"Jj\""},
+        {"x.engine", "=== model a.hmm\n# no tags\n", 1, "a model without tags"},
+        {"x.engine", "=== stems a-nr.stemmer\nChristmas 12/25\nXmas\n", 3, "\"WORD FORM\" expected"},
+        {"x.engine", "=== stems a-nr.stemmer\nXmas 12:25\n", 2, "\"12:25\" is not UTF-8 without ':' and '#'"},
+        {"x.engine", "=== stems a-nr.stemmer\n# nothing\n", 1, "a stemmer lexicon without words"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.file + (": " + r.text));
@@ -179,15 +207,67 @@ TEST(ResourceCompiler, EachKindOfSourceMakesItsFiles) {
     EXPECT_EQ(bytes.str(), "(\xc6\xb0\xbb\xec ((STEMFORM \xa4\xaf)))\n");
 }
 
-// The sample's catalog source and the engine tests' one must not drift
-// apart: the sample's find records are those the engine tests check.
-TEST(ResourceCompiler, SampleCatalogIsTheEngineTestsCatalog) {
-    std::ifstream in(std::string(TERMKIT_SAMPLE_DIR) + "/resources/english.catalog", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), velnor_test::english_catalog_source());
-    EXPECT_EQ(resource_compiler::compile_catalog("english.catalog", text.str()),
-              velnor_test::write_name_catalog(velnor_test::parse_catalog_source(velnor_test::english_catalog_source())));
+// An engine source's sections: each compiled by its form, written under
+// each of its names; comments and the blank lines that end a section are
+// not part of it.
+TEST(ResourceCompiler, EngineSectionsMakeTheirFiles) {
+    const std::string source = std::string("# the engine's files\n\n"
+                                           "=== text a.config b.config\n"
+                                           "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                           "# not copied\n"
+                                           "<title>\n  <item key=\"MR\"/>\n</title>\n"
+                                           "\n# the next section\n"
+                                           "=== fsm x.segmenter\n") +
+                               small_fsm + "=== model x.hmm\n" + small_model +
+                               "=== stems x-nr.stemmer\n# a word and its normal form\nXmas 12/25\n";
+    const std::vector<resource_compiler::compiled_file> files = resource_compiler::compile_engine("x.engine", source);
+    std::vector<std::string> names;
+    for (const auto& f : files)
+        names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.config", "b.config", "x.segmenter", "x.hmm", "x-nr.stemmer"}));
+    EXPECT_EQ(files[0].bytes, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<title>\n  <item key=\"MR\"/>\n</title>\n");
+    EXPECT_EQ(files[1].bytes, files[0].bytes);
+    EXPECT_EQ(files[2].bytes, resource_compiler::compile_fsm("x.engine", small_fsm));
+    EXPECT_EQ(files[3].bytes, resource_compiler::compile_model("x.engine", small_model));
+    EXPECT_EQ(files[4].bytes, velnor_test::normaliser_lexicon({{"Xmas", "12/25"}}));
+}
+
+// The sample's entity sources and the engine tests' installation must not
+// drift apart: the sample's find records are those the engine tests check.
+// Every file is the same but for the text that describes a tagger model.
+TEST(ResourceCompiler, SampleEntitySourcesMakeTheEngineTestsInstallation) {
+    const std::string directory = std::string(TERMKIT_SAMPLE_DIR) + "/resources";
+    auto read = [&](const std::string& name) {
+        std::ifstream in(directory + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    EXPECT_EQ(read("english.catalog"), velnor_test::english_catalog_source());
+    std::map<std::string, std::string> compiled;
+    for (const char* name : {"english.catalog", "english.engine"})
+        for (const auto& f : resource_compiler::compile_source(directory + "/" + name, read(name), read))
+            compiled[f.name] = f.bytes;
+    temporary_directory fixture;
+    velnor_test::write_english_installation(fixture.path());
+    auto without_description = [](const std::string& model) {
+        const std::size_t end = model.find('\n', 12);
+        return end == std::string::npos ? model : model.substr(0, 12) + model.substr(end + 1);
+    };
+    std::vector<std::string> names;
+    for (const auto& f : compiled)
+        names.push_back(f.first);
+    ASSERT_EQ(names, fixture.names());
+    for (const auto& f : compiled) {
+        std::ifstream in(fixture.path() + "/" + f.first, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const bool model = f.first.size() > 4 && f.first.compare(f.first.size() - 4, 4, ".hmm") == 0;
+        if (model)
+            EXPECT_EQ(without_description(f.second), without_description(bytes.str())) << f.first;
+        else
+            EXPECT_TRUE(f.second == bytes.str()) << f.first;
+    }
 }
 
 TEST(ResourceCompiler, TwoSourcesOfOneFileAreRefused) {

@@ -2,8 +2,10 @@
 #define TOOLS_WRITERS_UTF8_H
 
 // UTF-8 bytes of code points, for writers and tests that build their inputs
-// from readable text. No checks: callers hand in code points they chose.
+// from readable text (no checks: callers hand in code points they chose),
+// and a check of UTF-8 read from a source.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +34,22 @@ inline std::string utf8(const std::u32string& s) {
     for (char32_t c : s)
         append_utf8(out, c);
     return out;
+}
+
+// Whether the bytes are UTF-8: lead bytes of one to four bytes, each with
+// its continuation bytes.
+inline bool valid_utf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
 }
 
 }  // namespace writers

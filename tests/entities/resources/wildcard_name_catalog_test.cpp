@@ -2,6 +2,7 @@
 
 #include "entities/engine/pq_meta_data.h"
 #include "name_catalog_fixture.h"
+#include "tests/support/analysis/segment_builder.h"
 #include "tests/support/engine/group_builder.h"
 #include "tests/support/intake/test_platform.h"
 
@@ -15,13 +16,14 @@ namespace {
 
 using velnor_test::catalog_description;
 
-// A group's tokens over characters that the test keeps alive.
+// A group's tokens (UTF-8) over characters that the test keeps alive.
 class group {
 public:
     explicit group(const std::vector<std::string>& tokens) {
         unsigned long at = 0;
         for (const std::string& t : tokens) {
-            s_chars.emplace_back(t.begin(), t.end());
+            const std::u32string code_points = velnor_test::characters_of(t);
+            s_chars.emplace_back(code_points.begin(), code_points.end());
             s_offsets.push_back({at, at + t.size()});
             at += t.size() + 1;
         }
@@ -106,15 +108,13 @@ std::set<std::pair<std::string, std::size_t>> brute_force(const std::vector<std:
     return out;
 }
 
-// The automaton runs bit by bit and keeps a state at every bit, so a
-// pattern can also match the bits of the text at another offset across a
-// byte boundary: 'A' then a letter with an even code holds the bits of a
-// blank one bit late, and then "HP*" matches where no token begins with
-// HP. These five letters hold no other letter and no blank at another
-// offset, which makes the automaton exact over them.
+// The automaton runs bit by bit, so it can also accept the bits of the text
+// at another offset across a byte boundary; the reader keeps only what the
+// pattern's tokens match. Among the letters, 'A' followed by one of even
+// code holds the bits of a blank one bit late.
 TEST_F(WildcardCatalog, AgreesWithATokenGlobOnRandomGroups) {
     std::mt19937 random(20240611);
-    const std::string letters = "BCEFG";
+    const std::string letters = "ABHPE";
     auto word = [&](int min, int max) {
         std::string w;
         const int n = std::uniform_int_distribution<int>(min, max)(random);
@@ -298,9 +298,72 @@ TEST_F(WildcardCatalog, TablesThatDoNotFitAreRefused) {
     }
 }
 
+// Hits of the verifier over a text, as (start, end) byte positions.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> hits_in(const wildcard_name_catalog& w, std::string text) {
+    const unsigned long length = text.size();
+    text.append(w.window() + 3, '\0');
+    std::vector<match_info> hits;
+    w.match_patterns(hits, reinterpret_cast<const unsigned char*>(text.data()), length);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const match_info& h : hits)
+        out.push_back({h.start, h.end});
+    return out;
+}
+
+// The automaton of "*AB", worked out by hand: the bytes 'A', 'B' and the
+// blank after the token, least significant bit first, one state per bit;
+// state j + 1 follows state j on bit j and state 0 is open at every bit (the
+// leading '*' keeps it under other bytes, which changes nothing). Bits 1 are
+// read by states 1, 7 (0x41), 10, 15 (0x42) and 22 (0x20); the accepting
+// state is 8 * 3 = 24. Both state vectors start all ones, so the first byte
+// of the text cannot begin a match: the first state of the pattern's bits is
+// reached one bit after the first bit is read.
+TEST_F(WildcardCatalog, AHandCheckedAutomatonMatchesWhereItShould) {
+    velnor_test::automaton_tables t;
+    t.length = 3;
+    t.for_one = {0xFFBF7B7Cu};
+    t.for_zero = {0xFE408482u};
+    t.at_other = {0xFFFFFFFEu};
+    t.at_blank = {0xFFFFFFFFu};
+    catalog_description by_hand;
+    by_hand.lines = {line("AB", "*AB", "THING")};
+    by_hand.lines[0].automaton = t;
+    catalog_description written;
+    written.lines = {line("AB", "*AB", "THING")};
+    EXPECT_TRUE(velnor_test::write_name_catalog(by_hand) == velnor_test::write_name_catalog(written))
+        << "the writer's automaton of \"*AB\" is not the one worked out by hand";
+
+    PQ_NameCatalogImpl catalog(dir(), write("h.nc", by_hand).c_str(), false);
+    const wildcard_name_catalog& w = *catalog.wildcard_catalogs().front();
+    using hits = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    EXPECT_EQ(hits_in(w, "  AB  XAB  ABX  AB  "), (hits{{2, 3}, {6, 8}, {16, 17}}));
+    EXPECT_EQ(hits_in(w, " AB  "), (hits{{1, 2}}));  // a query's text: one blank first
+    EXPECT_EQ(hits_in(w, "AB  AB  "), (hits{{4, 5}}));
+}
+
+// "HP*" reads the bits of a blank, 'H' and 'P' across the bytes of "AŠ";
+// no token of these groups starts with HP.
+TEST_F(WildcardCatalog, NoMatchRunsAcrossAByteBoundary) {
+    catalog_description d;
+    d.lines = {line("HP", "HP*", "COMPANY")};
+    PQ_NameCatalogImpl catalog(dir(), write("hp.nc", d).c_str(), false);
+    const struct {
+        std::vector<std::string> tokens;
+        std::size_t matches;
+    } rows[] = {{{"XHP", "A\u0160"}, 0}, {{"XHP", "A\u0160", "HPX"}, 1}, {{"XHP", "HP"}, 1}, {{"AHP"}, 0}};
+    for (const auto& r : rows)
+        EXPECT_EQ(extract(catalog, r.tokens).size(), r.matches) << r.tokens.front() << " ... " << r.tokens.back();
+    const wildcard_name_catalog& w = *catalog.wildcard_catalogs().front();
+    EXPECT_TRUE(hits_in(w, "  XHP  A\xC5\xA0  ").empty());
+}
+
 // A pattern ending in '?' accepts one step later in its state word and
-// starts again after each hit; its start walk consumes a text token for
-// the '?'. The tables are set by hand: every state follows on any bit.
+// starts again after each hit; its start walk consumes a text token for the
+// '?'. The tables are set by hand: every state follows on any bit, so the
+// automaton accepts at every byte from the third on. What it accepts before
+// "XY" and a further token are read is no match of the pattern's tokens; the
+// hit at the blank after "Q" starts the vectors again, so the next blank
+// gives none.
 TEST_F(WildcardCatalog, QuestionMarkWithHandSetTables) {
     velnor_test::automaton_tables t;
     t.length = 2;  // accepting state 8 * 2 + 7 = 23
@@ -311,16 +374,7 @@ TEST_F(WildcardCatalog, QuestionMarkWithHandSetTables) {
     d.lines[0].automaton = t;
     PQ_NameCatalogImpl catalog(dir(), write("q.nc", d).c_str(), false);
     const wildcard_name_catalog& w = *catalog.wildcard_catalogs().front();
-    std::string text = "  XY  Q  ";
-    const unsigned long length = text.size();
-    text.append(w.window() + 3, '\0');
-    std::vector<match_info> hits;
-    w.match_patterns(hits, reinterpret_cast<const unsigned char*>(text.data()), length);
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {{0, 1}, {2, 4}, {2, 7}};
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
-    for (const match_info& h : hits)
-        got.push_back({h.start, h.end});
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(hits_in(w, "  XY  Q  "), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{2, 6}}));
     EXPECT_THROW(velnor_test::write_name_catalog([] {
                      catalog_description q;
                      q.lines = {line("XY", "XY?", "THING")};

@@ -21,7 +21,9 @@
 //   PQ_NameCatalog catalog((tree.root() + "/english.nc").c_str(), tree.root().c_str(), true);
 //
 // Tests change what they need after writing (engine_config_files over the
-// same directory).
+// same directory). The sample's entity sources (samples/termkit/resources,
+// english.engine and english.catalog) make the same files; tests/sample
+// checks that the two agree.
 
 #include <string>
 #include <utility>

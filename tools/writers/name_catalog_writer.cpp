@@ -1,4 +1,4 @@
-#include "tests/support/resources/name_catalog_writer.h"
+#include "tools/writers/name_catalog_writer.h"
 
 #include "entities/resources/catalog_escapes.h"
 #include "kit/foundation/converter.h"
@@ -17,6 +17,13 @@ namespace velnor_test {
 namespace {
 
 [[noreturn]] void refuse(const std::string& why) { throw std::invalid_argument("name catalog writer: " + why); }
+
+// A refusal of one source line, when the entry came from a source.
+[[noreturn]] void refuse_at(int line, const std::string& why) {
+    if (line > 0)
+        throw catalog_source_error(line, why);
+    refuse(why);
+}
 
 void put_u32(std::string& out, std::uint32_t v) {
     out += static_cast<char>(v >> 24);
@@ -55,20 +62,31 @@ using catalog_escapes::without_escapes;
 
 bool is_pattern(const std::string& variant) { return catalog_escapes::has_wildcard(variant); }
 
-void mark(std::vector<unsigned char>& map, const std::string& key) {
-    auto hex = [&key](const std::string& part) {
-        std::uint64_t v = 0;
+// A map key: a hexadecimal code point or a range a-b; false when it is none.
+bool key_range(const std::string& key, std::uint64_t& first, std::uint64_t& last) {
+    auto hex = [](const std::string& part, std::uint64_t& v) {
+        v = 0;
+        if (part.empty() || part.size() > 8)
+            return false;
         for (char c : part) {
             const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
             if (d < 0)
-                refuse("bad map key " + key);
+                return false;
             v = v * 16 + static_cast<std::uint64_t>(d);
         }
-        return v;
+        return true;
     };
     const std::size_t dash = key.find('-');
-    const std::uint64_t first = hex(key.substr(0, dash));
-    const std::uint64_t last = dash == std::string::npos ? first : std::min<std::uint64_t>(hex(key.substr(dash + 1)), 0xFFFF);
+    if (!hex(key.substr(0, dash), first))
+        return false;
+    last = first;
+    return dash == std::string::npos || hex(key.substr(dash + 1), last);
+}
+
+void mark(std::vector<unsigned char>& map, const std::string& key) {
+    std::uint64_t first = 0, last = 0;
+    if (!key_range(key, first, last))
+        refuse("bad map key " + key);
     for (std::uint64_t c = first; c <= last && c <= 0xFFFF; ++c)
         map[c] = 1;
 }
@@ -254,11 +272,16 @@ filter_tables make_filter(std::vector<piece> pieces, std::size_t rows, std::size
     return t;
 }
 
-// ' ' + the pattern with escapes resolved and '*' out + ' ', read one bit
-// at a time (least significant first). State j + 1 follows state j on
-// bit j; state 0 is always open.
-automaton_tables make_automaton(const std::string& pattern) {
-    std::string a = " ";
+// The pattern with escapes resolved and '*' out, then the blank that ends
+// its last token, read one bit at a time (least significant first). State
+// j + 1 follows state j on bit j; state 0 is open at every bit, so the
+// pattern's first byte can be any byte after the first of the text (a
+// query's text begins with a single blank). The accepting state is the
+// last; a state after a '*' keeps itself under other bytes, one after a
+// blank under blanks. Where a token starts is left to the reader, which
+// compares the tokens of what the automaton accepts.
+automaton_tables make_automaton(const std::string& pattern, int source_line) {
+    std::string a;
     std::vector<std::size_t> star_states;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '\\' && i + 1 < pattern.size()) {
@@ -266,7 +289,7 @@ automaton_tables make_automaton(const std::string& pattern) {
         } else if (pattern[i] == '*') {
             star_states.push_back(8 * a.size());
         } else if (pattern[i] == '?') {
-            refuse("a pattern with '?' needs hand-set automaton tables");
+            refuse_at(source_line, "a pattern with '?' needs automaton tables set by hand");
         } else {
             a += pattern[i];
         }
@@ -297,6 +320,7 @@ struct pattern_entry {
     std::string stored;  // the pattern and one extra byte
     std::uint32_t entry_offset;
     automaton_tables automaton;
+    int source_line;
 };
 
 std::string write_wildcards(const std::vector<pattern_entry>& patterns) {
@@ -314,10 +338,11 @@ std::string write_wildcards(const std::vector<pattern_entry>& patterns) {
         std::size_t longest = 0;
         for (const auto& r : runs.back())
             longest = std::max(longest, r.size());
+        if (longest < (wide ? 3u : 2u))
+            refuse_at(p.source_line, std::string("a pattern without ") + (wide ? "three" : "two") +
+                                         " literal bytes in a row, which the filters need");
         n = std::min(n, longest);
     }
-    if (n < (wide ? 3u : 2u))
-        refuse("a pattern without a literal run long enough for the filters");
     const std::size_t rows = wide ? 25 * 255 + 5 * 255 + 255 + 2 : 5 * 255 + 255 + 2;
     std::vector<piece> first, second;
     for (std::uint32_t a = 0; a < count; ++a) {
@@ -452,8 +477,10 @@ std::string write_name_catalog(const catalog_description& d) {
     std::map<std::string, trie_key> canonical, variant;
     std::vector<pattern_entry> patterns;
     for (const catalog_line& line : d.lines) {
-        const std::string packed =
-            packed_number(line.query_only, index_of(categories, line.category), index_of(types, line.type));
+        const std::uint32_t category = index_of(categories, line.category), type = index_of(types, line.type);
+        if (category >= 0x8000 || type >= 0x4000)
+            refuse_at(line.source_line, category >= 0x8000 ? "more than 32767 categories" : "more than 16383 types");
+        const std::string packed = packed_number(line.query_only, category, type);
         trie_key& c = canonical[line.canonical];
         if (c.bytes.empty()) {
             c.bytes = line.canonical + '\0';
@@ -465,7 +492,8 @@ std::string write_name_catalog(const catalog_description& d) {
             pattern_entry p;
             p.stored = written + ' ';
             p.entry_offset = add(packed + line.canonical);
-            p.automaton = line.automaton ? *line.automaton : make_automaton(written);
+            p.source_line = line.source_line;
+            p.automaton = line.automaton ? *line.automaton : make_automaton(written, line.source_line);
             patterns.push_back(p);
             continue;
         }
@@ -533,16 +561,22 @@ catalog_layout layout_of(const std::string& catalog) {
     return l;
 }
 
+catalog_source_error::catalog_source_error(int line, const std::string& reason)
+    : std::invalid_argument("name catalog writer: line " + std::to_string(line) + ": " + reason), s_line(line),
+      s_reason(reason) {}
+
 catalog_description parse_catalog_source(const std::string& source) {
     catalog_description d;
     std::istringstream in(source);
     std::string line;
     bool white_given = false, breaks_given = false;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
+        if (!writers::valid_utf8(line))
+            throw catalog_source_error(number, "malformed UTF-8");
         if (line.find('|') != std::string::npos) {
             std::vector<std::string> fields;
             std::size_t start = 0;
@@ -550,36 +584,51 @@ catalog_description parse_catalog_source(const std::string& source) {
                 fields.push_back(line.substr(start, bar - start));
             fields.push_back(line.substr(start));
             if (fields.size() < 4 || fields.size() > 5)
-                refuse("an entry needs canonical|variant|category|type[|query-only]: " + line);
+                throw catalog_source_error(number, "an entry is CANONICAL|VARIANT|CATEGORY|TYPE[|QUERY-ONLY]");
+            if (fields[0].empty() || fields[1].empty())
+                throw catalog_source_error(number, "an entry without its canonical name or its variant");
+            if (fields.size() == 5 && fields[4] != "yes" && fields[4] != "no")
+                throw catalog_source_error(number, "query-only is yes or no, not \"" + fields[4] + "\"");
             catalog_line entry;
             entry.canonical = fields[0];
             entry.variant = fields[1];
             entry.category = fields[2];
             entry.type = fields[3];
             entry.query_only = fields.size() == 5 && fields[4] == "yes";
-            if (fields.size() == 5 && fields[4] != "yes" && fields[4] != "no")
-                refuse("query-only is yes or no: " + line);
+            entry.source_line = number;
             d.lines.push_back(entry);
             continue;
         }
         std::istringstream words(line);
         std::string keyword, value;
         words >> keyword;
-        if (keyword == "language") {
-            words >> d.language;
-        } else if (keyword == "case-sensitive") {
-            words >> value;
-            d.case_sensitive = value == "yes";
+        std::vector<std::string> values;
+        while (words >> value)
+            values.push_back(value);
+        if (keyword == "language" || keyword == "case-sensitive") {
+            if (values.size() != 1)
+                throw catalog_source_error(number, "\"" + keyword + "\" takes one value");
+            if (keyword == "language") {
+                d.language = values[0];
+            } else {
+                if (values[0] != "yes" && values[0] != "no")
+                    throw catalog_source_error(number, "case-sensitive is yes or no, not \"" + values[0] + "\"");
+                d.case_sensitive = values[0] == "yes";
+            }
         } else if (keyword == "white" || keyword == "break") {
             std::vector<std::string>& keys = keyword == "white" ? d.white_space : d.breaks;
             bool& given = keyword == "white" ? white_given : breaks_given;
             if (!given)
                 keys.clear();
             given = true;
-            while (words >> value)
-                keys.push_back(value);
+            for (const std::string& key : values) {
+                std::uint64_t first = 0, last = 0;
+                if (!key_range(key, first, last) || first > last)
+                    throw catalog_source_error(number, "\"" + key + "\" is no code point (hexadecimal) or range a-b");
+                keys.push_back(key);
+            }
         } else {
-            refuse("unknown line: " + line);
+            throw catalog_source_error(number, "unknown line \"" + keyword + "\"");
         }
     }
     return d;

@@ -1,6 +1,7 @@
 #include "tools/writers/fsm_image_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <set>
@@ -517,41 +518,67 @@ struct path_graph {
 
     void add(const std::vector<int>& labels, std::uint8_t instr) {
         std::size_t i = 0;
+        const int first_new = static_cast<int>(states.size());
+        const std::size_t first_empty = states[0].empty.size();
         int end = chain(labels, i, 0, instr, -1);
-        if (closure({0}).count(end))
+        // Only this line's states can lead from the start to its end without
+        // a label: the other lines' are not looked at, so that adding lines
+        // costs no more as there are more of them.
+        std::vector<int> from;
+        for (std::size_t k = first_empty; k < states[0].empty.size(); ++k)
+            if (states[0].empty[k] >= first_new)
+                from.push_back(states[0].empty[k]);
+        const std::vector<int> reached = closure(from);
+        if (end == 0 || std::find(reached.begin(), reached.end(), end) != reached.end())
             fail("a line that accepts the empty path");
         states[end].accept = true;
     }
 
-    std::set<int> closure(std::set<int> set) const {
+    // The states reachable from `set` without a label, sorted.
+    std::vector<int> closure(std::vector<int> set) const {
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        // Marks of the states taken, cleared again before returning.
+        std::vector<char>& seen = s_seen;
+        if (seen.size() < states.size())
+            seen.resize(states.size(), 0);
+        for (int s : set)
+            seen[s] = 1;
         std::vector<int> todo(set.begin(), set.end());
         while (!todo.empty()) {
             int s = todo.back();
             todo.pop_back();
             for (int e : states[s].empty)
-                if (set.insert(e).second)
+                if (!seen[e]) {
+                    seen[e] = 1;
+                    set.push_back(e);
                     todo.push_back(e);
+                }
         }
+        for (int s : set)
+            seen[s] = 0;
+        std::sort(set.begin(), set.end());
         return set;
     }
+    mutable std::vector<char> s_seen;
 
     // The subset construction: one state per set of graph states reachable
     // by the same labels. A line of plain labels only gives the trie of the
     // lines, so machines without loops come out as before.
     trie determinize(trie t) const {
-        std::set<int> start = closure({0});
-        std::map<std::set<int>, int> number{{start, 0}};
-        std::vector<std::set<int>> sets{start};
+        std::vector<int> start = closure({0});
+        std::map<std::vector<int>, int> number{{start, 0}};
+        std::vector<std::vector<int>> sets{start};
         t.nodes.assign(1, {});
         t.operand.assign(1, false);
         for (std::size_t n = 0; n < sets.size(); ++n) {
-            std::map<std::uint8_t, std::set<int>> moves;
+            std::map<std::uint8_t, std::vector<int>> moves;
             for (int s : sets[n])
                 for (const auto& a : states[s].arcs)
-                    moves[a.first].insert(a.second);
+                    moves[a.first].push_back(a.second);
             std::vector<trie_arc> arcs;
             for (const auto& mv : moves) {
-                std::set<int> target = closure(mv.second);
+                std::vector<int> target = closure(mv.second);
                 auto found = number.find(target);
                 int child;
                 if (found != number.end()) {
@@ -909,6 +936,22 @@ std::vector<std::uint8_t> symbol_bytes(const resolved& r, const std::string& nam
         return out;
     if (name.size() > 3 && name[0] == '{' && name[1] == '@' && name.back() == '}') {
         out.push_back(static_cast<std::uint8_t>(number(name.substr(2, name.size() - 3))));
+        return out;
+    }
+    // {U+XXXX}: the character of the alphabet with that code point.
+    if (name.size() > 5 && name.compare(0, 3, "{U+") == 0 && name.back() == '}') {
+        std::uint32_t cp = 0;
+        try {
+            std::size_t used = 0;
+            cp = static_cast<std::uint32_t>(std::stoul(name.substr(3, name.size() - 4), &used, 16));
+            if (used != name.size() - 4)
+                fail("not a code point: " + name);
+        } catch (const std::logic_error&) {
+            fail("not a code point: " + name);
+        }
+        if (!r.by_char.count(cp))
+            fail("character outside the alphabet: " + name);
+        put_symbol(out, r.by_char.at(cp), code_first, r.ESC);
         return out;
     }
     std::vector<std::uint32_t> cps = utf8_decode(name);
@@ -1294,6 +1337,14 @@ fsm_image write_fsm_image(const std::string& description) {
     std::uint32_t max_char = 0;
     for (const auto& a : r.alphabet)
         max_char = std::max(max_char, a.first);
+    // The block count is one header byte: U+FEFF is the last character an
+    // index can hold (lexicons hold the characters above U+FFFF as their two
+    // UTF-16 units).
+    if (max_char > 0xFEFF) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(max_char));
+        fail(std::string(name) + " lies beyond the last charset block an index can hold (U+FEFF)");
+    }
     std::size_t nblocks = r.alphabet.empty() ? 0 : max_char / 256 + 1;
     std::size_t charsets = grow(16 * nblocks);
     name_at("charsets", charsets);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <unordered_map>
 
 namespace lexicon_test {
 
@@ -451,7 +453,10 @@ struct path_graph {
         bool accept = false;
         bool operand = false;
     };
-    std::vector<state> states{1};
+    // A deque: adding states never moves the ones made before.
+    std::deque<state> states = std::deque<state>(1);
+    // (state, label, operand) -> the state that label leads to, shared.
+    std::map<std::tuple<int, std::uint8_t, bool>, int> s_shared;
 
     int add_state(bool operand) {
         states.push_back(state{});
@@ -505,10 +510,24 @@ struct path_graph {
             }
             std::uint8_t code = static_cast<std::uint8_t>(x);
             const bool operand = code == instr && !states[s].operand;
-            int next = in_group && ends_alternative(labels, i) && states[join].operand == operand
-                           ? join
-                           : add_state(operand);
+            if (in_group && ends_alternative(labels, i) && states[join].operand == operand) {
+                states[s].arcs.push_back({code, join});
+                s = join;
+                continue;
+            }
+            // Lines and alternatives that begin alike share their states (a
+            // trie of their labels): the language is the same, and a group
+            // of thousands of characters, each several labels long, stays
+            // small. Only states reached by a label are shared.
+            const auto key = std::make_tuple(s, code, operand);
+            auto shared = s_shared.find(key);
+            if (shared != s_shared.end()) {
+                s = shared->second;
+                continue;
+            }
+            int next = add_state(operand);
             states[s].arcs.push_back({code, next});
+            s_shared.emplace(key, next);
             s = next;
         }
         if (in_group)
@@ -566,38 +585,75 @@ struct path_graph {
     // by the same labels. A line of plain labels only gives the trie of the
     // lines, so machines without loops come out as before.
     trie determinize(trie t) const {
+        struct set_hash {
+            std::size_t operator()(const std::vector<int>& v) const {
+                std::size_t h = v.size();
+                for (int x : v)
+                    h = h * 1000003u ^ static_cast<std::size_t>(x);
+                return h;
+            }
+        };
         std::vector<int> start = closure({0});
-        std::map<std::vector<int>, int> number{{start, 0}};
+        std::unordered_map<std::vector<int>, int, set_hash> number{{start, 0}};
+        std::unordered_map<std::vector<int>, int, set_hash> by_targets;
         std::vector<std::vector<int>> sets{start};
         t.nodes.assign(1, {});
         t.operand.assign(1, false);
+        // The targets of each label from the current set, by label.
+        std::vector<std::vector<int>> moves(256);
+        std::vector<int> labels;
         for (std::size_t n = 0; n < sets.size(); ++n) {
-            std::map<std::uint8_t, std::vector<int>> moves;
+            labels.clear();
             for (int s : sets[n])
-                for (const auto& a : states[s].arcs)
+                for (const auto& a : states[s].arcs) {
+                    if (moves[a.first].empty())
+                        labels.push_back(a.first);
                     moves[a.first].push_back(a.second);
+                }
+            std::sort(labels.begin(), labels.end());
             std::vector<trie_arc> arcs;
-            for (const auto& mv : moves) {
-                std::vector<int> target = closure(mv.second);
-                auto found = number.find(target);
+            for (int label : labels) {
+                // Most sets of targets come again and again: their state is
+                // found without making their closure anew.
+                std::vector<int>& raw = moves[label];
+                std::sort(raw.begin(), raw.end());
+                raw.erase(std::unique(raw.begin(), raw.end()), raw.end());
                 int child;
+                auto known = by_targets.find(raw);
+                if (known != by_targets.end()) {
+                    child = known->second;
+                    raw.clear();
+                    bool final = false;
+                    for (int s : sets[child])
+                        final = final || states[s].accept;
+                    trie_arc arc{static_cast<std::uint8_t>(label), final, child};
+                    if (label == t.lead)
+                        arcs.insert(arcs.begin(), arc);
+                    else
+                        arcs.push_back(arc);
+                    continue;
+                }
+                std::vector<int> target = closure(raw);
+                auto found = number.find(target);
                 if (found != number.end()) {
                     child = found->second;
                 } else {
                     child = static_cast<int>(sets.size());
                     number.emplace(target, child);
-                    sets.push_back(target);
                     bool operand = false;
                     for (int s : target)
                         operand = operand || states[s].operand;
+                    sets.push_back(std::move(target));
                     t.nodes.push_back({});
                     t.operand.push_back(operand);
                 }
+                by_targets.emplace(raw, child);
+                raw.clear();
                 bool final = false;
-                for (int s : target)
+                for (int s : sets[child])
                     final = final || states[s].accept;
-                trie_arc arc{mv.first, final, child};
-                if (mv.first == t.lead)
+                trie_arc arc{static_cast<std::uint8_t>(label), final, child};
+                if (label == t.lead)
                     arcs.insert(arcs.begin(), arc);
                 else
                     arcs.push_back(arc);

@@ -33,6 +33,12 @@
 //                 kit reads documents of P's language in (P is
 //                 LANGUAGE-VARIANT): decomposed, or compatibility-composed
 //                 for Japanese and Chinese, as the stages look them up.
+//                 An entry "*ENDING | TAG=*TAIL..." is an ending: a word
+//                 that the list does not hold with TAG, ending in ENDING
+//                 after two or more lower-case letters, gets those letters
+//                 and TAIL as its stem in the tagged stemmer ("*ied |
+//                 Vbd=*y"); of two endings of one tag where one is the
+//                 other with a letter in front, the longer decides.
 //   P.dictionary  CJK dictionary words and the connection costs between
 //                 them -> P.pat, P.index, P.matrix and P.matrix-table, with
 //                 the tags of P.grammar and the conjugation types of

@@ -461,9 +461,12 @@ std::string language_of(const std::string& prefix) {
 // UTF-8 text as the kit reads a document of the language: through the
 // same character source, so that the compiled words are in the normal
 // form the stages look words up in (decomposed for most languages,
-// compatibility-composed for Japanese and Chinese). A character above
-// U+FFFF comes out as its two UTF-16 units, the form an index holds it in.
-std::string document_form(const std::string& file, int line, const std::string& utf8, const std::string& language) {
+// compatibility-composed for Japanese and Chinese). For a finite-state
+// index (`for_index`), a character above U+FFFF comes out as its two
+// UTF-16 units, the form an index holds it in, and one that no index
+// holds is refused.
+std::string document_form(const std::string& file, int line, const std::string& utf8, const std::string& language,
+                          bool for_index = true) {
     try {
         characters_of(utf8);
     } catch (const std::invalid_argument& e) {
@@ -477,6 +480,10 @@ std::string document_form(const std::string& file, int line, const std::string& 
     while (source.refill_more()) {
         for (unsigned long i = 0; i < source.character_count; ++i) {
             const std::uint32_t c = source.characters()[i].code();
+            if (!for_index) {
+                writers::append_utf8(out, c);
+                continue;
+            }
             if (c >= 0xFF00 && c <= 0xFFFF) {
                 char name[16];
                 std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
@@ -1073,12 +1080,8 @@ std::vector<compiled_file> compile_dictionary(const std::string& file, const std
         } else if (w[0] == "word" && w.size() >= 3) {
             word x;
             x.line = line;
-            x.entry.key = w[1];
-            try {
-                characters_of(x.entry.key);
-            } catch (const std::invalid_argument& e) {
-                throw source_error(file, line, e.what());
-            }
+            // In the normal form the analyser reads the language's text in.
+            x.entry.key = document_form(file, line, w[1], language_of(prefix), false);
             x.tag = tag_index(line, w[2]);
             x.entry.weight = 1000;
             for (std::size_t i = 3; i < w.size(); ++i) {

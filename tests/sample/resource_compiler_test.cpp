@@ -9,6 +9,7 @@
 #include "kit/platform/resource_accessor.h"
 #include "kit/platform/resource_configuration.h"
 #include "tests/support/engine/english_fixture.h"
+#include "tools/writers/utf8.h"
 #include "tests/support/resources/name_catalog_writer.h"
 
 #include <gtest/gtest.h>
@@ -209,26 +210,9 @@ std::vector<velnor::character> as_read(const std::string& bytes, const char* enc
 // A lexicon result as UTF-8, a tag as its name alone.
 std::string utf8_of(const velnor::text& t) {
     std::string out;
-    for (unsigned long i = 0; i < t.length(); ++i) {
-        const std::uint32_t c = t[i].code();
-        if (c >= 0xFFFFFFFEu)
-            continue;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned long i = 0; i < t.length(); ++i)
+        if (t[i].code() < 0xFFFFFFFEu)
+            writers::append_utf8(out, t[i].code());
     return out;
 }
 

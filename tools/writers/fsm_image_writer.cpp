@@ -612,6 +612,16 @@ struct path_graph {
                 }
             std::sort(labels.begin(), labels.end());
             std::vector<trie_arc> arcs;
+            auto add_arc = [&](int label, int child) {
+                bool final = false;
+                for (int s : sets[child])
+                    final = final || states[s].accept;
+                trie_arc arc{static_cast<std::uint8_t>(label), final, child};
+                if (label == t.lead)
+                    arcs.insert(arcs.begin(), arc);
+                else
+                    arcs.push_back(arc);
+            };
             for (int label : labels) {
                 // Most sets of targets come again and again: their state is
                 // found without making their closure anew.
@@ -621,16 +631,8 @@ struct path_graph {
                 int child;
                 auto known = by_targets.find(raw);
                 if (known != by_targets.end()) {
-                    child = known->second;
                     raw.clear();
-                    bool final = false;
-                    for (int s : sets[child])
-                        final = final || states[s].accept;
-                    trie_arc arc{static_cast<std::uint8_t>(label), final, child};
-                    if (label == t.lead)
-                        arcs.insert(arcs.begin(), arc);
-                    else
-                        arcs.push_back(arc);
+                    add_arc(label, known->second);
                     continue;
                 }
                 std::vector<int> target = closure(raw);
@@ -649,14 +651,7 @@ struct path_graph {
                 }
                 by_targets.emplace(raw, child);
                 raw.clear();
-                bool final = false;
-                for (int s : sets[child])
-                    final = final || states[s].accept;
-                trie_arc arc{static_cast<std::uint8_t>(label), final, child};
-                if (label == t.lead)
-                    arcs.insert(arcs.begin(), arc);
-                else
-                    arcs.push_back(arc);
+                add_arc(label, child);
             }
             t.nodes[n] = arcs;
         }

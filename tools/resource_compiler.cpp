@@ -3,6 +3,11 @@
 #include "tools/writers/cjk_files.h"
 #include "tools/writers/fsm_image_writer.h"
 #include "tools/writers/hmm_model_writer.h"
+#include "tools/writers/utf8.h"
+
+#include "kit/foundation/bstream_unicode_buffer.h"
+#include "kit/foundation/byte_stream.h"
+#include "kit/foundation/unicode_utilities.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,6 +80,78 @@ std::vector<std::string> characters_of(const std::string& utf8) {
     return out;
 }
 
+std::uint32_t code_point(const std::string& c) {
+    const unsigned char b = static_cast<unsigned char>(c[0]);
+    std::uint32_t v = c.size() == 1 ? b : c.size() == 2 ? (b & 0x1F) : c.size() == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t i = 1; i < c.size(); ++i)
+        v = (v << 6) | (static_cast<unsigned char>(c[i]) & 0x3F);
+    return v;
+}
+
+std::string hex(std::uint32_t v) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(v));
+    return buffer;
+}
+
+// The members of a charset item: its characters as they stand, or
+// U+XXXX, U+XXXX-U+YYYY (every character of the range), or CLASS:RANGE, the
+// characters of the range in one of the kit's classes: "letter" (its word
+// characters: letters and combining marks), "digit", "upper" (upper-case
+// letters) and "lower" (the other letters and marks); or not:CHARS, which
+// takes these characters out of the members before it.
+void charset_members(const std::string& item, std::vector<std::uint32_t>& out) {
+    const std::size_t colon = item.find(':');
+    const std::string kind = colon == std::string::npos ? "" : item.substr(0, colon);
+    const std::string range = colon == std::string::npos ? item : item.substr(colon + 1);
+    auto point = [&](const std::string& t, std::uint32_t& v) {
+        if (t.size() < 6 || t.size() > 8 || t.compare(0, 2, "U+") != 0 ||
+            t.find_first_not_of("0123456789ABCDEFabcdef", 2) != std::string::npos)
+            return false;
+        v = static_cast<std::uint32_t>(std::stoul(t.substr(2), nullptr, 16));
+        return true;
+    };
+    if (kind == "not") {
+        // not:CHARS takes characters out of the members so far.
+        for (const std::string& c : characters_of(range))
+            out.erase(std::remove(out.begin(), out.end(), code_point(c)), out.end());
+        return;
+    }
+    std::uint32_t low = 0, high = 0;
+    const std::size_t dash = range.find('-', 1);
+    const bool is_range = dash == std::string::npos ? point(range, low) && point(range, high)
+                                                    : point(range.substr(0, dash), low) &&
+                                                          point(range.substr(dash + 1), high);
+    if (!is_range) {
+        if (!kind.empty() && (kind == "letter" || kind == "digit" || kind == "upper" || kind == "lower"))
+            throw std::invalid_argument("\"" + item + "\" is not CLASS:U+XXXX-U+YYYY");
+        for (const std::string& c : characters_of(item))
+            out.push_back(code_point(c));
+        return;
+    }
+    if (low > high)
+        throw std::invalid_argument("\"" + item + "\" is an empty range");
+    if (high > 0xFEFF)
+        throw std::invalid_argument("\"" + item + "\" goes past U+FEFF, the last character an index holds");
+    using velnor::unicode_utilities;
+    for (std::uint32_t c = low; c <= high; ++c) {
+        const bool letter = unicode_utilities::is_alphabetic(c) || unicode_utilities::is_combining_diacritic(c);
+        bool wanted = true;
+        if (kind == "letter")
+            wanted = letter;
+        else if (kind == "digit")
+            wanted = unicode_utilities::is_digit(c);
+        else if (kind == "upper")
+            wanted = letter && unicode_utilities::is_upper_case(c);
+        else if (kind == "lower")
+            wanted = letter && !unicode_utilities::is_upper_case(c);
+        else if (!kind.empty())
+            throw std::invalid_argument("unknown class \"" + kind + "\" (letter, digit, upper or lower)");
+        if (wanted)
+            out.push_back(c);
+    }
+}
+
 // "line 7: reason" from the writers, as (7, "reason"); anything else as
 // (0, text).
 std::pair<int, std::string> split_line_message(const std::string& message) {
@@ -122,6 +199,7 @@ source_error::source_error(const std::string& file, int line, const std::string&
 
 std::string compile_fsm(const std::string& file, const std::string& text, std::vector<std::string>* also) {
     std::map<std::string, std::string> macros;
+    std::set<std::uint32_t> declared;
     generated_description d;
     const std::vector<std::string> lines = lines_of(text);
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -162,20 +240,48 @@ std::string compile_fsm(const std::string& file, const std::string& text, std::v
                 for (std::size_t i = 2; i < w.size(); ++i)
                     body += (i > 2 ? " " : "") + w[i];
             } else {
-                std::string chars;
-                for (std::size_t i = 2; i < w.size(); ++i)
-                    chars += w[i];
+                std::vector<std::uint32_t> members;
                 try {
-                    for (const std::string& c : characters_of(chars))
-                        body += (body.empty() ? "( " : " | ") + c;
+                    for (std::size_t i = 2; i < w.size(); ++i)
+                        charset_members(w[i], members);
                 } catch (const std::invalid_argument& e) {
                     throw source_error(file, line_number, e.what());
                 }
+                // Each member by its code point, so that characters a path
+                // reads specially ("0", "(", "|") stay characters; members not
+                // declared yet join the alphabet here, in their order.
+                std::set<std::uint32_t> in_body;
+                for (std::uint32_t c : members) {
+                    if (!in_body.insert(c).second)
+                        continue;
+                    if (declared.insert(c).second)
+                        d.add("char " + hex(c), line_number);
+                    body += (body.empty() ? "( {" : " | {") + hex(c) + "}";
+                }
+                if (body.empty())
+                    throw source_error(file, line_number, "charset " + w[1] + " has no characters");
                 body += " )";
             }
             macros[w[1]] = body;
             d.add("", line_number);
             continue;
+        }
+        // The characters the source declares, so that charsets add only
+        // the others.
+        try {
+            if (w.size() >= 2 && w[0] == "alphabet") {
+                for (std::size_t i = 1; i < w.size(); ++i)
+                    for (const std::string& c : characters_of(w[i]))
+                        declared.insert(code_point(c));
+            } else if (w.size() >= 2 && w[0] == "char") {
+                const std::string name = w[1].substr(0, w[1].find('='));
+                if (name.size() > 2 && name.compare(0, 2, "U+") == 0)
+                    declared.insert(static_cast<std::uint32_t>(std::stoul(name.substr(2), nullptr, 16)));
+                else if (characters_of(name).size() == 1)
+                    declared.insert(code_point(name));
+            }
+        } catch (const std::exception&) {
+            // The writer names the fault of a malformed declaration.
         }
         d.add(line, line_number);
     }
@@ -345,6 +451,56 @@ std::string compile_model(const std::string& file, const std::string& text) {
 
 namespace {
 
+// The language of a source named LANGUAGE-VARIANT.SUFFIX ("" when the
+// name has no variant).
+std::string language_of(const std::string& prefix) {
+    const std::size_t dash = prefix.rfind('-');
+    return dash == std::string::npos ? "" : prefix.substr(0, dash);
+}
+
+// UTF-8 text as the kit reads a document of the language: through the
+// same character source, so that the compiled words are in the normal
+// form the stages look words up in (decomposed for most languages,
+// compatibility-composed for Japanese and Chinese). For a finite-state
+// index (`for_index`), a character above U+FFFF comes out as its two
+// UTF-16 units, the form an index holds it in, and one that no index
+// holds is refused.
+std::string document_form(const std::string& file, int line, const std::string& utf8, const std::string& language,
+                          bool for_index = true) {
+    try {
+        characters_of(utf8);
+    } catch (const std::invalid_argument& e) {
+        throw source_error(file, line, e.what());
+    }
+    velnor::byte_array_byte_stream stream(utf8.data(), utf8.size());
+    velnor::bstream_unicode_buffer source(stream, utf8.size() + 1, nullptr, 0, "utf_8");
+    if (!language.empty())
+        source.set_language(language.c_str());
+    std::string out;
+    while (source.refill_more()) {
+        for (unsigned long i = 0; i < source.character_count; ++i) {
+            const std::uint32_t c = source.characters()[i].code();
+            if (!for_index) {
+                writers::append_utf8(out, c);
+                continue;
+            }
+            if (c >= 0xFF00 && c <= 0xFFFF) {
+                char name[16];
+                std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+                throw source_error(file, line, std::string(name) + " cannot stand in a finite-state lexicon");
+            }
+            if (c > 0xFFFF) {
+                writers::append_utf8(out, 0xD800 + ((c - 0x10000) >> 10));
+                writers::append_utf8(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+            } else {
+                writers::append_utf8(out, c);
+            }
+        }
+        source.position = source.character_count;
+    }
+    return out;
+}
+
 struct word_entry {
     std::string word;
     std::vector<std::pair<std::string, std::string>> analyses;  // tag, stem
@@ -356,20 +512,6 @@ struct word_entry {
 // in a line and "0" stands for an empty side.
 const char* const blank_code = "48";
 const char* const zero_code = "52";
-
-std::uint32_t code_point(const std::string& c) {
-    const unsigned char b = static_cast<unsigned char>(c[0]);
-    std::uint32_t v = c.size() == 1 ? b : c.size() == 2 ? (b & 0x1F) : c.size() == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t i = 1; i < c.size(); ++i)
-        v = (v << 6) | (static_cast<unsigned char>(c[i]) & 0x3F);
-    return v;
-}
-
-std::string hex(std::uint32_t v) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(v));
-    return buffer;
-}
 
 std::string escape_blank(const std::string& s, const std::string& blank) {
     std::string out;
@@ -421,10 +563,149 @@ std::string transduction(const std::vector<std::string>& word, const std::vector
 
 }  // namespace
 
+namespace {
+
+// The letters an ending's beginning is made of: the lower-case letters of
+// the Latin alphabets (U+0000 to U+017F) as documents hold them, that is
+// the letters that do not decompose and the marks that the others
+// decompose into.
+const std::vector<std::string>& beginning_letters() {
+    static const std::vector<std::string> letters = [] {
+        std::set<std::uint32_t> found;
+        using velnor::unicode_utilities;
+        for (std::uint32_t c = 0; c <= 0x017F; ++c) {
+            if (!unicode_utilities::is_alphabetic(c) || !unicode_utilities::is_lower_case(c))
+                continue;
+            std::string utf8;
+            writers::append_utf8(utf8, c);
+            for (const std::string& d : characters_of(document_form("", 0, utf8, "")))
+                found.insert(code_point(d));
+        }
+        std::vector<std::string> out;
+        for (std::uint32_t c : found) {
+            std::string utf8;
+            writers::append_utf8(utf8, c);
+            out.push_back(utf8);
+        }
+        return out;
+    }();
+    return letters;
+}
+
+std::string alternatives(const std::vector<std::string>& chars) {
+    std::string out;
+    for (const std::string& c : chars)
+        out += (out.empty() ? "( " : " | ") + path_side(c);
+    return out + " )";
+}
+
+// The paths of the ending entries ("*ied | Vbd=*y"): a word that ends in
+// the ending, read with the tag, gets the stem made of its beginning (two
+// or more letters of beginning_letters()) and the stem's tail. A word
+// listed with that tag takes no other stem than its own, and of two endings of
+// one tag where one is the other with a letter in front (*ied, *ed), a
+// word both read takes the longer one's. The beginnings are written as the
+// trie of the excluded ones and, where a beginning leaves that trie, a
+// letter the trie does not go on with.
+void add_ending_paths(generated_description& d, const std::vector<word_entry>& entries,
+                      const std::vector<word_entry>& endings) {
+    const std::vector<std::string>& letters = beginning_letters();
+    const std::set<std::string> letter_set(letters.begin(), letters.end());
+    for (const word_entry& ending : endings) {
+        const std::vector<std::string> suffix = characters_of(ending.word.substr(1));
+        for (const auto& a : ending.analyses) {
+            const std::string& tag = a.first;
+            const std::vector<std::string> tail = characters_of(a.second.substr(1));
+            // Letters that end no beginning: those of longer endings.
+            std::set<std::string> refused;
+            for (const word_entry& other : endings) {
+                const std::vector<std::string> o = characters_of(other.word.substr(1));
+                if (o.size() != suffix.size() + 1 || !std::equal(suffix.begin(), suffix.end(), o.begin() + 1))
+                    continue;
+                for (const auto& b : other.analyses)
+                    if (b.first == tag)
+                        refused.insert(o[0]);
+            }
+            auto is_beginning = [&](const std::vector<std::string>& x) {
+                if (x.size() < 2 || refused.count(x.back()))
+                    return false;
+                for (const std::string& c : x)
+                    if (!letter_set.count(c))
+                        return false;
+                return true;
+            };
+            // The trie of the listed words' beginnings: node -> next letters.
+            std::map<std::vector<std::string>, std::set<std::string>> trie{{{}, {}}};
+            std::set<std::vector<std::string>> listed;
+            for (const word_entry& e : entries) {
+                bool has_tag = false;
+                for (const auto& b : e.analyses)
+                    has_tag = has_tag || b.first == tag;
+                const std::vector<std::string> w = characters_of(e.word);
+                if (!has_tag || w.size() <= suffix.size() || !std::equal(suffix.rbegin(), suffix.rend(), w.rbegin()))
+                    continue;
+                const std::vector<std::string> x(w.begin(), w.end() - static_cast<long>(suffix.size()));
+                if (!is_beginning(x))
+                    continue;
+                // A word whose listed stem is the ending's own needs no
+                // exclusion.
+                std::vector<std::string> guess = x;
+                guess.insert(guess.end(), tail.begin(), tail.end());
+                bool same = false;
+                for (const auto& b : e.analyses)
+                    same = same || (b.first == tag && characters_of(b.second) == guess);
+                if (same)
+                    continue;
+                listed.insert(x);
+                for (std::size_t k = 0; k < x.size(); ++k) {
+                    const std::vector<std::string> node(x.begin(), x.begin() + static_cast<long>(k));
+                    trie[node].insert(x[k]);
+                    trie.emplace(std::vector<std::string>(x.begin(), x.begin() + static_cast<long>(k + 1)),
+                                 std::set<std::string>());
+                }
+            }
+            std::vector<std::string> last_letters;
+            for (const std::string& c : letters)
+                if (!refused.count(c))
+                    last_letters.push_back(c);
+            const std::string end = transduction(suffix, tail) + " *TAGSEP*:0 " + tag + ":0 EOS:0";
+            auto spelled = [](const std::vector<std::string>& node) {
+                std::string out;
+                for (const std::string& c : node)
+                    out += " " + path_side(c);
+                return out;
+            };
+            std::string longer;  // beginnings that leave the trie and go on
+            for (const auto& n : trie) {
+                const std::vector<std::string>& node = n.first;
+                if (!node.empty() && is_beginning(node) && !listed.count(node))
+                    d.add("path" + spelled(node) + end, ending.line);
+                std::vector<std::string> off, off_last;
+                for (const std::string& c : letters)
+                    if (!n.second.count(c)) {
+                        off.push_back(c);
+                        if (!refused.count(c))
+                            off_last.push_back(c);
+                    }
+                if (!off_last.empty() && node.size() + 1 >= 2)
+                    d.add("path" + spelled(node) + " " + alternatives(off_last) + end, ending.line);
+                if (!off.empty())
+                    longer += std::string(longer.empty() ? " (" : " |") + spelled(node) + " " + alternatives(off);
+            }
+            if (!longer.empty() && !last_letters.empty())
+                d.add("path" + longer + " ) " + alternatives(letters) + "* " + alternatives(last_letters) + end,
+                      ending.line);
+        }
+    }
+}
+
+}  // namespace
+
 std::vector<compiled_file> compile_words(const std::string& file, const std::string& text) {
     std::string prefix = std::filesystem::path(file).filename().string();
     prefix = prefix.substr(0, prefix.size() - std::string(".words").size());
-    std::vector<word_entry> entries;
+    const std::string language = language_of(prefix);
+    std::vector<word_entry> entries, endings;
     std::map<std::string, int> seen;
     std::set<std::string> chars, tags;
     const std::vector<std::string> lines = lines_of(text);
@@ -444,13 +725,15 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
             throw source_error(file, line, "an entry without a word");
         if (e.word.find_first_of("{}") != std::string::npos)
             throw source_error(file, line, "a word holds no brace: \"" + e.word + "\"");
+        e.word = document_form(file, line, e.word, language);
         if (!seen.emplace(e.word, line).second)
             throw source_error(file, line,
                                "\"" + e.word + "\" is listed already (line " + std::to_string(seen[e.word]) + ")");
         for (const std::string& a : words_of(content.substr(bar + 1))) {
             const std::size_t eq = a.find('=');
             const std::string tag = a.substr(0, eq);
-            const std::string stem = eq == std::string::npos ? e.word : a.substr(eq + 1);
+            const std::string stem =
+                eq == std::string::npos ? e.word : document_form(file, line, a.substr(eq + 1), language);
             if (tag.empty() || stem.empty())
                 throw source_error(file, line, "\"" + a + "\" is not TAG or TAG=STEM");
             if (tag.find_first_of("[]{}<>+") != std::string::npos)
@@ -463,6 +746,15 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
         }
         if (e.analyses.empty())
             throw source_error(file, line, "\"" + e.word + "\" has no tag");
+        if (e.word.size() > 1 && e.word[0] == '*') {
+            if (e.word.find_first_of("* ", 1) != std::string::npos)
+                throw source_error(file, line, "an ending is * and letters: \"" + e.word + "\"");
+            for (const auto& a : e.analyses)
+                if (a.second[0] != '*' || a.second.find('*', 1) != std::string::npos)
+                    throw source_error(file, line, "the stem of an ending is * and letters: \"" + a.second + "\"");
+            endings.push_back(e);
+            continue;
+        }
         try {
             for (const std::string& c : characters_of(e.word))
                 chars.insert(c);
@@ -524,8 +816,14 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
         abbreviations.add("machine analyzer", 0);
 
     // Transducers: word -> stem, and word with tag -> stem.
+    if (!endings.empty())
+        for (const std::string& c : beginning_letters())
+            chars.insert(c);
     auto transducer = [&](bool with_tags) {
         generated_description d;
+        // Fillers first: the states after a letter's fillers are one per
+        // filler count, not one per letter.
+        d.add("order fillers-first", 0);
         d.add("set NID 36", 0);
         d.add("set EPS 40", 0);
         d.add("set LIMIT 44", 0);
@@ -539,6 +837,8 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
         return d;
     };
     generated_description stemmer = transducer(false), tagged = transducer(true);
+    if (!endings.empty())
+        add_ending_paths(tagged, entries, endings);
     for (const word_entry& e : entries) {
         const std::vector<std::string> word = characters_of(e.word);
         std::set<std::string> stems;
@@ -780,12 +1080,8 @@ std::vector<compiled_file> compile_dictionary(const std::string& file, const std
         } else if (w[0] == "word" && w.size() >= 3) {
             word x;
             x.line = line;
-            x.entry.key = w[1];
-            try {
-                characters_of(x.entry.key);
-            } catch (const std::invalid_argument& e) {
-                throw source_error(file, line, e.what());
-            }
+            // In the normal form the analyser reads the language's text in.
+            x.entry.key = document_form(file, line, w[1], language_of(prefix), false);
             x.tag = tag_index(line, w[2]);
             x.entry.weight = 1000;
             for (std::size_t i = 3; i < w.size(); ++i) {

@@ -11,13 +11,34 @@
 //                 format, tools/writers/fsm_image_writer.h) -> NAME.
 //                 Two lines of the compiler's own come first where needed:
 //                   define X TOKEN...   $X in later lines stands for the tokens
-//                   charset X CHARS     $X stands for "( c1 | c2 | ... )",
-//                                       one of the characters of CHARS
+//                   charset X ITEM...   $X stands for "( c1 | c2 | ... )",
+//                                       one of the characters of the items:
+//                                       characters as they stand, U+XXXX,
+//                                       U+XXXX-U+YYYY (a range), or
+//                                       CLASS:U+XXXX-U+YYYY, the characters
+//                                       of the range in one of the kit's
+//                                       classes: letter (letters and
+//                                       combining marks), digit, upper
+//                                       (upper-case letters) or lower (the
+//                                       other letters and marks); not:CHARS
+//                                       takes characters out of the items
+//                                       before it. Those not in the
+//                                       alphabet yet are added to it.
 //                   also NAME...        the same image is written under
 //                                       these names too
 //   NAME.model    a tagger model in text form -> NAME (see compile_model)
 //   P.words       a word list -> P.tagger-lexicon, P.stemmer,
-//                 P.tagged-stemmer, P.multiword, P.abbrev (see compile_words)
+//                 P.tagged-stemmer, P.multiword, P.abbrev (see compile_words).
+//                 Its words and stems are written in the normal form the
+//                 kit reads documents of P's language in (P is
+//                 LANGUAGE-VARIANT): decomposed, or compatibility-composed
+//                 for Japanese and Chinese, as the stages look them up.
+//                 An entry "*ENDING | TAG=*TAIL..." is an ending: a word
+//                 that the list does not hold with TAG, ending in ENDING
+//                 after two or more lower-case letters, gets those letters
+//                 and TAIL as its stem in the tagged stemmer ("*ied |
+//                 Vbd=*y"); of two endings of one tag where one is the
+//                 other with a letter in front, the longer decides.
 //   P.dictionary  CJK dictionary words and the connection costs between
 //                 them -> P.pat, P.index, P.matrix and P.matrix-table, with
 //                 the tags of P.grammar and the conjugation types of

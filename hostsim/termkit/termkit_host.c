@@ -14,7 +14,8 @@
  *
  * DIR/documents.list names the documents: "FILE LANGUAGE ENCODING..." per
  * line; each FILE is UTF-8 and is converted (iconv) into each encoding
- * before it is handed over. Without --all, the records of StemmingTag,
+ * before it is handed over. A term of an HTML document (FILE ending in
+ * .html or .htm) that holds markup is a failure. Without --all, the records of StemmingTag,
  * MaxGroups and SubGroups are printed for a document's first encoding and
  * every other run is summed up in one line; --all prints every record of
  * every run. DIR/entities.list names the entity documents in the same form;
@@ -344,6 +345,25 @@ static int same_terms(const RETURN_INFO* r, const struct term_list* first, const
     return 1;
 }
 
+/* An HTML page's terms are its text: a term that holds a tag or a
+ * character reference means markup was served as text. */
+static int is_html(const char* file) {
+    size_t n = strlen(file);
+    return (n > 5 && strcmp(file + n - 5, ".html") == 0) || (n > 4 && strcmp(file + n - 4, ".htm") == 0);
+}
+
+static void refuse_markup(const RETURN_INFO* r, const char* file, const char* encoding, const char* request) {
+    for (; r; r = r->next) {
+        char term[300];
+        snprintf(term, sizeof term, "%.*s", r->term_l, r->term ? r->term : "");
+        if (strchr(term, '<') || strchr(term, '>') || strstr(term, "&nbsp") || strstr(term, "&amp")) {
+            failure("%s (%s) %s: the term \"%s\" at byte %u holds markup", file, encoding, request, term,
+                    (unsigned)r->offset);
+            return;
+        }
+    }
+}
+
 static size_t count_records(const RETURN_INFO* r) {
     size_t n = 0;
     for (; r; r = r->next)
@@ -403,6 +423,8 @@ static void run(const struct request* q, const char* file, const char* language,
     const RETURN_INFO* records = (const RETURN_INFO*)result;
     printf("== %s (%s, %s) %s flags=0x%x: %zu records\n", file, language, encoding, q->name, q->flags,
            count_records(records));
+    if (is_html(file))
+        refuse_markup(records, file, encoding, q->name);
     if (q->fn == &tk.StemmingTag) {
         if (first_encoding)
             remember_terms(records, first_terms);

@@ -129,7 +129,22 @@ unsigned long fsmindex::string_to_codes(const text& word, unsigned char* buffer,
             in_tag = false;
         }
         // The code byte above the 10-bit filler count; 0: no code.
-        const std::uint16_t code = (ch >> 8) < blocks ? page_codes[page_of[ch >> 8] + (ch & 255)] : 0;
+        auto code_of = [&](std::uint32_t c) -> std::uint16_t {
+            return (c >> 8) < blocks ? page_codes[page_of[c >> 8] + (c & 255)] : 0;
+        };
+        if (ch > 0xFFFF && ch <= 0x10FFFF) {
+            // No index holds a character above U+FFFF (its charset blocks
+            // end below U+FF00): such a character is coded as its two UTF-16
+            // units, the form lexicons are written with.
+            const std::uint16_t high = code_of(0xD800 + ((ch - 0x10000) >> 10));
+            const std::uint16_t low = code_of(0xDC00 + ((ch - 0x10000) & 0x3FF));
+            if (high == 0 || low == 0)
+                return 0;
+            w.symbol(static_cast<unsigned char>(high >> 8), high & 0x3FF);
+            w.symbol(static_cast<unsigned char>(low >> 8), low & 0x3FF);
+            continue;
+        }
+        const std::uint16_t code = code_of(ch);
         if (code == 0)
             return 0;
         w.symbol(static_cast<unsigned char>(code >> 8), code & 0x3FF);
@@ -254,7 +269,15 @@ text fsmindex::decode_codes(const unsigned char* codes, suballocator& arena, boo
                 unsigned long entry = fillers * W + (std::uint32_t(c - l0()) / 4) % 256;
                 if (entry >= s_dict_count)
                     mangled("a code has no entry in the dictionary-code table");
-                out.append(character(host_word(s_dict_table + 2 * entry)));
+                const std::uint32_t unit = host_word(s_dict_table + 2 * entry);
+                // A pair of UTF-16 units is the character above U+FFFF that
+                // string_to_codes split.
+                const unsigned long n = out.length();
+                if (unit >= 0xDC00 && unit <= 0xDFFF && n > 0 && out[n - 1].code() >= 0xD800 &&
+                    out[n - 1].code() <= 0xDBFF)
+                    out[n - 1] = character(0x10000 + ((out[n - 1].code() - 0xD800) << 10) + (unit - 0xDC00));
+                else
+                    out.append(character(unit));
             }
             if (first) {
                 current = next;

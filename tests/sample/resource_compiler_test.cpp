@@ -2,8 +2,15 @@
 // reason, and leaves nothing half-written behind.
 #include "tools/resource_compiler.h"
 
+#include "kit/foundation/bstream_unicode_buffer.h"
+#include "kit/foundation/byte_stream.h"
+#include "kit/lexicon/lexicon.h"
+#include "kit/platform/platform.h"
+#include "kit/platform/resource_accessor.h"
+#include "kit/platform/resource_configuration.h"
 #include "tests/support/engine/english_fixture.h"
 #include "tools/writers/normaliser_lexicon.h"
+#include "tools/writers/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +93,10 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
         {"x.fsm", "set NID 36\nset EPS 40\nalphabet ab\npath ( a | b\n", 4, "\"(\" without its closing \")\""},
         {"x.fsm", "alphabet ab\npath $LETTERS\n", 2, "$LETTERS is not defined"},
         {"x.fsm", "define\n", 1, "define needs a name and its tokens"},
+        {"x.fsm", "alphabet ab\ncharset X letter:U+0100-U+0050\n", 2, "\"letter:U+0100-U+0050\" is an empty range"},
+        {"x.fsm", "alphabet ab\ncharset X shape:U+0041-U+005A\n", 2,
+         "unknown class \"shape\" (letter, digit, upper or lower)"},
+        {"x.fsm", "alphabet ab\ncharset X ab not:ab\n", 2, "charset X has no characters"},
         // Tagger models.
         {"x.model", "initial Nn=-1\n", 1, "the model begins with its \"tags\" line"},
         {"x.model", "tags Nn Vb\ninitial Nn=5\n", 2, "\"5\" is not a negative score"},
@@ -101,6 +112,8 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
         {"x.words", "run | Vb Vb\n", 1, "tag \"Vb\" given twice"},
         {"x.words", "caf\xe9 | Nn\n", 1, "malformed UTF-8"},
         {"x.words", "", 0, "a word list without words"},
+        {"x.words", "*e*d | Vbd=*\n", 1, "an ending is * and letters: \"*e*d\""},
+        {"x.words", "*ed | Vbd=ed\n", 1, "the stem of an ending is * and letters: \"ed\""},
         // Name catalogs, one entry per line.
         {"x.catalog", head + "IBM|IBM|COMPANY|ORG|maybe\n", 3, "query-only is yes or no, not \"maybe\""},
         {"x.catalog", "languages english\n", 1, "unknown line \"languages\""},
@@ -205,6 +218,169 @@ TEST(ResourceCompiler, EachKindOfSourceMakesItsFiles) {
     bytes << cforms.rdbuf();
     // EUC-JP, the encoding of Japanese conjugation tables.
     EXPECT_EQ(bytes.str(), "(\xc6\xb0\xbb\xec ((STEMFORM \xa4\xaf)))\n");
+}
+
+// Text as the kit reads a document of the language: the characters of its
+// bytes in the encoding, normalised as the generators do.
+std::vector<velnor::character> as_read(const std::string& bytes, const char* encoding, const char* language) {
+    velnor::byte_array_byte_stream stream(bytes.data(), bytes.size());
+    velnor::bstream_unicode_buffer source(stream, 4096, nullptr, 0, encoding);
+    source.set_language(language);
+    std::vector<velnor::character> out;
+    while (source.refill_more()) {
+        out.insert(out.end(), source.characters(), source.characters() + source.character_count);
+        source.position = source.character_count;
+    }
+    return out;
+}
+
+// A lexicon result as UTF-8, a tag as its name alone.
+std::string utf8_of(const velnor::text& t) {
+    std::string out;
+    for (unsigned long i = 0; i < t.length(); ++i)
+        if (t[i].code() < 0xFFFFFFFEu)
+            writers::append_utf8(out, t[i].code());
+    return out;
+}
+
+// The results of a lexicon of the installation for a key, joined by blanks.
+std::string look_up(velnor::platform& platform, const velnor::lexicon_spec& spec,
+                    const std::vector<velnor::character>& key) {
+    auto& kit = dynamic_cast<velnor::platform_implementation&>(platform.get_implementation());
+    velnor::lexicon& lexicon = kit.get_lexicon(spec, "english", nullptr, false);
+    velnor::suballocator arena(1024, 2.0f);
+    velnor::sequence<velnor::text> results(arena);
+    lexicon.lookup(velnor::text(key.data(), key.size()), results.end(), arena);
+    kit.release_lexicon(lexicon);
+    std::string out;
+    for (const velnor::text& t : results)
+        out += (out.empty() ? "" : " ") + utf8_of(t);
+    return out;
+}
+
+// Word lists are compiled in the normal form the language's documents are
+// read in (decomposed, for English), so a word with accents is found as a
+// document spells it, in either encoding and whichever form the source
+// wrote it in; a character above U+FFFF, which no index holds, is found
+// through its two UTF-16 units and comes back whole in a stem.
+TEST(ResourceCompiler, WordsAreFoundAsTheLanguagesDocumentsSpellThem) {
+    const std::string deseret = "\xf0\x90\x90\x93\xf0\x90\x90\xaf";  // U+10413 U+1042F
+    temporary_directory sources, target;
+    sources.write("english-std.words",
+                  "caf\xc3\xa9 | Nn\n"                           // composed in the source
+                  "cafe\xcc\x81s | Nns=caf\xc3\xa9\n"            // decomposed
+                  "na\xc3\xafve | Adj\n"
+                  "r\xc3\xb4le | Nn=role\n"                       // a stem without the word's accent
+                  "role | Nn\n"
+                  "Zo\xc3\xab | Nn-Prop\n" +
+                      deseret + "s | Nns=" + deseret + "\n");
+    install(compile_directory(sources.path()), target.path());
+    velnor::file_accessor accessor(target.path().c_str());
+    velnor::platform platform(accessor, velnor::multithreading_option);
+    velnor::file_configuration configuration("std");
+    struct row {
+        std::string word;  // UTF-8
+        const char* tags;
+        const char* stem;  // of the word with its first tag
+    } rows[] = {
+        {"caf\xc3\xa9", "Nn", "caf\xc3\xa9"},
+        {"caf\xc3\xa9s", "Nns", "caf\xc3\xa9"},
+        {"na\xc3\xafve", "Adj", "na\xc3\xafve"},
+        {"r\xc3\xb4le", "Nn", "role"},
+        {"role", "Nn", "role"},
+        {"Zo\xc3\xab", "Nn-Prop", "Zo\xc3\xab"},
+        {deseret + "s", "Nns", deseret.c_str()},
+    };
+    for (const row& r : rows)
+        for (const char* encoding : {"utf_8", "cp_1252"}) {
+            std::string bytes = r.word;
+            if (std::string(encoding) == "cp_1252") {
+                if (r.word.find('\xf0') != std::string::npos)
+                    continue;  // no such character in cp_1252
+                // The letters of these words are Latin-1: C3 xx is byte xx + 0x40.
+                bytes.clear();
+                for (std::size_t i = 0; i < r.word.size(); ++i) {
+                    const unsigned char b = static_cast<unsigned char>(r.word[i]);
+                    if (b == 0xC3)
+                        bytes += static_cast<char>(0x40 + static_cast<unsigned char>(r.word[++i]));
+                    else
+                        bytes += r.word[i];
+                }
+            }
+            SCOPED_TRACE(r.word + " in " + encoding);
+            const std::vector<velnor::character> word = as_read(bytes, encoding, "english");
+            EXPECT_EQ(word, as_read(r.word, "utf_8", "english"));
+            EXPECT_EQ(look_up(platform, configuration.tagger_lexicon(), word), r.tags);
+            std::vector<velnor::character> key = word;
+            key.push_back(velnor::character(0xFFFFFFFEu));
+            for (const char* t = r.tags; *t && *t != ' '; ++t)
+                key.push_back(velnor::character(static_cast<unsigned char>(*t)));
+            key.push_back(velnor::character(0xFFFFFFFFu));
+            EXPECT_EQ(look_up(platform, configuration.tagged_stemmer(), key),
+                      utf8_of(velnor::text(as_read(r.stem, "utf_8", "english").data(),
+                                           as_read(r.stem, "utf_8", "english").size())));
+        }
+}
+
+// Endings give stems to the words the list does not hold, by the tag they
+// are read with: a listed word keeps its own stems, an ending one letter
+// longer decides over the shorter, and a beginning has two letters at least.
+TEST(ResourceCompiler, EndingsStemTheWordsTheListDoesNotHold) {
+    temporary_directory sources, target;
+    sources.write("english-std.words",
+                  "walked | Vbd=walk\nbled | Vbd=bleed Adj\ncaf\xc3\xa9s | Nns=caf\xc3\xa9\n"
+                  "*ed | Vbd=*\n*ied | Vbd=*y\n*eed | Vbd=*ee\n*s | Nns=*\n*ies | Nns=*y\n*est | Adj=*\n");
+    install(compile_directory(sources.path()), target.path());
+    velnor::file_accessor accessor(target.path().c_str());
+    velnor::platform platform(accessor, velnor::multithreading_option);
+    velnor::file_configuration configuration("std");
+    struct row {
+        const char* word;
+        const char* tag;
+        const char* stems;
+    } rows[] = {
+        {"jumped", "Vbd", "jump"},
+        {"walked", "Vbd", "walk"},
+        {"bled", "Vbd", "bleed"},              // listed: not "bl"
+        {"carried", "Vbd", "carry"},           // *ied, not *ed
+        {"agreed", "Vbd", "agree"},            // *eed, not *ed
+        {"freed", "Vbd", "free"},
+        {"ed", "Vbd", ""},                     // no beginning
+        {"red", "Vbd", ""},                    // a beginning of one letter
+        {"jumped", "Nns", ""},                 // no ending of that tag
+        {"bled", "Adj", "bled"},               // listed with the tag
+        {"boats", "Nns", "boat"},
+        {"carries", "Nns", "carry carrie"},    // *ies is two letters longer: both
+        {"caf\xc3\xa9s", "Nns", "caf\xc3\xa9"},
+        {"na\xc3\xafvest", "Adj", "na\xc3\xafv"},  // beginnings may hold accents
+        {"Boats", "Nns", ""},                  // upper-case letters begin none
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.word) + " " + r.tag);
+        std::vector<velnor::character> key = as_read(r.word, "utf_8", "english");
+        key.push_back(velnor::character(0xFFFFFFFEu));
+        for (const char* t = r.tag; *t; ++t)
+            key.push_back(velnor::character(static_cast<unsigned char>(*t)));
+        key.push_back(velnor::character(0xFFFFFFFFu));
+        std::string wanted;
+        std::istringstream stems(r.stems);
+        for (std::string stem; stems >> stem;) {
+            const std::vector<velnor::character> c = as_read(stem, "utf_8", "english");
+            wanted += (wanted.empty() ? "" : " ") + utf8_of(velnor::text(c.data(), c.size()));
+        }
+        EXPECT_EQ(look_up(platform, configuration.tagged_stemmer(), key), wanted);
+    }
+}
+
+// A character the finite-state format cannot hold is refused with its
+// line, not written into a broken index.
+TEST(ResourceCompiler, RefusesCharactersNoIndexHolds) {
+    temporary_directory sources;
+    sources.write("english-std.words", "ok | Nn\n\xef\xbc\xa1 | Nn\n");  // U+FF21
+    expect_refusal(sources, "english-std.words", 2, "U+FF21 cannot stand in a finite-state lexicon");
+    temporary_directory ranges;
+    ranges.write("x.fsm", "alphabet ab\ncharset X letter:U+0000-U+FFFF\n");
+    expect_refusal(ranges, "x.fsm", 2, "\"letter:U+0000-U+FFFF\" goes past U+FEFF, the last character an index holds");
 }
 
 // An engine source's sections: each compiled by its form, written under

@@ -158,8 +158,31 @@ TEST(SamplePipeline, TheGuesserTagsWordsOutsideTheLexicon) {
     for (const term_record& r : tokenize(kit, text, "english", "utf_8", false))
         tags += r.text + "/" + r.tag + (r.found ? "" : "?") + " ";
     EXPECT_EQ(tags,
-              "the/Det gardens/Nns? were/Nn? quickly/Adv? painted/Vbd by/Prep Olaf/Nn-Prop? in/Prep 1990/Num? ,/Punct "
-              "walking/Vbg? slowly/Adv? past/Nn? a/Det bold/Nn? tree/Nn? ./Punct ");
+              "the/Det gardens/Nns? were/Aux quickly/Adv? painted/Vbd by/Prep Olaf/Nn-Prop? in/Prep 1990/Num? ,/Punct "
+              "walking/Vbg? slowly/Adv? past/Prep a/Det bold/Adj? tree/Nn? ./Punct ");
+}
+
+// A paragraph of ordinary prose that the word list has never seen: the
+// closed classes come from the list, the other words' tags from the
+// guesser's endings and their stems from the list's endings.
+TEST(SamplePipeline, ProseOutsideTheWordListGetsPlausibleTagsAndStems) {
+    kit_state kit;
+    const std::string bytes = document("prose.txt", "utf_8");
+    std::map<std::string, std::string> seen;  // first occurrence: "tag stem"
+    for (const term_record& r : stem(kit, bytes, "english", "utf_8", false))
+        seen.emplace(r.text, r.tag + " " + r.stem);
+    const std::map<std::string, std::string> wanted = {
+        {"They", "Pron they"},      {"were", "Aux be"},         {"about", "Prep about"},  {"we", "Pron we"},
+        {"Our", "Det our"},         {"during", "Prep during"},  {"while", "Conj while"},  {"Nobody", "Pron nobody"},
+        {"quickly", "Adv quickly"}, {"carefully", "Adv carefully"},
+        {"agreed", "Vbd agree"},    {"cleaned", "Vbd clean"},   {"mixing", "Vbg mix"},   {"neighbours", "Nns neighbour"},
+        {"brushes", "Nns brush"},   {"warmest", "Adj warm"},    {"happier", "Adj happy"}, {"sure", "Adj sure"},
+    };
+    for (const auto& w : wanted) {
+        auto it = seen.find(w.first);
+        ASSERT_NE(it, seen.end()) << w.first;
+        EXPECT_EQ(it->second, w.second) << w.first;
+    }
 }
 
 std::string joined(const std::vector<std::vector<std::string>>& groups) {
@@ -188,6 +211,17 @@ TEST(SamplePipeline, EnglishNounGroupsAndTheirSubGroups) {
     EXPECT_EQ(max.find("[design/Nn team/Nn] "), std::string::npos) << max;
 }
 
+// Japanese noun groups run over nouns with の, but end at a noun unit with
+// another case particle and never cross punctuation.
+TEST(SamplePipeline, JapaneseNounGroupsEndAtCaseParticlesAndPunctuation) {
+    kit_state kit;
+    const std::string max = joined(groups(kit, document("minato.txt", "utf_8"), "japanese", "utf_8", false));
+    for (const char* group : {"[古い/Adj 港の/Nn 管理人は/Case] ", "[緑の/Nn ノートに/Case] ", "[去年の/Nn-Time 春/Nn] "})
+        EXPECT_NE(max.find(group), std::string::npos) << group << " in " << max;
+    for (const char* across : {"管理人は/Case 町が", "春/Nn 、", "。/"})
+        EXPECT_EQ(max.find(across), std::string::npos) << across << " in " << max;
+}
+
 // The Japanese documents' text (markup left out) as the CJK analyser cuts
 // it with the sample dictionary: every word comes from the dictionary, and
 // the phrase units carry the tags and stems that the transducers give them.
@@ -214,13 +248,15 @@ TEST(SamplePipeline, JapaneseTextIsCutIntoDictionaryWordsAndPhraseUnits) {
             out += (out.empty() ? "" : " ") + u.surface + "/" + u.tag + "/" + u.stem;
         return out;
     };
-    // Conjugated verbs get their dictionary form, nouns lose their particles.
+    // Conjugated verbs get their dictionary form, nouns lose their particles;
+    // a noun unit that ends in a case particle other than の is tagged Case;
+    // punctuation is a unit of its own.
     EXPECT_EQ(units_of(sentences[1]),
-              "毎朝、/Nn-Time/毎朝 古い/Adj/古い 港の/Nn/港 管理人は/Nn/管理人 町が/Nn/町 起きる/Verb/起きる 前に/Nn/前 "
-              "海へ/Nn/海 歩いた。/Verb/歩く");
+              "毎朝/Nn-Time/毎朝 、/Punct-Comma/、 古い/Adj/古い 港の/Nn/港 管理人は/Case/管理人 町が/Case/町 "
+              "起きる/Verb/起きる 前に/Case/前 海へ/Case/海 歩いた/Verb/歩く 。/Punct-Sent/。");
     EXPECT_EQ(units_of(sentences.back()),
-              "古い/Adj/古い 港の/Nn/港 地図と/Nn/地図 船の/Nn/船 日誌は/Nn/日誌 今、/Nn-Time/今 図書館の/Nn/図書館 "
-              "資料室に/Nn/資料室 あります。/Verb/ある");
+              "古い/Adj/古い 港の/Nn/港 地図と/Case/地図 船の/Nn/船 日誌は/Case/日誌 今/Nn-Time/今 、/Punct-Comma/、 "
+              "図書館の/Nn/図書館 資料室に/Case/資料室 あります/Verb/ある 。/Punct-Sent/。");
 }
 
 }  // namespace

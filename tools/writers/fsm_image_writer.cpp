@@ -1,10 +1,13 @@
 #include "tools/writers/fsm_image_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <tuple>
+#include <unordered_map>
 
 namespace lexicon_test {
 
@@ -450,7 +453,10 @@ struct path_graph {
         bool accept = false;
         bool operand = false;
     };
-    std::vector<state> states{1};
+    // A deque: adding states never moves the ones made before.
+    std::deque<state> states = std::deque<state>(1);
+    // (state, label, operand) -> the state that label leads to, shared.
+    std::map<std::tuple<int, std::uint8_t, bool>, int> s_shared;
 
     int add_state(bool operand) {
         states.push_back(state{});
@@ -504,10 +510,24 @@ struct path_graph {
             }
             std::uint8_t code = static_cast<std::uint8_t>(x);
             const bool operand = code == instr && !states[s].operand;
-            int next = in_group && ends_alternative(labels, i) && states[join].operand == operand
-                           ? join
-                           : add_state(operand);
+            if (in_group && ends_alternative(labels, i) && states[join].operand == operand) {
+                states[s].arcs.push_back({code, join});
+                s = join;
+                continue;
+            }
+            // Lines and alternatives that begin alike share their states (a
+            // trie of their labels): the language is the same, and a group
+            // of thousands of characters, each several labels long, stays
+            // small. Only states reached by a label are shared.
+            const auto key = std::make_tuple(s, code, operand);
+            auto shared = s_shared.find(key);
+            if (shared != s_shared.end()) {
+                s = shared->second;
+                continue;
+            }
+            int next = add_state(operand);
             states[s].arcs.push_back({code, next});
+            s_shared.emplace(key, next);
             s = next;
         }
         if (in_group)
@@ -517,63 +537,121 @@ struct path_graph {
 
     void add(const std::vector<int>& labels, std::uint8_t instr) {
         std::size_t i = 0;
+        const int first_new = static_cast<int>(states.size());
+        const std::size_t first_empty = states[0].empty.size();
         int end = chain(labels, i, 0, instr, -1);
-        if (closure({0}).count(end))
+        // Only this line's states can lead from the start to its end without
+        // a label: the other lines' are not looked at, so that adding lines
+        // costs no more as there are more of them.
+        std::vector<int> from;
+        for (std::size_t k = first_empty; k < states[0].empty.size(); ++k)
+            if (states[0].empty[k] >= first_new)
+                from.push_back(states[0].empty[k]);
+        const std::vector<int> reached = closure(from);
+        if (end == 0 || std::find(reached.begin(), reached.end(), end) != reached.end())
             fail("a line that accepts the empty path");
         states[end].accept = true;
     }
 
-    std::set<int> closure(std::set<int> set) const {
+    // The states reachable from `set` without a label, sorted.
+    std::vector<int> closure(std::vector<int> set) const {
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        // Marks of the states taken, cleared again before returning.
+        std::vector<char>& seen = s_seen;
+        if (seen.size() < states.size())
+            seen.resize(states.size(), 0);
+        for (int s : set)
+            seen[s] = 1;
         std::vector<int> todo(set.begin(), set.end());
         while (!todo.empty()) {
             int s = todo.back();
             todo.pop_back();
             for (int e : states[s].empty)
-                if (set.insert(e).second)
+                if (!seen[e]) {
+                    seen[e] = 1;
+                    set.push_back(e);
                     todo.push_back(e);
+                }
         }
+        for (int s : set)
+            seen[s] = 0;
+        std::sort(set.begin(), set.end());
         return set;
     }
+    mutable std::vector<char> s_seen;
 
     // The subset construction: one state per set of graph states reachable
     // by the same labels. A line of plain labels only gives the trie of the
     // lines, so machines without loops come out as before.
     trie determinize(trie t) const {
-        std::set<int> start = closure({0});
-        std::map<std::set<int>, int> number{{start, 0}};
-        std::vector<std::set<int>> sets{start};
+        struct set_hash {
+            std::size_t operator()(const std::vector<int>& v) const {
+                std::size_t h = v.size();
+                for (int x : v)
+                    h = h * 1000003u ^ static_cast<std::size_t>(x);
+                return h;
+            }
+        };
+        std::vector<int> start = closure({0});
+        std::unordered_map<std::vector<int>, int, set_hash> number{{start, 0}};
+        std::unordered_map<std::vector<int>, int, set_hash> by_targets;
+        std::vector<std::vector<int>> sets{start};
         t.nodes.assign(1, {});
         t.operand.assign(1, false);
+        // The targets of each label from the current set, by label.
+        std::vector<std::vector<int>> moves(256);
+        std::vector<int> labels;
         for (std::size_t n = 0; n < sets.size(); ++n) {
-            std::map<std::uint8_t, std::set<int>> moves;
+            labels.clear();
             for (int s : sets[n])
-                for (const auto& a : states[s].arcs)
-                    moves[a.first].insert(a.second);
+                for (const auto& a : states[s].arcs) {
+                    if (moves[a.first].empty())
+                        labels.push_back(a.first);
+                    moves[a.first].push_back(a.second);
+                }
+            std::sort(labels.begin(), labels.end());
             std::vector<trie_arc> arcs;
-            for (const auto& mv : moves) {
-                std::set<int> target = closure(mv.second);
-                auto found = number.find(target);
+            auto add_arc = [&](int label, int child) {
+                bool final = false;
+                for (int s : sets[child])
+                    final = final || states[s].accept;
+                trie_arc arc{static_cast<std::uint8_t>(label), final, child};
+                if (label == t.lead)
+                    arcs.insert(arcs.begin(), arc);
+                else
+                    arcs.push_back(arc);
+            };
+            for (int label : labels) {
+                // Most sets of targets come again and again: their state is
+                // found without making their closure anew.
+                std::vector<int>& raw = moves[label];
+                std::sort(raw.begin(), raw.end());
+                raw.erase(std::unique(raw.begin(), raw.end()), raw.end());
                 int child;
+                auto known = by_targets.find(raw);
+                if (known != by_targets.end()) {
+                    raw.clear();
+                    add_arc(label, known->second);
+                    continue;
+                }
+                std::vector<int> target = closure(raw);
+                auto found = number.find(target);
                 if (found != number.end()) {
                     child = found->second;
                 } else {
                     child = static_cast<int>(sets.size());
                     number.emplace(target, child);
-                    sets.push_back(target);
                     bool operand = false;
                     for (int s : target)
                         operand = operand || states[s].operand;
+                    sets.push_back(std::move(target));
                     t.nodes.push_back({});
                     t.operand.push_back(operand);
                 }
-                bool final = false;
-                for (int s : target)
-                    final = final || states[s].accept;
-                trie_arc arc{mv.first, final, child};
-                if (mv.first == t.lead)
-                    arcs.insert(arcs.begin(), arc);
-                else
-                    arcs.push_back(arc);
+                by_targets.emplace(raw, child);
+                raw.clear();
+                add_arc(label, child);
             }
             t.nodes[n] = arcs;
         }
@@ -909,6 +987,22 @@ std::vector<std::uint8_t> symbol_bytes(const resolved& r, const std::string& nam
         return out;
     if (name.size() > 3 && name[0] == '{' && name[1] == '@' && name.back() == '}') {
         out.push_back(static_cast<std::uint8_t>(number(name.substr(2, name.size() - 3))));
+        return out;
+    }
+    // {U+XXXX}: the character of the alphabet with that code point.
+    if (name.size() > 5 && name.compare(0, 3, "{U+") == 0 && name.back() == '}') {
+        std::uint32_t cp = 0;
+        try {
+            std::size_t used = 0;
+            cp = static_cast<std::uint32_t>(std::stoul(name.substr(3, name.size() - 4), &used, 16));
+            if (used != name.size() - 4)
+                fail("not a code point: " + name);
+        } catch (const std::logic_error&) {
+            fail("not a code point: " + name);
+        }
+        if (!r.by_char.count(cp))
+            fail("character outside the alphabet: " + name);
+        put_symbol(out, r.by_char.at(cp), code_first, r.ESC);
         return out;
     }
     std::vector<std::uint32_t> cps = utf8_decode(name);
@@ -1294,6 +1388,14 @@ fsm_image write_fsm_image(const std::string& description) {
     std::uint32_t max_char = 0;
     for (const auto& a : r.alphabet)
         max_char = std::max(max_char, a.first);
+    // The block count is one header byte: U+FEFF is the last character an
+    // index can hold (lexicons hold the characters above U+FFFF as their two
+    // UTF-16 units).
+    if (max_char > 0xFEFF) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(max_char));
+        fail(std::string(name) + " lies beyond the last charset block an index can hold (U+FEFF)");
+    }
     std::size_t nblocks = r.alphabet.empty() ? 0 : max_char / 256 + 1;
     std::size_t charsets = grow(16 * nblocks);
     name_at("charsets", charsets);

@@ -61,9 +61,10 @@
 //                             one marked as the end of an accepted path
 //   path PAIR...              transducer path (implicit machine: analyzer).
 //                             A PAIR is IN:OUT, or X alone for X:X; each side
-//                             is a character of the alphabet, a special
-//                             symbol, a tag, {@N} (raw byte N) or 0 (empty
-//                             side). Sides are written in the image's symbol
+//                             is a character of the alphabet, {U+XXXX} (the
+//                             alphabet's character of that code point), a
+//                             special symbol, a tag, {@N} (raw byte N) or 0
+//                             (empty side). Sides are written in the image's symbol
 //                             layout and paired byte by byte, the shorter one
 //                             padded with empty bytes: x:x is the label x, x:y
 //                             the labels x NID y, x:0 the labels x NID EPS, 0:y

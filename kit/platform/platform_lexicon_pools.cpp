@@ -52,7 +52,9 @@ lexicon& platform_implementation::get_pooled_lexicon(
     // lexicons of different configurations, answer differently: they are
     // kept apart.
     const lex_spec_pointer key(lex_spec_pointer::borrowed(), spec, stored, directory, tagged,
-                               lexicon::built_by_analyser(stored, alphabetic_only) ? configuration : nullptr);
+                               lexicon::built_by_analyser(stored, alphabetic_only) && configuration
+                                   ? configuration->serial()
+                                   : 0);
     return pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
         return new lexicon(s_lexicon_resources, spec, stored, directory, configuration, tagged,
                            alphabetic_only);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <thread>
 #include <string>
 #include <vector>
@@ -145,6 +146,43 @@ TEST(CjkStemmerLexicon, KitLexiconsOfTheseLanguagesUseIt) {
     velnor::lexicon& plain = platform.get_lexicon(config.stemmer(), "japanese", nullptr, true);
     EXPECT_EQ(lexicon_lookup(plain, "東京"), strings{});
     platform.release_lexicon(plain);
+}
+
+// The standard configuration, but with the heads of 東京 marked by another
+// "stemmer" transducer: on the first word.
+class first_heads : public velnor::file_configuration {
+public:
+    first_heads() : velnor::file_configuration("std") {}
+    const velnor::resource_spec_interface& cj_stemmer_spec() const override { return s_stemmer; }
+
+private:
+    velnor::file_spec s_stemmer{"first", "stemmer"};
+};
+
+// A configuration made where a freed one lived is another configuration:
+// the pool builds it its own lexicon, over the resources it names.
+TEST(CjkStemmerLexicon, AConfigurationAtAFreedOnesAddressHasItsOwnLexicons) {
+    cjk_resources r = japanese();
+    cjk_installation install(r);
+    std::vector<std::string> known = r.tag_names();
+    known.push_back("EOS");
+    install.tree().write("japanese-first.stemmer",
+                         cjk_test::marking_transducer({{{"Verb+Act", "Nn+G"}, {"*", ""}}}, known));
+    auto& platform = install.platform();
+    alignas(first_heads) unsigned char place[sizeof(first_heads)];
+    velnor::resource_configuration_interface* config = new (place) velnor::file_configuration("std");
+    velnor::lexicon& first = platform.get_one_word_stemmer_lexicon(*config, config->stemmer(), "japanese", nullptr,
+                                                                   false);
+    EXPECT_EQ(lexicon_lookup(first, "東京"), strings{"きょう"});
+    platform.release_lexicon(first);
+    config->~resource_configuration_interface();
+    config = new (place) first_heads();
+    velnor::lexicon& second = platform.get_one_word_stemmer_lexicon(*config, config->stemmer(), "japanese", nullptr,
+                                                                    false);
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(lexicon_lookup(second, "東京"), strings{"ひがし"});
+    platform.release_lexicon(second);
+    config->~resource_configuration_interface();
 }
 
 TEST(CjkStemmerLexicon, LexiconsWithoutAPlatformStillRefuse) {

@@ -3,8 +3,11 @@
 #include "kit/cjk/cha_tokenizer.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/arena_vector.h"
+#include "kit/lexicon/fsm_failures.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lookup_tree.h"
+
+#include <algorithm>
 
 namespace velnor {
 
@@ -18,10 +21,12 @@ bunsetu_grouper::bunsetu_grouper(fsm_lexicon& transducer, const char* identifica
 
 void bunsetu_grouper::clear() {
     s_tag_string.clear();
+    s_tag_starts.clear();
     s_marks.clear();
 }
 
 void bunsetu_grouper::add(const char* tag_name) {
+    s_tag_starts.push_back(s_tag_string.size());
     s_tag_string.push_back(character(open_tag));
     s_tag_string.push_back(character('^'));
     for (const char* b = tag_name; *b; ++b)
@@ -31,18 +36,20 @@ void bunsetu_grouper::add(const char* tag_name) {
 }
 
 void bunsetu_grouper::add_tag(const text& lookup_name) {
+    s_tag_starts.push_back(s_tag_string.size());
     s_tag_string.insert(s_tag_string.end(), lookup_name.characters(),
                         lookup_name.characters() + lookup_name.length());
     s_marks.push_back(morph_info{0, 0});
 }
 
-bool bunsetu_grouper::run(std::vector<character>& output) {
+bool bunsetu_grouper::run(const text& tags, std::vector<character>& output) {
     // The lookup's working memory starts in the scratch block, so a short
     // phrase costs no heap allocation for it.
     suballocator arena(s_scratch, sizeof s_scratch, 1024, 2.0f);
     sequence<text> results(arena);
-    const text tags(s_tag_string.data(), s_tag_string.size());
-    s_transducer.lookup(tags, s_code, false, false, results.end(), arena);
+    // Only the first output is read: the walk stops there rather than
+    // trying every other way through the tags.
+    s_transducer.lookup(tags, s_code, false, true, results.end(), arena);
     if (results.empty())
         return false;
     const text& first = results.front();
@@ -67,19 +74,76 @@ void bunsetu_grouper::read_marks(const text& output, character mark, std::vector
 void bunsetu_grouper::group() {
     add("EOS");
     std::vector<character> output;
-    if (run(output)) {
-        read_marks(text(output.data(), output.size()), character('|'), s_marks, false);
-    } else if (s_marks.size() >= 2) {
-        s_marks.front().is_head = 1;
+    try {
+        if (run(text(s_tag_string.data(), s_tag_string.size()), output))
+            read_marks(text(output.data(), output.size()), character('|'), s_marks, false);
+        else if (s_marks.size() >= 2)
+            s_marks.front().is_head = 1;
+    } catch (const stack_overflow&) {
+        // Nothing was marked: the walk failed before its first output.
+        group_in_stretches();
     }
     // The morpheme before EOS always ends a unit: no text is left out.
     if (s_marks.size() >= 2)
         s_marks[s_marks.size() - 2].ends_unit = 1;
 }
 
+void bunsetu_grouper::group_in_stretches() {
+    const std::size_t count = s_marks.size() - 1;  // the morphemes before EOS
+    const character* tags = s_tag_string.data();
+    const std::size_t eos = s_tag_starts[count];
+    std::vector<character> stretch, output;
+    std::vector<morph_info> marks;
+    // The whole sequence was too long; halve the stretch until the walk
+    // takes it, and keep that length while it does.
+    std::size_t length = count / 2 > 0 ? count / 2 : 1;
+    std::size_t first = 0;
+    while (first < count) {
+        const std::size_t end = first + length < count ? first + length : count;
+        stretch.assign(tags + s_tag_starts[first], tags + s_tag_starts[end]);
+        stretch.insert(stretch.end(), tags + eos, tags + s_tag_string.size());
+        marks.assign(end - first + 1, morph_info{0, 0});
+        bool answered;
+        try {
+            answered = run(text(stretch.data(), stretch.size()), output);
+        } catch (const stack_overflow&) {
+            if (length == 1)
+                throw;
+            length /= 2;
+            continue;
+        }
+        if (answered)
+            read_marks(text(output.data(), output.size()), character('|'), marks, false);
+        else
+            marks.front().is_head = 1;
+        // Up to the last unit that ends before the stretch's own last
+        // morpheme, whose end only the stretch's EOS decided; the last
+        // stretch, and one that holds no such end, are taken whole.
+        std::size_t kept = end - first;
+        if (end < count) {
+            for (std::size_t k = end - first - 1; k-- > 0;) {
+                if (marks[k].ends_unit) {
+                    kept = k + 1;
+                    break;
+                }
+            }
+            marks[kept - 1].ends_unit = 1;
+        }
+        std::copy(marks.begin(), marks.begin() + kept, s_marks.begin() + first);
+        first += kept;
+    }
+}
+
 void bunsetu_grouper::mark_head_word() {
     std::vector<character> output;
-    if (run(output))
+    bool answered = false;
+    try {
+        answered = run(text(s_tag_string.data(), s_tag_string.size()), output);
+    } catch (const stack_overflow&) {
+        // Heads are not decided in pieces: a unit this long (a run of
+        // symbols) gets the rule for a unit the transducer does not know.
+    }
+    if (answered)
         read_marks(text(output.data(), output.size()), character('*'), s_marks, true);
     else if (!s_marks.empty())
         s_marks.front().is_head = 1;

@@ -53,8 +53,13 @@ public:
 
     // Marks unit ends. The last morpheme always ends a unit, so no morpheme
     // is left outside one; without output the first morpheme is the head.
+    // A sequence too long for the walk's stack is grouped in stretches:
+    // each stretch is run with EOS after it and keeps its units up to the
+    // last one that ends inside it, the next stretch starting after that
+    // end, so a unit is decided with what follows it in view.
     void group();
-    // Marks heads; without output the first morpheme is the head.
+    // Marks heads; without output the first morpheme is the head. A unit
+    // too long for the walk's stack counts as one without output.
     void mark_head_word();
 
     // One per morpheme added (group adds one for EOS).
@@ -67,13 +72,18 @@ public:
     static void read_marks(const text& output, character mark, std::vector<morph_info>& marks, bool heads);
 
 private:
-    // The first output of the transducer for the tag string; false when
-    // there is none.
-    bool run(std::vector<character>& output);
+    // The first output of the transducer for the tags; false when there is
+    // none. stack_overflow when the tags are too many for the walk.
+    bool run(const text& tags, std::vector<character>& output);
+    // Groups the morphemes before EOS in stretches short enough for the
+    // walk.
+    void group_in_stretches();
 
     fsm_lexicon& s_transducer;
     start_state_code s_code;
     std::vector<character> s_tag_string;
+    // Where each morpheme's tag starts in the tag string.
+    std::vector<std::size_t> s_tag_starts;
     std::vector<morph_info> s_marks;
     alignas(16) char s_scratch[2048];
 };

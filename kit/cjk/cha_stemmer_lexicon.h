@@ -8,8 +8,6 @@
 // stems come from every chain of consecutive words whose unit tag is that
 // tag.
 
-#include "kit/cjk/bunsetu_grouper.h"
-#include "kit/cjk/cha_tokenizer.h"
 #include "kit/cjk/utf8_map.h"
 #include "kit/lexicon/lookup_tree.h"
 #include "kit/platform/resource_names.h"
@@ -19,15 +17,8 @@
 
 namespace velnor {
 
-class cha_lexicon;
-class conjugation_table;
-class fsm_lexicon;
-class held_cha_lexicon;
-class held_transducer;
-class matrix_table;
 class platform_implementation;
 class resource_configuration_interface;
-class tag_table;
 
 class cha_stemmer_lexicon : public spec_lookup {
 public:
@@ -39,6 +30,15 @@ public:
                         const char* language, const char* directory, bool tagged);
     // Gives back the pooled objects.
     ~cha_stemmer_lexicon() override;
+
+    // While the kit lexicon that owns this lookup waits in the platform's
+    // pool, the pooled objects go back for others to use; the lookup takes
+    // them again through the configuration of the request that lends it
+    // out, and a lookup in between is an internal assertion failure.
+    // Setting aside twice, or taking up what is held, changes nothing; a
+    // failed take-up leaves it set aside.
+    void set_aside();
+    void take_up(const resource_configuration_interface& configuration);
 
     sequence<text>::iterator lookup(sequence<text>::iterator position, suballocator& arena,
                                     const text& key) override;
@@ -54,18 +54,19 @@ public:
     bool tagged() const { return s_tagged; }
 
 private:
+    // What is taken from the platform, and what works over it.
+    struct held;
+
+    held& parts();
+
     platform_implementation& s_platform;
     bool s_tagged;
-    std::unique_ptr<held_cha_lexicon> s_lexicon;
-    const tag_table* s_tags = nullptr;
-    const matrix_table* s_matrix = nullptr;
-    const conjugation_table* s_conjugations = nullptr;
-    std::unique_ptr<held_transducer> s_stem_transducer;
-    std::unique_ptr<bunsetu_grouper> s_stem_grouper;
-    std::unique_ptr<held_transducer> s_tag_transducer;  // tagged mode only
-    std::unique_ptr<bunsetu_grouper> s_tag_grouper;
+    // The names the pooled objects are taken under (the platform reads a
+    // null language as "no_language" and a null directory as "").
+    std::string s_language;
+    std::string s_directory;
+    std::unique_ptr<held> s_held;
     unicode_to_utf8_map s_map;
-    std::unique_ptr<cha_morph_tokenizer> s_tokenizer;
 };
 
 // A new stemmer lookup, owned by the caller; the kit's lexicons install it

@@ -61,7 +61,18 @@ const cjk_platform_functions platform_functions = {
     make_table, table_of, make_cha_lexicon, delete_cha_lexicon, cha_lexicon_key, pos_index, generic_connection,
 };
 
-const cjk_lexicon_functions lexicon_functions = {make_cha_stemmer_lookup};
+void set_aside_cha_stemmer_lookup(spec_lookup& lookup) {
+    if (cha_stemmer_lexicon* stems = dynamic_cast<cha_stemmer_lexicon*>(&lookup))
+        stems->set_aside();
+}
+
+void take_up_cha_stemmer_lookup(spec_lookup& lookup, const resource_configuration_interface& configuration) {
+    if (cha_stemmer_lexicon* stems = dynamic_cast<cha_stemmer_lexicon*>(&lookup))
+        stems->take_up(configuration);
+}
+
+const cjk_lexicon_functions lexicon_functions = {make_cha_stemmer_lookup, set_aside_cha_stemmer_lookup,
+                                                 take_up_cha_stemmer_lookup};
 
 term_segmentation_interface* make_wseg(const resource_configuration_interface& configuration,
                                        const segment_interface& segment, const char* language,

@@ -9,8 +9,6 @@ namespace velnor {
 
 namespace {
 
-const unsigned long print_limit = 8191;
-
 bool is_white(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
@@ -29,7 +27,7 @@ void lisp_parser::premature() const {
 }
 
 void lisp_parser::wrong_kind(const cell* c, const char* what) const {
-    const std::string shown = print(c) + what;
+    const std::string shown = print(c, message_room) + what;
     throw resource_wrong_syntax(shown.c_str(), s_path.c_str());
 }
 
@@ -217,7 +215,7 @@ const char* lisp_parser::cha_s_atom(const cell* c) const {
     return c->atom;
 }
 
-std::string lisp_parser::print(const cell* c) const {
+std::string lisp_parser::print(const cell* c, unsigned long room) const {
     std::string out;
     // The lists being printed, innermost last: the cell whose element was
     // printed last, or the list itself before its first element.
@@ -226,33 +224,38 @@ std::string lisp_parser::print(const cell* c) const {
         bool started;
     };
     std::vector<open_list> open;
-    auto emit = [&](const cell* e) {
-        if (!e) {
-            out += "NIL";
-        } else if (e->is_atom) {
-            out += e->atom;
-        } else {
-            out += '(';
-            open.push_back(open_list{e, false});
-        }
+    // Pieces go in whole while the text stays below the room; the first
+    // that does not fit ends the print.
+    auto put = [&](const char* piece) {
+        const unsigned long length = std::strlen(piece);
+        if (out.size() + length >= room)
+            return false;
+        out += piece;
+        return true;
     };
-    emit(c);
-    while (!open.empty() && out.size() <= print_limit) {
+    auto emit = [&](const cell* e) {
+        if (!e)
+            return put("NIL");
+        if (e->is_atom)
+            return put(e->atom);
+        open.push_back(open_list{e, false});
+        return put("(");
+    };
+    bool fits = emit(c);
+    while (fits && !open.empty()) {
         open_list& l = open.back();
         const cell* element = l.started ? l.at->cdr : l.at;
         if (!element) {
-            out += ')';
+            fits = put(")");
             open.pop_back();
             continue;
         }
-        if (l.started)
-            out += ' ';
+        if (l.started && !put(" "))
+            break;
         l.at = element;
         l.started = true;
-        emit(element->car);
+        fits = emit(element->car);
     }
-    if (out.size() > print_limit)
-        out.resize(print_limit);
     return out;
 }
 

@@ -18,7 +18,8 @@
 // file or string\n" (the file ends inside a list or a quoted atom, or no atom
 // can be read where one is expected), "Atom longer than 1023 bytes", and
 // "<cell> is not list " / "<cell> is not an atom " for the wrong kind of
-// cell. Lists may nest to any depth: nothing here recurses.
+// cell, the cell printed short (see print). Lists may nest to any depth:
+// nothing here recurses.
 
 #include "kit/foundation/suballocator.h"
 
@@ -60,8 +61,11 @@ public:
     const char* cha_s_atom(const cell* c) const;
 
     // An atom as its text, a list in parentheses with its elements
-    // separated by blanks, null as NIL; cut after 8,191 bytes.
-    std::string print(const cell* c) const;
+    // separated by blanks, null as NIL: the leading pieces (atoms,
+    // parentheses, blanks) that fit in fewer than `room` characters.
+    // Messages show a cell in fewer than 8.
+    static const unsigned long message_room = 8;
+    std::string print(const cell* c, unsigned long room = 8192) const;
 
     const char* path() const { return s_path.c_str(); }
 

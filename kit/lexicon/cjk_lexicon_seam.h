@@ -21,6 +21,12 @@ struct cjk_lexicon_functions {
     spec_lookup* (*make_cha_stemmer_lookup)(platform_implementation& platform,
                                             const resource_configuration_interface& configuration,
                                             const char* language, const char* directory, bool tagged);
+    // While the lexicon that owns such a lookup waits in the platform's
+    // pool, the lookup gives back the pooled objects it took, and takes
+    // them again through the configuration when the pool lends the lexicon
+    // out. A lookup of another kind is left alone; null: nothing to do.
+    void (*set_aside_cha_stemmer_lookup)(spec_lookup& lookup);
+    void (*take_up_cha_stemmer_lookup)(spec_lookup& lookup, const resource_configuration_interface& configuration);
 };
 
 // Fills the table (with one that lives as long as the process); installing

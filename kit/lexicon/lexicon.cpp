@@ -32,7 +32,8 @@ lexicon::lexicon(lexicon_resources_interface& resources, const lexicon_spec& spe
                  const char* directory, const resource_configuration_interface* configuration, bool tagged,
                  bool alphabetic_only)
     : s_resources(resources), s_configuration(configuration), s_tagged(tagged),
-      s_by_analyser(built_by_analyser(language, alphabetic_only)), s_language(language ? language : ""),
+      s_by_analyser(built_by_analyser(language, alphabetic_only)),
+      s_deciding(s_by_analyser && configuration ? configuration->serial() : 0), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {
     build(spec, tagged, alphabetic_only);
 }
@@ -43,7 +44,8 @@ lexicon::lexicon(platform_interface& platform, const lexicon_spec& spec, const c
     : s_own_resources(new platform_lexicon_resources(
           dynamic_cast<platform_implementation&>(platform.get_implementation()))),
       s_resources(*s_own_resources), s_configuration(configuration), s_tagged(tagged),
-      s_by_analyser(built_by_analyser(language, alphabetic_only)), s_language(language ? language : ""),
+      s_by_analyser(built_by_analyser(language, alphabetic_only)),
+      s_deciding(s_by_analyser && configuration ? configuration->serial() : 0), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {
     build(spec, tagged, alphabetic_only);
 }

@@ -42,11 +42,11 @@ public:
     const char* language() const { return s_language.ptr(); }
     const char* directory() const { return s_directory.ptr(); }
     bool tagged() const { return s_tagged; }
-    // The configuration that chose this lexicon's resources: the one given
-    // when the morphological analyser built the tree, else null.
-    const resource_configuration_interface* deciding_configuration() const {
-        return s_by_analyser ? s_configuration : nullptr;
-    }
+    // The serial number of the configuration that chose this lexicon's
+    // resources: the one given when the morphological analyser built the
+    // tree, else 0. Kept from the construction, so that it still names the
+    // configuration once that is gone.
+    unsigned long long deciding_configuration() const { return s_deciding; }
     // True when a lexicon of the language is the morphological analyser's
     // lookup (Japanese, Chinese and Thai, unless `alphabetic_only`), which
     // reads its resources from the configuration and not from the
@@ -76,6 +76,7 @@ private:
     const resource_configuration_interface* s_configuration;
     bool s_tagged;
     bool s_by_analyser;
+    unsigned long long s_deciding;
     char_ptr s_language;
     char_ptr s_directory;
     std::unique_ptr<spec_lookup> s_root;

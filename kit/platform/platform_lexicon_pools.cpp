@@ -2,6 +2,7 @@
 // lexicons' lookup trees take from the platform.
 
 #include "kit/foundation/failure.h"
+#include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
@@ -15,6 +16,21 @@ namespace {
 const unsigned long code_buffer_size = 1024;
 const unsigned long output_buffer_size = 1024;
 const unsigned long stack_records = 100;
+
+// A lexicon that the morphological analyser built holds pooled objects of
+// its own (a CJK lexicon, transducers) only while it is lent out: they go
+// back as it enters the pool and are taken again as it leaves.
+void set_aside(lexicon& object) {
+    const cjk_lexicon_functions* analyser = installed_cjk_lexicon_functions();
+    if (object.deciding_configuration() != 0 && analyser && analyser->set_aside_cha_stemmer_lookup)
+        analyser->set_aside_cha_stemmer_lookup(object.lookup_tree());
+}
+
+void take_up(lexicon& object, const resource_configuration_interface& configuration) {
+    const cjk_lexicon_functions* analyser = installed_cjk_lexicon_functions();
+    if (object.deciding_configuration() != 0 && analyser && analyser->take_up_cha_stemmer_lookup)
+        analyser->take_up_cha_stemmer_lookup(object.lookup_tree(), configuration);
+}
 
 }  // namespace
 
@@ -52,11 +68,26 @@ lexicon& platform_implementation::get_pooled_lexicon(
     // lexicons of different configurations, answer differently: they are
     // kept apart.
     const lex_spec_pointer key(lex_spec_pointer::borrowed(), spec, stored, directory, tagged,
-                               lexicon::built_by_analyser(stored, alphabetic_only) ? configuration : nullptr);
-    return pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
+                               lexicon::built_by_analyser(stored, alphabetic_only) && configuration
+                                   ? configuration->serial()
+                                   : 0);
+    lexicon& taken = pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
         return new lexicon(s_lexicon_resources, spec, stored, directory, configuration, tagged,
                            alphabetic_only);
     });
+    if (configuration) {
+        try {
+            take_up(taken, *configuration);
+        } catch (...) {
+            // What it could not take stays out; the lexicon goes back.
+            try {
+                release_lexicon_spec_lexicon(taken);
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+    return taken;
 }
 
 lexicon& platform_implementation::get_lexicon(const lexicon_spec& spec, const char* language,
@@ -85,7 +116,8 @@ void platform_implementation::release_lexicon_spec_lexicon(lexicon& object) {
                                object.tagged(), object.deciding_configuration());
     if (pool_give_back(s_lexicon_pool, *s_lexicon_lock, key, object,
                        "lexicon is already closed: assertion failed "
-                       "(!((*i).second.second)) in platform"))
+                       "(!((*i).second.second)) in platform",
+                       set_aside))
         return;
     message m(4096);
     m << "Unable to release lexicon \"" << static_cast<const void*>(&spec) << "\"";

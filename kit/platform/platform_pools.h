@@ -35,20 +35,28 @@ T& pool_take(Pool& pool, lock& pool_lock, const Key& key, Build build, Delete de
 // Makes the object available again. False when the key holds no such object;
 // the caller reports that once the pool's lock is free. Giving back an object
 // that is already available raises `already_closed` and changes nothing.
-template <class Pool, class Key, class T>
-bool pool_give_back(Pool& pool, lock& pool_lock, const Key& key, T& object,
-                    const char* already_closed) {
+// `entering` sees the object just before it becomes available, under the
+// pool's lock.
+template <class Pool, class Key, class T, class Entering>
+bool pool_give_back(Pool& pool, lock& pool_lock, const Key& key, T& object, const char* already_closed,
+                    Entering entering) {
     lock_acquisition guard(pool_lock);
     auto range = pool.equal_range(key);
     for (auto i = range.first; i != range.second; ++i) {
         if ((*i).second.first == &object) {
             if ((*i).second.second)
                 throw internal_assertion_failure(already_closed);
+            entering(object);
             (*i).second.second = true;
             return true;
         }
     }
     return false;
+}
+
+template <class Pool, class Key, class T>
+bool pool_give_back(Pool& pool, lock& pool_lock, const Key& key, T& object, const char* already_closed) {
+    return pool_give_back(pool, pool_lock, key, object, already_closed, [](T&) {});
 }
 
 }  // namespace velnor

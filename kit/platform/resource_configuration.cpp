@@ -3,6 +3,8 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 
+#include <atomic>
+
 namespace velnor {
 
 namespace {
@@ -58,7 +60,12 @@ unsigned slot_in_member_order(unsigned n) {
     throw resource_unspecified("feature not implemented", "tagged stemmer resource");
 }
 
+// The last serial handed out; configurations may be made on any thread.
+std::atomic<unsigned long long> last_serial{0};
+
 }  // namespace
+
+resource_configuration_interface::resource_configuration_interface() : s_serial(++last_serial) {}
 
 // The two operations that configurations may leave out.
 const lexicon_spec& resource_configuration_interface::tagged_stemmer() const {

@@ -71,12 +71,19 @@ public:
 
     static const unsigned number_of_resources = 36;
 
+    // Stands for the configuration in keys that may outlive it: no other
+    // configuration of the process, earlier or later, has the same number,
+    // even one made at a freed one's address. Never 0.
+    unsigned long long serial() const { return s_serial; }
+
 protected:
-    resource_configuration_interface() = default;
+    resource_configuration_interface();
 
 private:
     resource_configuration_interface(const resource_configuration_interface&) = delete;
     resource_configuration_interface& operator=(const resource_configuration_interface&) = delete;
+
+    unsigned long long s_serial;
 };
 
 // Names every resource as a file of one variant ("std", "sub", "pq") with a

@@ -233,7 +233,7 @@ unsigned long hash<res_spec_pointer>::operator()(const res_spec_pointer& key) co
 
 lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface*,
                                    const char* language, const char* directory, bool tagged,
-                                   const void* deciding_configuration)
+                                   unsigned long long deciding_configuration)
     : s_spec(nullptr), s_owned(true), s_tagged(tagged), s_configuration(deciding_configuration) {
     VELNOR_CHECK(spec != 0, "velnor-platform");
     s_language_copy.reset(res_spec_pointer::copy_identifier(stored_language(language)));
@@ -247,7 +247,7 @@ lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_in
 // and every leaf's copy equals it: the borrowed one compares the same. The
 // names read as the copies would (none stands for "").
 lex_spec_pointer::lex_spec_pointer(borrowed, const lexicon_spec& spec, const char* language,
-                                   const char* directory, bool tagged, const void* deciding_configuration)
+                                   const char* directory, bool tagged, unsigned long long deciding_configuration)
     : s_spec(&spec),
       s_owned(false),
       s_tagged(tagged),

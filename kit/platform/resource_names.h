@@ -150,20 +150,22 @@ bool operator==(const res_spec_pointer& a, const res_spec_pointer& b);
 
 // Key of the platform's lexicon pools. Besides the specification, the
 // language and the directory, what else decides the lexicon built: whether
-// it looks up words with their tags, and the resource configuration when
-// that configuration chooses the lexicon's resources (null otherwise), so
-// that lexicons built differently for one specification are never mixed.
+// it looks up words with their tags, and the serial number of the resource
+// configuration when that configuration chooses the lexicon's resources (0
+// otherwise), so that lexicons built differently for one specification are
+// never mixed. The serial, unlike an address, is never used again by a
+// later configuration.
 class lex_spec_pointer {
 public:
     lex_spec_pointer(const lexicon_spec* spec, memory_allocator_interface* allocator,
                      const char* language, const char* directory, bool tagged = false,
-                     const void* deciding_configuration = nullptr);
+                     unsigned long long deciding_configuration = 0);
     // A key that only looks a pool up: it borrows the specification and the
     // names, which must outlive it, instead of copying them. It equals and
     // hashes as the copying key would; a copy of it owns its own.
     struct borrowed {};
     lex_spec_pointer(borrowed, const lexicon_spec& spec, const char* language, const char* directory,
-                     bool tagged = false, const void* deciding_configuration = nullptr);
+                     bool tagged = false, unsigned long long deciding_configuration = 0);
     lex_spec_pointer(const lex_spec_pointer& other);
     lex_spec_pointer& operator=(const lex_spec_pointer&) = delete;
     ~lex_spec_pointer();
@@ -172,7 +174,7 @@ public:
     const char* get_language() const { return s_language; }
     const char* get_id() const { return s_directory; }
     bool tagged() const { return s_tagged; }
-    const void* deciding_configuration() const { return s_configuration; }
+    unsigned long long deciding_configuration() const { return s_configuration; }
 
     bool operator==(const lex_spec_pointer& other) const;
 
@@ -180,7 +182,7 @@ private:
     const lexicon_spec* s_spec;
     bool s_owned;
     bool s_tagged;
-    const void* s_configuration;
+    unsigned long long s_configuration;
     const char* s_language = nullptr;
     const char* s_directory = nullptr;
     // The names' storage when the key owns them.

@@ -47,6 +47,12 @@ cjk_test::cjk_resources resources(const std::string& language) {
                     r.word("分析", "Verb+Act", 100, "分析する"), r.word("中文", "Nn+G"), r.word("个", "Cl"),
                     r.word("。", "Punct-Sent"), r.word("ภาษา", "Nn+G"), r.word("ไทย", "Nn+G", 90)};
     r.bunsetu = {{{"Nn+G", "Case+G", "Verb+Act", "EOS"}, {"", "|", "", ""}}, {{"Cl", "Nn+G", "EOS"}, {"|", "", ""}}};
+    // Japanese units from a grammar, which answers sentences of any length
+    // (and leaves the walk a choice point at every tag, as real ones do).
+    if (language == "japanese")
+        r.files["bunsetu"] = cjk_test::phrase_unit_transducer(
+            {"Noun", "Nn+G", "Nn+Kata", "Nn-Ascii", "Nn+Unk", "Nn+U", "Verb", "Verb+Act", "Verb+Trns", "Num", "Cl"},
+            {"Case", "Case+G", "Punct", "Punct+Space", "Punct-Sent"});
     r.segment_whitespace = language == "thai";
     r.segment_hiragana_on_newline = language == "japanese";
     return r;
@@ -72,10 +78,8 @@ std::unique_ptr<velnor::term_segmentation_interface> make_stage(unsigned kind, c
 }
 
 // One installation per language, kept across inputs as a host keeps its
-// platform. Each stage is built once first: the stemmer lexicons that the
-// platform pools keep the CJK lexicon and transducers they took (given back
-// when the platform deletes them), so only what a stage takes after that
-// must come back.
+// platform. Each stage is built once first, so that an input's run finds
+// the pools as a host's later requests do.
 cjk_test::cjk_installation& installation(unsigned which) {
     static std::map<unsigned, std::unique_ptr<cjk_test::cjk_installation>> made;
     std::unique_ptr<cjk_test::cjk_installation>& i = made[which];
@@ -187,6 +191,10 @@ void fuzz_one(input& in) {
 
 void write_seeds() {
     const std::string nul(1, '\0');
+    // Too long a sentence for one walk of the phrase-unit grammar.
+    std::string long_sentence;
+    for (int k = 0; k < 150; ++k)
+        long_sentence += "日本語を分析";
     const struct {
         const char* name;
         unsigned control;
@@ -198,6 +206,7 @@ void write_seeds() {
         {"chinese-basic", 1 + 4 * 2, "中文xyz\u3000\u3000中文"},
         {"traditional-tagged-stems", 2 + 4 * 4, "中文分析" + nul + "個中文"},
         {"thai-words", 3 + 4 * 1, "ภาษาไทย ภาษา" + nul + "ไทย"},
+        {"japanese-long-sentence", 4 * 4, long_sentence},
     };
     for (const auto& s : seeds)
         seed(s.name, byte(s.control) + s.text);

@@ -91,4 +91,30 @@ TEST_F(Japanese, NounsAreGrouped) {
     EXPECT_EQ(ask(MaxGroups, sentence_utf8, "japanese", "utf_8", 0), nullptr);
 }
 
+// A sentence thousands of characters long without a stop, grouped into
+// phrase units by a grammar: every term request answers with its units.
+TEST(JapaneseLongSentences, EveryTermRequestAnswers) {
+    installation dir;
+    dir.add(small_english());
+    japanese_description japanese = small_japanese();
+    japanese.resources.files["bunsetu"] = cjk_test::phrase_unit_transducer(
+        {"Noun", "Nn+G", "Nn+Kata", "Nn-Ascii", "Nn+Unk", "Nn+U", "Verb", "Verb+Act", "Num"},
+        {"Case", "Case+G", "Punct", "Punct+Space"});
+    dir.add(japanese);
+    ASSERT_EQ(createResources(nullptr, const_cast<char*>("japanese"), const_cast<char*>("utf_8"), dir.root(), nullptr),
+              nullptr);
+    std::string document;
+    for (int k = 0; k < 700; ++k)
+        document += nihongo + wo + bunseki;
+    strings expected;
+    for (int k = 0; k < 700; ++k) {
+        expected.push_back(nihongo + wo + "/Noun/" + nihongo + wo + "@" + std::to_string(18 * k));
+        expected.push_back(bunseki + "/Verb/" + bunseki_suru + "@" + std::to_string(18 * k + 12));
+    }
+    EXPECT_EQ(shown(ask(StemmingTag, document, "japanese", "utf_8", TERMKIT_TAGS)), expected);
+    for (term_request_fn request : {StemmingNoTag, NoStemmingTag, NoStemmingNoTag})
+        EXPECT_EQ(records_of(ask(request, document, "japanese", "utf_8", TERMKIT_TAGS)).size(), expected.size());
+    EXPECT_EQ(deleteResources(), nullptr);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -110,6 +111,70 @@ TEST(BunsetuGrouper, HeadsAreMarkedWithStars) {
     g.add("Case+G");
     g.mark_head_word();
     EXPECT_EQ(flags(g.marks(), true), (std::vector<int>{1}));
+}
+
+// A grammar rather than a list of sequences: a unit is a content tag and
+// the function tags after it. The walk leaves a choice point on its stack
+// of 100 at every tag, so a sentence of a few hundred morphemes is too
+// long for one lookup.
+const std::vector<std::string> content = {"Nn+G", "Nn+Kata", "Verb", "Num"};
+const std::vector<std::string> function = {"Case+G", "Case+Adv"};
+
+bool is_content(const std::string& tag) { return std::find(content.begin(), content.end(), tag) != content.end(); }
+
+// The unit ends that the grammar gives: before every content tag, and at
+// the last morpheme; EOS ends nothing.
+std::vector<int> grammar_ends(const std::vector<std::string>& sequence) {
+    std::vector<int> ends;
+    for (std::size_t i = 0; i < sequence.size(); ++i)
+        ends.push_back(i + 1 == sequence.size() || is_content(sequence[i + 1]));
+    ends.push_back(0);
+    return ends;
+}
+
+std::vector<int> grouped(bunsetu_grouper& g, const std::vector<std::string>& sequence) {
+    g.clear();
+    for (const std::string& tag : sequence)
+        g.add(tag.c_str());
+    g.group();
+    return flags(g.marks(), false);
+}
+
+TEST(BunsetuGrouper, LongSequencesAreGroupedInStretchesWithTheGrammarsUnits) {
+    transducer t(cjk_test::phrase_unit_transducer(content, function));
+    bunsetu_grouper g(*t.lexicon, "bunsetu");
+    const std::vector<std::string> phrase = {"Nn+G", "Case+G", "Case+Adv", "Verb", "Nn+G", "Nn+Kata", "Case+G", "Num"};
+    for (std::size_t count : {8, 64, 3000}) {
+        std::vector<std::string> sequence;
+        for (std::size_t i = 0; i < count; ++i)
+            sequence.push_back(phrase[i % phrase.size()]);
+        EXPECT_EQ(grouped(g, sequence), grammar_ends(sequence)) << count;
+    }
+    // A unit longer than a stretch is cut where the stretch ends; what
+    // follows it is grouped as before.
+    std::vector<std::string> sequence = {"Nn+G"};
+    sequence.insert(sequence.end(), 500, "Case+G");
+    sequence.insert(sequence.end(), {"Verb", "Case+G", "Nn+G"});
+    const std::vector<int> ends = grouped(g, sequence);
+    const std::vector<int> tail = {1, 0, 1, 1, 0};
+    EXPECT_EQ(std::vector<int>(ends.end() - 5, ends.end()), tail);
+    EXPECT_GT(std::count(ends.begin(), ends.end() - 5, 1), 0);
+    // The tag string is still the whole sequence's: each tag's name and
+    // three characters around it, EOS last.
+    EXPECT_EQ(g.tag_string().size(), 7u + 500 * 9 + 7 + 9 + 7 + 6);
+}
+
+// A head transducer over a unit too long for the walk: the unit is taken as
+// one the transducer does not answer, headed by its first morpheme.
+TEST(BunsetuGrouper, AUnitTooLongForTheWalkIsHeadedByItsFirstMorpheme) {
+    transducer t(cjk_test::phrase_unit_transducer(content, function));
+    bunsetu_grouper g(*t.lexicon, "tagger");
+    for (int i = 0; i < 400; ++i)
+        g.add(i % 2 ? "Case+G" : "Nn+G");
+    g.mark_head_word();
+    std::vector<int> heads(400, 0);
+    heads[0] = 1;
+    EXPECT_EQ(flags(g.marks(), true), heads);
 }
 
 TEST(BunsetuGrouper, ATransducerWithoutAnalyzerIsRefused) {

@@ -3,6 +3,7 @@
 // segmentation.
 
 #include "kit/analysis/cjk_stage_makers.h"
+#include "kit/analysis/tagged_stemming.h"
 #include "kit/analysis/tokenization.h"
 #include "kit/cjk/cha_chained_stages.h"
 #include "kit/foundation/failure.h"
@@ -171,6 +172,112 @@ TEST(CjkTokenization, AFailedChainGivesBackThePools) {
                 << c.what;
         EXPECT_TRUE(install.pools_available()) << c.what;
     }
+}
+
+// Japanese whose phrase units come from a grammar, as real ones do: a unit
+// is a content word and the particles after it.
+cjk_resources japanese_grammar() {
+    cjk_resources r = cjk_test::small_resources("japanese");
+    r.dictionary = {r.word("東京", "Nn+G"), r.word("に", "Case+G"), r.word("行", "Verb+Act", 100, "行く"),
+                    r.word("本", "Nn+G"),   r.word("を", "Case+G"), r.word("読", "Verb+Act", 100, "読む")};
+    r.files["bunsetu"] = cjk_test::phrase_unit_transducer(
+        {"Noun", "Nn+G", "Nn+Kata", "Nn-Ascii", "Nn+Unk", "Nn+U", "Verb", "Verb+Act", "Num"},
+        {"Case", "Case+G", "Punct", "Punct+Space"});
+    return r;
+}
+
+// Every unit of the segment through the kit's tagged stemming and
+// tokenization: "term(start-end)/tag=stem", the tokenization's tags checked
+// against the stemmer's.
+strings units_of(cjk_installation& install, const std::string& text) {
+    segment_builder b(install.platform());
+    b.text(text).language("japanese");
+    std::unique_ptr<velnor::tagged_stemming_interface> stems(velnor::make_tagged_stemming(
+        install.configuration(), b.get(), false, false, false, false, false, velnor::character('#'), nullptr));
+    std::unique_ptr<velnor::tokenization_interface> tokens(
+        velnor::make_tokenization(install.configuration(), b.get(), nullptr, false, false, false));
+    strings out, stem_tags, token_tags;
+    const auto setting = stems->first_language_setting();
+    for (const velnor::sentence* s = stems->first_sentence(setting); s && s != stems->end_sentence(setting);
+         s = s->next()) {
+        for (const velnor::tag_assignment* a = stems->first_tag_assignment(s); a; a = a->next()) {
+            const velnor::term& t = *a->corresponding_term();
+            const std::string tagged = velnor_test::readable(t.name()) + "/" + velnor_test::readable(a->name());
+            stem_tags.push_back(tagged);
+            out.push_back(velnor_test::readable(t.name()) + "(" + std::to_string(t.start_char_offset()) + "-" +
+                          std::to_string(t.end_char_offset()) + ")/" + velnor_test::readable(a->name()) + "=" +
+                          velnor_test::readable(stems->get_corresponding_stems(a)->name()));
+        }
+    }
+    const auto token_setting = tokens->first_language_setting();
+    for (const velnor::sentence* s = tokens->first_sentence(token_setting);
+         s && s != tokens->end_sentence(token_setting); s = s->next())
+        for (const velnor::tag_assignment* a = tokens->first_tag_assignment(s); a; a = a->next())
+            token_tags.push_back(velnor_test::readable(a->corresponding_term()->name()) + "/" +
+                                 velnor_test::readable(a->name()));
+    EXPECT_EQ(token_tags, stem_tags) << text;
+    return out;
+}
+
+// The units of "東京に行本を読" said `times` times over, from character
+// `first` on.
+strings visits(int times, unsigned long first = 0) {
+    strings out;
+    for (int k = 0; k < times; ++k) {
+        const unsigned long at = first + 7 * k;
+        auto span = [&](unsigned long b, unsigned long e) {
+            return "(" + std::to_string(at + b) + "-" + std::to_string(at + e) + ")";
+        };
+        out.insert(out.end(), {"東京に" + span(0, 3) + "/Nn=東京に", "行" + span(3, 4) + "/Verb=行く",
+                               "本を" + span(4, 6) + "/Nn=本を", "読" + span(6, 7) + "/Verb=読む"});
+    }
+    return out;
+}
+
+std::string said(const std::string& text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
+
+// Ordinary sentences keep the units that the grammar gave them when every
+// sentence went through the transducer whole (captured from that code).
+TEST(CjkPhraseUnits, OrdinarySentencesKeepTheirUnits) {
+    cjk_installation install(japanese_grammar());
+    struct {
+        std::string text;
+        strings units;
+    } cases[] = {
+        {"東京に行", {"東京に(0-3)/Nn=東京に", "行(3-4)/Verb=行く"}},
+        {"東京に行本を読", visits(1)},
+        {"東京本を読", {"東京(0-2)/Nn=東京", "本を(2-4)/Nn=本を", "読(4-5)/Verb=読む"}},
+        {"に東京", {"に(0-1)/Case=に", "東京(1-3)/Nn=東京"}},
+        {"テストをlsに行", {"テストを(0-4)/Nn=テストを", "lsに(4-7)/Nn-Ascii=lsに", "行(7-8)/Verb=行く"}},
+        {"東京 に 行", {"東京に(0-4)/Nn=東京に", "行(5-6)/Verb=行く"}},
+        {"東京に\n行", {"東京に(0-3)/Nn=東京に", "行(4-5)/Verb=行く"}},
+        {"東京に行。本を読",
+         {"東京に(0-3)/Nn=東京に", "行(3-4)/Verb=行く", "。(4-5)/Nn=。", "本を(5-7)/Nn=本を", "読(7-8)/Verb=読む"}},
+        {"行行行行", {"行(0-1)/Verb=行く", "行(1-2)/Verb=行く", "行(2-3)/Verb=行く", "行(3-4)/Verb=行く"}},
+        {"12本を読", {"12(0-2)/Nn-Ascii=12", "本を(2-4)/Nn=本を", "読(4-5)/Verb=読む"}},
+        // 60 morphemes: about as many as the whole sentence could take.
+        {said("東京に行本を読", 15), visits(15)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(units_of(install, c.text), c.units) << c.text;
+}
+
+// A sentence thousands of characters long without a stop, as man pages
+// and message catalogues have, gets the units of its parts.
+TEST(CjkPhraseUnits, ALongSentenceIsGroupedAllTheSame) {
+    cjk_installation install(japanese_grammar());
+    EXPECT_EQ(units_of(install, said("東京に行本を読", 600)), visits(600));
+    // A run of particles too long for one unit is cut somewhere, but every
+    // character stays in a term.
+    std::string names;
+    for (const std::string& u : units_of(install, "東京" + said("に", 400) + "行"))
+        names += u.substr(0, u.find('('));
+    EXPECT_EQ(names, "東京" + said("に", 400) + "行");
 }
 
 // Eight threads tokenize and stem their own segments over one platform,

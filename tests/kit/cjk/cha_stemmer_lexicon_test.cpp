@@ -1,6 +1,7 @@
 // The CJK stemmer lexicon, alone and as the lookup tree of the kit's
 // lexicons for Japanese, Chinese and Thai.
 
+#include "kit/analysis/tagged_stemming.h"
 #include "kit/cjk/cha_lexicon.h"
 #include "kit/cjk/cha_stemmer_lexicon.h"
 #include "kit/cjk/cjk_install.h"
@@ -8,12 +9,15 @@
 #include "kit/foundation/internal_assertion.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lexicon.h"
+#include "tests/support/analysis/segment_builder.h"
+#include "tests/support/analysis/term_dump.h"
 #include "tests/support/cjk/cjk_installation.h"
 #include "tests/support/lexicon/fsm_test_index.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <thread>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@ namespace {
 
 using cjk_test::cjk_installation;
 using cjk_test::cjk_resources;
+using velnor_test::segment_builder;
 using strings = std::vector<std::string>;
 
 // Japanese words: 日本 is one katakana-tagged word; 日 + 本 a verb and a
@@ -145,6 +150,81 @@ TEST(CjkStemmerLexicon, KitLexiconsOfTheseLanguagesUseIt) {
     velnor::lexicon& plain = platform.get_lexicon(config.stemmer(), "japanese", nullptr, true);
     EXPECT_EQ(lexicon_lookup(plain, "東京"), strings{});
     platform.release_lexicon(plain);
+}
+
+// A stemmer lexicon waiting in the pool holds none of the pooled objects it
+// took (its CJK lexicon and two transducers), and takes them again when it
+// is lent out. Thai tagged stemming lends one out for each segment.
+TEST(CjkStemmerLexicon, AFreePooledLexiconHoldsNothingOfThePools) {
+    cjk_resources r = japanese();
+    r.language = "thai";
+    cjk_installation install(r);
+    install.witness_pools();
+    auto& platform = install.platform();
+    const auto& config = install.configuration();
+    velnor::lexicon& stems =
+        platform.get_one_word_stemmer_lexicon(config, config.tagged_stemmer(), "thai", nullptr, true);
+    EXPECT_EQ(lexicon_lookup(stems, "日本<Nn>"), strings{"にほん"});
+    platform.release_lexicon(stems);
+    EXPECT_TRUE(install.pools_available());
+    EXPECT_THROW(lexicon_lookup(stems, "日本<Nn>"), velnor::internal_assertion_failure);
+    // Lent out again while its CJK lexicon is someone else's: it takes
+    // another and answers the same.
+    velnor::cha_lexicon& elsewhere = platform.get_cha_lexicon(config, config.stemmer(), "thai", nullptr);
+    velnor::lexicon& again =
+        platform.get_one_word_stemmer_lexicon(config, config.tagged_stemmer(), "thai", nullptr, true);
+    EXPECT_EQ(&again, &stems);
+    EXPECT_EQ(lexicon_lookup(again, "日本<Nn>"), strings{"にほん"});
+    platform.release_lexicon(again);
+    platform.release_cha_lexicon(elsewhere);
+    EXPECT_TRUE(install.pools_available());
+    {
+        segment_builder b(platform);
+        b.text("日本東京").language("thai");
+        std::unique_ptr<velnor::tagged_stemming_interface> t(velnor::make_tagged_stemming(
+            config, b.get(), false, false, false, false, false, velnor::character('#'), nullptr));
+        const velnor::sentence* s = t->first_sentence(t->first_language_setting());
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(velnor_test::readable(t->get_corresponding_stems(t->first_tag_assignment(s))->name()), "にほん");
+    }
+    EXPECT_TRUE(install.pools_available());
+}
+
+// The standard configuration, but with the heads of 東京 marked by another
+// "stemmer" transducer: on the first word.
+class first_heads : public velnor::file_configuration {
+public:
+    first_heads() : velnor::file_configuration("std") {}
+    const velnor::resource_spec_interface& cj_stemmer_spec() const override { return s_stemmer; }
+
+private:
+    velnor::file_spec s_stemmer{"first", "stemmer"};
+};
+
+// A configuration made where a freed one lived is another configuration:
+// the pool builds it its own lexicon, over the resources it names.
+TEST(CjkStemmerLexicon, AConfigurationAtAFreedOnesAddressHasItsOwnLexicons) {
+    cjk_resources r = japanese();
+    cjk_installation install(r);
+    std::vector<std::string> known = r.tag_names();
+    known.push_back("EOS");
+    install.tree().write("japanese-first.stemmer",
+                         cjk_test::marking_transducer({{{"Verb+Act", "Nn+G"}, {"*", ""}}}, known));
+    auto& platform = install.platform();
+    alignas(first_heads) unsigned char place[sizeof(first_heads)];
+    velnor::resource_configuration_interface* config = new (place) velnor::file_configuration("std");
+    velnor::lexicon& first = platform.get_one_word_stemmer_lexicon(*config, config->stemmer(), "japanese", nullptr,
+                                                                   false);
+    EXPECT_EQ(lexicon_lookup(first, "東京"), strings{"きょう"});
+    platform.release_lexicon(first);
+    config->~resource_configuration_interface();
+    config = new (place) first_heads();
+    velnor::lexicon& second = platform.get_one_word_stemmer_lexicon(*config, config->stemmer(), "japanese", nullptr,
+                                                                    false);
+    EXPECT_NE(&second, &first);
+    EXPECT_EQ(lexicon_lookup(second, "東京"), strings{"ひがし"});
+    platform.release_lexicon(second);
+    config->~resource_configuration_interface();
 }
 
 TEST(CjkStemmerLexicon, LexiconsWithoutAPlatformStillRefuse) {

@@ -109,7 +109,7 @@ TEST_F(ConjugationTable, RefusesMalformedFiles) {
         {types.substr(0, types.size() / 256 * 255), "(read)"},
         {forms, "Conjugation type 1 has more than 127 forms"},
         {"V5", "V5 is not list "},
-        {"(V5 (STEMFORM))", "STEMFORM is not list "},
+        {"(V5 (STEMFORM))", " is not list "},
         {"(V5 ((STEMFORM u)) ", "premature end of file or string\n"},
     };
     for (const auto& c : cases)

@@ -111,16 +111,34 @@ TEST(LispParser, RefusesMalformedFiles) {
         EXPECT_EQ(failure_of(c.input), c.message) << c.input.substr(0, 20);
 }
 
-TEST(LispParser, WrongKindsOfCellPrintTheWholeCell) {
-    reading r("((Noun Common) x) atom");
+// A message shows the leading pieces of the cell (atoms, parentheses,
+// blanks) that fit in fewer than eight characters.
+TEST(LispParser, WrongKindsOfCellShowTheCellsLeadingPieces) {
+    reading r("((Noun Common) x) atom (a b c d e) (Ab Cd) STEMFORM Verb+Ac (((((((((x)))))))))");
     const lisp_parser::cell* list = r.parser.s_read_main(r.file.get());
     const lisp_parser::cell* atom = r.parser.s_read_main(r.file.get());
-    try {
-        r.parser.cha_s_atom(r.parser.cha_car(list));
-        FAIL();
-    } catch (const velnor::resource_wrong_syntax& e) {
-        EXPECT_STREQ(e.what(), "(Noun Common) is not an atom ");
-        EXPECT_STREQ(e.resource_name(), r.path.c_str());
+    struct {
+        const lisp_parser::cell* cell;
+        std::string message;
+    } cases[] = {
+        {r.parser.cha_car(list), "(Noun  is not an atom "},
+        {r.parser.s_read_main(r.file.get()), "(a b c  is not an atom "},
+        {r.parser.s_read_main(r.file.get()), "(Ab Cd) is not an atom "},
+        {r.parser.s_read_main(r.file.get()), " is not list "},
+        {r.parser.s_read_main(r.file.get()), "Verb+Ac is not list "},
+        {r.parser.s_read_main(r.file.get()), "((((((( is not an atom "},
+    };
+    for (const auto& c : cases) {
+        try {
+            if (c.cell->is_atom)
+                r.parser.cha_cdr(c.cell);
+            else
+                r.parser.cha_s_atom(c.cell);
+            FAIL() << c.message;
+        } catch (const velnor::resource_wrong_syntax& e) {
+            EXPECT_EQ(e.what(), c.message);
+            EXPECT_STREQ(e.resource_name(), r.path.c_str());
+        }
     }
     try {
         r.parser.cha_cdr(atom);
@@ -128,7 +146,12 @@ TEST(LispParser, WrongKindsOfCellPrintTheWholeCell) {
     } catch (const velnor::resource_wrong_syntax& e) {
         EXPECT_STREQ(e.what(), "atom is not list ");
     }
-    EXPECT_THROW(r.parser.cha_s_atom(nullptr), velnor::resource_wrong_syntax);
+    try {
+        r.parser.cha_s_atom(nullptr);
+        FAIL();
+    } catch (const velnor::resource_wrong_syntax& e) {
+        EXPECT_STREQ(e.what(), "NIL is not an atom ");
+    }
     EXPECT_EQ(r.parser.cha_car(nullptr), nullptr);
     EXPECT_EQ(r.parser.cha_cdr(nullptr), nullptr);
 }

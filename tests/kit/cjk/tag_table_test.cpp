@@ -161,7 +161,7 @@ TEST_F(TagTable, RefusesMalformedGrammars) {
         {"(%)", "Empty string for POS name"},
         {"(/x)", "Empty string for POS name"},
         {"Noun", "Noun is not list "},
-        {"((Noun Common))", "(Noun Common) is not an atom "},
+        {"((Noun Common))", "(Noun  is not an atom "},
         {"(Noun Common)", "Common is not list "},
         {many, "POS \"BOS/EOS\" has more than 255 sub-classes"},
         {wide, "POS \"W\" has more than 255 sub-classes"},

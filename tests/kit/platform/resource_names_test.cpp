@@ -263,26 +263,26 @@ TEST(LexSpecPointer, BorrowingKeyMatchesTheCopyingKey) {
     lexicon_spec composed(lexicon_spec::composition, file_spec("std", "stemmer"), file_spec("std", "tags"));
     lexicon_spec longer(lexicon_spec::composition, file_spec("std", "stemmer"), file_spec("std", "tags"));
     longer.add(file_spec("std", "more"));
-    const int configuration = 0;
+    const unsigned long long configuration = 7;  // a configuration's serial number
     struct row {
         const lexicon_spec* spec;
         const char* language;
         const char* directory;
         bool tagged;
-        const void* deciding;
+        unsigned long long deciding;
     };
     const row rows[] = {
-        {&stemmer, nullptr, nullptr, false, nullptr},
-        {&stemmer, "no_language", "", false, nullptr},
-        {&stemmer, "english", nullptr, false, nullptr},
-        {&stemmer, "english", "custom", false, nullptr},
-        {&stemmer, "english", nullptr, true, nullptr},
-        {&stemmer, "english", nullptr, false, &configuration},
-        {&sub, "english", nullptr, false, nullptr},
-        {&bare, "english", nullptr, false, nullptr},
-        {&missing, "english", nullptr, false, nullptr},
-        {&composed, "english", nullptr, false, nullptr},
-        {&longer, "english", nullptr, false, nullptr},
+        {&stemmer, nullptr, nullptr, false, 0},
+        {&stemmer, "no_language", "", false, 0},
+        {&stemmer, "english", nullptr, false, 0},
+        {&stemmer, "english", "custom", false, 0},
+        {&stemmer, "english", nullptr, true, 0},
+        {&stemmer, "english", nullptr, false, configuration},
+        {&sub, "english", nullptr, false, 0},
+        {&bare, "english", nullptr, false, 0},
+        {&missing, "english", nullptr, false, 0},
+        {&composed, "english", nullptr, false, 0},
+        {&longer, "english", nullptr, false, 0},
     };
     velnor::hash<lex_spec_pointer> h;
     for (const row& a : rows) {

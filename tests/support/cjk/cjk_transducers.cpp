@@ -54,6 +54,24 @@ std::string marking_transducer(const std::vector<marked_sequence>& sequences,
     return lexicon_test::write_fsm_image(marking_transducer_description(sequences, known_tags)).data();
 }
 
+std::string phrase_unit_transducer(const std::vector<std::string>& content,
+                                   const std::vector<std::string>& function) {
+    std::vector<std::string> known = content;
+    known.insert(known.end(), function.begin(), function.end());
+    known.push_back("EOS");
+    auto any_of = [](const std::vector<std::string>& tags) {
+        std::string g = "(";
+        for (std::size_t i = 0; i < tags.size(); ++i)
+            g += (i ? " | ^" : " ^") + tags[i];
+        return g + " )";
+    };
+    const std::string c = any_of(content), f = any_of(function);
+    std::string d = header({}, known) + "machine analyzer\n";
+    d += "path *TAGSEP* ( " + c + " | " + f + " ) 0:*TAGSEP* ( 0:*TAGSEP* " + f + " 0:*TAGSEP* | 0:| 0:*TAGSEP* " +
+         c + " 0:*TAGSEP* )* 0:| 0:*TAGSEP* ^EOS EOS:0\n";
+    return lexicon_test::write_fsm_image(d).data();
+}
+
 std::string transducer_without_analyzer(const std::vector<std::string>& known_tags) {
     std::string d = header({}, known_tags);
     d += "machine 13\npath *TAGSEP* EOS:0\n";

@@ -28,6 +28,14 @@ std::string marking_transducer_description(const std::vector<marked_sequence>& s
 std::string marking_transducer(const std::vector<marked_sequence>& sequences,
                                const std::vector<std::string>& known_tags);
 
+// A phrase-unit grammar rather than a list: a unit is one or more of
+// `content` tags followed by any of `function` tags, so a unit ends before
+// every content tag but the first (whatever the sentence's length) and
+// before EOS. Like the real grammars it leaves a choice point on the walk's
+// stack at every tag, so a long enough sequence overflows it.
+std::string phrase_unit_transducer(const std::vector<std::string>& content,
+                                   const std::vector<std::string>& function);
+
 // A transducer with the same symbols whose only machine is not "analyzer".
 std::string transducer_without_analyzer(const std::vector<std::string>& known_tags);
 

@@ -51,7 +51,7 @@ struct analyser_lookup_access {
 
 namespace {
 
-const velnor::cjk_lexicon_functions double_functions = {&analyser_lookup_access::make};
+const velnor::cjk_lexicon_functions double_functions = {&analyser_lookup_access::make, nullptr, nullptr};
 
 }  // namespace
 

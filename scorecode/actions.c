@@ -23,6 +23,8 @@ typedef struct call_frame {
     int holder;     /* line offset of "(       ," of a counted call, else -1 */
     int dest;       /* LEFT, UPCASE, TRIM, STRIP that took the "name =" off */
     int pending;    /* PK_SUBSTR, PK_PUT or PK_DMNORM set by this call */
+    int start;      /* line offset where the call's text starts */
+    int strfn;      /* a routine that answers a character value */
 } call_frame;
 
 /* The ARRAY statement being translated: what its end needs to complete the
@@ -31,6 +33,7 @@ typedef struct array_decl {
     cl_symbol *sym;
     int name_pos;       /* line offset of the array's printed name */
     int head_end;       /* line offset after the last "]" of the head */
+    int dim_end;        /* line offset after the "]" of the dimension */
     long dim;
     int have_dim, dollar, have_len, len, temporary, in_init, minus;
     char *values;       /* initial values, each ended by a NUL (text pool) */
@@ -50,8 +53,19 @@ static struct {
     int skip_equal;    /* a WHEN of a SELECT without expression */
     unsigned char deref[CL_CLOSE_DEPTH]; /* open subscripts of pointer arrays */
     int nsub;
+    int lead;          /* line offset where the statement's own text starts */
+    int goto_next;     /* the next name is the label of a GOTO */
+    int too_deep;      /* the statement's calls nest deeper than the translation goes */
+    int close_at_sub;  /* a comparison's ")" waits for the subscript at this depth + 1 */
+    char *elem;        /* the array element an assignment targets, as written (text pool) */
+    size_t elem_cap;
+    int elem_len;      /* 0: the target is no array element */
     array_decl arr;
 } ax;
+
+/* The labels that GOTO statements name (pass 1 finds them all, pass 2
+ * writes the labels); records from the symbol pool, kept for the run. */
+static cl_tree gotos;
 
 static void array_release(void)
 {
@@ -63,12 +77,34 @@ static void array_release(void)
     memset(&ax.arr, 0, sizeof ax.arr);
 }
 
+static void element_release(void)
+{
+    if (ax.elem)
+        vmfree_handler(cl_st()->textpool, ax.elem, ax.elem_cap, 8192);
+    ax.elem = NULL;
+    ax.elem_cap = 0;
+    ax.elem_len = 0;
+}
+
 void cl_actions_reset(void)
 {
     array_release();
+    element_release();
     memset(&ax, 0, sizeof ax);
     ax.tgtpos = -1;
+    ax.lead = -1;
 }
+
+/* A new state block: what the last run kept lived in its pools, now gone. */
+void cl_actions_begin_run(void)
+{
+    memset(&gotos, 0, sizeof gotos);
+    memset(&ax, 0, sizeof ax);
+    ax.tgtpos = -1;
+    ax.lead = -1;
+}
+
+int cl_statement_too_deep(void) { return ax.too_deep; }
 
 /* ---- small helpers ---- */
 
@@ -99,6 +135,42 @@ static int name_is(const char *name, const char *word)
 
 static void emit(const char *text) { fmtstr("%s", text); }
 
+/* The statement's own first text starts at the statement's column: a text
+ * that opens with a blank (a call whose "name =" went, a GOTO) drops the
+ * blank there, so that the statement lines up with its neighbours and never
+ * looks guarded by an IF above it. The text of an IF's body keeps it. */
+static const char *lead_blank(void) { return ax.lead >= 0 && cl_st()->linelen == ax.lead ? "" : " "; }
+
+/* A name into one of the name lists (action 42, GOTO labels). */
+static void list_insert(cl_tree *tree, const cl_token *token)
+{
+    cl_state *st = cl_st();
+    cl_symbol *rec = (cl_symbol *)vmalcp_handler(st->sympool, CL_SYMBOL_SIZE, 8192);
+    if (!rec) {
+        st->status = CL_NOMEM;
+        return;
+    }
+    memset(rec, 0, CL_SYMBOL_SIZE);
+    char name[CL_NAMEBUF];
+    read_name(token, name);
+    memcpy(rec->name, name, CL_NAME_KEYLEN);
+    if (ztrebld(tree, rec, CL_NAME_KEYLEN, CL_NAME_KEYPOS) != rec)
+        vmfree_handler(st->sympool, rec, CL_SYMBOL_SIZE, 8192);
+}
+
+void cl_write_label(const char *label)
+{
+    cl_symbol key;
+    memset(&key, 0, sizeof key);
+    memcpy(key.name, label, CL_NAME_KEYLEN);
+    /* A label that no GOTO names stays for the reader, as a comment: C
+     * would warn of a label never used. */
+    if (ztrefnd(&gotos, &key, CL_NAME_KEYLEN, CL_NAME_KEYPOS))
+        fmtstr("%b: ; ", label);
+    else
+        fmtstr("/* %b: */ ", label);
+}
+
 static void pad(void)
 {
     cl_state *st = cl_st();
@@ -125,8 +197,9 @@ static void emit_ref(const cl_symbol *sym)
     fmtstr(is_outparm_sym(sym) ? "*%b" : "%b", pname(sym));
 }
 
-/* The character length a copy into the symbol may use. */
-static int char_length(const cl_symbol *sym) { return sym && sym->length ? sym->length : 32; }
+/* The character length a copy into the symbol may use; an array's is that
+ * of its elements as declared, 0 too. */
+static int char_length(const cl_symbol *sym) { return sym && (sym->length || sym->array) ? sym->length : 32; }
 
 /* Find or insert a name; a new symbol gets its prefixed name. */
 static cl_symbol *find_or_insert(const char *name, int *created)
@@ -192,6 +265,39 @@ static int head_position(void)
     if (ax.tgtpos < 0 || ax.tgtpos >= st->linelen)
         return -1;
     return memchr(st->line + ax.tgtpos, '=', (size_t)(st->linelen - ax.tgtpos)) ? ax.tgtpos : -1;
+}
+
+static int pool_room(void **buf, size_t *cap, size_t need);
+
+/* An element of a character array as the assignment's target: its text
+ * (the name and the subscript written so far) is where copies go. */
+static void capture_element_target(void)
+{
+    cl_state *st = cl_st();
+    cl_symbol *tg = assign_target();
+    ax.elem_len = 0;
+    if (!tg || !tg->array || tg->type != 'c' || ax.tgtpos < 0 || ax.tgtpos > st->linelen)
+        return;
+    int from = ax.tgtpos, to = st->linelen;
+    while (from < to && st->line[from] == ' ')
+        from++;
+    while (to > from && st->line[to - 1] == ' ')
+        to--;
+    if (to <= from || pool_room((void **)&ax.elem, &ax.elem_cap, (size_t)(to - from) + 1) != CL_OK)
+        return;
+    memcpy(ax.elem, st->line + from, (size_t)(to - from));
+    ax.elem[to - from] = '\0';
+    ax.elem_len = to - from;
+}
+
+/* Where a character value assigned to the target goes: the element of an
+ * array, else the variable. */
+static void emit_destination(const cl_symbol *tg)
+{
+    if (ax.elem_len > 0 && tg && tg->array)
+        fmtstr("%s", ax.elem);
+    else
+        fmtstr("%b", pname(tg));
 }
 
 /* Takes the "name =" of the assignment off the line: at call depth 0 the
@@ -519,6 +625,7 @@ static void array_complete(void)
     st->line[st->linelen] = '\0';
     if (a->temporary) {
         sym->arraykind = CL_ARRAY_STORAGE;
+        sym->length = (uint16_t)(a->have_len ? a->len : 8);
         if (chr) {
             if (!a->have_len)
                 emit("[8+1]");
@@ -534,6 +641,11 @@ static void array_complete(void)
         return;
     }
     sym->arraykind = CL_ARRAY_POINTERS;
+    /* a pointer to each element: the elements have their own lengths */
+    if (chr && a->dim_end > 0 && a->dim_end <= st->linelen) {
+        st->linelen = a->dim_end;
+        st->line[st->linelen] = '\0';
+    }
     if (a->name_pos < 0 || a->name_pos > st->linelen || cl_linegrow(1) != CL_OK)
         return;
     memmove(st->line + a->name_pos + 1, st->line + a->name_pos, (size_t)(st->linelen - a->name_pos));
@@ -549,6 +661,14 @@ static void array_complete(void)
         a->elems[i] = e;
     }
     a->nelems = n;
+    /* a text copied into an element is cut to the shortest element */
+    if (chr) {
+        int shortest = 0;
+        for (int i = 0; i < n; i++)
+            if (!shortest || char_length(a->elems[i]) < shortest)
+                shortest = char_length(a->elems[i]);
+        sym->length = (uint16_t)shortest;
+    }
     emit(" = {");
     for (int i = 0; i < n; i++) {
         const cl_symbol *e = a->elems[i];
@@ -577,11 +697,17 @@ static void array_complete(void)
 static void emit_token(const cl_token *token)
 {
     cl_state *st = cl_st();
+    if (ax.goto_next) {
+        ax.goto_next = 0;
+        if (st->pass1)
+            list_insert(&gotos, token); /* the label a GOTO names */
+    }
     if (st->put_pending && token->kind == 5) {
         format_ref(token);
         return;
     }
-    if (st->in_assign && st->cursym && st->cursym->type == 'c' && st->calldepth == 0 && !st->in_decl) {
+    if (st->in_assign && st->cursym && st->cursym->type == 'c' && st->calldepth == 0 && !st->in_decl &&
+        !st->subscript_open) {
         st->numlit_pending = 0;
         return;
     }
@@ -601,23 +727,7 @@ static void emit_token(const cl_token *token)
     st->numlit_pending = 0;
 }
 
-static int insert_compare_head(const cl_symbol *left, int oplen);
-
-/* Two character variables compared: the string routine of the operator, as
-   for a literal; C would otherwise compare their addresses. */
-static int compare_variables(const cl_symbol *left, const cl_symbol *right)
-{
-    cl_state *st = cl_st();
-    int op = st->opcode;
-    if (op < 0 || op > 4)
-        return 0;
-    int oplen = (op == 1 || op == 2) ? 1 : 2;
-    if (!insert_compare_head(left, oplen))
-        return 0;
-    cl_lineback(oplen);
-    fmtstr(",%b)", pname(right));
-    return 1;
-}
+static int string_compare(int right, int right_chr, cl_symbol *right_var);
 
 /* ---- variable reference (action 6) ---- */
 
@@ -661,7 +771,8 @@ static void varref(void)
         sym->assigned = 1;
     }
     cl_symbol *prev = st->prevsym;
-    if (st->in_assign) {
+    /* (a subscript is a number, whatever it indexes) */
+    if (st->in_assign && !st->subscript_open) {
         call_frame *f = &ax.frames[st->calldepth];
         if (st->calldepth == 0 && sym->type == 'c') {
             cl_symbol *tg = assign_target();
@@ -673,18 +784,24 @@ static void varref(void)
         } else if (prev && prev->type == 'c' && st->calldepth == 0) {
             sym->type = 'c';
         }
-        if (sym->type == 'c' && prev && prev->type == 'c' && st->calldepth == 0 && !sym->array &&
-            !prev->array) {
-            if (prev != sym) {
+        /* the target of a copy: an element of an array, else the
+           previous symbol (the target itself) */
+        cl_symbol *tg = assign_target();
+        cl_symbol *dst = tg && tg->array ? tg : prev;
+        if (sym->type == 'c' && dst && dst->type == 'c' && st->calldepth == 0 &&
+            (!dst->array || (dst == tg && ax.elem_len > 0))) {
+            if (dst != sym || dst->array) {
                 /* character = character: a bounded copy into the target */
-                head_for_copy(prev);
-                fmtstr(" strncpyn( %b, %i, %b", pname(prev), char_length(prev), pname(sym));
-                if (sym->assigned)
+                head_for_copy(dst);
+                fmtstr("%sstrncpyn( ", lead_blank());
+                emit_destination(dst);
+                fmtstr(", %i, %b", char_length(dst), pname(sym));
+                if (sym->assigned || sym->array)
                     st->strncpyn_open = 1; /* closed at "]" or at the statement end */
                 else
                     emit(")");
-                prev->assigned = 1;
-                set_output_scope(prev);
+                dst->assigned = 1;
+                set_output_scope(dst);
                 return;
             }
             if (st->charcmp) {
@@ -694,9 +811,16 @@ static void varref(void)
             }
         }
     }
-    if (!st->in_assign && st->charcmp && st->calldepth == 0 && sym->type == 'c' && prev &&
-        prev->type == 'c' && prev != sym && compare_variables(prev, sym))
+    /* The right operand of a comparison of character values (an element's
+       comparison ends after its subscript). */
+    if (!st->in_assign && st->charcmp && st->calldepth == 0 && string_compare(st->linelen, 0, sym)) {
+        fmtstr("%b", pname(sym));
+        if (sym->array)
+            ax.close_at_sub = ax.nsub + 1;
+        else
+            emit(")");
         return;
+    }
     if (st->missing_pending && sym->type == 'c') {
         char *p = NULL;
         for (int i = st->linelen - 8; i >= 0 && !p; i--)
@@ -743,11 +867,14 @@ static void call_start(void)
     if (strfn)
         st->strfndepth++;
     int depth = st->calldepth;
-    if (depth >= CL_CLOSE_DEPTH - 1)
+    if (depth >= CL_CLOSE_DEPTH - 1) {
+        ax.too_deep = 1;
         return;
+    }
     call_frame *f = &ax.frames[depth + 1];
     memset(f, 0, sizeof *f);
     f->holder = -1;
+    f->strfn = strfn || name_is(nm, "PUT");
     /* The call writes into its destination argument: "name =" goes. */
     if ((strfn || name_is(nm, "PUT")) && st->in_assign && blank_assignment_head()) {
         cl_symbol *tg = assign_target();
@@ -781,26 +908,29 @@ static void call_start(void)
     for (int i = 0; i < n; i++)
         lower[i] = (char)tolower((unsigned char)nm[i]);
     lower[n] = 0;
+    const char *sp = lead_blank();
+    f->start = st->linelen;
     if (name_is(nm, "MAX")) {
-        emit(" nmax(");
+        fmtstr("%snmax(", sp);
         f->holder = st->linelen - 1;
         emit("       ,");
     } else if (name_is(nm, "INT")) {
-        emit(" dmint(");
+        fmtstr("%sdmint(", sp);
     } else if (name_is(nm, "PUT")) {
+        /* the blank becomes the 'n' or 'c' of the routine's name */
         fmtstr(" %s(", lower);
     } else if (inplace) {
         emit("(");
     } else if (name_is(nm, "DMNORM")) {
-        emit(" dmnormcp(");
+        fmtstr("%sdmnormcp(", sp);
     } else if (name_is(nm, "MISSING")) {
-        fmtstr(" %sn(", lower);
+        fmtstr("%s%sn(", sp, lower);
     } else if (counted) {
-        fmtstr(" %s(", lower);
+        fmtstr("%s%s(", sp, lower);
         f->holder = st->linelen - 1;
         emit("       ,");
     } else {
-        fmtstr(" %s(", lower);
+        fmtstr("%s%s(", sp, lower);
     }
 }
 
@@ -826,8 +956,12 @@ static void call_end(void)
         dest = 1;
     }
     cl_symbol *tg = assign_target();
-    if (dest && tg)
-        fmtstr(", %b", pname(tg));
+    /* the target, with its length: the value is cut to it */
+    if (dest && tg) {
+        emit(", ");
+        emit_destination(tg);
+        fmtstr(", %d", char_length(tg));
+    }
     if (f->holder >= 0) {
         /* Write this call's own count over its own place holder. */
         if (f->holder + 9 <= st->linelen && memcmp(st->line + f->holder, "(       ,", 9) == 0) {
@@ -843,6 +977,9 @@ static void call_end(void)
         st->strfndepth--;
     st->calldepth = depth - 1;
     fmtstr("%c", st->closing[st->calldepth] ? st->closing[st->calldepth] : ')');
+    /* a text compared with this call's value */
+    if (f->strfn && st->calldepth == 0 && !st->in_assign && st->charcmp && string_compare(f->start, 1, NULL))
+        emit(")");
 }
 
 /* ---- left operands ---- */
@@ -859,7 +996,18 @@ static int operand_start(int end)
     while (p > 0 && l[p - 1] == ' ')
         p--;
     int start = p;
-    if (p > 0 && (l[p - 1] == ')' || l[p - 1] == ']')) {
+    if (p > 0 && l[p - 1] == '"') {
+        /* a C string: back to its opening quote */
+        int i = p - 2;
+        for (; i >= 0; i--) {
+            int esc = 0;
+            while (i - 1 - esc >= 0 && l[i - 1 - esc] == '\\')
+                esc++;
+            if (l[i] == '"' && esc % 2 == 0)
+                break;
+        }
+        start = i < 0 ? 0 : i;
+    } else if (p > 0 && (l[p - 1] == ')' || l[p - 1] == ']')) {
         char close = l[p - 1], open = close == ')' ? '(' : '[';
         int depth = 0, i = p - 1;
         for (; i >= 0; i--) {
@@ -987,35 +1135,110 @@ static const char *compare_routine(int op, int negate)
     return negate ? nfn[op] : fn[op];
 }
 
-/* Puts the comparison routine in front of the left operand: the variable
-   that stands just before the operator. 0 when it does not stand there. */
-static int insert_compare_head(const cl_symbol *left, int oplen)
+/* The comparison operator that stands just before line offset `end`
+ * (blanks skipped): where it starts, or -1. */
+static int operator_before(int end)
+{
+    const char *l = cl_st()->line;
+    static const char *const ops[] = {"==", "!=", "<=", ">=", "<", ">"};
+    while (end > 0 && l[end - 1] == ' ')
+        end--;
+    for (size_t i = 0; i < sizeof ops / sizeof ops[0]; i++) {
+        int n = (int)strlen(ops[i]);
+        if (end >= n && memcmp(l + end - n, ops[i], (size_t)n) == 0)
+            return end - n;
+    }
+    return -1;
+}
+
+/* The symbol that an operand's text prints, or NULL. */
+static cl_symbol *printed_symbol(const char *text, int len)
 {
     cl_state *st = cl_st();
-    const char *head = compare_routine(st->opcode, st->negate);
-    const char *pn = left ? pname(left) : "";
-    int nl = (int)strlen(pn);
-    int at = st->linelen - oplen - nl;
-    if (nl == 0 || at < 0 || memcmp(st->line + at, pn, (size_t)nl) != 0 ||
-        (at > 0 && (isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_')))
+    for (int i = 0; i < len; i++)
+        if (!isalnum((unsigned char)text[i]) && text[i] != '_')
+            return NULL;
+    cl_symbol *sym = NULL;
+    if (st->opt_prefix && len > st->prefixlen && memcmp(text, st->prefix, (size_t)st->prefixlen) == 0)
+        sym = cl_lookup(text + st->prefixlen, len - st->prefixlen);
+    if (!sym || strlen(pname(sym)) != (size_t)len || memcmp(pname(sym), text, (size_t)len) != 0)
+        sym = cl_lookup(text, len);
+    return sym && strlen(pname(sym)) == (size_t)len && memcmp(pname(sym), text, (size_t)len) == 0 ? sym : NULL;
+}
+
+/* Routines whose value is a text, as the translation writes their calls. */
+static int string_call(const char *text, int len)
+{
+    static const char *const fns[] = {"substr(", "upcase(", "left(", "trim(", "strip(", "dmnormcp(", "nput(", "cput("};
+    for (size_t i = 0; i < sizeof fns / sizeof fns[0]; i++) {
+        int n = (int)strlen(fns[i]);
+        if (len > n && memcmp(text, fns[i], (size_t)n) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+/* A comparison of texts: C would compare their addresses. When the operator
+ * stands before line offset `right` and the operands are texts (the right
+ * one is when `right_chr` says so or when `right_var` is a character
+ * variable; the left one when it is a C string, a call of a string routine
+ * or a character variable), the string routine of the operator goes in front
+ * of the left operand and a comma takes the operator's place; the caller
+ * ends the call with ")" after the right operand. A variable of no known
+ * type compared with a text becomes character. */
+static int string_compare(int right, int right_chr, cl_symbol *right_var)
+{
+    cl_state *st = cl_st();
+    int op = st->opcode;
+    int opstart = operator_before(right);
+    if (op < 0 || op > 4 || opstart < 0)
         return 0;
-    if (at > 0 && st->line[at - 1] == '*')
-        at--;
+    int lend = opstart;
+    while (lend > 0 && st->line[lend - 1] == ' ')
+        lend--;
+    int lstart = operand_start(lend);
+    if (lstart >= lend)
+        return 0;
+    const char *l = st->line + lstart;
+    int llen = lend - lstart;
+    cl_symbol *lsym = printed_symbol(l, llen);
+    if (!lsym && l[llen - 1] == ']') {
+        /* an element of a character array */
+        const char *b = memchr(l, '[', (size_t)llen);
+        cl_symbol *arr = b ? printed_symbol(l, (int)(b - l)) : NULL;
+        if (arr && arr->array && arr->type == 'c')
+            lsym = arr;
+    }
+    int left_chr = l[0] == '"' || string_call(l, llen) || (lsym && lsym->type == 'c');
+    int left_open = lsym && lsym->type == 0;
+    right_chr = right_chr || (right_var && right_var->type == 'c');
+    int right_open = right_var && right_var->type == 0;
+    /* texts on both sides, one of them known to be a text */
+    if (!(left_chr || left_open) || !(right_chr || right_open || !right_var) || !(left_chr || right_chr))
+        return 0;
+    if (left_open)
+        lsym->type = 'c';
+    if (right_open)
+        right_var->type = 'c';
+    const char *head = compare_routine(op, st->negate);
     int hl = (int)strlen(head);
-    if (cl_linegrow(hl) != CL_OK)
+    if (cl_linegrow(hl + 1) != CL_OK)
         return 0;
-    memmove(st->line + at + hl, st->line + at, (size_t)(st->linelen - at));
-    memcpy(st->line + at, head, (size_t)hl);
+    char *line = st->line;
+    /* the operator (and the blanks around it) become a comma */
+    memmove(line + lend + 1, line + right, (size_t)(st->linelen - right));
+    line[lend] = ',';
+    st->linelen += lend + 1 - right;
+    memmove(line + lstart + hl, line + lstart, (size_t)(st->linelen - lstart));
+    memcpy(line + lstart, head, (size_t)hl);
     st->linelen += hl;
-    st->line[st->linelen] = '\0';
+    line[st->linelen] = '\0';
     return 1;
 }
 
 static void char_compare(const cl_token *token)
 {
     cl_state *st = cl_st();
-    if (st->cursym && st->cursym->type == 0)
-        st->cursym->type = 'c';
     int op = st->opcode;
     if (op < 0 || op > 4) {
         xpslog("%1zMorvex: Code generation failed, unsupported operator.");
@@ -1028,12 +1251,14 @@ static void char_compare(const cl_token *token)
         pbuf(1);
         return;
     }
-    int oplen = (op == 1 || op == 2) ? 1 : 2;
-    /* In front of the left operand; else after the nearest condition marker. */
-    if (!insert_compare_head(st->cursym, oplen))
-        ifinsertstr(compare_routine(op, st->negate));
-    cl_lineback(oplen);
-    emit(",");
+    /* With no operator before it the literal is the left operand: the
+       right one completes the comparison. */
+    if (!string_compare(st->linelen, 1, NULL)) {
+        if (token->blanks > 0)
+            emit(" ");
+        emit_literal(token);
+        return;
+    }
     emit_literal(token);
     emit(")");
 }
@@ -1082,7 +1307,9 @@ static void char_literal(const cl_token *token)
             return;
         }
         head_for_copy(tg);
-        fmtstr(" strncpyn( %b, %i,", pname(tg), char_length(tg));
+        fmtstr("%sstrncpyn( ", lead_blank());
+        emit_destination(tg);
+        fmtstr(", %i,", char_length(tg));
         tg->assigned = 1;
         set_output_scope(tg);
         emit_literal(token);
@@ -1142,24 +1369,6 @@ static void indent_step(int p)
     }
     int ind = st->indent + step;
     st->indent = ind < 0 ? 0 : ind > 32 ? 32 : ind;
-}
-
-/* ---- names of the option lists (action 42) ---- */
-
-static void list_insert(cl_tree *tree, const cl_token *token)
-{
-    cl_state *st = cl_st();
-    cl_symbol *rec = (cl_symbol *)vmalcp_handler(st->sympool, CL_SYMBOL_SIZE, 8192);
-    if (!rec) {
-        st->status = CL_NOMEM;
-        return;
-    }
-    memset(rec, 0, CL_SYMBOL_SIZE);
-    char name[CL_NAMEBUF];
-    read_name(token, name);
-    memcpy(rec->name, name, CL_NAME_KEYLEN);
-    if (ztrebld(tree, rec, CL_NAME_KEYLEN, CL_NAME_KEYPOS) != rec)
-        vmfree_handler(st->sympool, rec, CL_SYMBOL_SIZE, 8192);
 }
 
 /* ---- the action routine ---- */
@@ -1241,12 +1450,16 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         st->subscript_open = 0;
         ax.tgtpos = -1;
         ax.nsub = 0;
+        ax.close_at_sub = 0;
         array_release();
+        element_release();
         if (st->in_decl) {
             pbuf(1);
             cl_lineclear();
             st->in_decl = 0;
             st->declmode = 0;
+        } else if (ax.too_deep) {
+            cl_lineclear(); /* the statement is refused (process_input) */
         } else if (st->linelen > st->indent) {
             pbuf(1);
         } else {
@@ -1277,12 +1490,26 @@ static void action(cl_state *st, cl_token *token, int act, int p)
             ax.skip_equal = 0;
             return;
         }
-        emit(subst(p));
+        if (p == 4 && st->in_assign)
+            capture_element_target();
+        /* the loop variable's assignment ends with the first part of the
+           loop head: its bound and condition assign nothing */
+        if (p == 38 && st->in_assign && !st->in_decl) {
+            st->in_assign = 0;
+            ax.tgtpos = -1;
+        }
+        if (p == 13) {
+            fmtstr("%sgoto", lead_blank());
+            ax.goto_next = 1;
+        } else {
+            emit(subst(p));
+        }
         if (p == 5 && st->in_decl)
             ax.arr.in_init = 1;
         if (p == 5 && !st->in_decl) {
             pbuf(1);
             pad();
+            ax.lead = -1;
         }
         if (p == 11 && st->cursym && st->cursym->array) {
             st->subscript_open = 1;
@@ -1291,6 +1518,10 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         }
         if ((p == 12 || p == 35) && !st->in_decl && ax.nsub > 0 && ax.deref[--ax.nsub])
             emit(")");
+        if ((p == 12 || p == 35) && ax.close_at_sub && ax.nsub == ax.close_at_sub - 1) {
+            emit(")");
+            ax.close_at_sub = 0;
+        }
         if ((p == 12 || p == 35) && st->subscript_open) {
             st->subscript_open = 0;
             if (st->strncpyn_open) {
@@ -1298,11 +1529,15 @@ static void action(cl_state *st, cl_token *token, int act, int p)
                 st->strncpyn_open = 0;
             }
         }
-        if (p == 12 && st->in_decl)
+        if (p == 12 && st->in_decl) {
             ax.arr.head_end = st->linelen;
+            if (!ax.arr.dim_end)
+                ax.arr.dim_end = st->linelen;
+        }
         if (token && token->length == 4 && memcmp(token->text, "THEN", 4) == 0) {
             pbuf(1);
             pad();
+            ax.lead = -1; /* the body of the IF follows */
         }
         return;
     }
@@ -1312,11 +1547,13 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         xttklab(st->track, label);
         label[32] = 0;
         if (trimlen(label, 32) > 0)
-            fmtstr("%b: ; ", label);
+            cl_write_label(label);
         st->calldepth = 0;
         pad();
         if (token)
             token->blanks = 0;
+        ax.lead = st->linelen;
+        ax.too_deep = 0;
         return;
     }
     case 15:
@@ -1359,6 +1596,7 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         sym->assigned = 1;
         st->in_assign = 1;
         ax.tgtpos = st->linelen;
+        ax.elem_len = 0;
         ax.frames[0].args = 0;
         return;
     case 24:

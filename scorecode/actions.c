@@ -1371,341 +1371,457 @@ static void indent_step(int p)
     st->indent = ind < 0 ? 0 : ind > 32 ? 32 : ind;
 }
 
-/* ---- the action routine ---- */
+/* ---- the action routine: one function per action or group of actions,
+ * each called with the state, the token and the entry's parameter ---- */
 
-static void action(cl_state *st, cl_token *token, int act, int p)
+typedef void (*action_fn)(cl_state *st, cl_token *token, int act, int p);
+
+/* Action 1: statement closed, a character target, negation, tokenizer options. */
+static void act_marks(cl_state *st, cl_token *token, int act, int p)
 {
-    int created = 0;
-    cl_symbol *sym;
-    switch (act) {
-    case 1:
-        if (p == 1000) {
-            st->closed = 1;
-            return;
-        }
-        if (p == 2000) {
-            if (st->in_assign && st->target &&
-                memcmp(st->tgtname, st->target->name, CL_NAME_KEYLEN) == 0)
-                st->target->type = 'c';
-            return;
-        }
-        if (p == 500)
-            st->negate = 1;
-        else if (p == 501)
-            st->negate = 0;
-        xttksp(st->track, p % 100, p < 100 ? 1 : 0);
+    (void)token, (void)act;
+    if (p == 1000) {
+        st->closed = 1;
         return;
-    case 2:
-    case 3:
-        emit_token(token);
+    }
+    if (p == 2000) {
+        if (st->in_assign && st->target && memcmp(st->tgtname, st->target->name, CL_NAME_KEYLEN) == 0)
+            st->target->type = 'c';
         return;
-    case 4:
-    case 5:
-    case 43:
-        ax.blanks = token->blanks;
-        read_name(token, st->curname);
-        if (act == 5) {
-            ax.candidate = 1;
-            return;
-        }
-        if (act == 43)
-            ax.charout = 1;
-        varref();
-        return;
-    case 6:
-        varref();
-        return;
-    case 7:
-        call_start();
-        return;
-    case 8:
-    case 45:
-        sym = name_reference(token);
-        if (!sym)
-            return;
-        if (act == 8 || !inputvar(sym))
-            setscope(sym, 'a');
-        return;
-    case 9:
-        missing_test();
-        return;
-    case 10:
-        if (!st->closed) {
-            if (st->in_decl)
-                array_complete();
-            if (st->strncpyn_open)
-                emit(")");
-            emit(";");
-        }
-        st->closed = 0;
-        st->in_assign = 0;
-        st->opcode = 0;
-        st->strncpyn_open = 0;
+    }
+    if (p == 500)
+        st->negate = 1;
+    else if (p == 501)
         st->negate = 0;
-        st->calldepth = 0;
-        st->strfndepth = 0;
-        st->put_pending = st->substr_pending = st->dmnorm_pending = 0;
-        st->missing_pending = st->nmiss_pending = 0;
-        st->numlit_pending = 0;
-        st->subscript_open = 0;
-        ax.tgtpos = -1;
-        ax.nsub = 0;
-        ax.close_at_sub = 0;
-        array_release();
-        element_release();
-        if (st->in_decl) {
-            pbuf(1);
-            cl_lineclear();
-            st->in_decl = 0;
-            st->declmode = 0;
-        } else if (ax.too_deep) {
-            cl_lineclear(); /* the statement is refused (process_input) */
-        } else if (st->linelen > st->indent) {
-            pbuf(1);
-        } else {
-            cl_lineclear();
-        }
-        return;
-    case 11: {
-        read_name(token, st->name2);
-        int len = trimlen(st->name2, CL_NAMEBUF - 1) + (st->opt_prefix ? st->prefixlen : 0);
-        /* the '*' in front of an output parameter goes with its name */
-        if (is_outparm_sym(cl_lookup(st->name2, CL_NAMEBUF - 1)))
-            len++;
-        /* a '!' that ended the line ends it again afterwards */
-        int bang = st->linelen > 0 && st->line[st->linelen - 1] == '!';
-        if (bang)
-            cl_lineback(1);
-        if (len <= st->linelen)
-            cl_lineback(len);
-        if (bang)
-            emit("!");
+    xttksp(st->track, p % 100, p < 100 ? 1 : 0);
+}
+
+/* Actions 2 and 3: the token as text. */
+static void act_token(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)act, (void)p;
+    emit_token(token);
+}
+
+/* Actions 4, 5 and 43: a name read from the token; a reference (4), a call
+ * or a name (5), a character output (43). */
+static void act_name(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)p;
+    ax.blanks = token->blanks;
+    read_name(token, st->curname);
+    if (act == 5) {
+        ax.candidate = 1;
         return;
     }
-    case 13: {
-        if (p == 6 && st->indent > 3)
-            for (int i = 0; i < 3 && st->linelen > 0 && st->line[st->linelen - 1] == ' '; i++)
-                cl_lineback(1);
-        if (p == 20 && ax.skip_equal) {
-            ax.skip_equal = 0;
-            return;
-        }
-        if (p == 4 && st->in_assign)
-            capture_element_target();
-        /* the loop variable's assignment ends with the first part of the
-           loop head: its bound and condition assign nothing */
-        if (p == 38 && st->in_assign && !st->in_decl) {
-            st->in_assign = 0;
-            ax.tgtpos = -1;
-        }
-        if (p == 13) {
-            fmtstr("%sgoto", lead_blank());
-            ax.goto_next = 1;
-        } else {
-            emit(subst(p));
-        }
-        if (p == 5 && st->in_decl)
-            ax.arr.in_init = 1;
-        if (p == 5 && !st->in_decl) {
-            pbuf(1);
-            pad();
-            ax.lead = -1;
-        }
-        if (p == 11 && st->cursym && st->cursym->array) {
-            st->subscript_open = 1;
-            if (!st->in_decl && ax.nsub < CL_CLOSE_DEPTH)
-                ax.deref[ax.nsub++] = st->cursym->arraykind == CL_ARRAY_POINTERS && st->cursym->type != 'c';
-        }
-        if ((p == 12 || p == 35) && !st->in_decl && ax.nsub > 0 && ax.deref[--ax.nsub])
-            emit(")");
-        if ((p == 12 || p == 35) && ax.close_at_sub && ax.nsub == ax.close_at_sub - 1) {
-            emit(")");
-            ax.close_at_sub = 0;
-        }
-        if ((p == 12 || p == 35) && st->subscript_open) {
-            st->subscript_open = 0;
-            if (st->strncpyn_open) {
-                emit(")");
-                st->strncpyn_open = 0;
-            }
-        }
-        if (p == 12 && st->in_decl) {
-            ax.arr.head_end = st->linelen;
-            if (!ax.arr.dim_end)
-                ax.arr.dim_end = st->linelen;
-        }
-        if (token && token->length == 4 && memcmp(token->text, "THEN", 4) == 0) {
-            pbuf(1);
-            pad();
-            ax.lead = -1; /* the body of the IF follows */
-        }
-        return;
-    }
-    case 14: {
-        char label[40];
-        memset(label, ' ', sizeof label);
-        xttklab(st->track, label);
-        label[32] = 0;
-        if (trimlen(label, 32) > 0)
-            cl_write_label(label);
-        st->calldepth = 0;
-        pad();
-        if (token)
-            token->blanks = 0;
-        ax.lead = st->linelen;
-        ax.too_deep = 0;
-        return;
-    }
-    case 15:
+    if (act == 43)
+        ax.charout = 1;
+    varref();
+}
+
+/* Action 6: a reference to the name already read. */
+static void act_varref(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)token, (void)act, (void)p;
+    varref();
+}
+
+/* Actions 7 and 15: a call starts, a call ends. */
+static void act_call(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)token, (void)p;
+    if (act == 7)
+        call_start();
+    else
         call_end();
-        return;
-    case 16:
-        format_ref(token);
-        return;
-    case 17:
-        char_literal(token);
-        return;
-    case 19:
-        exponent();
-        return;
-    case 20:
-        if (p == 0 && st->prevop == 1)
-            emit(" -");
-        st->prevop = p;
-        return;
-    case 21:
-        indent_step(p);
-        return;
-    case 22:
-        st->charcmp = (int16_t)p;
-        return;
-    case 23:
-        read_name(token, st->tgtname);
-        sym = find_or_insert(st->tgtname, &created);
-        if (!sym)
-            return;
-        if (created) {
-            sym->kind = 'n';
-            sym->type = 'n';
-        }
-        st->target = sym;
-        become_current(sym);
-        if (sym->scope != 'a' && !sym->array)
-            setscope(sym, inputvar(sym) ? 'u' : 'o');
-        cnt_ref(sym);
-        sym->assigned = 1;
-        st->in_assign = 1;
-        ax.tgtpos = st->linelen;
-        ax.elem_len = 0;
-        ax.frames[0].args = 0;
-        return;
-    case 24:
-        st->elseif_pending = 0;
-        read_name(token, st->name2);
-        if (name_is(st->name2, "DMNORM")) {
-            char *w = NULL;
-            for (int i = st->linelen - 4; i >= 1 && !w; i--)
-                if (memcmp(st->line + i, "CALL", 4) == 0)
-                    w = st->line + i;
-            if (w) {
-                memset(w, ' ', 4);
-                cl_lineback(4);
-            }
-            emit("dmnormip");
-        }
-        return;
-    case 25:
-        st->elseif_pending = 0;
-        return;
-    case 26:
-        st->in_decl = 1;
-        st->declmode = 1;
-        st->array_pending = 1;
-        st->arraycount++;
-        return;
-    case 27:
-        if (st->calldepth >= 0 && st->calldepth <= CL_CLOSE_DEPTH) {
-            if (p == 1)
-                ax.frames[st->calldepth].args++;
-            else
-                ax.frames[st->calldepth].args = 0;
-        }
-        st->argcount = p == 1 ? st->argcount + 1 : 0;
-        return;
-    case 28:
-        st->elseif_pending = 1;
-        fmtnameref(st->name2);
-        return;
-    case 29:
-        read_name(token, st->curname);
-        sym = find_or_insert(st->curname, &created);
-        if (!sym)
-            return;
-        if (created) {
-            sym->used_as_name = 'n';
-            sym->type = 'n';
-        }
-        cnt_ref(sym);
-        st->target = sym;
-        become_current(sym);
-        return;
-    case 30: {
-        double v = 0;
-        if (xtoknum(token, &v) != 0)
-            v = 0;
-        sym = st->target;
-        if (!sym)
-            return;
-        if (sym->length == 0 && v > 0)
-            sym->length = (uint16_t)(v > 32767 ? 32767 : v);
-        sym->type = 'c';
-        if (sym->scope != 'a' && !inputvar(sym))
-            setscope(sym, 'o');
-        return;
-    }
-    case 31: {
-        char *l = st->line;
-        for (int i = st->linelen - 6; i >= 0; i--)
-            if (memcmp(l + i, "double", 6) == 0) {
-                memcpy(l + i, "char  ", 6);
-                break;
-            }
-        if (st->cursym)
-            st->cursym->type = 'c';
+}
+
+/* Actions 8 and 45: a local name (DROP), a retained one (RETAIN). */
+static void act_local(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)p;
+    cl_symbol *sym = name_reference(token);
+    if (sym && (act == 8 || !inputvar(sym)))
+        setscope(sym, 'a');
+}
+
+/* Action 9: a comparison with the missing value. */
+static void act_missing(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)token, (void)act, (void)p;
+    missing_test();
+}
+
+/* Action 10: the end of a statement. */
+static void act_statement_end(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act, (void)p;
+    if (!st->closed) {
         if (st->in_decl)
-            ax.arr.dollar = 1;
+            array_complete();
+        if (st->strncpyn_open)
+            emit(")");
+        emit(";");
+    }
+    st->closed = 0;
+    st->in_assign = 0;
+    st->opcode = 0;
+    st->strncpyn_open = 0;
+    st->negate = 0;
+    st->calldepth = 0;
+    st->strfndepth = 0;
+    st->put_pending = st->substr_pending = st->dmnorm_pending = 0;
+    st->missing_pending = st->nmiss_pending = 0;
+    st->numlit_pending = 0;
+    st->subscript_open = 0;
+    ax.tgtpos = -1;
+    ax.nsub = 0;
+    ax.close_at_sub = 0;
+    array_release();
+    element_release();
+    if (st->in_decl) {
+        pbuf(1);
+        cl_lineclear();
+        st->in_decl = 0;
+        st->declmode = 0;
+    } else if (ax.too_deep) {
+        cl_lineclear(); /* the statement is refused (process_input) */
+    } else if (st->linelen > st->indent) {
+        pbuf(1);
+    } else {
+        cl_lineclear();
+    }
+}
+
+/* Action 11: the name of an IN list goes off the line (it is written again
+ * in front of every comparison). */
+static void act_in_name(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    read_name(token, st->name2);
+    int len = trimlen(st->name2, CL_NAMEBUF - 1) + (st->opt_prefix ? st->prefixlen : 0);
+    /* the '*' in front of an output parameter goes with its name */
+    if (is_outparm_sym(cl_lookup(st->name2, CL_NAMEBUF - 1)))
+        len++;
+    /* a '!' that ended the line ends it again afterwards */
+    int bang = st->linelen > 0 && st->line[st->linelen - 1] == '!';
+    if (bang)
+        cl_lineback(1);
+    if (len <= st->linelen)
+        cl_lineback(len);
+    if (bang)
+        emit("!");
+}
+
+/* A subscript opens ("[") or closes ("]" or "-1]"). */
+static void subscript_mark(cl_state *st, int p)
+{
+    if (p == 11 && st->cursym && st->cursym->array) {
+        st->subscript_open = 1;
+        if (!st->in_decl && ax.nsub < CL_CLOSE_DEPTH)
+            ax.deref[ax.nsub++] = st->cursym->arraykind == CL_ARRAY_POINTERS && st->cursym->type != 'c';
+    }
+    if (p != 12 && p != 35)
+        return;
+    if (!st->in_decl && ax.nsub > 0 && ax.deref[--ax.nsub])
+        emit(")");
+    if (ax.close_at_sub && ax.nsub == ax.close_at_sub - 1) {
+        emit(")");
+        ax.close_at_sub = 0;
+    }
+    if (st->subscript_open) {
+        st->subscript_open = 0;
+        if (st->strncpyn_open) {
+            emit(")");
+            st->strncpyn_open = 0;
+        }
+    }
+    if (p == 12 && st->in_decl) {
+        ax.arr.head_end = st->linelen;
+        if (!ax.arr.dim_end)
+            ax.arr.dim_end = st->linelen;
+    }
+}
+
+/* Action 13: the operator or keyword text of code p, with what it opens or
+ * closes. */
+static void act_text(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act;
+    if (p == 6 && st->indent > 3)
+        for (int i = 0; i < 3 && st->linelen > 0 && st->line[st->linelen - 1] == ' '; i++)
+            cl_lineback(1);
+    if (p == 20 && ax.skip_equal) {
+        ax.skip_equal = 0;
         return;
     }
-    case 32: {
-        /* The operator by its meaning, symbol or mnemonic alike. */
-        char op[4] = {0};
-        int n = token && token->length < 4 ? token->length : 0;
-        for (int i = 0; i < n; i++)
-            op[i] = (char)toupper((unsigned char)token->text[i]);
-        if (!strcmp(op, "<") || !strcmp(op, "LT"))
-            st->opcode = 1;
-        else if (!strcmp(op, ">") || !strcmp(op, "GT"))
-            st->opcode = 2;
-        else if (!strcmp(op, "<=") || !strcmp(op, "LE"))
-            st->opcode = 3;
-        else if (!strcmp(op, ">=") || !strcmp(op, "GE"))
-            st->opcode = 4;
+    if (p == 4 && st->in_assign)
+        capture_element_target();
+    /* the loop variable's assignment ends with the first part of the loop
+       head: its bound and condition assign nothing */
+    if (p == 38 && st->in_assign && !st->in_decl) {
+        st->in_assign = 0;
+        ax.tgtpos = -1;
+    }
+    if (p == 13) {
+        fmtstr("%sgoto", lead_blank());
+        ax.goto_next = 1;
+    } else {
+        emit(subst(p));
+    }
+    if (p == 5 && st->in_decl)
+        ax.arr.in_init = 1;
+    if (p == 5 && !st->in_decl) {
+        pbuf(1);
+        pad();
+        ax.lead = -1;
+    }
+    subscript_mark(st, p);
+    if (token && token->length == 4 && memcmp(token->text, "THEN", 4) == 0) {
+        pbuf(1);
+        pad();
+        ax.lead = -1; /* the body of the IF follows */
+    }
+}
+
+/* Action 14: the start of a statement, with its label. */
+static void act_statement_start(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    char label[40];
+    memset(label, ' ', sizeof label);
+    xttklab(st->track, label);
+    label[32] = 0;
+    if (trimlen(label, 32) > 0)
+        cl_write_label(label);
+    st->calldepth = 0;
+    pad();
+    if (token)
+        token->blanks = 0;
+    ax.lead = st->linelen;
+    ax.too_deep = 0;
+}
+
+/* Actions 16 and 17: a format, a character literal. */
+static void act_literal(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)p;
+    if (act == 16)
+        format_ref(token);
+    else
+        char_literal(token);
+}
+
+/* Action 19: an exponent. */
+static void act_exponent(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)token, (void)act, (void)p;
+    exponent();
+}
+
+/* Action 20: a unary minus. */
+static void act_minus(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act;
+    if (p == 0 && st->prevop == 1)
+        emit(" -");
+    st->prevop = p;
+}
+
+/* Action 21: the indent. */
+static void act_indent(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)token, (void)act;
+    indent_step(p);
+}
+
+/* Action 22: the character comparison context. */
+static void act_charcmp(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act;
+    st->charcmp = (int16_t)p;
+}
+
+/* Action 23: the target of an assignment. */
+static void act_target(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    int created = 0;
+    read_name(token, st->tgtname);
+    cl_symbol *sym = find_or_insert(st->tgtname, &created);
+    if (!sym)
+        return;
+    if (created) {
+        sym->kind = 'n';
+        sym->type = 'n';
+    }
+    st->target = sym;
+    become_current(sym);
+    if (sym->scope != 'a' && !sym->array)
+        setscope(sym, inputvar(sym) ? 'u' : 'o');
+    cnt_ref(sym);
+    sym->assigned = 1;
+    st->in_assign = 1;
+    ax.tgtpos = st->linelen;
+    ax.elem_len = 0;
+    ax.frames[0].args = 0;
+}
+
+/* Action 24: CALL; CALL DMNORM normalises in place. */
+static void act_call_statement(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    st->elseif_pending = 0;
+    read_name(token, st->name2);
+    if (!name_is(st->name2, "DMNORM"))
+        return;
+    char *w = NULL;
+    for (int i = st->linelen - 4; i >= 1 && !w; i--)
+        if (memcmp(st->line + i, "CALL", 4) == 0)
+            w = st->line + i;
+    if (w) {
+        memset(w, ' ', 4);
+        cl_lineback(4);
+    }
+    emit("dmnormip");
+}
+
+/* Action 25: no else-if pending. */
+static void act_no_else_if(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act, (void)p;
+    st->elseif_pending = 0;
+}
+
+/* Action 26: ARRAY. */
+static void act_array(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act, (void)p;
+    st->in_decl = 1;
+    st->declmode = 1;
+    st->array_pending = 1;
+    st->arraycount++;
+}
+
+/* Action 27: the argument counter (p 1 counts, p 0 resets). */
+static void act_args(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act;
+    if (st->calldepth >= 0 && st->calldepth <= CL_CLOSE_DEPTH) {
+        if (p == 1)
+            ax.frames[st->calldepth].args++;
         else
-            st->opcode = 0; /* equality; not-equal is equality negated (1/500) */
-        return;
+            ax.frames[st->calldepth].args = 0;
     }
-    case 33:
-        /* the token's own text, as the tokenizer holds it */
-        if (token && token->text && token->length > 0)
-            lower_case_str((char *)token->text, token->length);
+    st->argcount = p == 1 ? st->argcount + 1 : 0;
+}
+
+/* Action 28: the name of an IN list written again. */
+static void act_in_item(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act, (void)p;
+    st->elseif_pending = 1;
+    fmtnameref(st->name2);
+}
+
+/* Action 29: a name that LENGTH or LABEL describes. */
+static void act_described(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    int created = 0;
+    read_name(token, st->curname);
+    cl_symbol *sym = find_or_insert(st->curname, &created);
+    if (!sym)
         return;
-    case 34:
+    if (created) {
+        sym->used_as_name = 'n';
+        sym->type = 'n';
+    }
+    cnt_ref(sym);
+    st->target = sym;
+    become_current(sym);
+}
+
+/* Action 30: the length of a LENGTH item. */
+static void act_length(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    double v = 0;
+    if (xtoknum(token, &v) != 0)
+        v = 0;
+    cl_symbol *sym = st->target;
+    if (!sym)
+        return;
+    if (sym->length == 0 && v > 0)
+        sym->length = (uint16_t)(v > 32767 ? 32767 : v);
+    sym->type = 'c';
+    if (sym->scope != 'a' && !inputvar(sym))
+        setscope(sym, 'o');
+}
+
+/* Action 31: a character declaration ("$"). */
+static void act_char_declaration(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act, (void)p;
+    char *l = st->line;
+    for (int i = st->linelen - 6; i >= 0; i--)
+        if (memcmp(l + i, "double", 6) == 0) {
+            memcpy(l + i, "char  ", 6);
+            break;
+        }
+    if (st->cursym)
+        st->cursym->type = 'c';
+    if (st->in_decl)
+        ax.arr.dollar = 1;
+}
+
+/* Action 32: the comparison operator, by its meaning (symbol or mnemonic). */
+static void act_operator(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    char op[4] = {0};
+    int n = token && token->length < 4 ? token->length : 0;
+    for (int i = 0; i < n; i++)
+        op[i] = (char)toupper((unsigned char)token->text[i]);
+    if (!strcmp(op, "<") || !strcmp(op, "LT"))
+        st->opcode = 1;
+    else if (!strcmp(op, ">") || !strcmp(op, "GT"))
+        st->opcode = 2;
+    else if (!strcmp(op, "<=") || !strcmp(op, "LE"))
+        st->opcode = 3;
+    else if (!strcmp(op, ">=") || !strcmp(op, "GE"))
+        st->opcode = 4;
+    else
+        st->opcode = 0; /* equality; not-equal is equality negated (1/500) */
+}
+
+/* Action 33: the token's own text in lower case, as the tokenizer holds it. */
+static void act_lower(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)st, (void)act, (void)p;
+    if (token && token->text && token->length > 0)
+        lower_case_str((char *)token->text, token->length);
+}
+
+/* Actions 34 and 35: a numeric literal pending, "+1". */
+static void act_numeric(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)p;
+    if (act == 34)
         st->numlit_pending = 1;
-        return;
-    case 35:
+    else
         emit("+1");
-        return;
-    case 36:
+}
+
+/* Actions 36, 39 and 46: PROC options, the code type, UDF_DB2. */
+static void act_proc_option(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token;
+    if (act == 39) {
+        st->codetype = p;
+    } else if (act == 46) {
+        st->udf = 1;
+    } else {
         switch (p) {
         case 1: st->opt_parmlist = 1; break;
         case 2: st->opt_cbtable = 1; break;
@@ -1714,129 +1830,151 @@ static void action(cl_state *st, cl_token *token, int act, int p)
         case 5: st->opt_xmlfile = 1; break;
         default: break;
         }
-        st->closed = 1;
+    }
+    st->closed = 1;
+}
+
+/* Action 37: PACKAGE=, the value as written, whatever its length. */
+static void act_package(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    int n = token->length > 0 ? token->length : 0;
+    char *pk = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
+    if (!pk) {
+        st->status = CL_NOMEM;
         return;
-    case 37: {
-        /* the value as written, whatever its length */
-        int n = token->length > 0 ? token->length : 0;
-        char *pk = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
-        if (!pk) {
-            st->status = CL_NOMEM;
-            return;
-        }
-        n = xtoknam(token, pk, n + 1, 100);
-        if (n < 0)
-            n = 0;
+    }
+    n = xtoknam(token, pk, n + 1, 100);
+    if (n < 0)
+        n = 0;
+    pk[n] = 0;
+    if (n >= 2 && (pk[0] == '\'' || pk[0] == '"') && pk[n - 1] == pk[0]) {
+        memmove(pk, pk + 1, (size_t)n - 2);
+        n -= 2;
         pk[n] = 0;
-        if (n >= 2 && (pk[0] == '\'' || pk[0] == '"') && pk[n - 1] == pk[0]) {
-            memmove(pk, pk + 1, (size_t)n - 2);
-            n -= 2;
-            pk[n] = 0;
-        }
-        st->package = pk;
-        st->packagesize = n + 1;
-        st->closed = 1;
+    }
+    st->package = pk;
+    st->packagesize = n + 1;
+    st->closed = 1;
+}
+
+/* Action 38: a LABEL description, kept as written: the writers make it safe
+ * where it goes (a C comment, a CDATA section). */
+static void act_description(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    if (!st->pass1 || !st->target || token->length < 2)
+        return;
+    int n = token->length - 2;
+    char *d = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
+    if (!d) {
+        st->status = CL_NOMEM;
         return;
     }
-    case 38: {
-        if (!st->pass1 || !st->target || token->length < 2)
-            return;
-        /* kept as written: the writers make it safe where it goes (a C
-           comment, a CDATA section) */
-        int n = token->length - 2;
-        char *d = (char *)vmalcp_handler(st->sympool, (size_t)n + 1, 8192);
-        if (!d) {
-            st->status = CL_NOMEM;
-            return;
-        }
-        memcpy(d, token->text + 1, (size_t)n);
-        d[n] = 0;
-        st->target->description = d;
+    memcpy(d, token->text + 1, (size_t)n);
+    d[n] = 0;
+    st->target->description = d;
+}
+
+/* Action 40: SELECT; without an expression its WHENs hold whole conditions. */
+static void act_select(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act, (void)p;
+    int plain = token->length == 6 && memcmp(token->text, "SELECT", 6) == 0 && token->kind != 3;
+    cl_token none = *token;
+    none.length = 0;
+    opensel(plain ? &none : token);
+    if (st->selstack)
+        st->selstack->group->open++;
+    if (!plain)
+        name_reference(token);
+}
+
+/* Action 41: WHEN, the SELECT expression as the left operand of its
+ * comparison. */
+static void act_when(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)act, (void)p;
+    st->elseif_pending = 1;
+    if (st->selstack && st->selstack->group->text[0] == 0) {
+        /* no expression to compare with: the WHEN's "==" is left out */
+        ax.skip_equal = 1;
         return;
     }
-    case 39:
-        st->codetype = p;
-        st->closed = 1;
-        return;
-    case 40: {
-        /* SELECT; without an expression: its WHENs hold whole conditions. */
-        int plain = token->length == 6 && memcmp(token->text, "SELECT", 6) == 0 && token->kind != 3;
-        cl_token none = *token;
-        none.length = 0;
-        opensel(plain ? &none : token);
-        if (st->selstack)
-            st->selstack->group->open++;
-        if (plain)
-            return;
-        sym = name_reference(token);
-        if (!sym)
-            return;
-        return;
-    }
-    case 41: {
-        st->elseif_pending = 1;
-        if (st->selstack && st->selstack->group->text[0] == 0) {
-            /* no expression to compare with: the WHEN's "==" is left out */
-            ax.skip_equal = 1;
-            return;
-        }
-        const char *pn = st->selstack ? fndname(st->selstack->group->text) : NULL;
-        /* the expression is the left operand of the WHEN's comparison */
-        if (pn)
-            become_current(cl_lookup(st->selstack->group->text, (int)strlen(st->selstack->group->text)));
-        if (pn)
-            fmtstr(outparm(st->selstack->group->text) && st->opt_parmlist ? "*%b" : "%b", pn);
-        else if (st->selstack)
-            fmtstr("%s", st->selstack->group->text);
-        return;
-    }
-    case 42:
-        if (p == 1)
-            list_insert(&st->invarlist, token);
-        else
-            list_insert(&st->outvarlist, token);
-        st->closed = 1;
-        return;
-    case 44:
-        if (p == 1) {
-            char buf[101];
-            int n = xtoknam(token, buf, (int)sizeof buf, 100);
-            if (n < 0)
-                n = 0;
-            if (n > 32)
-                n = 32;
-            memcpy(st->prefix, buf, (size_t)n);
-            st->prefix[n] = 0;
-            st->prefixlen = n;
-            st->opt_prefix = 1;
-        } else {
-            st->opt_prefix = 0;
-        }
-        st->closed = 1;
-        return;
-    case 46:
-        st->udf = 1;
-        st->closed = 1;
-        return;
-    case 47:
-        /* A DO inside a SELECT group counts in that group, so that an inner
-           SELECT's END never takes the count of an outer group's DO. */
-        if (st->selstack)
-            st->selstack->group->open++;
-        return;
-    case 48:
-        if (st->selstack) {
-            cl_selgroup *g = st->selstack->group;
-            if (g->open <= 1)
-                closesel();
-            else
-                g->open--;
-        }
-        return;
-    default:
-        return;
+    const char *pn = st->selstack ? fndname(st->selstack->group->text) : NULL;
+    if (pn) {
+        become_current(cl_lookup(st->selstack->group->text, (int)strlen(st->selstack->group->text)));
+        fmtstr(outparm(st->selstack->group->text) && st->opt_parmlist ? "*%b" : "%b", pn);
+    } else if (st->selstack) {
+        fmtstr("%s", st->selstack->group->text);
     }
 }
+
+/* Action 42: a name of the INVAR(S)= (p 1) or OUTVAR(S)= (p 2) list. */
+static void act_list_item(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act;
+    list_insert(p == 1 ? &st->invarlist : &st->outvarlist, token);
+    st->closed = 1;
+}
+
+/* Action 44: VARPREFIX= (p 1) or NOVARPREFIX (p 0). */
+static void act_prefix(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)act;
+    if (p == 1) {
+        char buf[101];
+        int n = xtoknam(token, buf, (int)sizeof buf, 100);
+        if (n < 0)
+            n = 0;
+        if (n > 32)
+            n = 32;
+        memcpy(st->prefix, buf, (size_t)n);
+        st->prefix[n] = 0;
+        st->prefixlen = n;
+        st->opt_prefix = 1;
+    } else {
+        st->opt_prefix = 0;
+    }
+    st->closed = 1;
+}
+
+/* Actions 47 and 48: a DO inside a SELECT group and an END. A DO counts in
+ * its group, so that an inner SELECT's END never takes the count of an outer
+ * group's DO; the END of the group itself pops it. */
+static void act_block(cl_state *st, cl_token *token, int act, int p)
+{
+    (void)token, (void)p;
+    if (!st->selstack)
+        return;
+    cl_selgroup *g = st->selstack->group;
+    if (act == 47)
+        g->open++;
+    else if (g->open <= 1)
+        closesel();
+    else
+        g->open--;
+}
+
+/* The actions by number; the others (12, 18, 49) do nothing. */
+static const action_fn actions[49] = {
+    [1] = act_marks,       [2] = act_token,          [3] = act_token,
+    [4] = act_name,        [5] = act_name,           [6] = act_varref,
+    [7] = act_call,        [8] = act_local,          [9] = act_missing,
+    [10] = act_statement_end, [11] = act_in_name,    [13] = act_text,
+    [14] = act_statement_start, [15] = act_call,     [16] = act_literal,
+    [17] = act_literal,    [19] = act_exponent,      [20] = act_minus,
+    [21] = act_indent,     [22] = act_charcmp,       [23] = act_target,
+    [24] = act_call_statement, [25] = act_no_else_if, [26] = act_array,
+    [27] = act_args,       [28] = act_in_item,       [29] = act_described,
+    [30] = act_length,     [31] = act_char_declaration, [32] = act_operator,
+    [33] = act_lower,      [34] = act_numeric,       [35] = act_numeric,
+    [36] = act_proc_option, [37] = act_package,      [38] = act_description,
+    [39] = act_proc_option, [40] = act_select,       [41] = act_when,
+    [42] = act_list_item,  [43] = act_name,          [44] = act_prefix,
+    [45] = act_local,      [46] = act_proc_option,   [47] = act_block,
+    [48] = act_block,
+};
 
 int cspars(void *parser, cl_token *token, cl_entry *entry)
 {
@@ -1846,8 +1984,8 @@ int cspars(void *parser, cl_token *token, cl_entry *entry)
         return 0;
     static cl_token none;
     cl_token *tk = token ? token : &none;
-    if (entry->action >= 1 && entry->action <= 48)
-        action(st, tk, entry->action, entry->nparms > 0 ? entry->parm : 0);
+    if (entry->action >= 1 && entry->action <= 48 && actions[entry->action])
+        actions[entry->action](st, tk, entry->action, entry->nparms > 0 ? entry->parm : 0);
     st->lastline = tk->position >> 8;
     return 0;
 }

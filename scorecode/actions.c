@@ -60,12 +60,25 @@ static struct {
     char *elem;        /* the array element an assignment targets, as written (text pool) */
     size_t elem_cap;
     int elem_len;      /* 0: the target is no array element */
+    int cmp_value;     /* the assignment's value is a comparison */
+    uint8_t tgt_type;  /* the target's type before its value was read */
     array_decl arr;
 } ax;
 
 /* The labels that GOTO statements name (pass 1 finds them all, pass 2
  * writes the labels); records from the symbol pool, kept for the run. */
 static cl_tree gotos;
+
+/* Assignments whose value is a comparison, by their number in the pass:
+ * pass 1 meets the operator only after it has read the left operand as the
+ * value to copy; pass 2 knows it from the start (text pool, kept for the
+ * run). */
+static struct {
+    int *seq;
+    size_t cap;
+    int n;
+    int next; /* the number of the next assignment of the pass */
+} cmps;
 
 static void array_release(void)
 {
@@ -95,10 +108,17 @@ void cl_actions_reset(void)
     ax.lead = -1;
 }
 
+void cl_actions_begin_pass(void)
+{
+    cl_actions_reset();
+    cmps.next = 0;
+}
+
 /* A new state block: what the last run kept lived in its pools, now gone. */
 void cl_actions_begin_run(void)
 {
     memset(&gotos, 0, sizeof gotos);
+    memset(&cmps, 0, sizeof cmps);
     memset(&ax, 0, sizeof ax);
     ax.tgtpos = -1;
     ax.lead = -1;
@@ -140,6 +160,14 @@ static void emit(const char *text) { fmtstr("%s", text); }
  * blank there, so that the statement lines up with its neighbours and never
  * looks guarded by an IF above it. The text of an IF's body keeps it. */
 static const char *lead_blank(void) { return ax.lead >= 0 && cl_st()->linelen == ax.lead ? "" : " "; }
+
+/* Texts compared here go through the string routines: in a condition, or
+ * in an assignment whose value is a comparison, outside any call. */
+static int texts_compare(void)
+{
+    cl_state *st = cl_st();
+    return st->calldepth == 0 && (st->in_assign ? ax.cmp_value : st->charcmp);
+}
 
 /* A name into one of the name lists (action 42, GOTO labels). */
 static void list_insert(cl_tree *tree, const cl_token *token)
@@ -707,7 +735,7 @@ static void emit_token(const cl_token *token)
         return;
     }
     if (st->in_assign && st->cursym && st->cursym->type == 'c' && st->calldepth == 0 && !st->in_decl &&
-        !st->subscript_open) {
+        !st->subscript_open && !ax.cmp_value) {
         st->numlit_pending = 0;
         return;
     }
@@ -772,7 +800,7 @@ static void varref(void)
     }
     cl_symbol *prev = st->prevsym;
     /* (a subscript is a number, whatever it indexes) */
-    if (st->in_assign && !st->subscript_open) {
+    if (st->in_assign && !st->subscript_open && !ax.cmp_value) {
         call_frame *f = &ax.frames[st->calldepth];
         if (st->calldepth == 0 && sym->type == 'c') {
             cl_symbol *tg = assign_target();
@@ -813,7 +841,7 @@ static void varref(void)
     }
     /* The right operand of a comparison of character values (an element's
        comparison ends after its subscript). */
-    if (!st->in_assign && st->charcmp && st->calldepth == 0 && string_compare(st->linelen, 0, sym)) {
+    if (texts_compare() && string_compare(st->linelen, 0, sym)) {
         fmtstr("%b", pname(sym));
         if (sym->array)
             ax.close_at_sub = ax.nsub + 1;
@@ -876,7 +904,7 @@ static void call_start(void)
     f->holder = -1;
     f->strfn = strfn || name_is(nm, "PUT");
     /* The call writes into its destination argument: "name =" goes. */
-    if ((strfn || name_is(nm, "PUT")) && st->in_assign && blank_assignment_head()) {
+    if ((strfn || name_is(nm, "PUT")) && st->in_assign && !ax.cmp_value && blank_assignment_head()) {
         cl_symbol *tg = assign_target();
         if (tg)
             tg->type = 'c';
@@ -957,7 +985,7 @@ static void call_end(void)
     }
     cl_symbol *tg = assign_target();
     /* the target, with its length: the value is cut to it */
-    if (dest && tg) {
+    if (dest && tg && !ax.cmp_value) {
         emit(", ");
         emit_destination(tg);
         fmtstr(", %d", char_length(tg));
@@ -978,7 +1006,7 @@ static void call_end(void)
     st->calldepth = depth - 1;
     fmtstr("%c", st->closing[st->calldepth] ? st->closing[st->calldepth] : ')');
     /* a text compared with this call's value */
-    if (f->strfn && st->calldepth == 0 && !st->in_assign && st->charcmp && string_compare(f->start, 1, NULL))
+    if (f->strfn && texts_compare() && string_compare(f->start, 1, NULL))
         emit(")");
 }
 
@@ -1281,7 +1309,7 @@ static void numeric_literal(const cl_token *token)
 static void char_literal(const cl_token *token)
 {
     cl_state *st = cl_st();
-    if (st->in_assign) {
+    if (st->in_assign && !ax.cmp_value) {
         if (st->calldepth > 0) {
             if (st->put_pending && token->kind == 5)
                 format_ref(token);
@@ -1318,7 +1346,7 @@ static void char_literal(const cl_token *token)
             char_compare(token);
         return;
     }
-    if (!st->charcmp || st->calldepth > 0) {
+    if (!texts_compare()) {
         if (st->put_pending && token->kind == 5)
             format_ref(token);
         else
@@ -1369,6 +1397,36 @@ static void indent_step(int p)
     }
     int ind = st->indent + step;
     st->indent = ind < 0 ? 0 : ind > 32 ? 32 : ind;
+}
+
+/* ---- an assignment whose value is a comparison ---- */
+
+static int is_comparison_value(int seq)
+{
+    int lo = 0, hi = cmps.n;
+    while (lo < hi) {
+        int mid = (lo + hi) / 2;
+        if (cmps.seq[mid] < seq)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < cmps.n && cmps.seq[lo] == seq;
+}
+
+/* The operator of a comparison at the assignment's own level: the value is
+ * a truth, the left operand no text to copy. Pass 1 gives the target back
+ * the type it had and notes the assignment for pass 2. */
+static void comparison_value(cl_state *st)
+{
+    ax.cmp_value = 1;
+    if (!st->pass1)
+        return;
+    cl_symbol *tg = assign_target();
+    if (tg)
+        tg->type = ax.tgt_type;
+    if (pool_room((void **)&cmps.seq, &cmps.cap, ((size_t)cmps.n + 1) * sizeof(int)) == CL_OK)
+        cmps.seq[cmps.n++] = cmps.next - 1;
 }
 
 /* ---- the action routine: one function per action or group of actions,
@@ -1477,6 +1535,7 @@ static void act_statement_end(cl_state *st, cl_token *token, int act, int p)
     ax.tgtpos = -1;
     ax.nsub = 0;
     ax.close_at_sub = 0;
+    ax.cmp_value = 0;
     array_release();
     element_release();
     if (st->in_decl) {
@@ -1665,6 +1724,9 @@ static void act_target(cl_state *st, cl_token *token, int act, int p)
     ax.tgtpos = st->linelen;
     ax.elem_len = 0;
     ax.frames[0].args = 0;
+    ax.tgt_type = sym->type;
+    ax.cmp_value = st->pass2 && is_comparison_value(cmps.next);
+    cmps.next++;
 }
 
 /* Action 24: CALL; CALL DMNORM normalises in place. */
@@ -1793,6 +1855,8 @@ static void act_operator(cl_state *st, cl_token *token, int act, int p)
         st->opcode = 4;
     else
         st->opcode = 0; /* equality; not-equal is equality negated (1/500) */
+    if (st->in_assign && st->calldepth == 0 && !st->subscript_open && !ax.cmp_value)
+        comparison_value(st);
 }
 
 /* Action 33: the token's own text in lower case, as the tokenizer holds it. */

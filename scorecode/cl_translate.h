@@ -19,7 +19,9 @@ int cspars(void *parser, cl_token *token, cl_entry *entry);
 const char *subst(int code);
 /* Resets the translation state kept between actions (at the start of a pass). */
 void cl_actions_reset(void);
-/* Forgets the labels that GOTO statements name (a new state block). */
+/* The start of a pass over the score code. */
+void cl_actions_begin_pass(void);
+/* Forgets what one run learns for the next pass (a new state block). */
 void cl_actions_begin_run(void);
 /* Writes a statement label: "NAME: ; ", or as a comment when no GOTO names it. */
 void cl_write_label(const char *label);

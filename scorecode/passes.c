@@ -157,7 +157,7 @@ int process_input(void *parser, int *statement_count)
     void *track = st->track;
     int count = 0;
     int ended_by_endqel = 0;
-    cl_actions_reset();
+    cl_actions_begin_pass();
     for (;;) {
         count++;
         int rc = xttkst(track, parser, count);

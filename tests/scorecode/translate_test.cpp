@@ -545,6 +545,35 @@ TEST_F(TranslateTest, CharacterArrayElementsAreTexts)
     EXPECT_EQ(out["K3"], "1"); // the copy into C{2} took its 4: "HELL"
 }
 
+// A comparison as the whole value of an assignment is a truth, whatever its
+// operands: the first text read is no value to copy into the target.
+TEST_F(TranslateTest, AComparisonOfTextsAsTheValueOfAnAssignment)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $8;\n"
+                      "Y1 = (S = 'A');\n"
+                      "Y2 = S = 'A';\n"
+                      "Y3 = (UPCASE(S) = 'A') + (S NE T);\n"
+                      "Y4 = ('A' = S);\n"
+                      "Y5 = (SUBSTR(S, 1, 1) < T);\n"
+                      "Z = S;\n",
+                      "S\nT\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("csY1 =  (streq(csS,\"A\"));"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("csY3 =  ( streq(upcase(csS),\"A\")) + (!streq(csS,csT));"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("csZ =  strncpyn( csZ, 32, csS);"), std::string::npos) << r.c;
+    Values out = execute(r.c, {{"S", "a"}, {"T", "b"}});
+    for (const char *k : {"Y1", "Y2", "Y4"})
+        EXPECT_EQ(out[k], "0") << k;
+    EXPECT_EQ(out["Y3"], "2");
+    EXPECT_EQ(out["Y5"], "1");
+    out = execute(r.c, {{"S", "A"}, {"T", "A"}});
+    for (const char *k : {"Y1", "Y2", "Y3", "Y4"})
+        EXPECT_EQ(out[k], "1") << k;
+    EXPECT_EQ(out["Y5"], "0");
+    EXPECT_EQ(out["Z"], "A");
+}
+
 // Calls nested deeper than the translation keeps them refuse the statement
 // with the reason, in the log and in the code; the rest is translated.
 TEST_F(TranslateTest, CallsNestedTooDeepAreRefused)

@@ -25,6 +25,7 @@ static char *package_text;
 static char *lengths_text;
 static size_t lengths_len;
 static int capture_track;
+static size_t composed;
 static cl_hostfn saved_xttpsh;
 
 /* ---- growing text ---- */
@@ -48,6 +49,7 @@ static void buf_add(buf *b, const char *s, size_t n)
     }
     memcpy(b->p + b->len, s, n);
     b->len += n;
+    composed += n;
     b->p[b->len] = '\0';
 }
 
@@ -116,30 +118,35 @@ typedef struct vars {
     int n, cap;
 } vars;
 
-static var *var_find(vars *vs, const char *name)
+static int var_find(const vars *vs, const char *name)
 {
     for (int i = 0; i < vs->n; i++)
         if (strcmp(vs->v[i].name, name) == 0)
-            return &vs->v[i];
-    return NULL;
+            return i;
+    return -1;
 }
 
-static var *var_add(vars *vs, const char *name)
+/* The index of the variable, added when new. An index, never a pointer:
+ * the table moves as it grows. */
+static int var_add(vars *vs, const char *name)
 {
-    var *v = var_find(vs, name);
-    if (v)
-        return v;
+    int i = var_find(vs, name);
+    if (i >= 0)
+        return i;
     if (vs->n == vs->cap) {
         vs->cap = vs->cap ? vs->cap * 2 : 16;
         vs->v = (var *)realloc(vs->v, (size_t)vs->cap * sizeof(var));
         if (!vs->v)
             abort();
     }
-    v = &vs->v[vs->n++];
+    var *v = &vs->v[vs->n];
     memset(v, 0, sizeof *v);
     snprintf(v->name, sizeof v->name, "%s", name);
-    return v;
+    return vs->n++;
 }
+
+/* A text is cut to its variable's length; 32 when no LENGTH gave one. */
+static int text_length(const var *v) { return v->len > 0 ? v->len : 32; }
 
 /* ---- tokens of the score code ---- */
 
@@ -314,13 +321,40 @@ enum { J_NUM, J_BOOL, J_STR };
 typedef struct jx {
     buf code;
     int kind;
-    int missing; /* the missing-value literal itself */
+    int missing; /* the missing-value literal itself; -1 a format */
 } jx;
+
+/* An array: its own storage (_TEMPORARY_) or the variables it points to. */
+typedef struct array {
+    char name[33];
+    int chr;
+    int len;    /* a text copied into an element is cut to it */
+    int n;
+    int storage;
+    int *elems; /* variable indexes (pointer arrays) */
+    char **init;
+    int ninit;
+} array;
+
+/* A label that GOTO statements name: case `index` + 1 of the dispatch. */
+typedef struct label {
+    char name[33];
+    int placed;
+} label;
+
+/* Score code nested deeper than this is refused: the translation recurses
+ * once per level. */
+enum { MAX_NEST = 200 };
 
 typedef struct tr {
     toks ts;
     int pos;
     vars *vs;
+    array *arr;
+    int narr, arrcap;
+    label *labels;
+    int nlabels;
+    int nest;
     buf out;
     int failed;
     char err[300];
@@ -341,6 +375,8 @@ static tok *next(tr *t)
 }
 static int is_op(const tok *k, const char *op) { return k->kind == T_OP && strcmp(k->text, op) == 0; }
 static int is_word(const tok *k, const char *w) { return k->kind == T_NAME && strcmp(k->text, w) == 0; }
+static int is_open(const tok *k) { return is_op(k, "{") || is_op(k, "["); }
+static int is_close(const tok *k) { return is_op(k, "}") || is_op(k, "]"); }
 
 static void fail(tr *t, const char *fmt, ...)
 {
@@ -353,6 +389,17 @@ static void fail(tr *t, const char *fmt, ...)
     vsnprintf(t->err + n, sizeof t->err - (size_t)n, fmt, ap);
     va_end(ap);
 }
+
+/* One more level of nesting; 0 (and the translation failed) past the
+ * deepest the translation goes. */
+static int enter(tr *t)
+{
+    if (++t->nest <= MAX_NEST)
+        return 1;
+    fail(t, "nested more than %d levels deep", MAX_NEST);
+    return 0;
+}
+static void leave(tr *t) { t->nest--; }
 
 static void expect_op(tr *t, const char *op)
 {
@@ -370,11 +417,17 @@ static void expect_semi(tr *t)
         next(t);
 }
 
+static jx jx_new(int kind)
+{
+    jx e = {{0}, kind, 0};
+    return e;
+}
+
 static void jx_free(jx *e) { free(e->code.p); }
 
 static jx jx_text(int kind, const char *text)
 {
-    jx e = {{0}, kind, 0};
+    jx e = jx_new(kind);
     buf_str(&e.code, text);
     return e;
 }
@@ -382,9 +435,9 @@ static jx jx_text(int kind, const char *text)
 /* Wraps an expression: prefix, the code, suffix. */
 static jx jx_wrap(const char *prefix, jx e, const char *suffix, int kind)
 {
-    jx r = {{0}, kind, 0};
+    jx r = jx_new(kind);
     buf_str(&r.code, prefix);
-    buf_str(&r.code, buf_text(&e.code));
+    buf_add(&r.code, buf_text(&e.code), e.code.len);
     buf_str(&r.code, suffix);
     jx_free(&e);
     return r;
@@ -438,14 +491,14 @@ static jx compare(tr *t, jx a, const char *op, jx b)
     static const char *const ops[][2] = {{"=", "=="}, {"EQ", "=="}, {"^=", "!="}, {"NE", "!="},
                                          {"<", "<"},  {"LT", "<"},  {"<=", "<="}, {"LE", "<="},
                                          {">", ">"},  {"GT", ">"},  {">=", ">="}, {"GE", ">="}};
-    const char *jop = NULL;
+    const char *jop = "==";
     for (size_t i = 0; i < sizeof ops / sizeof ops[0]; i++)
         if (strcmp(op, ops[i][0]) == 0)
             jop = ops[i][1];
-    jx r = {{0}, J_BOOL, 0};
-    if (a.missing || b.missing) {
+    jx r = jx_new(J_BOOL);
+    if (a.missing > 0 || b.missing > 0) {
         /* a comparison with the missing value tests for it */
-        jx *v = a.missing ? &b : &a;
+        jx *v = a.missing > 0 ? &b : &a;
         const char *neg = strcmp(jop, "!=") == 0 ? "!" : "";
         if (v->kind == J_STR)
             buf_fmt(&r.code, "%sSRFunctions.blank(%s)", neg, buf_text(&v->code));
@@ -467,8 +520,9 @@ static jx compare(tr *t, jx a, const char *op, jx b)
 
 static jx copy_jx(const jx *e)
 {
-    jx r = {{0}, e->kind, e->missing};
-    buf_str(&r.code, buf_text(&e->code));
+    jx r = jx_new(e->kind);
+    r.missing = e->missing;
+    buf_add(&r.code, buf_text(&e->code), e->code.len);
     return r;
 }
 
@@ -491,119 +545,186 @@ static void format_parts(const char *f, char *name, size_t size, int *w, int *d)
     *d = dot && dot[1] ? atoi(dot + 1) : 0;
 }
 
-/* Arguments of a call up to its ")". */
-static int call_args(tr *t, jx *args, int max)
+typedef struct jxs {
+    jx *v;
+    int n, cap;
+} jxs;
+
+static void jxs_add(jxs *a, jx e)
 {
-    int n = 0;
+    if (a->n == a->cap) {
+        a->cap = a->cap ? a->cap * 2 : 8;
+        a->v = (jx *)realloc(a->v, (size_t)a->cap * sizeof(jx));
+        if (!a->v)
+            abort();
+    }
+    a->v[a->n++] = e;
+}
+
+static void jxs_free(jxs *a)
+{
+    for (int i = 0; i < a->n; i++)
+        jx_free(&a->v[i]);
+    free(a->v);
+}
+
+/* Arguments of a call up to its ")". */
+static void call_args(tr *t, jxs *args)
+{
     expect_op(t, "(");
     if (is_op(peek(t), ")")) {
         next(t);
-        return 0;
+        return;
     }
-    for (;;) {
-        if (n == max) {
-            fail(t, "too many arguments");
-            return n;
-        }
+    while (!t->failed) {
         if (peek(t)->kind == T_FMT) {
-            args[n++] = jx_text(J_STR, "");
-            buf_str(&args[n - 1].code, next(t)->text);
-            args[n - 1].missing = -1; /* a format */
+            jx f = jx_text(J_STR, next(t)->text);
+            f.missing = -1; /* a format */
+            jxs_add(args, f);
         } else {
-            args[n++] = expr(t);
+            jxs_add(args, expr(t));
         }
         if (t->failed)
-            return n;
+            return;
         if (is_op(peek(t), ",")) {
             next(t);
             continue;
         }
         expect_op(t, ")");
-        return n;
+        return;
     }
 }
 
+static int is_fn(const char *fn, const char *const *names)
+{
+    for (; *names; names++)
+        if (strcmp(fn, *names) == 0)
+            return 1;
+    return 0;
+}
+
+/* A call of one of the routines the C runtime knows, computed as the C
+ * computes it. */
 static jx call(tr *t, const char *fn)
 {
-    jx args[64];
-    int n = call_args(t, args, 64);
-    jx r = {{0}, J_NUM, 0};
     static const char *const math[][2] = {
         {"EXP", "Math.exp"}, {"LOG", "Math.log"}, {"LOG10", "Math.log10"}, {"SQRT", "Math.sqrt"}, {"ABS", "Math.abs"}};
-    int done = 0;
-    for (size_t i = 0; !t->failed && i < sizeof math / sizeof math[0]; i++) {
-        if (strcmp(fn, math[i][0]) != 0)
-            continue;
-        done = 1;
-        if (n != 1) {
-            fail(t, "%s takes one argument", fn);
-            break;
-        }
-        args[0] = as_num(t, args[0]);
-        buf_fmt(&r.code, "%s(%s)", math[i][1], buf_text(&args[0].code));
-    }
-    if (done || t->failed) {
-        /* written above, or refused */
+    static const char *const counted[] = {"MAX", "N", "NMISS", NULL};
+    static const char *const texts[] = {"UPCASE", "TRIM", "LEFT", "STRIP", NULL};
+    jxs args = {0};
+    call_args(t, &args);
+    int n = args.n;
+    jx *a = args.v;
+    jx r = jx_new(J_NUM);
+    const char *jmath = NULL;
+    for (size_t i = 0; i < sizeof math / sizeof math[0]; i++)
+        if (strcmp(fn, math[i][0]) == 0)
+            jmath = math[i][1];
+    if (t->failed) {
+        /* refused inside */
+    } else if (jmath && n == 1) {
+        a[0] = as_num(t, a[0]);
+        buf_fmt(&r.code, "%s(%s)", jmath, buf_text(&a[0].code));
     } else if (strcmp(fn, "INT") == 0 && n == 1) {
-        args[0] = as_num(t, args[0]);
-        buf_fmt(&r.code, "SRFunctions.dmint(%s)", buf_text(&args[0].code));
-    } else if ((strcmp(fn, "MAX") == 0 || strcmp(fn, "N") == 0 || strcmp(fn, "NMISS") == 0) && n >= 1) {
-        buf_fmt(&r.code, "SRFunctions.%s(", strcmp(fn, "MAX") == 0 ? "nmax" : strcmp(fn, "N") == 0 ? "n" : "nmiss");
+        a[0] = as_num(t, a[0]);
+        buf_fmt(&r.code, "SRFunctions.dmint(%s)", buf_text(&a[0].code));
+    } else if (is_fn(fn, counted) && n >= 1) {
+        /* an array of the values: no limit on the count of arguments */
+        buf_fmt(&r.code, "SRFunctions.%s(new double[] {",
+                strcmp(fn, "MAX") == 0 ? "nmax" : strcmp(fn, "N") == 0 ? "n" : "nmiss");
         for (int i = 0; i < n; i++) {
-            args[i] = as_num(t, args[i]);
-            buf_fmt(&r.code, "%s%s", i ? ", " : "", buf_text(&args[i].code));
+            a[i] = as_num(t, a[i]);
+            if (i)
+                buf_str(&r.code, ", ");
+            buf_add(&r.code, buf_text(&a[i].code), a[i].code.len);
         }
-        buf_str(&r.code, ")");
+        buf_str(&r.code, "})");
     } else if (strcmp(fn, "MISSING") == 0 && n == 1) {
         r.kind = J_BOOL;
-        if (args[0].kind == J_STR)
-            buf_fmt(&r.code, "SRFunctions.blank(%s)", buf_text(&args[0].code));
-        else {
-            args[0] = as_num(t, args[0]);
-            buf_fmt(&r.code, "Double.isNaN(%s)", buf_text(&args[0].code));
+        if (a[0].kind == J_STR) {
+            buf_fmt(&r.code, "SRFunctions.blank(%s)", buf_text(&a[0].code));
+        } else {
+            a[0] = as_num(t, a[0]);
+            buf_fmt(&r.code, "Double.isNaN(%s)", buf_text(&a[0].code));
         }
-    } else if (strcmp(fn, "PUT") == 0 && n == 2 && (args[1].missing == -1 || args[1].kind == J_NUM)) {
+    } else if (strcmp(fn, "PUT") == 0 && n == 2 && (a[1].missing == -1 || a[1].kind == J_NUM)) {
         char name[40];
         int w = 0, d = 0;
-        format_parts(buf_text(&args[1].code), name, sizeof name, &w, &d);
+        format_parts(buf_text(&a[1].code), name, sizeof name, &w, &d);
         r.kind = J_STR;
         if (name[0] == '$') {
-            if (args[0].kind != J_STR)
+            if (a[0].kind != J_STR)
                 fail(t, "a character format for a number");
-            buf_fmt(&r.code, "SRFunctions.cput(%s, \"%s\", %d, %d)", buf_text(&args[0].code), name, w, d);
+            buf_fmt(&r.code, "SRFunctions.cput(%s, \"%s\", %d, %d)", buf_text(&a[0].code), name, w, d);
         } else {
-            args[0] = as_num(t, args[0]);
-            buf_fmt(&r.code, "SRFunctions.put(%s, \"%s\", %d, %d)", buf_text(&args[0].code), name, w, d);
+            a[0] = as_num(t, a[0]);
+            buf_fmt(&r.code, "SRFunctions.put(%s, \"%s\", %d, %d)", buf_text(&a[0].code), name, w, d);
         }
-    } else if (strcmp(fn, "SUBSTR") == 0 && (n == 2 || n == 3) && args[0].kind == J_STR) {
+    } else if (strcmp(fn, "SUBSTR") == 0 && (n == 2 || n == 3) && a[0].kind == J_STR) {
         r.kind = J_STR;
-        args[1] = as_num(t, args[1]);
+        a[1] = as_num(t, a[1]);
         if (n == 3)
-            args[2] = as_num(t, args[2]);
-        buf_fmt(&r.code, "SRFunctions.substr(%s, %s, %s)", buf_text(&args[0].code), buf_text(&args[1].code),
-                n == 3 ? buf_text(&args[2].code) : "-1.0");
-    } else if ((strcmp(fn, "UPCASE") == 0 || strcmp(fn, "TRIM") == 0 || strcmp(fn, "LEFT") == 0 ||
-                strcmp(fn, "STRIP") == 0) &&
-               n == 1 && args[0].kind == J_STR) {
+            a[2] = as_num(t, a[2]);
+        buf_fmt(&r.code, "SRFunctions.substr(%s, %s, %s)", buf_text(&a[0].code), buf_text(&a[1].code),
+                n == 3 ? buf_text(&a[2].code) : "-1.0");
+    } else if (strcmp(fn, "DMNORM") == 0 && n == 2 && a[0].kind == J_STR) {
+        r.kind = J_STR;
+        a[1] = as_num(t, a[1]);
+        buf_fmt(&r.code, "SRFunctions.dmnorm(%s, %s)", buf_text(&a[0].code), buf_text(&a[1].code));
+    } else if (is_fn(fn, texts) && n == 1 && a[0].kind == J_STR) {
         r.kind = J_STR;
         char lower[8];
         size_t k = 0;
         for (; fn[k] && k < sizeof lower - 1; k++)
             lower[k] = (char)tolower((unsigned char)fn[k]);
         lower[k] = 0;
-        buf_fmt(&r.code, "SRFunctions.%s(%s)", lower, buf_text(&args[0].code));
+        buf_fmt(&r.code, "SRFunctions.%s(%s)", lower, buf_text(&a[0].code));
     } else {
         fail(t, "the call %s with %d arguments is not translated", fn, n);
     }
-    for (int i = 0; i < n; i++)
-        jx_free(&args[i]);
+    jxs_free(&args);
     return r;
 }
+
+/* ---- arrays ---- */
+
+static array *array_find(tr *t, const char *name)
+{
+    for (int i = 0; i < t->narr; i++)
+        if (strcmp(t->arr[i].name, name) == 0)
+            return &t->arr[i];
+    return NULL;
+}
+
+/* The 0-based index of an element: the subscript as the C takes it,
+ * truncated toward zero. */
+static jx subscript(tr *t)
+{
+    next(t); /* "{" or "[" */
+    jx s = as_num(t, expr(t));
+    if (!t->failed && !is_close(peek(t)))
+        fail(t, "\"}\" expected, found \"%s\"", peek(t)->text);
+    else if (!t->failed)
+        next(t);
+    return jx_wrap("(int) (", s, ") - 1", J_NUM);
+}
+
+/* An element's value. */
+static jx element(tr *t, const array *a)
+{
+    jx i = subscript(t);
+    jx r = jx_new(a->chr ? J_STR : J_NUM);
+    buf_fmt(&r.code, a->storage ? "%s[%s]" : "%s_get(%s)", a->name, buf_text(&i.code));
+    jx_free(&i);
+    return r;
+}
+
+/* ---- expressions ---- */
 
 static jx primary(tr *t)
 {
     tok *k = next(t);
-    jx r = {{0}, J_NUM, 0};
+    jx r = jx_new(J_NUM);
     switch (k->kind) {
     case T_NUM:
         buf_str(&r.code, k->text);
@@ -642,14 +763,19 @@ static jx primary(tr *t)
             jx_free(&r);
             return call(t, k->text);
         }
-        if (is_op(peek(t), "{") || is_op(peek(t), "[")) {
-            fail(t, "array elements are not translated");
-            return r;
+        if (is_open(peek(t))) {
+            const array *a = array_find(t, k->text);
+            if (!a) {
+                fail(t, "%s is no array", k->text);
+                return r;
+            }
+            jx_free(&r);
+            return element(t, a);
         }
         {
-            var *v = var_add(t->vs, k->text);
-            r.kind = v->chr ? J_STR : J_NUM;
-            buf_str(&r.code, v->name);
+            int i = var_add(t->vs, k->text);
+            r.kind = t->vs->v[i].chr ? J_STR : J_NUM;
+            buf_str(&r.code, t->vs->v[i].name);
         }
         return r;
     case T_OP:
@@ -680,7 +806,7 @@ static jx power(tr *t)
         jx b = unary(t);
         a = as_num(t, a);
         b = as_num(t, b);
-        jx r = {{0}, J_NUM, 0};
+        jx r = jx_new(J_NUM);
         buf_fmt(&r.code, "Math.pow(%s, %s)", buf_text(&a.code), buf_text(&b.code));
         jx_free(&a);
         jx_free(&b);
@@ -691,44 +817,59 @@ static jx power(tr *t)
 
 static jx unary(tr *t)
 {
-    if (is_op(peek(t), "-")) {
-        next(t);
-        return jx_wrap("(-", as_num(t, unary(t)), ")", J_NUM);
-    }
-    if (is_op(peek(t), "+")) {
-        next(t);
-        return as_num(t, unary(t));
-    }
-    return power(t);
-}
-
-static jx binary_num(tr *t, jx a, const char *op, jx b)
-{
-    a = as_num(t, a);
-    b = as_num(t, b);
-    jx r = {{0}, J_NUM, 0};
-    buf_fmt(&r.code, "(%s %s %s)", buf_text(&a.code), op, buf_text(&b.code));
-    jx_free(&a);
-    jx_free(&b);
-    return r;
+    int minus = is_op(peek(t), "-");
+    if (!minus && !is_op(peek(t), "+"))
+        return power(t);
+    next(t);
+    if (!enter(t))
+        return jx_new(J_NUM);
+    jx e = as_num(t, unary(t));
+    leave(t);
+    return minus ? jx_wrap("(-", e, ")", J_NUM) : e;
 }
 
 typedef jx (*level_fn)(tr *t);
 
-/* One level of left-associative arithmetic: operands of the next level
- * joined by either of two operators. */
-static jx arithmetic(tr *t, level_fn operand, const char *op1, const char *op2)
+/* One level of left-associative operators: operands of the next level
+ * joined by `op1`/`word1` or `op2`/`word2`, written in Java as `j1` or `j2`.
+ * A run of them is written as one group, each operand copied once: a long
+ * sum is translated in time linear in its length. */
+static jx chain(tr *t, level_fn operand, int kind, const char *op1, const char *word1, const char *j1,
+                const char *op2, const char *word2, const char *j2)
 {
     jx a = operand(t);
-    while (!t->failed && (is_op(peek(t), op1) || is_op(peek(t), op2))) {
-        const char *op = next(t)->text;
-        a = binary_num(t, a, op, operand(t));
+    jx r = jx_new(kind);
+    int joined = 0;
+    for (;;) {
+        tok *k = peek(t);
+        int first = is_op(k, op1) || (word1 && is_word(k, word1));
+        int second = op2 && (is_op(k, op2) || (word2 && is_word(k, word2)));
+        if (t->failed || (!first && !second))
+            break;
+        next(t);
+        if (!joined) {
+            a = kind == J_BOOL ? as_bool(t, a) : as_num(t, a);
+            buf_str(&r.code, "(");
+            buf_add(&r.code, buf_text(&a.code), a.code.len);
+            jx_free(&a);
+            joined = 1;
+        }
+        jx b = operand(t);
+        b = kind == J_BOOL ? as_bool(t, b) : as_num(t, b);
+        buf_fmt(&r.code, " %s ", first ? j1 : j2);
+        buf_add(&r.code, buf_text(&b.code), b.code.len);
+        jx_free(&b);
     }
-    return a;
+    if (!joined) {
+        jx_free(&r);
+        return a;
+    }
+    buf_str(&r.code, ")");
+    return r;
 }
 
-static jx product(tr *t) { return arithmetic(t, unary, "*", "/"); }
-static jx sum(tr *t) { return arithmetic(t, product, "+", "-"); }
+static jx product(tr *t) { return chain(t, unary, J_NUM, "*", NULL, "*", "/", NULL, "/"); }
+static jx sum(tr *t) { return chain(t, product, J_NUM, "+", NULL, "+", "-", NULL, "-"); }
 
 static int is_cmp(const tok *k)
 {
@@ -751,13 +892,15 @@ static jx comparison(tr *t)
     }
     if (is_word(peek(t), "IN") || is_word(peek(t), "NOTIN")) {
         int notin = is_word(next(t), "NOTIN");
-        jx r = {{0}, J_BOOL, 0};
+        jx r = jx_new(J_BOOL);
         buf_str(&r.code, notin ? "!(" : "(");
         expect_op(t, "(");
         for (int first = 1; !t->failed; first = 0) {
             jx v = sum(t);
             jx c = compare(t, copy_jx(&a), "=", v);
-            buf_fmt(&r.code, "%s%s", first ? "" : " || ", buf_text(&c.code));
+            if (!first)
+                buf_str(&r.code, " || ");
+            buf_add(&r.code, buf_text(&c.code), c.code.len);
             jx_free(&c);
             if (is_op(peek(t), ",")) {
                 next(t);
@@ -775,33 +918,28 @@ static jx comparison(tr *t)
 
 static jx negation(tr *t)
 {
-    if (is_word(peek(t), "NOT") || is_op(peek(t), "^")) {
-        next(t);
-        return jx_wrap("!", as_bool(t, negation(t)), "", J_BOOL);
-    }
-    return comparison(t);
+    if (!is_word(peek(t), "NOT") && !is_op(peek(t), "^"))
+        return comparison(t);
+    next(t);
+    if (!enter(t))
+        return jx_new(J_BOOL);
+    jx e = jx_wrap("!", as_bool(t, negation(t)), "", J_BOOL);
+    leave(t);
+    return e;
 }
 
-/* One level of AND or OR: conditions of the next level joined by the word
- * or its symbol. */
-static jx logical(tr *t, level_fn operand, const char *word, const char *sym, const char *jop)
+static jx conjunction(tr *t) { return chain(t, negation, J_BOOL, "&", "AND", "&&", NULL, NULL, NULL); }
+
+static jx expr(tr *t)
 {
-    jx a = operand(t);
-    while (!t->failed && (is_word(peek(t), word) || is_op(peek(t), sym))) {
-        next(t);
-        a = as_bool(t, a);
-        jx b = as_bool(t, operand(t));
-        jx r = {{0}, J_BOOL, 0};
-        buf_fmt(&r.code, "(%s %s %s)", buf_text(&a.code), jop, buf_text(&b.code));
-        jx_free(&a);
-        jx_free(&b);
-        a = r;
-    }
-    return a;
+    if (!enter(t))
+        return jx_new(J_NUM);
+    jx e = chain(t, conjunction, J_BOOL, "|", "OR", "||", NULL, NULL, NULL);
+    leave(t);
+    return e;
 }
 
-static jx conjunction(tr *t) { return logical(t, negation, "AND", "&", "&&"); }
-static jx expr(tr *t) { return logical(t, conjunction, "OR", "|", "||"); }
+/* ---- statements ---- */
 
 static void indent(tr *t, int depth)
 {
@@ -814,6 +952,15 @@ static void statement(tr *t, int depth);
 /* The keyword `w` beginning a statement (not a variable of that name being
  * assigned). */
 static int keyword(tr *t, const char *w) { return is_word(peek(t), w) && !is_op(peek_at(t, 1), "="); }
+
+/* A statement as the body of IF, WHEN, OTHERWISE or ELSE, in braces. */
+static void body(tr *t, int depth)
+{
+    buf_str(&t->out, "{\n");
+    statement(t, depth + 1);
+    indent(t, depth);
+    buf_str(&t->out, "}\n");
+}
 
 /* Statements up to END; (the END consumed). */
 static void block(tr *t, int depth)
@@ -829,30 +976,185 @@ static void block(tr *t, int depth)
     expect_semi(t);
 }
 
+/* The value assigned to a variable or an element: a text cut to `len`, or
+ * a number. */
+static jx assigned_value(tr *t, int chr, int len, const char *name)
+{
+    jx e = expr(t);
+    if (t->failed)
+        return e;
+    if (!chr)
+        return as_num(t, e);
+    if (e.missing > 0) {
+        jx_free(&e);
+        return jx_text(J_STR, "\" \"");
+    }
+    if (e.kind != J_STR)
+        fail(t, "a number assigned to the character variable %s", name);
+    jx r = jx_new(J_STR);
+    buf_fmt(&r.code, "SRFunctions.fit(%s, %d)", buf_text(&e.code), len);
+    jx_free(&e);
+    return r;
+}
+
 static void assignment(tr *t, int depth, const char *name)
 {
     expect_op(t, "=");
-    var *v = var_add(t->vs, name);
-    jx e = expr(t);
-    if (t->failed) {
-        jx_free(&e);
-        return;
-    }
-    indent(t, depth);
-    if (v->chr) {
-        if (e.kind != J_STR && !e.missing)
-            fail(t, "a number assigned to the character variable %s", name);
-        buf_fmt(&t->out, "%s = SRFunctions.fit(%s, %d);\n", name, e.missing ? "\" \"" : buf_text(&e.code),
-                v->len > 0 ? v->len : 32);
-    } else {
-        e = as_num(t, e);
-        buf_fmt(&t->out, "%s = %s;\n", name, buf_text(&e.code));
+    int i = var_add(t->vs, name);
+    jx e = assigned_value(t, t->vs->v[i].chr, text_length(&t->vs->v[i]), name);
+    if (!t->failed) {
+        indent(t, depth);
+        buf_fmt(&t->out, "%s = %s;\n", t->vs->v[i].name, buf_text(&e.code));
     }
     jx_free(&e);
     expect_semi(t);
 }
 
-/* A statement that only declares (LENGTH, LABEL, FORMAT): nothing runs. */
+static void element_assignment(tr *t, int depth, const char *name)
+{
+    const array *a = array_find(t, name);
+    if (!a) {
+        fail(t, "%s is no array", name);
+        return;
+    }
+    jx i = subscript(t);
+    expect_op(t, "=");
+    jx e = assigned_value(t, a->chr, a->len, name);
+    if (!t->failed) {
+        indent(t, depth);
+        if (a->storage)
+            buf_fmt(&t->out, "%s[%s] = %s;\n", a->name, buf_text(&i.code), buf_text(&e.code));
+        else
+            buf_fmt(&t->out, "%s_set(%s, %s);\n", a->name, buf_text(&i.code), buf_text(&e.code));
+    }
+    jx_free(&i);
+    jx_free(&e);
+    expect_semi(t);
+}
+
+/* NAME + expr; adds to the variable, as the C's "+=" does. */
+static void sum_statement(tr *t, int depth, const char *name)
+{
+    next(t); /* "+" */
+    int i = var_add(t->vs, name);
+    if (t->vs->v[i].chr)
+        fail(t, "a sum into the character variable %s", name);
+    jx e = as_num(t, expr(t));
+    if (!t->failed) {
+        indent(t, depth);
+        buf_fmt(&t->out, "%s += %s;\n", t->vs->v[i].name, buf_text(&e.code));
+    }
+    jx_free(&e);
+    expect_semi(t);
+}
+
+/* A character variable named as the text a statement changes. */
+static int text_variable(tr *t)
+{
+    tok *k = next(t);
+    int i = k->kind == T_NAME ? var_find(t->vs, k->text) : -1;
+    if (i < 0 || !t->vs->v[i].chr) {
+        fail(t, "\"%s\" is no character variable", k->text);
+        return -1;
+    }
+    return i;
+}
+
+/* SUBSTR(name, pos[, len]) = value; */
+static void lsubstr_statement(tr *t, int depth)
+{
+    expect_op(t, "(");
+    int i = t->failed ? -1 : text_variable(t);
+    expect_op(t, ",");
+    jx pos = as_num(t, expr(t));
+    jx len = jx_text(J_NUM, "-1.0");
+    if (!t->failed && is_op(peek(t), ",")) {
+        next(t);
+        jx_free(&len);
+        len = as_num(t, expr(t));
+    }
+    expect_op(t, ")");
+    expect_op(t, "=");
+    jx v = t->failed ? jx_new(J_STR) : expr(t);
+    if (!t->failed && v.kind != J_STR)
+        fail(t, "a number assigned to a substring");
+    if (!t->failed) {
+        const char *n = t->vs->v[i].name;
+        indent(t, depth);
+        buf_fmt(&t->out, "%s = SRFunctions.lsubstr(%s, %s, %s, %s);\n", n, n, buf_text(&pos.code),
+                buf_text(&len.code), buf_text(&v.code));
+    }
+    jx_free(&pos);
+    jx_free(&len);
+    jx_free(&v);
+    expect_semi(t);
+}
+
+/* CALL DMNORM(name, len); normalises the variable in place. */
+static void call_statement(tr *t, int depth)
+{
+    if (!is_word(peek(t), "DMNORM") || !is_op(peek_at(t, 1), "(")) {
+        fail(t, "the routine %s is not translated", peek(t)->text);
+        return;
+    }
+    next(t);
+    next(t);
+    int i = text_variable(t);
+    expect_op(t, ",");
+    jx n = t->failed ? jx_new(J_NUM) : as_num(t, expr(t));
+    expect_op(t, ")");
+    if (!t->failed) {
+        const char *v = t->vs->v[i].name;
+        indent(t, depth);
+        buf_fmt(&t->out, "%s = SRFunctions.dmnorm(%s, %s);\n", v, v, buf_text(&n.code));
+    }
+    jx_free(&n);
+    expect_semi(t);
+}
+
+static int label_index(const tr *t, const char *name)
+{
+    for (int i = 0; i < t->nlabels; i++)
+        if (strcmp(t->labels[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+/* GOTO name; or GO TO name; a jump to the label's case of the dispatch. */
+static void goto_statement(tr *t, int depth)
+{
+    tok *k = next(t);
+    int i = k->kind == T_NAME ? label_index(t, k->text) : -1;
+    if (i < 0) {
+        fail(t, "GOTO without a label");
+        return;
+    }
+    indent(t, depth);
+    /* "if (true)": the statements after the jump stay reachable for javac */
+    buf_fmt(&t->out, "if (true) { pc = %d; continue dispatch; }\n", i + 1);
+    expect_semi(t);
+}
+
+/* A statement label: the case of the dispatch that GOTO jumps to. Labels
+ * no GOTO names change nothing. */
+static void statement_label(tr *t, int depth)
+{
+    const char *name = next(t)->text;
+    next(t); /* ":" */
+    int i = label_index(t, name);
+    if (i < 0)
+        return;
+    if (depth > 0)
+        fail(t, "a label inside a block is not translated");
+    else if (t->labels[i].placed)
+        fail(t, "the label %s is given twice", name);
+    else
+        buf_fmt(&t->out, "      case %d:\n", i + 1);
+    t->labels[i].placed = 1;
+}
+
+/* A statement that only declares (LENGTH, LABEL, FORMAT, RETAIN, DROP):
+ * nothing runs. */
 static void skip_statement(tr *t)
 {
     while (peek(t)->kind != T_SEMI && peek(t)->kind != T_END)
@@ -860,28 +1162,163 @@ static void skip_statement(tr *t)
     expect_semi(t);
 }
 
+static int whole_number(const char *text, long *v)
+{
+    char *end;
+    *v = strtol(text, &end, 10);
+    return *end == 0 && *text;
+}
+
+/* ARRAY name{n} [$ [len]] [_TEMPORARY_] [names] [(values)]; as the C
+ * declares it: an array of its own storage starts with its values and
+ * missing values (empty texts) for the rest; an array of variables points
+ * to the named ones, then to NAME1, NAME2 ... for the rest, which start
+ * with the values. */
+static void array_statement(tr *t)
+{
+    enum { MAX_ELEMENTS = 100000 };
+    tok *k = next(t);
+    if (k->kind != T_NAME || array_find(t, k->text)) {
+        fail(t, "\"%s\" is no new array name", k->text);
+        return;
+    }
+    if (t->narr == t->arrcap) {
+        t->arrcap = t->arrcap ? t->arrcap * 2 : 8;
+        t->arr = (array *)realloc(t->arr, (size_t)t->arrcap * sizeof(array));
+        if (!t->arr)
+            abort();
+    }
+    array *a = &t->arr[t->narr++];
+    memset(a, 0, sizeof *a);
+    snprintf(a->name, sizeof a->name, "%s", k->text);
+    /* {n}, [n] or (n) */
+    long n = 0;
+    int open = is_open(peek(t)) || is_op(peek(t), "(");
+    if (open)
+        next(t);
+    int dim = open && peek(t)->kind == T_NUM && whole_number(next(t)->text, &n);
+    if (!dim || n < 1 || n > MAX_ELEMENTS || !(is_close(peek(t)) || is_op(peek(t), ")"))) {
+        fail(t, "the dimension of the array %s is not translated", a->name);
+        return;
+    }
+    next(t);
+    a->n = (int)n;
+    long len = 0;
+    int have_len = 0;
+    if (is_op(peek(t), "$")) {
+        next(t);
+        a->chr = 1;
+        if (peek(t)->kind == T_NUM && whole_number(peek(t)->text, &len)) {
+            next(t);
+            have_len = 1;
+        }
+    }
+    if (is_word(peek(t), "_TEMPORARY_")) {
+        next(t);
+        a->storage = 1;
+    }
+    a->elems = (int *)calloc((size_t)a->n, sizeof(int));
+    if (!a->elems)
+        abort();
+    int named = 0;
+    while (!a->storage && peek(t)->kind == T_NAME && !t->failed) {
+        const char *e = next(t)->text;
+        if (named < a->n)
+            a->elems[named++] = var_add(t->vs, e);
+    }
+    if (is_op(peek(t), "(")) {
+        next(t);
+        while (!t->failed && !is_op(peek(t), ")")) {
+            int minus = is_op(peek(t), "-");
+            if (minus)
+                next(t);
+            tok *v = next(t);
+            if (v->kind != T_NUM) {
+                fail(t, "\"%s\" is no initial value", v->text);
+                break;
+            }
+            a->init = (char **)realloc(a->init, (size_t)(a->ninit + 1) * sizeof(char *));
+            if (!a->init)
+                abort();
+            size_t vl = strlen(v->text) + 2;
+            char *copy = (char *)malloc(vl);
+            if (!copy)
+                abort();
+            snprintf(copy, vl, "%s%s", minus ? "-" : "", v->text);
+            a->init[a->ninit++] = copy;
+            if (is_op(peek(t), ","))
+                next(t);
+        }
+        if (!t->failed)
+            next(t);
+    }
+    expect_semi(t);
+    if (t->failed)
+        return;
+    if (a->storage) {
+        a->len = (int)(have_len ? len : 8);
+        return;
+    }
+    for (int i = named; i < a->n; i++) {
+        char name[48];
+        char num[16];
+        int k2 = snprintf(num, sizeof num, "%d", i + 1);
+        int nl = (int)strlen(a->name);
+        if (nl + k2 > 32)
+            nl = 32 - k2;
+        snprintf(name, sizeof name, "%.*s%s", nl, a->name, num);
+        a->elems[i] = var_add(t->vs, name);
+    }
+    for (int i = 0; i < a->n; i++) {
+        var *e = &t->vs->v[a->elems[i]];
+        if (a->chr) {
+            e->chr = 1;
+            if (have_len && e->len == 0)
+                e->len = (int)len;
+            if (!a->len || text_length(e) < a->len)
+                a->len = text_length(e);
+        } else if (e->chr) {
+            fail(t, "the character variable %s in a numeric array", e->name);
+        }
+    }
+}
+
 static void if_statement(tr *t, int depth)
 {
-    jx c = as_bool(t, expr(t));
-    if (!is_word(peek(t), "THEN"))
-        fail(t, "THEN expected");
-    next(t);
-    if (!t->failed) {
-        indent(t, depth);
-        buf_fmt(&t->out, "if (%s) {\n", buf_text(&c.code));
-        statement(t, depth + 1);
-        indent(t, depth);
-        buf_str(&t->out, "}\n");
-    }
-    jx_free(&c);
-    if (!t->failed && keyword(t, "ELSE")) {
+    for (int first = 1; !t->failed; first = 0) {
+        jx c = as_bool(t, expr(t));
+        if (!is_word(peek(t), "THEN"))
+            fail(t, "THEN expected");
         next(t);
-        indent(t, depth);
-        buf_str(&t->out, "else {\n");
-        statement(t, depth + 1);
-        indent(t, depth);
-        buf_str(&t->out, "}\n");
+        if (!t->failed) {
+            indent(t, depth);
+            buf_fmt(&t->out, "%sif (%s) ", first ? "" : "else ", buf_text(&c.code));
+            body(t, depth);
+        }
+        jx_free(&c);
+        if (t->failed || !keyword(t, "ELSE"))
+            return;
+        next(t);
+        /* ELSE IF: one more link of the chain, not a nested statement */
+        if (!keyword(t, "IF"))
+            break;
+        next(t);
     }
+    if (t->failed)
+        return;
+    indent(t, depth);
+    buf_str(&t->out, "else ");
+    body(t, depth);
+}
+
+/* A loop's WHILE condition: ( condition ). */
+static jx while_condition(tr *t)
+{
+    next(t);
+    expect_op(t, "(");
+    jx c = as_bool(t, expr(t));
+    expect_op(t, ")");
+    return c;
 }
 
 static void do_statement(tr *t, int depth)
@@ -895,47 +1332,39 @@ static void do_statement(tr *t, int depth)
         buf_str(&t->out, "}\n");
         return;
     }
+    jx from = jx_new(J_NUM), to = jx_new(J_NUM), cond = jx_new(J_BOOL);
+    int i = -1;
     if (is_word(peek(t), "WHILE")) {
+        cond = while_condition(t);
+    } else if (peek(t)->kind == T_NAME && is_op(peek_at(t, 1), "=")) {
+        i = var_add(t->vs, next(t)->text);
         next(t);
-        expect_op(t, "(");
-        jx c = as_bool(t, expr(t));
-        expect_op(t, ")");
-        expect_semi(t);
-        if (!t->failed) {
-            indent(t, depth);
-            buf_fmt(&t->out, "while (%s) {\n", buf_text(&c.code));
-            block(t, depth + 1);
-            indent(t, depth);
-            buf_str(&t->out, "}\n");
+        if (t->vs->v[i].chr)
+            fail(t, "a character loop variable");
+        jx_free(&from);
+        from = as_num(t, expr(t));
+        if (!t->failed && !is_word(peek(t), "TO"))
+            fail(t, "TO expected");
+        next(t);
+        jx_free(&to);
+        to = as_num(t, expr(t));
+        if (!t->failed && is_word(peek(t), "WHILE")) {
+            jx_free(&cond);
+            cond = while_condition(t);
         }
-        jx_free(&c);
-        return;
-    }
-    if (peek(t)->kind != T_NAME || !is_op(peek_at(t, 1), "=")) {
+    } else {
         fail(t, "this DO statement is not translated");
-        return;
-    }
-    var *v = var_add(t->vs, next(t)->text);
-    next(t);
-    if (v->chr)
-        fail(t, "a character loop variable");
-    jx from = as_num(t, expr(t));
-    if (!is_word(peek(t), "TO"))
-        fail(t, "TO expected");
-    next(t);
-    jx to = as_num(t, expr(t));
-    jx cond = {{0}, J_BOOL, 0};
-    if (!t->failed && is_word(peek(t), "WHILE")) {
-        next(t);
-        expect_op(t, "(");
-        cond = as_bool(t, expr(t));
-        expect_op(t, ")");
     }
     expect_semi(t);
     if (!t->failed) {
         indent(t, depth);
-        buf_fmt(&t->out, "for (%s = %s; %s <= %s%s%s; %s++) {\n", v->name, buf_text(&from.code), v->name,
-                buf_text(&to.code), cond.code.len ? " && " : "", buf_text(&cond.code), v->name);
+        if (i < 0) {
+            buf_fmt(&t->out, "while (%s) {\n", buf_text(&cond.code));
+        } else {
+            const char *v = t->vs->v[i].name;
+            buf_fmt(&t->out, "for (%s = %s; %s <= %s%s%s; %s++) {\n", v, buf_text(&from.code), v,
+                    buf_text(&to.code), cond.code.len ? " && " : "", buf_text(&cond.code), v);
+        }
         block(t, depth + 1);
         indent(t, depth);
         buf_str(&t->out, "}\n");
@@ -947,10 +1376,11 @@ static void do_statement(tr *t, int depth)
 
 static void select_statement(tr *t, int depth)
 {
-    jx subject = {{0}, J_NUM, 0};
+    jx subject = jx_new(J_NUM);
     int has_subject = 0;
     if (is_op(peek(t), "(")) {
         next(t);
+        jx_free(&subject);
         subject = expr(t);
         has_subject = 1;
         expect_op(t, ")");
@@ -964,7 +1394,9 @@ static void select_statement(tr *t, int depth)
         for (int k = 0; !t->failed; k++) {
             jx v = expr(t);
             jx c = has_subject ? compare(t, copy_jx(&subject), "=", v) : as_bool(t, v);
-            buf_fmt(&cond, "%s%s", k ? " || " : "", buf_text(&c.code));
+            if (k)
+                buf_str(&cond, " || ");
+            buf_add(&cond, buf_text(&c.code), c.code.len);
             jx_free(&c);
             if (is_op(peek(t), ",")) {
                 next(t);
@@ -975,10 +1407,8 @@ static void select_statement(tr *t, int depth)
         }
         if (!t->failed) {
             indent(t, depth);
-            buf_fmt(&t->out, "%sif (%s) {\n", first ? "" : "else ", buf_text(&cond));
-            statement(t, depth + 1);
-            indent(t, depth);
-            buf_str(&t->out, "}\n");
+            buf_fmt(&t->out, "%sif (%s) ", first ? "" : "else ", buf_text(&cond));
+            body(t, depth);
         }
         free(cond.p);
         first = 0;
@@ -986,10 +1416,8 @@ static void select_statement(tr *t, int depth)
     if (!t->failed && keyword(t, "OTHERWISE")) {
         next(t);
         indent(t, depth);
-        buf_str(&t->out, first ? "{\n" : "else {\n");
-        statement(t, depth + 1);
-        indent(t, depth);
-        buf_str(&t->out, "}\n");
+        buf_str(&t->out, first ? "" : "else ");
+        body(t, depth);
     }
     if (!t->failed && !keyword(t, "END"))
         fail(t, "WHEN, OTHERWISE or END expected");
@@ -1000,67 +1428,153 @@ static void select_statement(tr *t, int depth)
 
 static void statement(tr *t, int depth)
 {
-    if (t->failed)
+    if (t->failed || !enter(t))
         return;
     tok *k = peek(t);
-    if (k->kind == T_SEMI) {
+    if (k->kind == T_NAME && is_op(peek_at(t, 1), ":")) {
+        statement_label(t, depth);
+        k = peek(t);
+    }
+    if (t->failed) {
+        /* refused above */
+    } else if (k->kind == T_SEMI) {
         next(t);
-        return;
-    }
-    if (k->kind != T_NAME) {
+    } else if (k->kind != T_NAME) {
         fail(t, "a statement cannot begin with \"%s\"", k->text);
-        return;
-    }
-    if (is_op(peek_at(t, 1), "=")) {
+    } else if (is_op(peek_at(t, 1), "=")) {
         next(t);
         assignment(t, depth, k->text);
-        return;
+    } else if (is_open(peek_at(t, 1))) {
+        next(t);
+        element_assignment(t, depth, k->text);
+    } else if (is_op(peek_at(t, 1), "+")) {
+        next(t);
+        sum_statement(t, depth, k->text);
+    } else {
+        next(t);
+        if (strcmp(k->text, "IF") == 0)
+            if_statement(t, depth);
+        else if (strcmp(k->text, "DO") == 0)
+            do_statement(t, depth);
+        else if (strcmp(k->text, "SELECT") == 0)
+            select_statement(t, depth);
+        else if (strcmp(k->text, "ARRAY") == 0)
+            array_statement(t);
+        else if (strcmp(k->text, "SUBSTR") == 0 && is_op(peek(t), "("))
+            lsubstr_statement(t, depth);
+        else if (strcmp(k->text, "CALL") == 0)
+            call_statement(t, depth);
+        else if (strcmp(k->text, "GOTO") == 0)
+            goto_statement(t, depth);
+        else if (strcmp(k->text, "GO") == 0 && is_word(peek(t), "TO") && next(t))
+            goto_statement(t, depth);
+        else if (is_fn(k->text, (const char *const[]){"LENGTH", "LABEL", "FORMAT", "RETAIN", "DROP", NULL}))
+            skip_statement(t);
+        else {
+            t->pos--;
+            fail(t, "the statement %s is not translated", k->text);
+        }
     }
-    if (is_op(peek_at(t, 1), ":")) {
-        fail(t, "statement labels are not translated");
-        return;
+    leave(t);
+}
+
+/* The labels that GOTO statements name, numbered in the order named. */
+static void find_labels(tr *t)
+{
+    for (int i = 0; i + 1 < t->ts.n; i++) {
+        const tok *k = &t->ts.t[i];
+        int at = is_word(k, "GOTO") ? i + 1 : is_word(k, "GO") && is_word(&t->ts.t[i + 1], "TO") ? i + 2 : -1;
+        if (at < 0 || at >= t->ts.n || t->ts.t[at].kind != T_NAME || label_index(t, t->ts.t[at].text) >= 0)
+            continue;
+        t->labels = (label *)realloc(t->labels, (size_t)(t->nlabels + 1) * sizeof(label));
+        if (!t->labels)
+            abort();
+        memset(&t->labels[t->nlabels], 0, sizeof(label));
+        snprintf(t->labels[t->nlabels].name, sizeof t->labels[t->nlabels].name, "%s", t->ts.t[at].text);
+        t->nlabels++;
     }
-    next(t);
-    if (strcmp(k->text, "IF") == 0)
-        if_statement(t, depth);
-    else if (strcmp(k->text, "DO") == 0)
-        do_statement(t, depth);
-    else if (strcmp(k->text, "SELECT") == 0)
-        select_statement(t, depth);
-    else if (strcmp(k->text, "LENGTH") == 0 || strcmp(k->text, "LABEL") == 0 || strcmp(k->text, "FORMAT") == 0)
-        skip_statement(t);
-    else {
-        t->pos--;
-        fail(t, "the statement %s is not translated", k->text);
+}
+
+static void translation_free(tr *t)
+{
+    for (int i = 0; i < t->narr; i++) {
+        free(t->arr[i].elems);
+        for (int k = 0; k < t->arr[i].ninit; k++)
+            free(t->arr[i].init[k]);
+        free(t->arr[i].init);
     }
+    free(t->arr);
+    free(t->labels);
+    free(t->out.p);
+    toks_free(&t->ts);
 }
 
 /* Translates the score code into the body of run(); 0, or -1 with the
- * reason in `err`. */
-static int translate(const char *code, vars *vs, buf *body, char *err, size_t errsize)
+ * reason in `err`. With GOTO statements the body is a dispatch: a loop
+ * around a switch whose cases are the labels, a jump setting the case and
+ * going round again. */
+static int translate(const char *code, tr *t, buf *body, char *err, size_t errsize)
 {
-    tr t;
-    memset(&t, 0, sizeof t);
-    t.vs = vs;
-    if (tokenize(code, &t.ts, err, errsize) != 0) {
-        toks_free(&t.ts);
+    if (tokenize(code, &t->ts, err, errsize) != 0)
+        return -1;
+    find_labels(t);
+    while (!t->failed && peek(t)->kind != T_END) {
+        if (keyword(t, "ENDQEL"))
+            break;
+        statement(t, 0);
+    }
+    for (int i = 0; !t->failed && i < t->nlabels; i++)
+        if (!t->labels[i].placed)
+            fail(t, "GOTO names %s, which labels no statement", t->labels[i].name);
+    if (t->failed) {
+        snprintf(err, errsize, "%s", t->err);
         return -1;
     }
-    while (!t.failed && peek(&t)->kind != T_END) {
-        if (keyword(&t, "ENDQEL"))
-            break;
-        statement(&t, 0);
-    }
-    if (t.failed)
-        snprintf(err, errsize, "%s", t.err);
-    else
-        buf_str(body, buf_text(&t.out));
-    free(t.out.p);
-    toks_free(&t.ts);
-    return t.failed ? -1 : 0;
+    if (t->nlabels)
+        buf_str(body, "      int pc = 0;\n      dispatch: for (;;) {\n      switch (pc) {\n      case 0:\n");
+    buf_add(body, buf_text(&t->out), t->out.len);
+    if (t->nlabels)
+        buf_str(body, "      }\n      break;\n      }\n");
+    return 0;
 }
 
-static int write_class(const vars *vs, const buf *body)
+/* The accessors of an array of variables: element i (0-based) is the
+ * variable the array points to there. */
+static void array_accessors(buf *out, const vars *vs, const array *a)
+{
+    const char *type = a->chr ? "String" : "double";
+    buf_fmt(out, "   private %s %s_get(int i) {\n      switch (i) {\n", type, a->name);
+    for (int i = 0; i < a->n; i++)
+        buf_fmt(out, "      case %d: return %s;\n", i, vs->v[a->elems[i]].name);
+    buf_str(out, "      default: throw new ArrayIndexOutOfBoundsException(i);\n      }\n   }\n");
+    buf_fmt(out, "   private void %s_set(int i, %s v) {\n      switch (i) {\n", a->name, type);
+    for (int i = 0; i < a->n; i++)
+        buf_fmt(out, "      case %d: %s = v; return;\n", i, vs->v[a->elems[i]].name);
+    buf_str(out, "      default: throw new ArrayIndexOutOfBoundsException(i);\n      }\n   }\n");
+}
+
+/* Every run starts as the C function does: numbers missing, texts empty,
+ * arrays with their initial values. */
+static void initialize(buf *out, const vars *vs, const tr *t)
+{
+    buf_str(out, "   public void initialize() {\n");
+    for (int i = 0; i < vs->n; i++)
+        buf_fmt(out, "      %s = %s;\n", vs->v[i].name, vs->v[i].chr ? "\"\"" : "Double.NaN");
+    for (int i = 0; i < t->narr; i++) {
+        const array *a = &t->arr[i];
+        if (a->storage)
+            buf_fmt(out, "      java.util.Arrays.fill(%s, %s);\n", a->name, a->chr ? "\"\"" : "Double.NaN");
+        for (int k = 0; !a->chr && k < a->ninit && k < a->n; k++) {
+            if (a->storage)
+                buf_fmt(out, "      %s[%d] = %s;\n", a->name, k, a->init[k]);
+            else
+                buf_fmt(out, "      %s = %s;\n", vs->v[a->elems[k]].name, a->init[k]);
+        }
+    }
+    buf_str(out, "   }\n");
+}
+
+static int write_class(const vars *vs, const tr *t, const buf *body)
 {
     cl_file *file = NULL;
     cl_fn_xxropen xxropen_fn = (cl_fn_xxropen)hs_service(30, 207);
@@ -1075,12 +1589,18 @@ static int write_class(const vars *vs, const buf *body)
     buf_str(&out, ", translated from the score code.\npublic class SR {\n");
     for (int i = 0; i < vs->n; i++)
         buf_fmt(&out, "   public %s %s;\n", vs->v[i].chr ? "String" : "double", vs->v[i].name);
+    for (int i = 0; i < t->narr; i++) {
+        const array *a = &t->arr[i];
+        if (a->storage)
+            buf_fmt(&out, "   public %s[] %s = new %s[%d];\n", a->chr ? "String" : "double", a->name,
+                    a->chr ? "String" : "double", a->n);
+        else
+            array_accessors(&out, vs, a);
+    }
     buf_str(&out, "   public SR(SRFormats formats) { }\n");
-    buf_str(&out, "   public void initialize() {\n");
-    for (int i = 0; i < vs->n; i++)
-        buf_fmt(&out, "      %s = %s;\n", vs->v[i].name, vs->v[i].chr ? "\" \"" : "Double.NaN");
-    buf_str(&out, "   }\n   public void run() {\n");
-    buf_str(&out, buf_text(body));
+    initialize(&out, vs, t);
+    buf_str(&out, "   public void run() {\n");
+    buf_add(&out, buf_text(body), body->len);
     buf_str(&out, "   }\n}\n");
     int rc = 0;
     char *line = out.p;
@@ -1100,6 +1620,7 @@ static int tv_translate(const char *package, int length, void *hostarea)
 {
     (void)hostarea;
     calls++;
+    composed = 0;
     free(package_text);
     package_text = (char *)malloc((size_t)(length > 0 ? length : 0) + 1);
     if (!package_text)
@@ -1133,7 +1654,8 @@ static int tv_translate(const char *package, int length, void *hostarea)
                 p++;
             }
             name[n] = 0;
-            var *v = var_add(&vs, name);
+            int i = var_add(&vs, name);
+            var *v = &vs.v[i];
             v->chr = 1;
             while (*p == ' ' || *p == '$')
                 p++;
@@ -1152,7 +1674,10 @@ static int tv_translate(const char *package, int length, void *hostarea)
     }
     buf body = {0};
     char err[320];
-    int rc = translate(code, &vs, &body, err, sizeof err);
+    tr t;
+    memset(&t, 0, sizeof t);
+    t.vs = &vs;
+    int rc = translate(code, &t, &body, err, sizeof err);
     free(code);
     if (rc != 0) {
         char msg[400];
@@ -1160,8 +1685,9 @@ static int tv_translate(const char *package, int length, void *hostarea)
         hs_log_add(1, msg);
         rc = 12;
     } else {
-        rc = write_class(&vs, &body);
+        rc = write_class(&vs, &t, &body);
     }
+    translation_free(&t);
     free(body.p);
     free(vs.v);
     return rc;
@@ -1199,3 +1725,4 @@ void hs_tovpdtj_install(int how)
 int hs_tovpdtj_calls(void) { return calls; }
 const char *hs_tovpdtj_package(void) { return package_text ? package_text : ""; }
 const char *hs_tovpdtj_lengths(void) { return lengths_text ? lengths_text : ""; }
+size_t hs_tovpdtj_composed(void) { return composed; }

@@ -5,17 +5,25 @@
  * to learn the character variables and their lengths (the LENGTH statements
  * it queues), reads the score code of file reference INSCORE and writes, to
  * file reference SRCODE, the statement-runtime class com.qel.sr.SR: a public
- * field per variable, initialize() and run(). run() holds the statements in
- * Java: assignments, IF/THEN/ELSE, DO groups and loops (TO, WHILE),
- * SELECT/WHEN/OTHERWISE, comparisons (symbols and mnemonics, IN, NOTIN, the
- * missing value), AND/OR/NOT, arithmetic with **, and the calls EXP, LOG,
- * LOG10, SQRT, ABS, INT, MAX, N, NMISS, MISSING, PUT, SUBSTR, UPCASE, TRIM,
- * LEFT and STRIP (helpers in hostsim/runtime/java/com/qel/sr/SRFunctions.java);
- * LENGTH, LABEL and FORMAT run nothing. Any other form fails the translation
- * with the reason in the log ("tovpdtj: score code not translated, line N:
- * ..."). Without hs_tovpdtj_install the module is absent. */
+ * field per variable and array, initialize() and run(). run() holds the
+ * statements in Java: assignments (to variables, array elements, SUBSTR on
+ * the left), sums (NAME + expr), IF/THEN/ELSE, DO groups and loops (TO,
+ * WHILE), SELECT/WHEN/OTHERWISE, ARRAY (_TEMPORARY_, element variables,
+ * initial values, character arrays), GOTO with labels at the outermost level
+ * (a dispatch loop around a switch), comparisons (symbols and mnemonics, IN,
+ * NOTIN, the missing value), AND/OR/NOT, arithmetic with **, the calls EXP,
+ * LOG, LOG10, SQRT, ABS, INT, MAX, N, NMISS, MISSING, PUT, SUBSTR, UPCASE,
+ * TRIM, LEFT, STRIP and DMNORM, and CALL DMNORM (helpers in
+ * hostsim/runtime/java/com/qel/sr/SRFunctions.java), each computing what the
+ * generated C computes with the stand-in C runtime; LENGTH, LABEL, FORMAT,
+ * RETAIN, DROP and labels that no GOTO names run nothing. Any other form, and
+ * code nested more than 200 levels deep, fails the translation with the
+ * reason in the log ("tovpdtj: score code not translated, line N: ...").
+ * Without hs_tovpdtj_install the module is absent. */
 #ifndef HOSTSIM_TOVPDTJ_H
 #define HOSTSIM_TOVPDTJ_H
+
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -34,6 +42,9 @@ int hs_tovpdtj_calls(void);
  * procedure's callback queued (one per line). */
 const char *hs_tovpdtj_package(void);
 const char *hs_tovpdtj_lengths(void);
+/* Bytes the last translation composed into its texts: the measure of its
+ * work, which grows with the length of the score code, not its square. */
+size_t hs_tovpdtj_composed(void);
 
 #ifdef __cplusplus
 }

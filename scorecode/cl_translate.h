@@ -19,6 +19,15 @@ int cspars(void *parser, cl_token *token, cl_entry *entry);
 const char *subst(int code);
 /* Resets the translation state kept between actions (at the start of a pass). */
 void cl_actions_reset(void);
+/* The start of a pass over the score code. */
+void cl_actions_begin_pass(void);
+/* Forgets what one run learns for the next pass (a new state block). */
+void cl_actions_begin_run(void);
+/* Writes a statement label: "NAME: ; ", or as a comment when no GOTO names it. */
+void cl_write_label(const char *label);
+/* The statement just translated nests its calls deeper than the translation
+ * goes; it is refused as a syntax error. */
+int cl_statement_too_deep(void);
 /* True while the line holds text that the rest of the statement still
  * edits (an assignment head, a count place holder, an open group): such a
  * line must not be written out yet. */

@@ -191,14 +191,15 @@ static void auto_variables(void)
     }
     if (!any)
         return;
-    /* Every run starts with them missing (blank): never read unset. */
+    /* Every run starts with them missing (blank): never read unset. A
+     * number that the code only sets is no warning. */
     while ((s = (cl_symbol *)ztreord(&st->symbols)) != NULL) {
         if (!cl_is_auto_decl(s))
             continue;
         if (s->type == 'c')
             CL_LINE(2, "   %b[0] = 0;", symname(s));
         else
-            CL_LINE(2, "   %b = MISSING;", symname(s));
+            CL_LINE(2, "   %b = MISSING; (void)%b;", symname(s), symname(s));
     }
 }
 

@@ -1,6 +1,7 @@
 /* One pass over the queued score code, and the token hook that keeps the
  * source's comments in the generated C. */
 #include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "scorecode/cl_translate.h"
@@ -156,7 +157,7 @@ int process_input(void *parser, int *statement_count)
     void *track = st->track;
     int count = 0;
     int ended_by_endqel = 0;
-    cl_actions_reset();
+    cl_actions_begin_pass();
     for (;;) {
         count++;
         int rc = xttkst(track, parser, count);
@@ -170,7 +171,7 @@ int process_input(void *parser, int *statement_count)
             while (n > 0 && label[n - 1] == ' ')
                 n--;
             if (n > 0) {
-                fmtstr("%b: ; ", label);
+                cl_write_label(label);
                 pbuf(1);
             }
             if (copy_comment_run(track, parser, t) != CL_OK) {
@@ -186,7 +187,14 @@ int process_input(void *parser, int *statement_count)
             break;
         }
         xsstmt(parser);
-        if (((cl_parser_head *)parser)->error) {
+        int refused = !((cl_parser_head *)parser)->error && cl_statement_too_deep();
+        if (refused) {
+            int n = snprintf(st->errtext, sizeof st->errtext, "Calls nested more than %d deep", CL_CLOSE_DEPTH - 1);
+            st->errlen = n > 0 ? n : 0;
+            if (st->pass2)
+                xpslog("%1zMorvex: calls nested more than %d deep, statement not translated.", CL_CLOSE_DEPTH - 1);
+        }
+        if (((cl_parser_head *)parser)->error || refused) {
             if (st->status == CL_OK)
                 st->status = CL_SYNTAX;
             cl_lineclear();

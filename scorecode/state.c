@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "scorecode/cl_state.h"
+#include "scorecode/cl_translate.h"
 
 _Static_assert(sizeof(cl_symbol) == CL_SYMBOL_SIZE, "symbol record is 104 bytes");
 _Static_assert(offsetof(cl_symbol, name) == CL_NAME_KEYPOS, "symbol key at byte 18");
@@ -18,6 +19,7 @@ int cl_state_begin(void)
     memset(st, 0, CL_STATE_SIZE);
     task->workarea = st;
     st->outenv = task->outenv;
+    cl_actions_begin_run();
 
     if (wmrpc(&st->sympool, 102400, 102400, 16514, st->outenv) != 0 || !st->sympool ||
         wmrpc(&st->textpool, 2308, 4096, 16386, st->outenv) != 0 || !st->textpool) {

@@ -135,7 +135,8 @@ static void load_indata_vec(void)
         " *--------------------------------------------------------------*/"};
     for (size_t i = 0; i < sizeof comment / sizeof comment[0]; i++)
         CL_LINE(2, "%s", comment[i]);
-    CL_LINE(2, "PARM* load_indata_vec( ");
+    /* the first parameter on the opening's line, the others under it */
+    fmtstr("PARM* load_indata_vec( ");
     fmtstr("PARM* indata");
     st->indent = 23; /* for the continuation lines */
     cl_symbol *s;

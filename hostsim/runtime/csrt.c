@@ -42,7 +42,7 @@ int strlt(const char *a, const char *b) { return cmp(a, b) < 0; }
 int strgt(const char *a, const char *b) { return cmp(a, b) > 0; }
 int strlteq(const char *a, const char *b) { return cmp(a, b) <= 0; }
 int strgteq(const char *a, const char *b) { return cmp(a, b) >= 0; }
-int ismiss(double x) { return isnan(x); }
+int cs_ismiss(double x) { return isnan(x); }
 int missingn(double x) { return isnan(x); }
 
 int missingc(char *s)
@@ -117,74 +117,107 @@ static size_t count_of(double v)
     return v > 1e9 ? (size_t)1e9 : (size_t)v;
 }
 
-void dmnormcp(const char *src, double len, char *dst)
+/* ---- values of the string routines ---- */
+
+/* The values answered inside expressions: a ring of buffers, each reused
+ * 64 values later and grown as a value needs. */
+enum { RING = 64 };
+static struct {
+    char *p;
+    size_t cap;
+} ring[RING];
+static unsigned ring_next;
+
+static char *room(size_t n)
+{
+    unsigned i = ring_next++ % RING;
+    if (ring[i].cap < n + 1) {
+        size_t cap = ring[i].cap ? ring[i].cap : 64;
+        while (cap < n + 1)
+            cap *= 2;
+        char *p = realloc(ring[i].p, cap);
+        if (!p)
+            abort();
+        ring[i].p = p;
+        ring[i].cap = cap;
+    }
+    return ring[i].p;
+}
+
+/* A value made in the ring, answered as it is or cut to the length of the
+ * target it goes to. */
+static char *deliver(char *value, char *dst, size_t len) { return dst ? strncpyn(dst, len, value) : value; }
+
+char *cs_dmnorm(const char *src, double n, char *dst, size_t len)
 {
     while (*src == ' ')
         src++;
-    size_t n = strlen(src), max = count_of(len);
-    if (n > max)
-        n = max;
-    memmove(dst, src, n);
-    dst[n] = 0;
-    for (size_t i = 0; i < n; i++)
-        dst[i] = (char)toupper((unsigned char)dst[i]);
+    size_t k = strlen(src), max = count_of(n);
+    if (k > max)
+        k = max;
+    char *v = room(k);
+    for (size_t i = 0; i < k; i++)
+        v[i] = (char)toupper((unsigned char)src[i]);
+    v[k] = 0;
+    return deliver(v, dst, len);
 }
 
-void dmnormip(char *s, double len) { dmnormcp(s, len, s); }
+void dmnormip(char *s, double n) { cs_dmnorm(s, n, s, strlen(s)); }
 
-void substr(const char *s, double pos, double len, char *dst)
+char *cs_substr(const char *s, double pos, double n, char *dst, size_t len)
 {
-    size_t from = count_of(pos), n = strlen(s), want = count_of(len);
+    size_t from = count_of(pos), size = strlen(s);
+    size_t want = n < 0 ? size : count_of(n);
+    char *v = room(want < size ? want : size);
     size_t k = 0;
     if (from >= 1)
-        for (size_t i = from - 1; i < n && k < want; i++)
-            dst[k++] = s[i];
-    dst[k] = 0;
+        for (size_t i = from - 1; i < size && k < want; i++)
+            v[k++] = s[i];
+    v[k] = 0;
+    return deliver(v, dst, len);
 }
 
-void lsubstr(char *dst, double pos, double len, const char *value)
+void lsubstr(char *dst, double pos, double n, const char *value)
 {
-    size_t from = count_of(pos), n = strlen(dst);
-    size_t l = len < 0 ? strlen(value) : count_of(len);
+    size_t from = count_of(pos), size = strlen(dst);
+    size_t l = n < 0 ? strlen(value) : count_of(n);
     if (from < 1)
         return;
-    for (size_t i = 0; i < l && from - 1 + i < n && value[i]; i++)
+    for (size_t i = 0; i < l && from - 1 + i < size && value[i]; i++)
         dst[from - 1 + i] = value[i];
 }
 
-void upcase(const char *s, char *dst)
+char *cs_upcase(const char *s, char *dst, size_t len)
 {
-    size_t i = 0;
-    for (; s[i]; i++)
-        dst[i] = (char)toupper((unsigned char)s[i]);
-    dst[i] = 0;
+    size_t n = strlen(s);
+    char *v = room(n);
+    for (size_t i = 0; i <= n; i++)
+        v[i] = (char)toupper((unsigned char)s[i]);
+    return deliver(v, dst, len);
 }
 
-void left(const char *s, char *dst)
+char *cs_left(const char *s, char *dst, size_t len)
 {
-    size_t n = strlen(s), lead = 0;
-    while (s[lead] == ' ')
-        lead++;
-    memmove(dst, s + lead, n - lead);
-    memset(dst + n - lead, ' ', lead);
-    dst[n] = 0;
+    size_t n = strlen(s), lead = strspn(s, " ");
+    char *v = room(n);
+    memcpy(v, s + lead, n - lead);
+    memset(v + n - lead, ' ', lead);
+    v[n] = 0;
+    return deliver(v, dst, len);
 }
 
-void trim(const char *s, char *dst)
+char *cs_trim(const char *s, char *dst, size_t len)
 {
     size_t n = strlen(s);
     while (n > 0 && s[n - 1] == ' ')
         n--;
-    memmove(dst, s, n);
-    dst[n] = 0;
+    char *v = room(n);
+    memcpy(v, s, n);
+    v[n] = 0;
+    return deliver(v, dst, len);
 }
 
-void strip(const char *s, char *dst)
-{
-    while (*s == ' ')
-        s++;
-    trim(s, dst);
-}
+char *cs_strip(const char *s, char *dst, size_t len) { return cs_trim(s + strspn(s, " "), dst, len); }
 
 /* ---- number formats ---- */
 
@@ -253,22 +286,26 @@ static void format_number(double value, const char *fmt, int w, int d, char *dst
     dst[w] = 0;
 }
 
-void nput(double value, const char *fmt, double w, double d, char *dst)
+char *cs_nput(double value, const char *fmt, double w, double d, char *dst, size_t len)
 {
-    format_number(value, fmt, (int)count_of(w), (int)count_of(d), dst);
+    char *v = room(64);
+    format_number(value, fmt, (int)count_of(w), (int)count_of(d), v);
+    return deliver(v, dst, len);
 }
 
 /* $CHARw. and $w.: the value left-aligned in w characters. */
-void cput(const char *value, const char *fmt, double w, double d, char *dst)
+char *cs_cput(const char *value, const char *fmt, double w, double d, char *dst, size_t len)
 {
     (void)fmt, (void)d;
     size_t n = strlen(value), width = count_of(w);
     if (width == 0)
         width = n;
     size_t k = n < width ? n : width;
-    memmove(dst, value, k);
-    memset(dst + k, ' ', width - k);
-    dst[width] = 0;
+    char *v = room(width);
+    memcpy(v, value, k);
+    memset(v + k, ' ', width - k);
+    v[width] = 0;
+    return deliver(v, dst, len);
 }
 
 void xfinit(void) {}

@@ -1,7 +1,7 @@
 /* The stand-in host's runner of a generated C score function: scores the
  * rows of a CSV file and prints the outputs of each row.
  *
- *   score_rows DESCRIPTION.xml ROWS.csv
+ *   score_rows [--exact] DESCRIPTION.xml ROWS.csv
  *
  * Linked with the generated score function and csrt.c. The description is
  * the XML file the procedure wrote (CSXML): its two parameter arrays give the
@@ -10,8 +10,10 @@
  *   row N: NAME=value ...
  * (outputs in name order; numbers with at most 6 decimals, "." when missing;
  * texts in double quotes without their trailing blanks), the form the Java
- * runner (java/ScoreRows.java) prints too. */
+ * runner (java/ScoreRows.java) prints too. With --exact a number prints as
+ * the 16 hexadecimal digits of its bits, every bit compared. */
 #include <ctype.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -128,8 +130,11 @@ static int same_name(const char *a, const char *b)
 
 int main(int argc, char **argv)
 {
+    int exact = argc > 1 && strcmp(argv[1], "--exact") == 0;
+    argv += exact;
+    argc -= exact;
     if (argc != 3)
-        die("usage: score_rows DESCRIPTION.xml ROWS.csv", NULL);
+        die("usage: score_rows [--exact] DESCRIPTION.xml ROWS.csv", NULL);
     side sides[2];
     memset(sides, 0, sizeof sides);
     read_description(argv[1], sides);
@@ -165,8 +170,8 @@ int main(int argc, char **argv)
             }
         }
         for (int i = 0; i < sides[1].n; i++) {
-            /* room for the value and for the widest format a PUT writes */
-            out[i].data.str = sides[1].s[i].chr ? need(calloc((size_t)sides[1].s[i].length + 80, 1)) : NULL;
+            /* the length the description gives, its end included */
+            out[i].data.str = sides[1].s[i].chr ? need(calloc((size_t)sides[1].s[i].length, 1)) : NULL;
             out[i].data.fnum = MISSING;
         }
         score(in, out);
@@ -180,6 +185,10 @@ int main(int argc, char **argv)
                 printf(" %s=\"%.*s\"", s->name, (int)n, out[i].data.str);
             } else if (ismiss(out[i].data.fnum)) {
                 printf(" %s=.", s->name);
+            } else if (exact) {
+                uint64_t bits;
+                memcpy(&bits, &out[i].data.fnum, sizeof bits);
+                printf(" %s=%016llx", s->name, (unsigned long long)bits);
             } else {
                 char num[400];
                 cs_decimal(out[i].data.fnum, 6, num, sizeof num);

@@ -284,11 +284,12 @@ else_kw
   : ELSE                                         {E(58)}
   ;
 
-/* DO groups and loops.  Every DO counts inside a SELECT group (47). */
+/* DO groups and loops.  Every DO counts inside a SELECT group (47). A
+   WHILE condition compares texts as an IF condition does (22). */
 do_stmt
   : DO                                           {E(33, 34, 35, 2)}
   | DO do_for loop_var assign_eq expr do_to expr do_tail
-  | DO do_while paren_open expr paren_close      {E(42, 26, 34, 35, 2)}
+  | DO do_while paren_open expr paren_close      {E(25, 42, 26, 34, 35, 2)}
   ;
 
 do_for
@@ -309,15 +310,15 @@ do_tail
   ;
 
 do_while_and
-  : WHILE                                        {E(68)}
+  : WHILE                                        {E(68, 22)}
   ;
 
 loop_end
-  : %empty                                       {E(42, 40, 44, 26, 34, 35, 2)}
+  : %empty                                       {E(25, 42, 40, 44, 26, 34, 35, 2)}
   ;
 
 do_while
-  : WHILE                                        {E(33, 39, 42)}
+  : WHILE                                        {E(33, 39, 42, 22)}
   ;
 
 end_stmt

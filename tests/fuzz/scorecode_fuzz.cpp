@@ -120,6 +120,12 @@ void write_seeds() {
         "/* a comment with */ T = DMNORM(S, 8); Q = AGE + ;\nR = UPCASE(TRIM(S)) || 'x';\n";
     seed("statements", job(0, 0, "CCODE PARMLIST", "AGE Age in years\nB\n", model));
     seed("statements-udf", job(1, 0, "CCODE UDF_DB2", "AGE\nB\n", model));
+    const std::string texts =
+        "LENGTH S $8 T $3;\nARRAY C{2} $ 4 _TEMPORARY_;\nARRAY V{2} $ 6 V1 V2;\nC{1} = UPCASE(S);\n"
+        "V{2} = C{1};\nIF 'AB' = SUBSTR(S, 1, 2) OR C{1} NE V{2} THEN GOTO L;\nT = PUT(AGE, 5.1);\n"
+        "L: DO WHILE (TRIM(S) < 'Z' AND AGE < 3); AGE = AGE + 1; END;\nSUBSTR(S, 2) = 'Q';\nN: K + 1;\n";
+    seed("texts-arrays-labels", job(0, 0, "CCODE", "AGE\nS\n", texts));
+    seed("texts-arrays-labels-java", job(0, 0, "JCODE", "AGE\nS\n", texts));
 }
 
 }  // namespace fuzz

@@ -2,6 +2,7 @@
 // messages, the C and Java branches with their companion files, and the
 // Java translator module present, absent or failing.
 #include <algorithm>
+#include <sstream>
 
 #include "hostsim/tovpdtj.h"
 #include "translate_fixture.h"
@@ -52,11 +53,14 @@ protected:
     }
     // Scores rows with both the C score function and the Java class that the
     // procedure writes for a score program, through the stand-in host's
-    // runners (hostsim/runtime): what each prints, one line per row.
+    // runners (hostsim/runtime): what each prints, one line per row. The C
+    // builds with `cflags` beside -Wall -Werror; `exact` prints every bit
+    // of the numbers.
     struct Scores {
         std::string c, java;
     };
-    Scores score_both(const std::string &code, const std::string &invars, const std::string &rows)
+    Scores score_both(const std::string &code, const std::string &invars, const std::string &rows,
+                      const std::string &cflags = "-std=c99", bool exact = false)
     {
         Scores s;
         assign("CSXML", "cs.xml");
@@ -65,14 +69,15 @@ protected:
         EXPECT_EQ(r.status, 0);
         write("gen.c", r.c);
         write("rows.csv", rows);
-        std::string rt = runtime_dir(), log;
-        if (shell("cd '" + dir + "' && gcc -std=c99 -Wall -Werror -I'" + rt + "' gen.c '" + rt + "/csrt.c' '" + rt +
-                      "/score_rows.c' -lm -o score_rows && gcc -std=c99 -Wall -Werror -I'" + rt + "' -c udf.c",
+        std::string rt = runtime_dir(), log, flags = cflags + " -Wall -Werror -I'" + rt + "'";
+        if (shell("cd '" + dir + "' && gcc " + flags + " gen.c '" + rt + "/csrt.c' '" + rt +
+                      "/score_rows.c' -lm -o score_rows && gcc " + flags + " -c udf.c",
                   &log, dir) != 0) {
             ADD_FAILURE() << "C does not build:\n" << log << r.c;
             return s;
         }
-        EXPECT_EQ(shell("cd '" + dir + "' && ./score_rows cs.xml rows.csv", &s.c, dir), 0) << s.c;
+        std::string how = exact ? " --exact " : " ";
+        EXPECT_EQ(shell("cd '" + dir + "' && ./score_rows" + how + "cs.xml rows.csv", &s.c, dir), 0) << s.c;
 
         java_files();
         hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
@@ -82,8 +87,8 @@ protected:
             ADD_FAILURE() << "Java does not build:\n" << log << file("src/SR.java");
             return s;
         }
-        EXPECT_EQ(shell("cd '" + dir + "' && java -cp classes ScoreRows com.example.credit.Score j.xml rows.csv", &s.java,
-                        dir),
+        EXPECT_EQ(shell("cd '" + dir + "' && java -cp classes ScoreRows" + how + "com.example.credit.Score j.xml rows.csv",
+                        &s.java, dir),
                   0)
             << s.java;
         return s;
@@ -450,12 +455,235 @@ TEST_F(ProcedureTest, JavaClassComputesWhatTheCComputes)
     EXPECT_EQ(s.java, s.c);
 }
 
+// Every statement and expression form of the translation in one program:
+// the C builds with -std=c11 -Wall -Werror (and the sanitizers, whose checks
+// catch a value written past its variable: the runner gives each text output
+// the bytes its description names, no more), and on rows with missing
+// values, negatives, large numbers and odd texts every output is the Java
+// class's, bit for bit.
+const char *const every_form = R"(* Every statement and expression form: arithmetic, calls, strings, arrays,
+  SELECT groups, loops and labels.;
+* TARGET : P_SCORE;
+LENGTH NAME $12 CODE $2 SHORT $4 WIDE $12 BAND $8 TXT $12 UP $12 LT $12 TR $12 ST $12
+       NRM $6 PAD $5 OUT $12 CH1 $4 EL $4 HX $4;
+LABEL P_SCORE = 'the score';
+FORMAT P_SCORE BEST12.;
+ARRAY COEF{3} _TEMPORARY_ (0.5 -1.25 2);
+ARRAY WK[4] _TEMPORARY_;
+ARRAY INS{3} X1 X2 X3;
+ARRAY GEN{2} (7, 8);
+ARRAY TAGS{3} $ 4 _TEMPORARY_;
+ARRAY NMS{2} $ 6 NM1 NM2;
+RETAIN CNT 0;
+DROP TMPD;
+
+/* arithmetic and numeric calls */
+XB = 0.5 + 0.03 * X1 - 0.02 * X2 ** 2 + (X3 - 1) / 4;
+IF X1 > 2 THEN XB = XB + 1.1;
+ELSE IF X1 > 0 THEN XB = XB - 0.1;
+ELSE XB = -XB;
+P_SCORE = 1 / (1 + EXP(-XB));
+LG = LOG(ABS(X2) + 1) + LOG10(ABS(X3) + 1) + SQRT(ABS(X1));
+IT = INT(X1 * 1.7) + INT(-X2);
+MX = MAX(X1, X2, X3, 3);
+NM = NMISS(X1, X2, X3);
+NN = N(X1, X2, X3);
+MS = MISSING(X1) + (X2 = .) + (X3 ^= .);
+IF NOT X1 = 1 AND X2 NE 0 OR X3 GE 7 THEN LOGIC = 1; ELSE LOGIC = 0;
+IF X1 LT X2 OR X2 LE X3 AND X1 GT 0 THEN CMP = 1; ELSE CMP = 0;
+
+/* string functions on the right, in conditions and on the left */
+UP = UPCASE(NAME);
+LT = LEFT(NAME);
+TR = TRIM(NAME);
+ST = STRIP(NAME);
+CODE = SUBSTR(NAME, 2, 2);
+OUT = SUBSTR(NAME, 3);
+NRM = DMNORM(NAME, 4);
+SHORT = PUT(X2, 8.3);
+WIDE = PUT(X1, BEST12.);
+TXT = PUT(X2, 8.3);
+PAD = PUT(NAME, $CHAR8.);
+HX = '2a2f'X;
+BAND = 'UNKNOWN';
+IF SUBSTR(NAME, 1, 2) = 'ab' THEN BAND = 'AB';
+ELSE IF UPCASE(NAME) = 'XYZ' THEN BAND = 'XYZ';
+ELSE IF TRIM(NAME) = ' ' THEN BAND = 'EMPTY';
+IF NAME IN ('abc', 'XYZ') THEN K1 = 1; ELSE K1 = 0;
+IF X1 NOTIN (1, 2, 3) THEN K2 = 1; ELSE K2 = 0;
+IF 'M' < UPCASE(NAME) THEN K3 = 1; ELSE K3 = 0;
+IF LEFT(NAME) NE STRIP(NAME) THEN K4 = 1; ELSE K4 = 0;
+IF PUT(X1, 3.) = '  1' THEN K5 = 1; ELSE K5 = 0;
+IF NAME = . THEN K6 = 1; ELSE K6 = 0;
+IF DMNORM(NAME, 2) GE 'AB' THEN K7 = 1; ELSE K7 = 0;
+IF UP = TRIM(NAME) THEN K10 = 1; ELSE K10 = 0;
+FLAG = (NAME = 'abc') + (UPCASE(NAME) NE 'XYZ') * 2;
+SUBSTR(OUT, 2, 2) = 'ZZ';
+SUBSTR(UP, 1) = 'Q';
+CALL DMNORM(LT, 5);
+
+/* SELECT groups */
+SELECT (X1);
+   WHEN (1, 2) R = 10;
+   WHEN (3) DO; R = 30; Q = R / 4; END;
+   OTHERWISE R = .;
+END;
+SELECT (NAME);
+   WHEN ('abc') S2 = 1;
+   WHEN ('XYZ', 'Q') S2 = 2;
+   OTHERWISE S2 = 3;
+END;
+SELECT;
+   WHEN (X1 < 0) SG = -1;
+   WHEN (SUBSTR(NAME, 1, 1) = 'a') SG = 2;
+   OTHERWISE SG = 1;
+END;
+
+/* arrays */
+T = 0;
+DO I = 1 TO 3;
+   WK{I} = COEF{I} * INS{I};
+   T = T + WK[I];
+END;
+GEN{2} = GEN{1} + T;
+TAGS{1} = UPCASE(NAME);
+TAGS{2} = 'LONGER';
+CH1 = TAGS{1};
+IF TAGS{2} = 'LONG' THEN K8 = 1; ELSE K8 = 0;
+NMS{1} = SUBSTR(NAME, 1, 3);
+NMS{2} = TAGS{2};
+EL = NMS{2};
+
+/* loops */
+C = 0;
+DO WHILE (C < 3);
+   C = C + 1;
+END;
+DO J = 1 TO 5 WHILE (SUBSTR(NAME, J, 1) NE ' ');
+   C = C + J;
+END;
+
+/* labels */
+IF X1 > 100 THEN GOTO BIG;
+SIZE = 1;
+GOTO DONE;
+BIG: SIZE = 2;
+DONE: ;
+NOTE: K9 = 1;
+TMPD = 5;
+CNT + 1;
+P2 = CNT + TMPD;
+)";
+
+TEST_F(ProcedureTest, EveryFormBuildsWarningFreeAndComputesWhatTheJavaComputes)
+{
+    const char *rows = R"(NAME,X1,X2,X3
+abc,1,2,3
+,.,.,.
+XYZ,-2,-0.5,-1e10
+odd 'q"*/\ é,1e15,123456789.123,3
+Mixed Case Long Name,150,1e-300,2.5
+)";
+    Scores s = score_both(every_form, "NAME\nX1\nX2\nX3\n", rows, "-std=c11 -fsanitize=address,undefined", true);
+    EXPECT_EQ(std::count(s.c.begin(), s.c.end(), '\n'), 5) << s.c;
+    EXPECT_EQ(s.java, s.c);
+    // A few of the values, as the score code means them: string routines in
+    // conditions, values cut to their variable, substrings written on the
+    // left, character array elements, a jump to a label.
+    std::istringstream lines(s.c);
+    std::string row1, row5;
+    std::getline(lines, row1);
+    for (int i = 0; i < 4; i++)
+        std::getline(lines, row5);
+    for (const char *want : {" BAND=\"AB\" ", " SHORT=\"   2\" ", " PAD=\"abc\" ", " OUT=\"c\" ", " UP=\"QBC\" ",
+                             " CH1=\"ABC\" ", " EL=\"LONG\" ", " NM1=\"abc\" ", " K5=3ff0000000000000 ",
+                             " SIZE=3ff0000000000000 "})
+        EXPECT_NE(row1.find(want), std::string::npos) << want << " in " << row1;
+    for (const char *want : {" SIZE=4000000000000000 ", " PAD=\"Mixed\" ", " CH1=\"MIXE\" "})
+        EXPECT_NE(row5.find(want), std::string::npos) << want << " in " << row5;
+}
+
+// The stand-in Java translator with a variable table that grows while a
+// statement is read: the 17th and later variables first met on the right of
+// an assignment and in a loop's bound.
+TEST_F(ProcedureTest, StandInJavaTranslatorKeepsItsVariablesWhileTheirTableGrows)
+{
+    std::string sum, bound;
+    for (int i = 0; i < 40; i++) {
+        sum += (i ? " + V" : "V") + std::to_string(i);
+        bound += (i ? " + W" : "W") + std::to_string(i);
+    }
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    MorvexRun r = run("JCODE", "Y = " + sum + ";\nDO I = 1 TO " + bound + ";\nEND;\n", "X\n");
+    EXPECT_EQ(r.status, 0);
+    std::string sr = file("src/SR.java");
+    EXPECT_NE(sr.find("Y = (V0 + V1 + V2 "), std::string::npos) << sr;
+    EXPECT_NE(sr.find("for (I = 1.0; I <= (W0 + W1 + "), std::string::npos) << sr;
+}
+
+// Score code nested deeper than the stand-in Java translator recurses is
+// refused with the reason; a long ELSE IF chain is no nesting.
+TEST_F(ProcedureTest, StandInJavaTranslatorRefusesDeepNesting)
+{
+    auto times = [](int n, const std::string &piece) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += piece;
+        return s;
+    };
+    const std::string cases[] = {
+        "Y = " + times(3000, "ABS(") + "X" + times(3000, ")") + ";\n",
+        "Y = " + times(10000, "(") + "X" + times(10000, ")") + ";\n",
+        "IF " + times(10000, "NOT ") + "X THEN Y = 1;\n",
+        "Y = " + times(10000, "- ") + "X;\n",
+        times(10000, "IF X THEN ") + "Y = 1;\n",
+        times(10000, "DO; ") + "Y = 1; " + times(10000, "END; ") + "\n",
+    };
+    for (const std::string &code : cases) {
+        SCOPED_TRACE(code.substr(0, 20));
+        hs_init();
+        hs_start_module(start_linked_module);
+        java_files();
+        hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+        EXPECT_EQ(run("JCODE", code, "X\n").status, 1012);
+        EXPECT_TRUE(logged("tovpdtj: score code not translated, line 1: nested more than 200 levels deep."));
+    }
+    std::string chain = "IF X = 0 THEN Y = 0;\n";
+    for (int i = 1; i <= 1000; i++)
+        chain += "ELSE IF X = " + std::to_string(i) + " THEN Y = " + std::to_string(i) + ";\n";
+    hs_init();
+    hs_start_module(start_linked_module);
+    java_files();
+    hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+    EXPECT_EQ(run("JCODE", chain, "X\n").status, 0);
+    EXPECT_NE(file("src/SR.java").find("else if ((X == 1000.0)) {"), std::string::npos);
+}
+
+// A long sum is composed in work that grows with its length: four times the
+// terms, about four times the bytes (its square would be sixteen times).
+TEST_F(ProcedureTest, StandInJavaTranslatorComposesLongSumsInLinearWork)
+{
+    auto composed = [&](int terms) {
+        std::string code = "Y = X";
+        for (int i = 1; i < terms; i++)
+            code += " + X";
+        java_files();
+        hs_tovpdtj_install(HS_TOVPDTJ_WORKS);
+        EXPECT_EQ(run("JCODE", code + ";\n", "X\n").status, 0);
+        return hs_tovpdtj_composed();
+    };
+    size_t small = composed(2000), large = composed(8000);
+    EXPECT_GT(small, 0u);
+    EXPECT_LT(large, 5 * small) << small << " bytes for 2,000 terms, " << large << " for 8,000";
+}
+
 // A statement form the stand-in Java translator does not know fails the
 // translation: the run ends with 1012 and the reason is in the log.
 TEST_F(ProcedureTest, StandInJavaTranslatorRefusesWhatItDoesNotKnow)
 {
     const char *forms[] = {
-        "GOTO L;\nL: Y = 1;\n", "ARRAY A{2};\nA{1} = 1;\n", "Y = FOO(X);\n", "K + 1;\n", "CALL R(X);\n",
+        "DO;\nL: Y = 1;\nEND;\nGOTO L;\n", "Y = 1;\nGOTO NOWHERE;\n", "Y = A{1};\n", "Y = FOO(X);\n", "CALL R(X);\n",
         "Y = 'A' + 1;\n",
     };
     for (const char *code : forms) {

@@ -233,7 +233,7 @@ TEST_F(TranslateTest, CallStatements)
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.c.find("dmnormip(csS, 8.0);") != std::string::npos) << r.c;
     EXPECT_TRUE(r.c.find(" logit(csX);") != std::string::npos) << r.c;
-    EXPECT_TRUE(r.c.find(" dmnormcp(csS, 8.0, csT);") != std::string::npos) << r.c;
+    EXPECT_TRUE(r.c.find("dmnormcp(csS, 8.0, csT, 32);") != std::string::npos) << r.c;
 }
 
 TEST_F(TranslateTest, LongFormatTokenAndWhenWithoutSelect)
@@ -351,7 +351,7 @@ TEST_F(TranslateTest, ActionsFromScoreCode)
          "DROP T;\nT = 'ABC';\nU = T;\n", "", {"   char   csT[33];\n", " strncpyn( csT, 32,\"ABC\");"},
          {{{}, {{"U", "ABC"}}}}},
         {"an automatic variable read before it is assigned is missing", "DROP T;\nT = T + 1;\nU = T;\n", "",
-         {"   csT = MISSING;\n"}, {{{}, {{"U", "."}}}}},
+         {"   csT = MISSING; (void)csT;\n"}, {{{}, {{"U", "."}}}}},
         {"a comparison with the missing value tests for it also in an assignment", "Y = (X = .);\nZ = (X ^= .);\n",
          "X\n", {"ismiss(csX)"}, {{{{"X", "."}}, {{"Y", "1"}, {"Z", "0"}}}, {{{"X", "3"}}, {{"Y", "0"}, {"Z", "1"}}}}},
         {"an array element compared with the missing value",
@@ -437,6 +437,164 @@ TEST_F(TranslateTest, AnArrayOfTooManyElementsIsReported)
     MorvexRun r = run("CCODE", "ARRAY A{100001} _TEMPORARY_;\nY = 1;\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(hs_log_contains("Morvex: ARRAY csA has more than 100000 elements.")) << r.c;
+}
+
+} // namespace
+
+namespace {
+
+// Statements whose own first text opens with a blank (a call that took the
+// place of "name =", a GOTO) start at the statement's column, not under the
+// body of an IF above them; a label that no GOTO names stays as a comment;
+// a number the code only sets is used once. The harness builds with -Wall
+// -Werror, which would refuse misleading indentation, unused labels and
+// variables set but never read.
+TEST_F(TranslateTest, StatementsLineUpAndBuildWithoutWarnings)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $3 U $8;\n"
+                      "IF X > 0 THEN Y = 1;\n"
+                      "T = PUT(X, 5.1);\n"
+                      "IF X > 0 THEN Y = 2;\n"
+                      "U = UPCASE(S);\n"
+                      "IF X > 0 THEN Y = 3;\n"
+                      "GOTO L;\n"
+                      "L: IF X > 1 THEN U = SUBSTR(U, 2);\n"
+                      "ELSE Z = 1; GOTO M;\n"
+                      "M: W = 1;\n"
+                      "UNUSED: V = 2;\n"
+                      "DROP D;\n"
+                      "D = 5;\n",
+                      "X\nS\n");
+    EXPECT_EQ(r.status, 0);
+    for (const char *piece : {"\n    csY =  1.0;\n   nput(csX,\"F\",5.,1., csT, 3);\n",
+                              "\n    csY =  2.0;\n   upcase(csS, csU, 8);\n", "\n    csY =  3.0;\n   goto L;\n",
+                              "\n   L: ; if ( csX> 1.0)\n    substr(csU, 2.0, csU, 8);\n",
+                              "\n   else  csZ =  1.0;\n   goto M;\n", "\n   M: ; csW =  1.0;\n",
+                              "\n   /* UNUSED: */ csV =  2.0;\n", "\n   csD = MISSING; (void)csD;\n"})
+        EXPECT_NE(r.c.find(piece), std::string::npos) << piece << " not in\n" << r.c;
+    Values out = execute(r.c, {{"X", "2"}, {"S", "abcdef"}});
+    EXPECT_EQ(out["T"], "  2") << r.c; // "  2.0" cut to the variable's 3
+    EXPECT_EQ(out["U"], "BCDEF");
+    EXPECT_EQ(out["W"], "1");
+}
+
+// The string routines answer their value inside an expression (conditions,
+// arguments, either side of a comparison) and write into the target, cut to
+// its length, as the whole value of an assignment.
+TEST_F(TranslateTest, StringRoutinesAnswerTheirValueInsideExpressions)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $8 U $2 P $3;\n"
+                      "IF SUBSTR(S, 1, 2) = 'ab' THEN K1 = 1; ELSE K1 = 0;\n"
+                      "IF UPCASE(S) = 'ABC' THEN K2 = 1; ELSE K2 = 0;\n"
+                      "IF TRIM(S) = 'abc' AND LEFT(S) NE 'x' THEN K3 = 1; ELSE K3 = 0;\n"
+                      "IF 'ABC' = UPCASE(S) THEN K4 = 1; ELSE K4 = 0;\n"
+                      "IF UPCASE(S) = T THEN K5 = 1; ELSE K5 = 0;\n"
+                      "IF T < STRIP(S) THEN K6 = 1; ELSE K6 = 0;\n"
+                      "IF DMNORM(S, 2) = 'AB' THEN K7 = 1; ELSE K7 = 0;\n"
+                      "IF PUT(X, 3.) = '  1' THEN K8 = 1; ELSE K8 = 0;\n"
+                      "U = UPCASE(SUBSTR(S, 2, 3));\n"
+                      "P = PUT(S, $CHAR8.);\n"
+                      "J = 0;\n"
+                      "DO WHILE (SUBSTR(S, J + 1, 1) NE ' ' AND J < 8);\n"
+                      "   J = J + 1;\n"
+                      "END;\n",
+                      "S\nT\nX\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("if ( streq(substr(csS, 1.0, 2.0),\"ab\"))"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("if ( streq(\"ABC\", upcase(csS)))"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("upcase( substr(csS, 2.0, 3.0), csU, 2);"), std::string::npos) << r.c;
+    Values out = execute(r.c, {{"S", "abc"}, {"T", "ABC"}, {"X", "1"}});
+    for (const char *k : {"K1", "K2", "K3", "K4", "K5", "K7", "K8"})
+        EXPECT_EQ(out[k], "1") << k << " in\n" << r.c;
+    EXPECT_EQ(out["K6"], "1");
+    EXPECT_EQ(out["U"], "BC");
+    EXPECT_EQ(out["P"], "abc");
+    EXPECT_EQ(out["J"], "3");
+    out = execute(r.c, {{"S", "xyz"}, {"T", "zzz"}, {"X", "2"}});
+    for (const char *k : {"K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8"})
+        EXPECT_EQ(out[k], "0") << k << " in\n" << r.c;
+}
+
+// Elements of character arrays are texts: copied into with their length,
+// read, compared and written by the string routines.
+TEST_F(TranslateTest, CharacterArrayElementsAreTexts)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $8;\n"
+                      "ARRAY C{2} $ 4 _TEMPORARY_;\n"
+                      "ARRAY V{2} $ 6 V1 V2;\n"
+                      "C{1} = 'ABCDEFG';\n"
+                      "V{2} = UPCASE(S);\n"
+                      "C{2} = V{2};\n"
+                      "T = C{1};\n"
+                      "IF C{1} = 'ABCD' THEN K1 = 1; ELSE K1 = 0;\n"
+                      "IF S = V{2} THEN K2 = 1; ELSE K2 = 0;\n"
+                      "I = 2;\n"
+                      "IF C{I} = SUBSTR(V{I}, 1, 4) THEN K3 = 1; ELSE K3 = 0;\n",
+                      "S\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("char   *csV[2] = {csV1, csV2};"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("strncpyn( csC[(int)(1.0)-1], 4,\"ABCDEFG\");"), std::string::npos) << r.c;
+    Values out = execute(r.c, {{"S", "hello there"}});
+    EXPECT_EQ(out["V2"], "HELLO") << r.c; // cut to 6: "HELLO "
+    EXPECT_EQ(out["T"], "ABCD");
+    EXPECT_EQ(out["K1"], "1");
+    EXPECT_EQ(out["K2"], "0");
+    EXPECT_EQ(out["K3"], "1"); // the copy into C{2} took its 4: "HELL"
+}
+
+// A comparison as the whole value of an assignment is a truth, whatever its
+// operands: the first text read is no value to copy into the target.
+TEST_F(TranslateTest, AComparisonOfTextsAsTheValueOfAnAssignment)
+{
+    MorvexRun r = run("CCODE",
+                      "LENGTH S $8 T $8;\n"
+                      "Y1 = (S = 'A');\n"
+                      "Y2 = S = 'A';\n"
+                      "Y3 = (UPCASE(S) = 'A') + (S NE T);\n"
+                      "Y4 = ('A' = S);\n"
+                      "Y5 = (SUBSTR(S, 1, 1) < T);\n"
+                      "Z = S;\n",
+                      "S\nT\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.c.find("csY1 =  (streq(csS,\"A\"));"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("csY3 =  ( streq(upcase(csS),\"A\")) + (!streq(csS,csT));"), std::string::npos) << r.c;
+    EXPECT_NE(r.c.find("csZ =  strncpyn( csZ, 32, csS);"), std::string::npos) << r.c;
+    Values out = execute(r.c, {{"S", "a"}, {"T", "b"}});
+    for (const char *k : {"Y1", "Y2", "Y4"})
+        EXPECT_EQ(out[k], "0") << k;
+    EXPECT_EQ(out["Y3"], "2");
+    EXPECT_EQ(out["Y5"], "1");
+    out = execute(r.c, {{"S", "A"}, {"T", "A"}});
+    for (const char *k : {"Y1", "Y2", "Y3", "Y4"})
+        EXPECT_EQ(out[k], "1") << k;
+    EXPECT_EQ(out["Y5"], "0");
+    EXPECT_EQ(out["Z"], "A");
+}
+
+// Calls nested deeper than the translation keeps them refuse the statement
+// with the reason, in the log and in the code; the rest is translated.
+TEST_F(TranslateTest, CallsNestedTooDeepAreRefused)
+{
+    auto nested = [](int n) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += "ABS(";
+        s += "X";
+        for (int i = 0; i < n; i++)
+            s += ")";
+        return s;
+    };
+    MorvexRun r = run("CCODE", "Y = " + nested(24) + ";\nZ = 1;\nW = " + nested(23) + ";\n", "X\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(hs_log_contains("Morvex: calls nested more than 23 deep, statement not translated."));
+    EXPECT_NE(r.c.find("/*** SYNTAX ERROR: >Calls nested more than 23 deep< ***/"), std::string::npos) << r.c;
+    EXPECT_EQ(r.c.find("csY ="), std::string::npos) << r.c;
+    Values out = execute(r.c, {{"X", "-2"}});
+    EXPECT_EQ(out["Z"], "1");
+    EXPECT_EQ(out["W"], "2");
 }
 
 } // namespace

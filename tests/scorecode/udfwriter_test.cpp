@@ -47,6 +47,13 @@ TEST_F(WriterTest, OneUdfPerOutputOfInterestAndNullInGivesNullOut)
               std::string::npos);
     EXPECT_NE(u.find(" *    <db_functionname>( AGE,  \\ \n *" + std::string(24, ' ') + "B ) \n"),
               std::string::npos);
+    // The first parameter of load_indata_vec follows the opening; the others
+    // line up under it.
+    EXPECT_NE(u.find("\nPARM* load_indata_vec( PARM* indata,\n" + std::string(23, ' ') + "SQLUDF_DOUBLE*  db_AGE,\n" +
+                     std::string(23, ' ') + "SQLUDF_VARCHAR* db_B,\n" + std::string(23, ' ') +
+                     "SQLUDF_NULLIND* db_AGE_nullind,\n"),
+              std::string::npos)
+        << u;
     EXPECT_NE(u.find("#define csInSize 2\n#define csOutSize 3\n"), std::string::npos);
     EXPECT_NE(u.find("   char udf_B[13];\n"), std::string::npos);
     EXPECT_NE(u.find("   char udf_NAME_OUT[9];\n"), std::string::npos);

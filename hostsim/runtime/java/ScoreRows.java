@@ -1,7 +1,7 @@
 // The stand-in host's runner of a generated score class: scores the rows of
 // a CSV file and prints the outputs of each row.
 //
-//   java ScoreRows CLASS DESCRIPTION.xml ROWS.csv
+//   java ScoreRows [--exact] CLASS DESCRIPTION.xml ROWS.csv
 //
 // The description is the XML file the procedure wrote for the class
 // (JCLASXML): its input list gives the type of each input. The first CSV line
@@ -10,18 +10,29 @@
 //   row N: NAME=value ...
 // (outputs in name order; numbers with at most 6 decimals, "." when missing;
 // texts in double quotes without their trailing blanks), the form the C
-// runner (score_rows.c) prints too.
+// runner (score_rows.c) prints too. With --exact a number prints as the 16
+// hexadecimal digits of its bits. Files are read and written as ISO-8859-1:
+// one character per byte, as the C runner sees them.
 
 import com.qel.analytics.grenmoor.trelvox.util.Trelvox;
 import com.qel.sr.SRFunctions;
 import java.io.BufferedReader;
-import java.io.FileReader;
+import java.io.FileDescriptor;
+import java.io.FileInputStream;
+import java.io.FileOutputStream;
 import java.io.IOException;
+import java.io.InputStreamReader;
+import java.io.PrintStream;
+import java.nio.charset.StandardCharsets;
 import java.util.HashMap;
 import java.util.Map;
 import java.util.TreeMap;
 
 public class ScoreRows {
+    private static BufferedReader open(String file) throws IOException {
+        return new BufferedReader(new InputStreamReader(new FileInputStream(file), StandardCharsets.ISO_8859_1));
+    }
+
     private static String between(String line, String open, String close) {
         int a = line.indexOf(open);
         if (a < 0)
@@ -36,7 +47,7 @@ public class ScoreRows {
         Map<String, Boolean> types = new HashMap<>();
         boolean inInput = false;
         String name = null;
-        try (BufferedReader r = new BufferedReader(new FileReader(file))) {
+        try (BufferedReader r = open(file)) {
             for (String line; (line = r.readLine()) != null;) {
                 if (line.contains("<Input>"))
                     inInput = true;
@@ -59,14 +70,17 @@ public class ScoreRows {
     }
 
     @SuppressWarnings({"unchecked", "rawtypes"})
-    public static void main(String[] args) throws Exception {
+    public static void main(String[] argv) throws Exception {
+        boolean exact = argv.length > 0 && argv[0].equals("--exact");
+        String[] args = java.util.Arrays.copyOfRange(argv, exact ? 1 : 0, argv.length);
         if (args.length != 3) {
-            System.err.println("usage: java ScoreRows CLASS DESCRIPTION.xml ROWS.csv");
+            System.err.println("usage: java ScoreRows [--exact] CLASS DESCRIPTION.xml ROWS.csv");
             System.exit(1);
         }
+        PrintStream print = new PrintStream(new FileOutputStream(FileDescriptor.out), true, "ISO-8859-1");
         Map<String, Boolean> types = inputs(args[1]);
         Trelvox scorer = (Trelvox) Class.forName(args[0]).getDeclaredConstructor().newInstance();
-        try (BufferedReader r = new BufferedReader(new FileReader(args[2]))) {
+        try (BufferedReader r = open(args[2])) {
             String[] names = split(r.readLine());
             int row = 0;
             for (String line; (line = r.readLine()) != null;) {
@@ -93,7 +107,12 @@ public class ScoreRows {
                     b.append(' ').append(e.getKey()).append('=');
                     if (v instanceof Double) {
                         double d = (Double) v;
-                        b.append(Double.isNaN(d) ? "." : SRFunctions.decimal(d, 6));
+                        if (Double.isNaN(d))
+                            b.append('.');
+                        else if (exact)
+                            b.append(String.format("%016x", Double.doubleToRawLongBits(d)));
+                        else
+                            b.append(SRFunctions.decimal(d, 6));
                     } else {
                         String s = String.valueOf(v);
                         int n = s.length();
@@ -102,7 +121,7 @@ public class ScoreRows {
                         b.append('"').append(s, 0, n).append('"');
                     }
                 }
-                System.out.println(b);
+                print.println(b);
             }
         }
     }

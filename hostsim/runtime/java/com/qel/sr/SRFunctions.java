@@ -82,6 +82,29 @@ public final class SRFunctions {
         return s.substring(from - 1, end);
     }
 
+    /** SUBSTR on the left side: the value written over the text from pos,
+     * n characters (all of it for a negative n), never past the text's end. */
+    public static String lsubstr(String dst, double pos, double n, String value) {
+        int from = count(pos);
+        if (from < 1)
+            return dst;
+        int l = n < 0 ? value.length() : count(n);
+        StringBuilder b = new StringBuilder(dst);
+        for (int i = 0; i < l && from - 1 + i < b.length() && i < value.length(); i++)
+            b.setCharAt(from - 1 + i, value.charAt(i));
+        return b.toString();
+    }
+
+    /** DMNORM: left-aligned, upper case, at most n characters. */
+    public static String dmnorm(String s, double n) {
+        int lead = 0;
+        while (lead < s.length() && s.charAt(lead) == ' ')
+            lead++;
+        String v = s.substring(lead);
+        int max = count(n);
+        return upcase(v.length() > max ? v.substring(0, max) : v);
+    }
+
     public static String upcase(String s) {
         StringBuilder b = new StringBuilder(s.length());
         for (int i = 0; i < s.length(); i++) {

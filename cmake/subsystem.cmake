@@ -1,6 +1,8 @@
 # kit_subsystem(<folder-target> [DEPENDS <targets>...] [LIBS <libs>...])
 #
-# Makes one static library from every .cpp/.c file of the calling folder.
+# Makes one static library from every .cpp/.c file of the calling folder
+# and its subfolders, less those of a subfolder with a CMakeLists.txt of its
+# own: that one is a subsystem of its own (entities/engine/types).
 # Headers are included from the repository root ("kit/foundation/text.h").
 # A folder with no sources yet becomes an INTERFACE library so that the
 # targets built on it still configure.
@@ -8,6 +10,18 @@ function(kit_subsystem target)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS own_lists)
+    get_filename_component(subfolder ${list} DIRECTORY)
+    set(kept "")
+    foreach(src IN LISTS srcs)
+      string(FIND "${src}" "${subfolder}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(srcs ${kept})
+  endforeach()
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})

@@ -1,9 +1,9 @@
 #include "plugin/entity_requests.h"
 
 #include "entities/engine/pq_entity.h"
-#include "entities/engine/pq_error.h"
 #include "entities/engine/pq_language_detection.h"
-#include "entities/engine/pq_string.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/pq_string.h"
 #include "entities/resources/pq_name_catalog.h"
 #include "plugin/finder_calls.h"
 #include "plugin/plugin_state.h"
@@ -241,7 +241,7 @@ extern "C" char* loadFinder(char* language, char* installation_dir, char*) {
     return run_serialised("loadFinder", [&]() -> char* {
         check_language(language);
         if (installation_dir == nullptr)
-            throw PQ_Error("NULL is not a valid value for aLexDir", static_cast<unsigned char>(-8));
+            throw PQ_Error("NULL is not a valid value for aLexDir", PQ_INVALID_ARGUMENT_ERROR);
         // A second call replaces the first finder and catalog rather than
         // losing them.
         release_finder();

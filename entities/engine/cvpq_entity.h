@@ -7,7 +7,7 @@
 // An entity owns its text pair, its name-catalog records and, recursively,
 // its alternatives and sub-entities; the group and alias links only point.
 
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_string.h"
 
 #include <vector>
 

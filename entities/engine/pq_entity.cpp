@@ -1,6 +1,6 @@
 #include "entities/engine/pq_entity.h"
 
-#include "entities/engine/pq_chain.h"
+#include "entities/engine/types/pq_chain.h"
 
 #include <memory>
 

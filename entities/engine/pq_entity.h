@@ -5,7 +5,7 @@
 // owning pointers. Every chain ends at a null end marker, and the "last"
 // accessors return that marker, not the last element.
 
-#include "entities/engine/pq_string.h"
+#include "entities/engine/types/pq_string.h"
 
 enum PQ_Method { pq_entity = 0, pq_conjectured = 1, pq_name_catalog = 2, pq_ambiguous = 3 };
 

@@ -158,7 +158,7 @@ void wanted_set(const PQ_StringList& categories, std::set<CvPQString>& wanted) {
     if (categories.size() == 0)
         return;
     if (categories.encoding() == nullptr)
-        throw PQ_Error("NULL is not a valid value for character_encoding", static_cast<unsigned char>(-8));
+        throw PQ_Error("NULL is not a valid value for character_encoding", PQ_INVALID_ARGUMENT_ERROR);
     cvpq_x_to_unicode_converter in(categories.encoding());
     for (const PQ_String* s = categories.first_string(); s != categories.last_string(); s = s->next()) {
         CvPQString c;
@@ -203,7 +203,7 @@ struct find_state {
 
 PQ_Finder::PQ_Finder(const char* aLexDir) : implementation(nullptr) {
     if (aLexDir == nullptr)
-        throw PQ_Error("NULL is not a valid value for aLexDir", static_cast<unsigned char>(-8));
+        throw PQ_Error("NULL is not a valid value for aLexDir", PQ_INVALID_ARGUMENT_ERROR);
     implementation = new PQ_Finder_Impl(aLexDir);
 }
 
@@ -220,7 +220,7 @@ void run_find(PQ_Finder_Impl& impl, const PQ_String& document, bool isHTML, cons
               const char* aLanguage, const char* aEncoding, bool clearEntities, bool clearAliases,
               char** usedLanguage, char** usedEncoding, bool catalogOnly, bool relevance) {
     if (aLanguage == nullptr || aEncoding == nullptr)
-        throw PQ_Error("NULL is not a valid value for aLanguage or aEncoding", static_cast<unsigned char>(-8));
+        throw PQ_Error("NULL is not a valid value for aLanguage or aEncoding", PQ_INVALID_ARGUMENT_ERROR);
     if (clearEntities)
         entities.clear();
     if (aliases && clearAliases)

@@ -16,8 +16,8 @@
 // categories.
 
 #include "entities/engine/pq_entity.h"
-#include "entities/engine/pq_error.h"
-#include "entities/engine/pq_string.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/pq_string.h"
 
 class PQ_Finder_Impl;
 class PQ_NameCatalog;

@@ -1,10 +1,10 @@
 #include "entities/engine/pq_finder_impl.h"
 
 #include "entities/engine/pq_case_normalization.h"
-#include "entities/engine/pq_error.h"
 #include "entities/engine/pq_post_processor.h"
 #include "entities/engine/relevance_ranking.h"
-#include "entities/engine/text_compare.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/text_compare.h"
 #include "entities/resources/category_config.h"
 #include "entities/resources/pq_name_catalog.h"
 #include "kit/analysis/document_analysis.h"
@@ -831,7 +831,7 @@ void PQ_Finder_Impl::get_groupers(const category_config& categories, const std::
             const std::string message = std::string("The Entity Category, ") + name.c_str() +
                                         ", could not be located in the name catalog and is not a valid Pellquist "
                                         "primitive category.";
-            throw PQ_Error(message.c_str(), static_cast<unsigned char>(-4));
+            throw PQ_Error(message.c_str(), PQ_UNKNOWN_CATEGORY_ERROR);
         }
     }
 }

@@ -7,7 +7,7 @@
 // and the language-independent "N.config" that answers every other
 // resource the kit's stages may ask for.
 
-#include "entities/engine/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_cstring.h"
 #include "kit/foundation/lock.h"
 #include "kit/platform/resource_configuration.h"
 

@@ -1,6 +1,6 @@
 #include "entities/engine/pq_language_detection.h"
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 #include "entities/resources/language_encoding_config.h"
 
 #include <cstring>
@@ -30,7 +30,7 @@ void serialized_language_encoding_identifier::check_language_name(const char* la
     if (!fit) {
         const std::string message =
             std::string("Language \"") + (language ? language : "NULL") + "\" is not supported.";
-        throw PQ_Error(message.c_str(), static_cast<unsigned char>(-8));
+        throw PQ_Error(message.c_str(), PQ_INVALID_ARGUMENT_ERROR);
     }
 }
 

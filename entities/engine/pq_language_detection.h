@@ -6,7 +6,7 @@
 // configuration, "auto" is detected by the kit's identifier. The identifier
 // is not reentrant, so a detection holds the finder's lock throughout.
 
-#include "entities/engine/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_cstring.h"
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/lock.h"
 #include "kit/intake/language_identifier.h"

@@ -1,6 +1,6 @@
 #include "entities/engine/pq_normalizer_impl.h"
 
-#include "entities/engine/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_cstring.h"
 #include "entities/resources/engine_config_reading.h"
 
 #include <cstdio>
@@ -87,7 +87,7 @@ void PQ_Normalizer_Impl::check_installed(const char* language) {
                              CvPQCString("-pq-nr.config");
     struct stat status;
     if (::stat(path.c_str(), &status) != 0)
-        engine_config::raise("Support for " + name + " is not currently installed.", -3);
+        engine_config::raise("Support for " + name + " is not currently installed.", PQ_FAILURE_ERROR);
     m_installed.insert(name);
 }
 

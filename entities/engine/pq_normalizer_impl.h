@@ -10,7 +10,7 @@
 // each normalisation runs under its lock, since the lexicon front serves
 // one thread at a time.
 
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "entities/resources/config_file_reader.h"
 #include "entities/resources/cv_fst.h"
 #include "kit/foundation/lock.h"

@@ -1,6 +1,6 @@
 #include "entities/engine/pq_post_processor.h"
 
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_meta_data.h"
 #include "entities/resources/aliasing_config.h"
 #include "kit/foundation/unicode_character_utils.h"
 #include "kit/foundation/unicode_utilities.h"

@@ -13,8 +13,8 @@
 // outlive it.
 
 #include "entities/engine/cvpq_entity.h"
-#include "entities/engine/cvpq_string.h"
 #include "entities/engine/entity_matcher.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"

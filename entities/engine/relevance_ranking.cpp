@@ -1,6 +1,6 @@
 #include "entities/engine/relevance_ranking.h"
 
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_meta_data.h"
 #include "entities/resources/relevance_config.h"
 
 #include <cmath>

@@ -8,8 +8,6 @@ using engine_config::is_comment;
 
 namespace {
 
-const int syntax_error = -8;
-
 velnor::text find_in(const aliasing_config::text_map& map, const velnor::text& key) {
     aliasing_config::text_map::const_iterator found = map.find(key);
     return found == map.end() ? velnor::text() : (*found).second;
@@ -59,14 +57,14 @@ void aliasing_config::read_item(const velnor::markup& list, const velnor::markup
     if (!compare(item.type_name(), "item"))
         engine_config::raise("expected only \"item\" markup in \"" + engine_config::utf8(list.type_name()) +
                                  "\" in \"pq.aliasing-config\" file",
-                             syntax_error);
+                             PQ_INVALID_ARGUMENT_ERROR);
     auto attribute = item.first_attribute();
     if (attribute == item.end_attribute())
         engine_config::raise("No first attribute found within the \"item\" markup in \"pq.aliasing-config\"",
-                             syntax_error);
+                             PQ_INVALID_ARGUMENT_ERROR);
     if (!compare((*attribute).attribute(), "key"))
         engine_config::raise(" The first attribute in the \"item\" markup must be \"key\" in \"pq.aliasing-config\"",
-                             syntax_error);
+                             PQ_INVALID_ARGUMENT_ERROR);
     velnor::text key;
     uppercase((*attribute).value(), key);
 

@@ -5,7 +5,7 @@
 // consult, read from language + "-pq.aliasing-config". Every key is stored
 // upper-cased; every text lives in the object's arena.
 
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/rb_tree.h"
 #include "kit/intake/segment.h"

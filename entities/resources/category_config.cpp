@@ -85,7 +85,7 @@ void category_config::read_format_version(const velnor::markup& m) {
             m_full_pipeline = true;
     }
     if (!accepted)
-        engine_config::raise("Unsupported Format version " + engine_config::utf8(v), -3);
+        engine_config::raise("Unsupported Format version " + engine_config::utf8(v), PQ_FAILURE_ERROR);
 }
 
 void category_config::read_list(const velnor::markup& list, category_map& target) {

@@ -6,8 +6,8 @@
 // categories with their weights and the groupers that mark each category's
 // entities.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/rb_tree.h"
 #include "kit/intake/segment.h"

@@ -5,9 +5,9 @@
 // weight and its grouper identifiers, read from language + "-pq-nr.config"
 // when the normaliser first needs the language.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
-#include "entities/engine/pq_map.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
+#include "entities/engine/types/pq_map.h"
 #include "kit/foundation/text.h"
 #include "kit/intake/segment.h"
 

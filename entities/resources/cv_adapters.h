@@ -11,8 +11,8 @@
 // of the directory (variant "std"), so that a language whose stemming
 // belongs to the CJK analyser finds its dictionaries and tables there.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/suballocator.h"

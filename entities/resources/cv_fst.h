@@ -8,7 +8,7 @@
 // Its accessor keeps one identification string for every call, so one
 // front serves one thread at a time (the normaliser holds its lock).
 
-#include "entities/engine/cvpq_string_list.h"
+#include "entities/engine/types/cvpq_string_list.h"
 #include "entities/resources/cv_adapters.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/platform/platform.h"

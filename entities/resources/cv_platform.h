@@ -17,8 +17,8 @@
 // Everything processBuffer produces belongs to the CvPlatformData and dies
 // with it; several threads may fill one data object.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"

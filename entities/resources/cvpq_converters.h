@@ -4,9 +4,9 @@
 // The engine's two encoding converters: text in a named encoding to
 // CvPQString and back.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
-#include "entities/engine/pq_string.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
+#include "entities/engine/types/pq_string.h"
 
 namespace velnor {
 class x_to_unicode_converter;

@@ -10,7 +10,7 @@ const char* given(const char* directory) { return directory ? directory : ""; }
 
 const char* checked_language(const char* language) {
     if (language == nullptr)
-        engine_config::raise("NULL is not a valid value for aLanguage", -8);
+        engine_config::raise("NULL is not a valid value for aLanguage", PQ_INVALID_ARGUMENT_ERROR);
     return language;
 }
 

@@ -6,7 +6,7 @@
 // configurations are read the first time they are asked for and kept until
 // the cache goes. The cache reads with a platform of its own.
 
-#include "entities/engine/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_cstring.h"
 #include "entities/resources/aliasing_config.h"
 #include "entities/resources/category_config.h"
 #include "entities/resources/language_encoding_config.h"

@@ -1,7 +1,6 @@
 #include "entities/resources/engine_config_reading.h"
 
-#include "entities/engine/cvpq_string.h"
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/foundation/byte_stream.h"
 #include "kit/intake/html_generator.h"
 
@@ -99,8 +98,6 @@ std::string utf8(const velnor::text& t) {
     return out;
 }
 
-void raise(const std::string& message, int code) {
-    throw PQ_Error(message.c_str(), static_cast<unsigned char>(code));
-}
+void raise(const std::string& message, unsigned char code) { throw PQ_Error(message.c_str(), code); }
 
 }  // namespace engine_config

@@ -5,8 +5,9 @@
 // file in the resource directory, the reading of a file into markup
 // segments, the value parsers and the texts of their failures.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/text_compare.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/text_compare.h"
 #include "kit/intake/segment.h"
 
 #include <functional>
@@ -75,8 +76,8 @@ int c_library_integer(const velnor::text& t);
 // The UTF-8 bytes of a text, for messages.
 std::string utf8(const velnor::text& t);
 
-// Throws PQ_Error(message, code).
-[[noreturn]] void raise(const std::string& message, int code);
+// Throws PQ_Error(message, code), code one of the PQ_..._ERROR numbers.
+[[noreturn]] void raise(const std::string& message, unsigned char code);
 
 }  // namespace engine_config
 

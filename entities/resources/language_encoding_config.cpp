@@ -60,7 +60,8 @@ const char* language_encoding_config::map_name(const alias_map& aliases, const n
         if (known != canonical.end())
             return *known;
     }
-    engine_config::raise(std::string(kind) + " \"" + (name ? name : "NULL") + "\" is not supported.", -8);
+    engine_config::raise(std::string(kind) + " \"" + (name ? name : "NULL") + "\" is not supported.",
+                         PQ_INVALID_ARGUMENT_ERROR);
 }
 
 const char* language_encoding_config::map_language(const char* name) const {

@@ -104,7 +104,7 @@ std::uint64_t name_catalog_configuration::convert_to_number(const velnor::text& 
         const std::uint32_t c = t.characters()[i].code();
         const int digit = get_base_val(c);
         if (digit < 0)
-            engine_config::raise("Illegal character \"" + std::to_string(c) + "\" in a number \n", -3);
+            engine_config::raise("Illegal character \"" + std::to_string(c) + "\" in a number \n", PQ_FAILURE_ERROR);
         value = value > 0xFFFFFFFFull ? value : value * 16 + static_cast<std::uint64_t>(digit);
     }
     return value;

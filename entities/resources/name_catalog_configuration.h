@@ -5,7 +5,7 @@
 // lookup: one byte per UTF-16 code unit value, non-zero marking the
 // character. Read from "pq.nc-config", or copied from a catalog's maps.
 
-#include "entities/engine/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_cstring.h"
 #include "kit/intake/segment.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "entities/resources/name_catalog_file.h"
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 
 #include <cerrno>
 #include <cstring>
@@ -30,8 +30,6 @@ void convert_to_big_endian(name_catalog_header& header) {
 
 namespace {
 
-const int catalog_error = -6;
-
 // POSIX open and read, with interrupted calls resumed.
 int ix_open(const char* path, int flags) {
     int fd;
@@ -57,11 +55,11 @@ catalog_file::catalog_file(const char* path)
     const std::string cannot_open = "cannot open file  " + m_path + "\n";
     m_descriptor = path ? ix_open(path, O_RDONLY) : -1;
     if (m_descriptor < 0)
-        throw PQ_Error(cannot_open.c_str(), static_cast<unsigned char>(catalog_error));
+        throw PQ_Error(cannot_open.c_str(), PQ_CATALOG_FILE_ERROR);
     struct stat status;
     if (::fstat(m_descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(m_descriptor);
-        throw PQ_Error(cannot_open.c_str(), static_cast<unsigned char>(catalog_error));
+        throw PQ_Error(cannot_open.c_str(), PQ_CATALOG_FILE_ERROR);
     }
     m_size = static_cast<std::uint64_t>(status.st_size);
 }
@@ -74,7 +72,7 @@ catalog_file::~catalog_file() {
 void catalog_file::corrupted() const {
     const std::string message =
         "Corrupted Name Catalog File: \"" + m_path + "\" is not a valid name catalog file.\n";
-    throw PQ_Error(message.c_str(), static_cast<unsigned char>(catalog_error));
+    throw PQ_Error(message.c_str(), PQ_CATALOG_FILE_ERROR);
 }
 
 void catalog_file::seek(std::uint64_t offset) {

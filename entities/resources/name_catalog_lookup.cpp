@@ -1,6 +1,6 @@
 #include "entities/resources/name_catalog_lookup.h"
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 #include "entities/resources/catalog_escapes.h"
 
 #include <algorithm>

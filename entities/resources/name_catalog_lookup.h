@@ -5,9 +5,9 @@
 // canonical and variant tries, the break and white-space maps, and the
 // category and type tables. Read-only once loaded.
 
-#include "entities/engine/cvpq_string.h"
-#include "entities/engine/pq_string.h"
-#include "entities/engine/pq_vector.h"
+#include "entities/engine/types/cvpq_string.h"
+#include "entities/engine/types/pq_string.h"
+#include "entities/engine/types/pq_vector.h"
 #include "entities/resources/name_catalog_configuration.h"
 #include "entities/resources/name_catalog_file.h"
 #include "entities/resources/name_catalog_segmenter.h"

@@ -6,7 +6,7 @@
 // breaks of the catalog's break map, and every byte maps back to the
 // character that produced it, and so to the document.
 
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "entities/resources/cvpq_converters.h"
 #include "entities/resources/name_catalog_configuration.h"
 #include "kit/intake/segment.h"

@@ -1,6 +1,6 @@
 #include "entities/resources/pq_name_catalog.h"
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -132,7 +132,7 @@ PQ_NameCatalog::PQ_NameCatalog() : implementation(new PQ_NameCatalogImpl) {}
 PQ_NameCatalog::PQ_NameCatalog(const char* path, const char* aLanguageModuleDir, bool case_insensitive)
     : implementation(nullptr) {
     if (aLanguageModuleDir == nullptr)
-        throw PQ_Error("NULL is not a valid value for aLanguageModuleDir", static_cast<unsigned char>(-8));
+        throw PQ_Error("NULL is not a valid value for aLanguageModuleDir", PQ_INVALID_ARGUMENT_ERROR);
     implementation = new PQ_NameCatalogImpl(aLanguageModuleDir, path, case_insensitive);
 }
 
@@ -144,10 +144,10 @@ namespace {
 
 void check_encoding(const char* encoding, const char* operation) {
     if (encoding == nullptr)
-        throw PQ_Error("NULL is not a valid value for aEncoding", static_cast<unsigned char>(-8));
+        throw PQ_Error("NULL is not a valid value for aEncoding", PQ_INVALID_ARGUMENT_ERROR);
     if (std::strcmp(encoding, "auto") == 0) {
         const std::string message = std::string("\"auto\" is not supported for PQ_NameCatalog::") + operation;
-        throw PQ_Error(message.c_str(), static_cast<unsigned char>(-7));
+        throw PQ_Error(message.c_str(), PQ_AUTO_UNSUPPORTED_ERROR);
     }
 }
 

@@ -5,7 +5,7 @@
 // wildcard parts), possibly joined with others, queried directly or
 // searched by the finder.
 
-#include "entities/engine/pq_string.h"
+#include "entities/engine/types/pq_string.h"
 #include "entities/resources/wildcard_name_catalog.h"
 #include "kit/foundation/heap_array.h"
 #include "kit/foundation/text.h"

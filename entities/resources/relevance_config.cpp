@@ -13,7 +13,6 @@ using engine_config::utf8;
 
 namespace {
 
-const int syntax_error = -8;
 const char* const file_label = "\"pq.relevance-config\"";
 
 bool is_digit(unsigned int c) { return c >= '0' && c <= '9'; }
@@ -109,7 +108,7 @@ double relevance_config::convert_to_number(const velnor::text& value, const std:
     if (!is_decimal(value, point))
         raise("Value of parameter \"" + parameter + "\"= \"" + utf8(value) +
                   "\" is not a number in pq.relevance-config.",
-              syntax_error);
+              PQ_INVALID_ARGUMENT_ERROR);
     return decimal_value(value, point);
 }
 
@@ -120,7 +119,7 @@ double relevance_config::weight_in_range(const velnor::text& value, const std::s
         std::snprintf(printed, sizeof printed, "%f", v);
         raise("Value of parameter \"" + parameter + "\"= \"" + printed +
                   "\" is out of range in pq.relevance-config. The value should be greater than 0 and less than 1 ",
-              syntax_error);
+              PQ_INVALID_ARGUMENT_ERROR);
     }
     return v;
 }
@@ -176,12 +175,13 @@ bool is_keyed_item(const velnor::markup& item) {
     if (is_comment(item))
         return false;
     if (!compare(item.type_name(), "item"))
-        raise(std::string("Only \"item\" or comments can be nested in ") + file_label, syntax_error);
+        raise(std::string("Only \"item\" or comments can be nested in ") + file_label, PQ_INVALID_ARGUMENT_ERROR);
     if (item.first_attribute() == item.end_attribute())
-        raise(std::string("No first attribute found within the \"item\" markup in ") + file_label, syntax_error);
+        raise(std::string("No first attribute found within the \"item\" markup in ") + file_label,
+              PQ_INVALID_ARGUMENT_ERROR);
     if (!compare((*item.first_attribute()).attribute(), "key"))
         raise(std::string("The first attribute in the \"item\" markup must be \"key\" in ") + file_label,
-              syntax_error);
+              PQ_INVALID_ARGUMENT_ERROR);
     return true;
 }
 
@@ -197,11 +197,11 @@ void relevance_config::read_category_weights(iterator element) {
         ++a;
         if (a == item.end_attribute())
             raise("Attribute \"weight\" not specified for category \"" + utf8(category) + "\" in " + file_label,
-                  syntax_error);
+                  PQ_INVALID_ARGUMENT_ERROR);
         if (!compare((*a).attribute(), "weight"))
             raise("Unknown attribute \"" + utf8((*a).attribute()) + "\" for category \"" + utf8(category) +
                       "\" in " + file_label,
-                  syntax_error);
+                  PQ_INVALID_ARGUMENT_ERROR);
         const double weight = weight_in_range((*a).value(), utf8(category));
         m_category_weights[CvPQString(category)] = weight;
     }
@@ -232,7 +232,7 @@ void relevance_config::read_sentence_location_score(iterator element) {
         } else {
             raise("Reading <sentence-location-score> list:\nUnknown sentence-location-score, <" +
                       utf8(m.type_name()) + ">",
-                  syntax_error);
+                  PQ_INVALID_ARGUMENT_ERROR);
         }
     }
 }
@@ -247,10 +247,10 @@ void relevance_config::read_other_paragraph(iterator element) {
             read = true;
         } else if (compare((*i).type_name(), "paragraph-prob")) {
             raise("Reading <other-paragraph> list:\nAccepts comments and *one* <paragraph-prob> item.",
-                  syntax_error);
+                  PQ_INVALID_ARGUMENT_ERROR);
         } else {
             raise("Reading <other-paragraph> list:\nUnknown item, <" + utf8((*i).type_name()) + ">",
-                  syntax_error);
+                  PQ_INVALID_ARGUMENT_ERROR);
         }
     }
 }
@@ -259,7 +259,7 @@ three_float_item relevance_config::read_probability_item(iterator item, const ve
     const velnor::markup& m = *item;
     if (!compare(m.type_name(), "paragraph-prob"))
         raise(paragraph_list_error(list_name, "expects <paragraph-prob> instead of <" + utf8(m.type_name()) + ">."),
-              syntax_error);
+              PQ_INVALID_ARGUMENT_ERROR);
     static const char* const names[3] = {"first-sent", "mid-sent", "end-sent"};
     float values[3];
     // Exactly the three names, in this order.
@@ -270,13 +270,14 @@ three_float_item relevance_config::read_probability_item(iterator item, const ve
     if (matched != 3 || a != m.end_attribute())
         raise(paragraph_list_error(list_name, "expects <paragraph-prob> with 3 attributes: "
                                               "\"first-sent\", \"mid-sent\", and \"end-sent\""),
-              syntax_error);
+              PQ_INVALID_ARGUMENT_ERROR);
     a = m.first_attribute();
     for (int k = 0; k < 3; ++k, ++a) {
         const velnor::text& value = (*a).value();
         unsigned long point = 0;
         if (!is_decimal(value, point) || decimal_value(value, point) < 0.0)
-            raise(paragraph_list_error(list_name, "expects 3 non negative floating point values."), syntax_error);
+            raise(paragraph_list_error(list_name, "expects 3 non negative floating point values."),
+                  PQ_INVALID_ARGUMENT_ERROR);
         values[k] = static_cast<float>(decimal_value(value, point));
     }
     return three_float_item(values[0], values[1], values[2]);

@@ -4,7 +4,7 @@
 // The weights and bounds of relevance ranking, read from
 // "pq.relevance-config".
 
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_string.h"
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/heap_array.h"
 #include "kit/foundation/rb_tree.h"

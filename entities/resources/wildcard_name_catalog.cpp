@@ -1,7 +1,7 @@
 #include "entities/resources/wildcard_name_catalog.h"
 
-#include "entities/engine/pq_error.h"
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/pq_meta_data.h"
 #include "entities/resources/catalog_escapes.h"
 #include "kit/foundation/unicode_utilities.h"
 
@@ -20,7 +20,7 @@ using catalog_escapes::without_escapes;
 wildcard_name_catalog::wildcard_name_catalog(const char* path, const name_catalog_lookup* lookup)
     : m_lookup(lookup), m_case_sensitive(false), m_window(0) {
     if (lookup == nullptr)
-        throw PQ_Error("NULL name catalog lookup!", static_cast<unsigned char>(-3));
+        throw PQ_Error("NULL name catalog lookup!", PQ_FAILURE_ERROR);
     catalog_file file(path);
     name_catalog_header header;
     file.read_header(header);

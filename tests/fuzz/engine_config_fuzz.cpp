@@ -9,8 +9,8 @@
 // the strict reader's own failures). Asking again gives the same: the
 // cached configuration, or, after a failure (which caches nothing and holds
 // no lock), the same failure.
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/pq_error.h"
 #include "entities/resources/config_file_reader.h"
 #include "entities/resources/cvpq_resource_cache.h"
 #include "tests/fuzz/fuzz_files.h"

@@ -6,8 +6,8 @@
 // assertion (which the finder lets pass unchanged); every entity and
 // sub-entity it reports lies inside the document; a second find of the same
 // document gives the same entities.
-#include "entities/engine/pq_error.h"
 #include "entities/engine/pq_finder.h"
+#include "entities/engine/types/pq_error.h"
 #include "entities/resources/pq_name_catalog.h"
 #include "kit/foundation/internal_assertion.h"
 #include "tests/fuzz/fuzz_files.h"

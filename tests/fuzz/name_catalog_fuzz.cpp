@@ -12,7 +12,7 @@
 // outside its table, which raises the kit's array assertion as specified;
 // every match of the document lookup spans bytes of the document, every
 // match of the group lookup bytes of the group's tokens.
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 #include "entities/resources/pq_name_catalog.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/platform/platform.h"

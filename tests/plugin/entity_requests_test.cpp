@@ -3,8 +3,8 @@
 // entity records with their sub-entities and canonical names, and bad
 // calls.
 #include "entities/engine/pq_entity.h"
-#include "entities/engine/pq_error.h"
-#include "entities/engine/pq_string.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/pq_string.h"
 #include "kit/foundation/internal_assertion.h"
 #include "plugin/entity_requests.h"
 #include "plugin/finder_calls.h"

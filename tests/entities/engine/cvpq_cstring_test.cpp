@@ -1,7 +1,7 @@
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
-#include "entities/engine/cvpq_string_list.h"
-#include "entities/engine/pq_map.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
+#include "entities/engine/types/cvpq_string_list.h"
+#include "entities/engine/types/pq_map.h"
 
 #include <gtest/gtest.h>
 

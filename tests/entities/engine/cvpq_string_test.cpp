@@ -1,4 +1,4 @@
-#include "entities/engine/cvpq_string.h"
+#include "entities/engine/types/cvpq_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_meta_data.h"
 
 #include "kit/foundation/internal_assertion.h"
 #include "tests/support/analysis/term_dump.h"

@@ -1,6 +1,6 @@
 #include "entities/engine/pq_normalizer_impl.h"
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 #include "tests/support/engine/entity_maker.h"
 #include "tests/support/platform/resource_tree.h"
 #include "tests/support/resources/engine_config_files.h"

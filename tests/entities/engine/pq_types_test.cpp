@@ -1,9 +1,9 @@
-#include "entities/engine/cvpq_string.h"
 #include "entities/engine/pq_entity.h"
-#include "entities/engine/pq_error.h"
-#include "entities/engine/pq_string.h"
-#include "entities/engine/pq_vector.h"
-#include "entities/engine/text_compare.h"
+#include "entities/engine/types/cvpq_string.h"
+#include "entities/engine/types/pq_error.h"
+#include "entities/engine/types/pq_string.h"
+#include "entities/engine/types/pq_vector.h"
+#include "entities/engine/types/text_compare.h"
 
 #include <gtest/gtest.h>
 

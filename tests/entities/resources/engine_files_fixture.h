@@ -1,7 +1,7 @@
 #ifndef TESTS_ENTITIES_RESOURCES_ENGINE_FILES_FIXTURE_H
 #define TESTS_ENTITIES_RESOURCES_ENGINE_FILES_FIXTURE_H
 
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_accessor.h"
 #include "tests/support/platform/resource_tree.h"

@@ -1,6 +1,6 @@
 #include "entities/resources/wildcard_name_catalog.h"
 
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_meta_data.h"
 #include "name_catalog_fixture.h"
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/engine/group_builder.h"

@@ -15,7 +15,7 @@
 // (with everything they own) when it goes.
 
 #include "entities/engine/cvpq_entity.h"
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_meta_data.h"
 
 #include <string>
 #include <vector>

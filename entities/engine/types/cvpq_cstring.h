@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_CVPQ_CSTRING_H
-#define ENTITIES_ENGINE_CVPQ_CSTRING_H
+#ifndef ENTITIES_ENGINE_TYPES_CVPQ_CSTRING_H
+#define ENTITIES_ENGINE_TYPES_CVPQ_CSTRING_H
 
 // The entity engine's byte string: always NUL-terminated, grown by 100 bytes
 // at a time, with a link so that lists can chain strings. Languages,

@@ -1,6 +1,6 @@
-#include "entities/engine/pq_meta_data.h"
+#include "entities/engine/types/pq_meta_data.h"
 
-#include "entities/engine/text_compare.h"
+#include "entities/engine/types/text_compare.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/intake/segment.h"
 

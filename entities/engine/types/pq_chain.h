@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_PQ_CHAIN_H
-#define ENTITIES_ENGINE_PQ_CHAIN_H
+#ifndef ENTITIES_ENGINE_TYPES_PQ_CHAIN_H
+#define ENTITIES_ENGINE_TYPES_PQ_CHAIN_H
 
 // The owned chains of the engine's result types.
 

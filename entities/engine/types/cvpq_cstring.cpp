@@ -1,4 +1,4 @@
-#include "entities/engine/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_cstring.h"
 
 #include <algorithm>
 #include <cstring>

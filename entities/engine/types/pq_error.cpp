@@ -1,4 +1,4 @@
-#include "entities/engine/pq_error.h"
+#include "entities/engine/types/pq_error.h"
 
 #include <cstring>
 

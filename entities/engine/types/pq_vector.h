@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_PQ_VECTOR_H
-#define ENTITIES_ENGINE_PQ_VECTOR_H
+#ifndef ENTITIES_ENGINE_TYPES_PQ_VECTOR_H
+#define ENTITIES_ENGINE_TYPES_PQ_VECTOR_H
 
 // A small growable array of the engine with room for N elements inside the
 // object. The answers of name-catalog queries arrive in PQ_Vector<CvPQString, 32>.

@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_PQ_META_DATA_H
-#define ENTITIES_ENGINE_PQ_META_DATA_H
+#ifndef ENTITIES_ENGINE_TYPES_PQ_META_DATA_H
+#define ENTITIES_ENGINE_TYPES_PQ_META_DATA_H
 
 // The document record of one find call: what group extraction learns about
 // a document (its tokens, the groups the groupers marked, its sentences and

@@ -1,12 +1,12 @@
-#ifndef ENTITIES_ENGINE_CVPQ_STRING_LIST_H
-#define ENTITIES_ENGINE_CVPQ_STRING_LIST_H
+#ifndef ENTITIES_ENGINE_TYPES_CVPQ_STRING_LIST_H
+#define ENTITIES_ENGINE_TYPES_CVPQ_STRING_LIST_H
 
 // Singly linked lists of the engine's strings, chained through the strings'
 // own links and owning them.
 
-#include "entities/engine/cvpq_cstring.h"
-#include "entities/engine/cvpq_string.h"
-#include "entities/engine/pq_chain.h"
+#include "entities/engine/types/cvpq_cstring.h"
+#include "entities/engine/types/cvpq_string.h"
+#include "entities/engine/types/pq_chain.h"
 
 template <class String>
 class cvpq_string_chain {

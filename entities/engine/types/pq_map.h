@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_PQ_MAP_H
-#define ENTITIES_ENGINE_PQ_MAP_H
+#ifndef ENTITIES_ENGINE_TYPES_PQ_MAP_H
+#define ENTITIES_ENGINE_TYPES_PQ_MAP_H
 
 // An ordered map that carries its own lock. The map does not lock by
 // itself: its users hold mutex() around every lookup and insertion.

@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_PQ_STRING_H
-#define ENTITIES_ENGINE_PQ_STRING_H
+#ifndef ENTITIES_ENGINE_TYPES_PQ_STRING_H
+#define ENTITIES_ENGINE_TYPES_PQ_STRING_H
 
 // The byte strings and string lists through which callers hand categories
 // and names to the engine and receive them back.

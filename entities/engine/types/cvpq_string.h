@@ -1,5 +1,5 @@
-#ifndef ENTITIES_ENGINE_CVPQ_STRING_H
-#define ENTITIES_ENGINE_CVPQ_STRING_H
+#ifndef ENTITIES_ENGINE_TYPES_CVPQ_STRING_H
+#define ENTITIES_ENGINE_TYPES_CVPQ_STRING_H
 
 // The entity engine's string of 32-bit code points. It grows by 100 code
 // points at a time and carries a link so that lists can chain strings.

@@ -1,4 +1,4 @@
-#include "entities/engine/text_compare.h"
+#include "entities/engine/types/text_compare.h"
 
 bool text_equal_char_string(const velnor::text& t, const char* s) {
     if (s == nullptr)

@@ -606,6 +606,37 @@ TEST(LanguageIdentifier, EncodingLanguagePairs) {
     EXPECT_STREQ(properties.get_language_list()[0].language(), "french");
 }
 
+// The language a request names reaches the converter before the block is
+// converted: a European language reads "，Ａ" as it stands in every
+// encoding, Japanese folds it; each document of the reused identifier
+// chooses again.
+TEST(LanguageIdentifier, TheNamedLanguageChoosesTheFormOfEveryEncoding) {
+    const std::pair<const char*, std::string> documents[] = {
+        {"big5", "x \xA1\x41\xA2\xCF y"},
+        {"euc_cn", "x \xA3\xAC\xA3\xC1 y"},
+        {"shift_jis", "x \x81\x43\x82\x60 y"},
+        {"utf_8", "x \xEF\xBC\x8C\xEF\xBC\xA1 y"},
+    };
+    const std::pair<const char*, std::string> languages[] = {
+        {"english", "x \xEF\xBC\x8C\xEF\xBC\xA1 y"},
+        {"japanese", "x ,A y"},
+        {"english", "x \xEF\xBC\x8C\xEF\xBC\xA1 y"},
+    };
+    for (const auto& d : documents) {
+        langid_settings settings;
+        settings.encodings_languages = {{d.first, {"english"}}};
+        identifier_fixture f(settings, d.second);
+        for (const auto& l : languages) {
+            SCOPED_TRACE(std::string(d.first) + " " + l.first);
+            f.stream->reset(f.document.data(), f.document.size());
+            f.identifier->reset();
+            f.identifier->set_language(l.first);
+            f.identifier->set_encoding(d.first);
+            EXPECT_EQ(all_text(f.segments()), l.second + "|");
+        }
+    }
+}
+
 TEST(LanguageIdentifier, ResetStartsTheNextDocument) {
     langid_settings settings = three_encodings();
     settings.first_time_only = {"html", "encoding", "language"};

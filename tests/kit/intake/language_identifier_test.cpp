@@ -545,6 +545,73 @@ TEST(LanguageIdentifier, EachBlockGoesToTheGeneratorOfItsFormat) {
     EXPECT_STREQ(f.identifier->format(), "plaintext");
 }
 
+// Where the format identified for a block differs from the one before it,
+// the word that runs across the boundary stays whole: "harbour" from a
+// plain block into an HTML one, "installed" from an HTML block into a plain
+// one, in UTF-8 and in UTF-16.
+TEST(LanguageIdentifier, AFormatChangeAtABlockBoundaryCutsNoWord) {
+    // Blocks of 64 characters: blank-separated "is" up to the given text.
+    auto block = [](const std::string& head, const std::string& tail) {
+        std::string middle;
+        while (head.size() + middle.size() + 3 + tail.size() <= 64)
+            middle += "is ";
+        return head + middle + std::string(64 - head.size() - middle.size() - tail.size(), ' ') + tail;
+    };
+    const std::string plain = block("", "the harbo");
+    const std::string html = block("ur <p>", "</p> the instal");
+    const std::string plain_again = block("led ", "");
+    ASSERT_EQ(plain.size() + html.size() + plain_again.size(), 192u);
+    const std::string text = plain + html + plain_again;
+    const struct {
+        const char* encoding;
+        std::string bytes;
+        const char* block_size;
+    } cases[] = {
+        {"utf_8", text, "64"},
+        {"utf_16", velnor_test::encode_document(text, velnor_test::byte_layout::utf16_big_endian, false), "128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        langid_settings settings = three_encodings();
+        settings.langid_buffer_size = c.block_size;
+        settings.markup_elements = {"p"};
+        identifier_fixture f(settings, c.bytes);
+        f.identifier->set_language("english");
+        f.identifier->set_encoding(c.encoding);
+        std::vector<read_segment> segments = f.segments();
+        std::set<std::string> formats, words;
+        unsigned long characters = 0, bytes = 0;
+        for (const read_segment& s : segments) {
+            formats.insert(s.format);
+            // The segments still tile the document, in characters and bytes.
+            EXPECT_EQ(s.start_offset, characters);
+            ASSERT_FALSE(s.offsets.empty());
+            EXPECT_EQ(s.offsets.front(), bytes);
+            characters += s.offsets.size() - 1;
+            bytes = s.offsets.back();
+            for (const auto& u : s.units) {
+                std::string word;
+                for (char ch : u.text + " ") {
+                    if (ch == ' ' || ch == '\n') {
+                        if (!word.empty())
+                            words.insert(word);
+                        word.clear();
+                    } else {
+                        word += ch;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(bytes, c.bytes.size());
+        EXPECT_EQ(characters, text.size());
+        EXPECT_EQ(formats, (std::set<std::string>{"html", "plaintext"}));
+        EXPECT_TRUE(words.count("harbour")) << all_text(segments);
+        EXPECT_TRUE(words.count("installed")) << all_text(segments);
+        for (const char* piece : {"harbo", "ur", "instal", "led"})
+            EXPECT_FALSE(words.count(piece)) << piece << " in " << all_text(segments);
+    }
+}
+
 // Blocks cut characters anywhere: the segments' offsets still tile the
 // document, and a character cut by its end is served as U+FFFD.
 TEST(LanguageIdentifier, SegmentOffsetsTileTheDocument) {

@@ -113,6 +113,24 @@ std::string all_text(const std::vector<read_segment>& segments) {
     return out;
 }
 
+// Checks that each segment starts, in characters and in bytes, where the one
+// before it ended, from the start of the document; answers the characters
+// and bytes they cover.
+std::pair<unsigned long, unsigned long> tiled_extent(const std::vector<read_segment>& segments) {
+    unsigned long characters = 0, bytes = 0;
+    for (const read_segment& s : segments) {
+        EXPECT_EQ(s.start_offset, characters);
+        if (s.offsets.empty()) {
+            ADD_FAILURE() << "a segment without offsets";
+            continue;
+        }
+        EXPECT_EQ(s.offsets.front(), bytes);
+        characters += s.offsets.size() - 1;
+        bytes = s.offsets.back();
+    }
+    return {characters, bytes};
+}
+
 TEST(LanguageIdentifier, EmptyConfigurationFallsBackToUtf8PlainTextEnglish) {
     identifier_fixture f(langid_settings(), "hello");
     document_properties properties(*f.identifier);
@@ -524,22 +542,17 @@ TEST(LanguageIdentifier, EachBlockGoesToTheGeneratorOfItsFormat) {
     std::vector<read_segment> segments = f.segments();
 
     std::vector<std::string> formats;
-    unsigned long characters = 0, bytes = 0;
     std::string markup;
     for (const read_segment& s : segments) {
         if (formats.empty() || formats.back() != s.format)
             formats.push_back(s.format);
-        EXPECT_EQ(s.start_offset, characters);
-        ASSERT_FALSE(s.offsets.empty());
-        EXPECT_EQ(s.offsets.front(), bytes);
-        characters += s.offsets.size() - 1;
-        bytes = s.offsets.back();
         for (const velnor_test::read_markup& m : s.markup)
             markup += m.name + " ";
     }
     EXPECT_EQ(formats, (std::vector<std::string>{"plaintext", "html", "plaintext"}));
-    EXPECT_EQ(bytes, document.size());
-    EXPECT_EQ(characters, document.size());
+    const auto extent = tiled_extent(segments);
+    EXPECT_EQ(extent.second, document.size());
+    EXPECT_EQ(extent.first, document.size());
     EXPECT_NE(markup.find("p "), std::string::npos) << markup;
     EXPECT_EQ(all_text(segments).find("<p>"), std::string::npos) << all_text(segments);
     EXPECT_STREQ(f.identifier->format(), "plaintext");
@@ -580,15 +593,8 @@ TEST(LanguageIdentifier, AFormatChangeAtABlockBoundaryCutsNoWord) {
         f.identifier->set_encoding(c.encoding);
         std::vector<read_segment> segments = f.segments();
         std::set<std::string> formats, words;
-        unsigned long characters = 0, bytes = 0;
         for (const read_segment& s : segments) {
             formats.insert(s.format);
-            // The segments still tile the document, in characters and bytes.
-            EXPECT_EQ(s.start_offset, characters);
-            ASSERT_FALSE(s.offsets.empty());
-            EXPECT_EQ(s.offsets.front(), bytes);
-            characters += s.offsets.size() - 1;
-            bytes = s.offsets.back();
             for (const auto& u : s.units) {
                 std::string word;
                 for (char ch : u.text + " ") {
@@ -602,8 +608,9 @@ TEST(LanguageIdentifier, AFormatChangeAtABlockBoundaryCutsNoWord) {
                 }
             }
         }
-        EXPECT_EQ(bytes, c.bytes.size());
-        EXPECT_EQ(characters, text.size());
+        // The segments still tile the document.
+        EXPECT_EQ(tiled_extent(segments), std::make_pair(static_cast<unsigned long>(text.size()),
+                                                          static_cast<unsigned long>(c.bytes.size())));
         EXPECT_EQ(formats, (std::set<std::string>{"html", "plaintext"}));
         EXPECT_TRUE(words.count("harbour")) << all_text(segments);
         EXPECT_TRUE(words.count("installed")) << all_text(segments);

@@ -63,14 +63,10 @@ hmm_network::hmm_network(memory_allocator_interface& allocator, byte_stream_inte
     // The read buffer is needed only while reading.
     suballocator buffer_sub(read_buffer_size + 64, 2.0f);
     byte_stream_buffer in(buffer_sub, stream, read_buffer_size);
-    // A file that ends early, or is not a model at all, is a broken
-    // resource: reported as such, naming it, and never as the end of file
-    // that generators take for the end of their input.
-    try {
-        read(in);
-    } catch (const end_of_file& e) {
-        mangled(e.what());
-    }
+    // A file of another type, a NUL in the description line and a file cut
+    // short are end_of_file, each with its own text; every other damage is
+    // resource_mangled naming the file.
+    read(in);
 }
 
 hmm_network::~hmm_network() {}

@@ -35,8 +35,10 @@ public:
 
     static constexpr std::int32_t MINF = INT32_MIN;
 
-    // Reads the whole model; throws resource_mangled (with the
-    // identification) for a file it cannot use, and leaves nothing.
+    // Reads the whole model and leaves nothing behind on failure: a file of
+    // another type, a NUL in the description line or a file cut short
+    // throws end_of_file; any other file it cannot use, resource_mangled
+    // with the identification.
     hmm_network(memory_allocator_interface& allocator, byte_stream_interface& stream,
                 const char* identification);
     ~hmm_network() override;

@@ -83,8 +83,15 @@ struct legacy_to_unicode::byte_forms {
 legacy_to_unicode::legacy_to_unicode(const char* name) : s_name(name), s_given_name(name) {
     open_or_refuse(name);
     s_whole_buffer = s_converter.max_char_size() <= 1;
+    open_language_choice();
+}
+
+// The normalisation the name gives before any language is chosen.
+void legacy_to_unicode::open_language_choice() {
+    const char* name = s_given_name.ptr();
     s_mode = is_cjk_name(name) ? icu_bridge::mode_nfkc : icu_bridge::mode_nfd;
     s_icu_normalization = !(same(name, "cp_1250") || same(name, "cp_1252"));
+    s_chunk_length = -1;
 }
 
 legacy_to_unicode::~legacy_to_unicode() = default;
@@ -124,6 +131,10 @@ void legacy_to_unicode::reset() {
     s_converter.reset_to_unicode();
     s_consumed = 0;
     s_pending.clear();
+    // The language is the document's: the next one chooses again, as it
+    // would with a fresh transcoder (a generator is reused for documents in
+    // other languages).
+    open_language_choice();
 }
 
 void legacy_to_unicode::set_normalization_mode(const char* mode) {
@@ -139,9 +150,10 @@ void legacy_to_unicode::set_normalization_mode(const char* mode) {
 
 void legacy_to_unicode::set_language(const char* language) {
     if (!language || s_chunk_length != -1) return;
+    // The table serves these languages whatever the encoding, so that a
+    // text gives the same characters from every encoding it is written in.
     for (const char* l : table_languages) {
-        // The CJK encodings stay with ICU: their text is always NFKC.
-        if (same(language, l) && !force_compatibility()) {
+        if (same(language, l)) {
             s_icu_normalization = false;
             s_chunk_length = 1;
             return;

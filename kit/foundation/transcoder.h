@@ -77,6 +77,7 @@ private:
     };
 
     void open_or_refuse(const char* name);
+    void open_language_choice();
     unsigned long convert(const unsigned char* bytes, unsigned long byte_count, character* out, offset_room& offsets);
     bool force_compatibility() const;
     void honour_byte_order_mark(const unsigned char*& bytes, unsigned long& n);

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/foundation/unicode_utilities.h"
 #include "kit/intake/plaintext_generator.h"
 #include "kit/intake/plaintext_generator_resources.h"
 #include "kit/lexicon/lexicon.h"
@@ -183,6 +184,7 @@ void language_id_generator_implementation::reset() {
     s_serving_format.clear();
     s_block_format.clear();
     s_served = 0;
+    s_word_running = false;
 }
 
 void language_id_generator_implementation::set_language(const char* language) {
@@ -451,7 +453,12 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
         // A block identified for the other generator is left to it: the
         // serving generator's input ends here, and once it has made its
         // segments of what it took, the other one goes on from this block.
-        if (!s_serving_format.empty() && s_block_format != s_serving_format)
+        // A word that runs across the boundary is never cut: its rest, up
+        // to this block's first character outside a word, still goes to the
+        // generator that has its start.
+        const bool other_format = !s_serving_format.empty() && s_block_format != s_serving_format;
+        if (other_format && (!s_word_running || s_char_position >= s_char_count ||
+                             !continues_word(s_chars[s_char_position])))
             break;
         if (s_char_position >= s_char_count) {
             // The next block is read only once this one has been served in
@@ -467,13 +474,26 @@ unsigned long language_id_generator_implementation::read_buffer(character* out, 
             continue;
         }
         unsigned long take = std::min(n - copied, s_char_count - s_char_position);
+        if (other_format) {
+            unsigned long word = 1;
+            while (word < take && continues_word(s_chars[s_char_position + word]))
+                ++word;
+            take = word;
+        }
         serve(s_char_position, take, out + copied, offsets + copied);
         copied += take;
         s_char_position += take;
+        s_word_running = continues_word(out[copied - 1]);
     }
     s_served += copied;
     next_offset = next_unserved_offset();
     return copied;
+}
+
+bool language_id_generator_implementation::continues_word(character c) {
+    const unsigned short word_bits = unicode_utilities::alphabetic_bit | unicode_utilities::digit_bit |
+                                     unicode_utilities::combining_diacritic_bit | unicode_utilities::diacritic_bit;
+    return (unicode_utilities::attributes(c.code()) & word_bits) != 0;
 }
 
 void language_id_generator_implementation::serve(unsigned long from, unsigned long count, character* out,

@@ -172,6 +172,8 @@ private:
     // Copies count characters of the block from `from` on, with their
     // document offsets.
     void serve(unsigned long from, unsigned long count, character* out, unsigned int* offsets) const;
+    // A letter, digit or mark: a character that goes on a word.
+    static bool continues_word(character c);
     // The document offset of the next character not served yet.
     unsigned long next_unserved_offset() const;
     // At the end of the input: the character cut by it, as U+FFFD, becomes
@@ -236,6 +238,9 @@ private:
     std::string s_block_format;
     // Characters served to the generators since reset.
     unsigned long s_served = 0;
+    // True when the last character served belongs to a word, which a block
+    // of the other format must not cut.
+    bool s_word_running = false;
     // True while blocks are read for the document properties.
     bool s_reporting;
 };

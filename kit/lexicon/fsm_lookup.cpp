@@ -14,10 +14,6 @@ namespace {
 // damaged block (a jump looping back into the chain).
 const unsigned long longest_tag_chain = 1024;
 
-// Arcs of a state carry distinct 6-bit codes, so a longer run of siblings
-// (or of operand alternatives) can only come from a jump looping back.
-const unsigned long most_siblings = 256;
-
 }  // namespace
 
 void fsmindex::emit_chain(std::uint32_t label, suballocator& arena, sequence<text>::iterator position,
@@ -146,44 +142,7 @@ sequence<text>::iterator fsmindex::fsm_lookup(const unsigned char* codes, const 
             if (ch == 0)
                 throw internal_assertion_failure(
                     "input string not terminated with tagsep: assertion failed (bchar != 0) in fsmalg");
-            bool have_table = false, use_table = false, matched = false;
-            std::uint32_t table = 0;
-            unsigned long walked = 0;
-            for (;;) {
-                K = b & 0xFC;
-                if (K == ch) {
-                    matched = true;
-                    break;
-                }
-                if (K == TABLE) {
-                    if (!(b & 2)) {
-                        table = m;
-                        use_table = true;
-                        break;
-                    }
-                    have_table = true;
-                    table = m;
-                } else {
-                    if (have_table && K > ch) {
-                        use_table = true;
-                        break;
-                    }
-                    if (!(b & 2)) {
-                        use_table = have_table;
-                        break;
-                    }
-                }
-                if (++walked > most_siblings)
-                    mangled("the arcs of a state loop");
-                m = next_sibling(m, b);
-                if (b == 0)
-                    break;
-                if (!is_label(b))
-                    mangled("a jump leads to a jump");
-            }
-            if (use_table)
-                matched = dense_entry(dense_table(table), ch, m);
-            if (!matched) {
+            if (!find_arc(m, ch, m)) {
                 state = failing;
                 break;
             }

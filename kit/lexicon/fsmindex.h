@@ -308,8 +308,13 @@ public:
     bool dense_entry(std::uint32_t first, unsigned char ch, std::uint32_t& entry) const;
     // From the label at a state's first arc (or any later one), the arc for
     // code ch: explicit arcs in ascending order, then a dense table behind
-    // a TABLELABEL arc. False when the state has none.
+    // a TABLELABEL arc. False when the state has none. The one arc search of
+    // every walk (acceptor, transducers, groupers).
     bool find_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const;
+    // Arcs of a state carry distinct 6-bit codes, so a longer run of
+    // siblings (or of operand alternatives) can only come from a jump
+    // looping back.
+    static constexpr unsigned long most_siblings = 256;
 
     [[noreturn]] void mangled(const char* what) const;
 
@@ -394,6 +399,45 @@ private:
     unsigned long s_dict_count;
     unsigned long s_string_space_length;
 };
+
+// Inline: it runs once for every character of every word looked up.
+inline bool fsmindex::find_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) const {
+    const unsigned char TABLE = tablelabel_code();
+    bool have_table = false;
+    std::uint32_t table = 0;
+    unsigned long walked = 0;
+    unsigned char b = fsm_byte(m);
+    for (;;) {
+        if (!is_label(b))
+            mangled("a jump leads to a jump");
+        const unsigned char K = b & 0xFC;
+        if (K == ch) {
+            arc = m;
+            return true;
+        }
+        if (K == TABLE) {
+            table = m;
+            if (!(b & 2))
+                break;
+            have_table = true;
+        } else if ((have_table && K > ch) || !(b & 2)) {
+            if (!have_table)
+                return false;
+            break;
+        }
+        if (++walked > most_siblings)
+            mangled("the arcs of a state loop");
+        // The 0 of an empty list may stand where a further arc would begin:
+        // the arcs end there, and a table passed on the way still answers.
+        m = next_sibling(m, b);
+        if (b == 0) {
+            if (!have_table)
+                return false;
+            break;
+        }
+    }
+    return dense_entry(dense_table(table), ch, arc);
+}
 
 }  // namespace velnor
 

@@ -9,56 +9,6 @@ namespace velnor {
 
 namespace {
 
-// Arcs of a state carry distinct 6-bit codes, so a longer run of siblings
-// (or of operand alternatives) can only come from a jump looping back.
-const unsigned long most_siblings = 256;
-
-}  // namespace
-
-bool fsmindex::find_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) const {
-    const unsigned char TABLE = tablelabel_code();
-    bool have_table = false, use_table = false;
-    std::uint32_t table = 0;
-    unsigned long walked = 0;
-    unsigned char b = fsm_byte(m);
-    for (;;) {
-        if (!is_label(b))
-            mangled("a jump leads to a jump");
-        unsigned char K = b & 0xFC;
-        if (K == ch) {
-            arc = m;
-            return true;
-        }
-        if (K == TABLE) {
-            table = m;
-            if (!(b & 2)) {
-                use_table = true;
-                break;
-            }
-            have_table = true;
-        } else {
-            if (have_table && K > ch) {
-                use_table = true;
-                break;
-            }
-            if (!(b & 2)) {
-                use_table = have_table;
-                break;
-            }
-        }
-        if (++walked > most_siblings)
-            mangled("the arcs of a state loop");
-        m = next_sibling(m, b);
-        if (b == 0) {
-            use_table = have_table;
-            break;
-        }
-    }
-    return use_table && dense_entry(dense_table(table), ch, arc);
-}
-
-namespace {
-
 // One transducer walk. The states of the walk are the places of the
 // algorithm (a first-side list, a second-side list, a table entry, an
 // operand); a failure pops the newest choice point and resumes by its kind.
@@ -276,7 +226,7 @@ bool fst_walk::apply_operand(std::uint32_t& t) {
         if (v != 0 && u != 0 && u != v) {
             if (!(b & 2))
                 return false;
-            if (++walked > most_siblings)
+            if (++walked > fsmindex::most_siblings)
                 x.mangled("the arcs of a state loop");
             t = x.next_sibling(t);
             continue;

@@ -74,7 +74,7 @@ namespace {
 
 // Filler counts have 10 bits: a longer chain of ESC labels is damage.
 const unsigned long longest_name_chain = 1024;
-const unsigned long most_siblings = 256;
+const unsigned long most_siblings = fsmindex::most_siblings;
 
 struct pattern_end_loc {
     std::uint32_t location;  // the label of the state's *TYPE* arc

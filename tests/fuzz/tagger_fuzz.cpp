@@ -1,21 +1,32 @@
 // Tagger model files: the load, then the decoding of a sentence over the
 // model. Input: a block holding the sentence (one word a line, the tags its
 // lexicons proposed separated by blanks), then the model file.
-// Contract: the load completes or raises the file failure naming the file
-// (end_of_file for a file cut short); decoding any sentence over a loaded
-// model completes, and each word gets one of the model's tags.
+// Contract: the load completes or raises the file failure naming the file,
+// or end_of_file with its own text for a file of another type, a NUL in
+// the description line or a file cut short; decoding any sentence over a
+// loaded model completes, and each word gets one of the model's tags.
 #include "kit/analysis/hmm_activation.h"
 #include "kit/analysis/hmm_network.h"
 #include "kit/foundation/byte_stream.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/analysis/hmm_model_writer.h"
 
+#include <cstring>
 #include <deque>
 #include <memory>
 
 namespace {
 
 const char* const file = "fuzz.hmm";
+
+// The three ways a model file ends in end_of_file.
+void check_end_of_file(const velnor::end_of_file& e) {
+    for (const char* text : {"HMM resource file type is incorrect", "unexpected '\\0' in HMM resource",
+                             "velnor::byte_stream_buffer: end of file"})
+        if (std::strcmp(e.what(), text) == 0)
+            return;
+    fuzz::broken(std::string("end_of_file with another text: ") + e.what());
+}
 
 typedef std::vector<std::vector<std::string>> sentence;
 
@@ -49,7 +60,12 @@ void fuzz_one(input& in) {
     std::unique_ptr<velnor::hmm_network> network;
     if (!contract(file, [&] {
             velnor::byte_array_byte_stream stream(model.data(), model.size());
-            network.reset(new velnor::hmm_network(allocator, stream, file));
+            try {
+                network.reset(new velnor::hmm_network(allocator, stream, file));
+            } catch (const velnor::end_of_file& e) {
+                check_end_of_file(e);
+                throw;
+            }
         }, pending::reader_assertions, refusals::file_failures))
         return;
     contract(nullptr, [&] {

@@ -117,6 +117,7 @@ struct model {
     bool code_first = true;
     bool dense_range = false, dense_offsets = false;
     int dense_min = 0, dense_keep = 0;
+    bool dense_open = false;
     enum { inline_jumps, one_jumps, two_jumps, absolute_jumps } jumps = inline_jumps;
     bool start_via_jump = false;
     bool optional_tables = false;
@@ -180,8 +181,15 @@ model parse(const std::string& description) {
             } else if (d == "dense") {
                 need(2);
                 m.dense_min = static_cast<int>(number(w[1]));
-                if (w.size() >= 4 && w[2] == "keep")
+                std::size_t k = 2;
+                if (w.size() >= 4 && w[2] == "keep") {
                     m.dense_keep = static_cast<int>(number(w[3]));
+                    k = 4;
+                }
+                if (k < w.size() && w[k] == "open")
+                    m.dense_open = true;
+                else if (k < w.size())
+                    fail("dense " + w[k]);
             } else if (d == "jumps") {
                 need(2);
                 if (w[1] == "inline") m.jumps = model::inline_jumps;
@@ -736,8 +744,18 @@ struct encoder {
         return k;
     }
 
+    // A state with a dense table whose arcs end in the 0 of an empty list.
+    bool open_end(const std::vector<item>& its) const {
+        if (!m.dense_open)
+            return false;
+        for (const item& it : its)
+            if (it.table)
+                return true;
+        return false;
+    }
+
     std::string tail_key(const std::vector<item>& its, std::size_t from) {
-        std::string k = "(";
+        std::string k = open_end(its) ? "0(" : "(";
         for (std::size_t i = from; i < its.size(); ++i) {
             const item& it = its[i];
             if (it.table) {
@@ -820,6 +838,7 @@ struct encoder {
 
     void list(int n) {
         const std::vector<item> its = items(n);
+        const bool open = open_end(its);
         for (std::size_t i = 0; i < its.size(); ++i) {
             if (shares()) {
                 std::string k = tail_key(its, i);
@@ -835,7 +854,7 @@ struct encoder {
             if (i == 0)
                 placed[n] = static_cast<std::uint32_t>(fsm.size());
             const item& it = its[i];
-            std::uint8_t more = i + 1 < its.size() ? 2 : 0;
+            std::uint8_t more = i + 1 < its.size() || open ? 2 : 0;
             if (it.table) {
                 fsm.push_back(static_cast<std::uint8_t>(r.TABLE | more));
                 if (!m.dense_range && !m.dense_offsets)
@@ -847,6 +866,8 @@ struct encoder {
                 destination(it.child);
             }
         }
+        if (open)
+            fsm.push_back(0);  // where a further arc would begin: an empty list
     }
 
     // Writes the table's prefix and entries; returns the first entry.

@@ -15,10 +15,13 @@
 //                             (default code-first)
 //   dense-index plain|range|offsets|range+offsets
 //                             bits 6 and 5 of byte 51 (default plain)
-//   dense N [keep K]          states with N or more ordinary arcs store them
+//   dense N [keep K] [open]   states with N or more ordinary arcs store them
 //                             in a dense table behind a TABLELABEL arc; the K
 //                             highest arcs are also kept as explicit arcs
-//                             after it (default: no dense tables)
+//                             after it (default: no dense tables). open: the
+//                             last arc of such a state carries bit 1 and the
+//                             0 of an empty arc list stands where a further
+//                             arc would begin
 //   jumps inline|one|two|absolute
 //                             identical arc-list tails are written once and
 //                             reached by jumps of that kind (default inline:

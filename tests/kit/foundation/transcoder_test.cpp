@@ -117,8 +117,8 @@ TEST(LegacyToUnicode, NormalisationForms) {
         {"utf_8", nullptr, "japanese", {0xEF, 0xBC, 0xA1, 0xC3, 0xA9}, {0x41, 0xE9}, {0, 3}},
         {"utf_8", nullptr, "thai", {0xEF, 0xBC, 0xA1, 0x65, 0xCC, 0x81}, {0xFF21, 0xE9}, {0, 3}},
         {"utf_8", nullptr, "english", {0xC3, 0xA9}, {0x65, 0x301}, {0, 0}},
-        // A European language does not take the CJK encodings off NFKC.
-        {"shift_jis", nullptr, "english", {0xB6, 0xDE, 0x82, 0x60}, {0x30AC, 0x41}, {0, 2}},
+        // A European language reads the CJK encodings by the table too.
+        {"shift_jis", nullptr, "english", {0xB6, 0xDE, 0x82, 0x60}, {0xFF76, 0xFF9E, 0xFF21}, {0, 1, 2}},
         // Table path: the modes do not change it.
         {"cp_1252", "NFC", nullptr, {0xE9}, {0x65, 0x301}, {0, 0}},
     };
@@ -149,6 +149,53 @@ TEST(LegacyToUnicode, ModesAndLanguageChoice) {
     l.set_language("japanese");
     EXPECT_EQ(l.normalization_mode(), 2);
     EXPECT_FALSE(l.uses_icu_normalization());
+}
+
+// The same text gives the same characters from every encoding: the
+// European languages read by the table, Japanese and Chinese fold to NFKC.
+TEST(LegacyToUnicode, LanguageChoosesTheFormWhateverTheEncoding) {
+    // U+FF0C U+FF21 in each encoding.
+    const std::pair<const char*, bytes_t> texts[] = {
+        {"big5", {0xA1, 0x41, 0xA2, 0xCF}},
+        {"euc_cn", {0xA3, 0xAC, 0xA3, 0xC1}},
+        {"shift_jis", {0x81, 0x43, 0x82, 0x60}},
+        {"utf_8", {0xEF, 0xBC, 0x8C, 0xEF, 0xBC, 0xA1}},
+    };
+    const std::pair<const char*, cps_t> languages[] = {
+        {"english", {0xFF0C, 0xFF21}},
+        {"german", {0xFF0C, 0xFF21}},
+        {"japanese", {0x2C, 0x41}},
+        {"simplified-chinese", {0x2C, 0x41}},
+        {"traditional-chinese", {0x2C, 0x41}},
+    };
+    for (const auto& t : texts)
+        for (const auto& l : languages)
+            EXPECT_EQ(convert_once(t.first, t.second, nullptr, l.first).chars, l.second)
+                << t.first << " " << l.first;
+}
+
+// The language is chosen per document: after reset, the next document's
+// language takes effect as it would on a fresh transcoder.
+TEST(LegacyToUnicode, ResetOpensTheLanguageChoiceAgain) {
+    const bytes_t half_width_ga = {0xB6, 0xDE};
+    velnor::legacy_to_unicode sjis("shift_jis");
+    sjis.set_language("english");
+    EXPECT_EQ(convert(sjis, half_width_ga).chars, (cps_t{0xFF76, 0xFF9E}));
+    sjis.reset();
+    sjis.set_language("japanese");
+    EXPECT_EQ(convert(sjis, half_width_ga).chars, (cps_t{0x30AC}));
+    sjis.reset();
+    // No language: the encoding's own form.
+    EXPECT_EQ(convert(sjis, half_width_ga).chars, (cps_t{0x30AC}));
+
+    velnor::legacy_to_unicode utf8("utf_8");
+    utf8.set_language("japanese");
+    EXPECT_EQ(convert(utf8, {0xEF, 0xBC, 0xA1}).chars, (cps_t{0x41}));
+    utf8.reset();
+    EXPECT_EQ(utf8.normalization_mode(), 2);
+    utf8.set_language("english");
+    EXPECT_FALSE(utf8.uses_icu_normalization());
+    EXPECT_EQ(convert(utf8, {0xEF, 0xBC, 0xA1}).chars, (cps_t{0xFF21}));
 }
 
 // ICU answers these two names with an ambiguous-alias warning.

@@ -113,6 +113,24 @@ std::string all_text(const std::vector<read_segment>& segments) {
     return out;
 }
 
+// Checks that each segment starts, in characters and in bytes, where the one
+// before it ended, from the start of the document; answers the characters
+// and bytes they cover.
+std::pair<unsigned long, unsigned long> tiled_extent(const std::vector<read_segment>& segments) {
+    unsigned long characters = 0, bytes = 0;
+    for (const read_segment& s : segments) {
+        EXPECT_EQ(s.start_offset, characters);
+        if (s.offsets.empty()) {
+            ADD_FAILURE() << "a segment without offsets";
+            continue;
+        }
+        EXPECT_EQ(s.offsets.front(), bytes);
+        characters += s.offsets.size() - 1;
+        bytes = s.offsets.back();
+    }
+    return {characters, bytes};
+}
+
 TEST(LanguageIdentifier, EmptyConfigurationFallsBackToUtf8PlainTextEnglish) {
     identifier_fixture f(langid_settings(), "hello");
     document_properties properties(*f.identifier);
@@ -524,25 +542,81 @@ TEST(LanguageIdentifier, EachBlockGoesToTheGeneratorOfItsFormat) {
     std::vector<read_segment> segments = f.segments();
 
     std::vector<std::string> formats;
-    unsigned long characters = 0, bytes = 0;
     std::string markup;
     for (const read_segment& s : segments) {
         if (formats.empty() || formats.back() != s.format)
             formats.push_back(s.format);
-        EXPECT_EQ(s.start_offset, characters);
-        ASSERT_FALSE(s.offsets.empty());
-        EXPECT_EQ(s.offsets.front(), bytes);
-        characters += s.offsets.size() - 1;
-        bytes = s.offsets.back();
         for (const velnor_test::read_markup& m : s.markup)
             markup += m.name + " ";
     }
     EXPECT_EQ(formats, (std::vector<std::string>{"plaintext", "html", "plaintext"}));
-    EXPECT_EQ(bytes, document.size());
-    EXPECT_EQ(characters, document.size());
+    const auto extent = tiled_extent(segments);
+    EXPECT_EQ(extent.second, document.size());
+    EXPECT_EQ(extent.first, document.size());
     EXPECT_NE(markup.find("p "), std::string::npos) << markup;
     EXPECT_EQ(all_text(segments).find("<p>"), std::string::npos) << all_text(segments);
     EXPECT_STREQ(f.identifier->format(), "plaintext");
+}
+
+// Where the format identified for a block differs from the one before it,
+// the word that runs across the boundary stays whole: "harbour" from a
+// plain block into an HTML one, "installed" from an HTML block into a plain
+// one, in UTF-8 and in UTF-16.
+TEST(LanguageIdentifier, AFormatChangeAtABlockBoundaryCutsNoWord) {
+    // Blocks of 64 characters: blank-separated "is" up to the given text.
+    auto block = [](const std::string& head, const std::string& tail) {
+        std::string middle;
+        while (head.size() + middle.size() + 3 + tail.size() <= 64)
+            middle += "is ";
+        return head + middle + std::string(64 - head.size() - middle.size() - tail.size(), ' ') + tail;
+    };
+    const std::string plain = block("", "the harbo");
+    const std::string html = block("ur <p>", "</p> the instal");
+    const std::string plain_again = block("led ", "");
+    ASSERT_EQ(plain.size() + html.size() + plain_again.size(), 192u);
+    const std::string text = plain + html + plain_again;
+    const struct {
+        const char* encoding;
+        std::string bytes;
+        const char* block_size;
+    } cases[] = {
+        {"utf_8", text, "64"},
+        {"utf_16", velnor_test::encode_document(text, velnor_test::byte_layout::utf16_big_endian, false), "128"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        langid_settings settings = three_encodings();
+        settings.langid_buffer_size = c.block_size;
+        settings.markup_elements = {"p"};
+        identifier_fixture f(settings, c.bytes);
+        f.identifier->set_language("english");
+        f.identifier->set_encoding(c.encoding);
+        std::vector<read_segment> segments = f.segments();
+        std::set<std::string> formats, words;
+        for (const read_segment& s : segments) {
+            formats.insert(s.format);
+            for (const auto& u : s.units) {
+                std::string word;
+                for (char ch : u.text + " ") {
+                    if (ch == ' ' || ch == '\n') {
+                        if (!word.empty())
+                            words.insert(word);
+                        word.clear();
+                    } else {
+                        word += ch;
+                    }
+                }
+            }
+        }
+        // The segments still tile the document.
+        EXPECT_EQ(tiled_extent(segments), std::make_pair(static_cast<unsigned long>(text.size()),
+                                                          static_cast<unsigned long>(c.bytes.size())));
+        EXPECT_EQ(formats, (std::set<std::string>{"html", "plaintext"}));
+        EXPECT_TRUE(words.count("harbour")) << all_text(segments);
+        EXPECT_TRUE(words.count("installed")) << all_text(segments);
+        for (const char* piece : {"harbo", "ur", "instal", "led"})
+            EXPECT_FALSE(words.count(piece)) << piece << " in " << all_text(segments);
+    }
 }
 
 // Blocks cut characters anywhere: the segments' offsets still tile the
@@ -604,6 +678,37 @@ TEST(LanguageIdentifier, EncodingLanguagePairs) {
     document_properties properties(*f.identifier);
     EXPECT_STREQ(properties.get_character_encoding(), "utf_8");
     EXPECT_STREQ(properties.get_language_list()[0].language(), "french");
+}
+
+// The language a request names reaches the converter before the block is
+// converted: a European language reads "，Ａ" as it stands in every
+// encoding, Japanese folds it; each document of the reused identifier
+// chooses again.
+TEST(LanguageIdentifier, TheNamedLanguageChoosesTheFormOfEveryEncoding) {
+    const std::pair<const char*, std::string> documents[] = {
+        {"big5", "x \xA1\x41\xA2\xCF y"},
+        {"euc_cn", "x \xA3\xAC\xA3\xC1 y"},
+        {"shift_jis", "x \x81\x43\x82\x60 y"},
+        {"utf_8", "x \xEF\xBC\x8C\xEF\xBC\xA1 y"},
+    };
+    const std::pair<const char*, std::string> languages[] = {
+        {"english", "x \xEF\xBC\x8C\xEF\xBC\xA1 y"},
+        {"japanese", "x ,A y"},
+        {"english", "x \xEF\xBC\x8C\xEF\xBC\xA1 y"},
+    };
+    for (const auto& d : documents) {
+        langid_settings settings;
+        settings.encodings_languages = {{d.first, {"english"}}};
+        identifier_fixture f(settings, d.second);
+        for (const auto& l : languages) {
+            SCOPED_TRACE(std::string(d.first) + " " + l.first);
+            f.stream->reset(f.document.data(), f.document.size());
+            f.identifier->reset();
+            f.identifier->set_language(l.first);
+            f.identifier->set_encoding(d.first);
+            EXPECT_EQ(all_text(f.segments()), l.second + "|");
+        }
+    }
 }
 
 TEST(LanguageIdentifier, ResetStartsTheNextDocument) {

@@ -170,9 +170,18 @@ TEST(Segment, LanguageSettingKeepsItsNameAfterTheCallersStringDies) {
 }
 
 TEST(Segment, DeletingNullIsHarmless) {
-    delete_segment(nullptr);
     fake_platform p;
-    delete_segment(make_segment(p));
+    segment live(p);
+    live.insert_language_setting_before(live.end_language_setting(), language_setting("english", 0, 3, 0));
+    EXPECT_NO_THROW(delete_segment(nullptr));
+    // Nothing else was touched: a live segment keeps what it holds.
+    ASSERT_TRUE(live.first_language_setting() != live.end_language_setting());
+    EXPECT_STREQ(live.first_language_setting()->language(), "english");
+    // The factory's segments go the same way.
+    fillable_segment_with_offset_interface* made = make_segment(p);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(&made->get_platform(), &p);
+    EXPECT_NO_THROW(delete_segment(made));
 }
 
 namespace {

@@ -163,6 +163,21 @@ TEST(FsmImageWriter, DenseTablesInEachIndexForm) {
         EXPECT_EQ(fsm, want);
         EXPECT_EQ(img.bytes[51], 0x80 | 0x40 | 0x20);
     }
+    {
+        // open: the TABLELABEL arc carries bit 1 and an empty list follows.
+        std::string open = words;
+        open.replace(open.find("dense 2"), 7, "dense 2 open");
+        auto img = write_fsm_image(open);
+        bytes fsm(img.bytes.begin() + img.at("fsm"), img.bytes.end());
+        bytes want = {0,    32,                       // sink, entry
+                      0x2e,                           // TABLELABEL, more to come
+                      0x36, 24, 0, 16,                // a -> 16
+                      0x36, 24, 0, 0,                 // unused slot (labelled a) -> sink
+                      0x3c, 24, 0, 19,                // c -> 19
+                      0,                              // the rest of the root's arcs: none
+                      0x30, 0x41, 0, 0x30, 0x41, 0};  // the two destinations
+        EXPECT_EQ(fsm, want);
+    }
 }
 
 TEST(FsmImageWriter, TransducerPathsAndGrouperPatterns) {

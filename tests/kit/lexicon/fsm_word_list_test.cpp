@@ -44,6 +44,9 @@ const char* const layouts[] = {
     "dense 2\njumps one\n",
     "dense 4\njumps two\nlayout wide\n",
     "dense 2\njumps absolute\norder fillers-first\n",
+    // The arcs of dense states end in the 0 of an empty list.
+    "dense 2 open\n",
+    "dense 3 keep 1 open\ndense-index range\njumps two\n",
 };
 
 TEST(FsmWordList, AcceptorAnswersExactlyTheListedWords) {
@@ -134,6 +137,37 @@ TEST(FsmWordList, TransducerAnswersExactlyTheListedStems) {
                     EXPECT_EQ(transduce(*index, w), strings{}) << w;
                 }
             }
+        }
+    }
+}
+
+// Where a state's arcs end in the 0 of an empty list after its TABLELABEL
+// arc, the arc search still answers from the table: the acceptor and the
+// transducer written from one word list find the same words.
+TEST(FsmWordList, AcceptorAndTransducerAgreeWhereArcsEndInAnEmptyList) {
+    const strings words = {"ab", "ac", "ad", "ba", "bb", "bd", "cab", "cad", "d"};
+    std::string acceptor = "special *TAGSEP* EOS\nalphabet abcd\ntag Noun\n";
+    std::string transducer = "set NID 36\nset EPS 40\nset LIMIT 44\nset ESC 44\nset TABLE 48\n"
+                             "special EOS *TAGSEP*\nalphabet abcd\ntag Noun\n";
+    for (const std::string& w : words) {
+        acceptor += "word " + w + " -> Noun\n";
+        transducer += "path";
+        for (char c : w)
+            transducer += std::string(" ") + c;
+        transducer += " EOS:0\n";
+    }
+    strings probes = {""};
+    for (std::size_t i = 0; i < probes.size() && probes[i].size() < 3; ++i)
+        for (char c : std::string("abcd"))
+            probes.push_back(probes[i] + c);
+    for (const char* layout : {"dense 2 open\n", "dense 3 keep 1 open\n", "dense 2 open\ndense-index range\n"}) {
+        SCOPED_TRACE(layout);
+        auto a = load_index(write_fsm_image(acceptor + layout));
+        auto t = load_index(write_fsm_image(transducer + layout));
+        for (const std::string& w : probes) {
+            const bool listed = std::find(words.begin(), words.end(), w) != words.end();
+            EXPECT_EQ(lookup(*a, w), listed ? strings{"<Noun>"} : strings{}) << w;
+            EXPECT_EQ(transduce(*t, w), listed ? strings{w} : strings{}) << w;
         }
     }
 }

@@ -127,11 +127,57 @@ TEST_F(PlatformPools, AFailedBuildLeavesThePoolUnchanged) {
     EXPECT_EQ(accessor.handed_back(), accessor.gets());
 }
 
+// Keeps every block it hands out until it is given back; a block given back
+// twice, or never handed out, is counted and not freed again.
+class block_ledger : public memory_allocator_interface {
+public:
+    ~block_ledger() override {
+        for (void* p : s_live)
+            delete[] static_cast<char*>(p);
+    }
+    void* allocate(unsigned long size) override {
+        void* p = new char[size ? size : 1];
+        s_live.insert(p);
+        return p;
+    }
+    void deallocate(void* p) override {
+        if (!p)
+            return;
+        if (s_live.erase(p) == 0) {
+            ++unknown_frees;
+            return;
+        }
+        delete[] static_cast<char*>(p);
+    }
+    std::size_t live() const { return s_live.size(); }
+    int unknown_frees = 0;
+
+private:
+    std::set<void*> s_live;
+};
+
+// Pooled finite-state lexicons take their buffers from the platform's
+// allocator, so the ledger sees each one deleted: held or given back, every
+// pooled object goes exactly once with the platform.
 TEST_F(PlatformPools, ObjectsStillHeldAtDestructionAreDeletedOnce) {
-    // The sanitizer reports a leak or a double deletion.
-    platform.get_hmm_activation(model_spec, "english", nullptr);
-    hmm_activation& b = platform.get_hmm_activation(model_spec, "english", nullptr);
-    platform.release_hmm_activation(b, model_spec, "english", nullptr);
+    block_ledger ledger;
+    std::size_t index_blocks = 0, with_lexicons = 0;
+    {
+        platform_implementation p(ledger, accessor, single_threading_option);
+        p.get_fsmindex(index_spec, "english", nullptr);
+        index_blocks = ledger.live();
+        fsm_lexicon& held = p.get_fsm_lexicon(index_spec, "english", nullptr);
+        fsm_lexicon& given_back = p.get_fsm_lexicon(index_spec, "english", nullptr);
+        ASSERT_NE(&held, &given_back);
+        p.release_fsm_lexicon(given_back, index_spec, "english", nullptr);
+        with_lexicons = ledger.live();
+        p.get_hmm_activation(model_spec, "english", nullptr);
+        hmm_activation& activation = p.get_hmm_activation(model_spec, "english", nullptr);
+        p.release_hmm_activation(activation, model_spec, "english", nullptr);
+    }
+    EXPECT_GT(with_lexicons, index_blocks);
+    EXPECT_EQ(ledger.live(), 0u);
+    EXPECT_EQ(ledger.unknown_frees, 0);
 }
 
 TEST_F(PlatformPools, LexiconGettersShareOnePool) {

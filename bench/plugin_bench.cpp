@@ -10,12 +10,12 @@
 
 #include "bench/english_text.h"
 #include "bench/heap_counter.h"
+#include "bench/plugin_resources.h"
 
 #include "plugin/termkit.h"
 #include "tests/support/cjk/cjk_files.h"
 #include "tests/support/engine/english_fixture.h"
 #include "tests/support/platform/resource_tree.h"
-#include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/plugin/plugin_installation.h"
 
 #include <benchmark/benchmark.h>
@@ -33,21 +33,6 @@ namespace {
 
 using termkit_bench::heap_now;
 using termkit_bench::heap_since;
-
-// English whose common words the tagger lexicon knows, each as a noun,
-// verb or adjective by its place in the word list.
-plugin_test::language_description english_resources() {
-    plugin_test::language_description d = plugin_test::small_english();
-    const char* const tags[] = {"Nn", "Vb", "Jj"};
-    for (std::size_t i = 0; i < termkit_bench::english_words().size(); ++i) {
-        const std::string& word = termkit_bench::english_words()[i];
-        d.words.push_back({word, {tags[i % 3]}});
-        // Every other word has a stem of its own.
-        if (i % 2 == 0)
-            d.tagged_stems.push_back({word, tags[i % 3], word.substr(0, word.size() > 3 ? word.size() - 1 : word.size())});
-    }
-    return d;
-}
 
 // Paragraphs of about 1,800 bytes of dictionary words until the size is
 // reached, one blank line between them.
@@ -73,21 +58,10 @@ struct plugin_setup {
     std::string japanese;
 
     plugin_setup() {
-        const plugin_test::language_description resources = english_resources();
-        dir.add(resources);
-        // Dense tables for the states with many arcs, as a compiled lexicon
-        // of that size would have.
-        dir.write("english-std.tagger-lexicon",
-                  lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagger_lexicon_fsm(resources.words)).data());
-        dir.write("english-std.tagged-stemmer",
-                  lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagged_stem_fsm(resources.tagged_stems))
-                      .data());
+        const std::vector<cjk_test::pat_entry> dictionary = termkit_bench::write_test_installation(dir);
         for (const std::string& p : termkit_bench::english_paragraphs())
             english += p + "\n\n";
-        plugin_test::japanese_description j = plugin_test::small_japanese();
-        j.resources.dictionary = cjk_test::generated_dictionary(200000, j.resources.tag_count(), 7);
-        dir.add(j);
-        japanese = japanese_text(j.resources.dictionary);
+        japanese = japanese_text(dictionary);
         char* failure = createResources(nullptr, const_cast<char*>("english"), const_cast<char*>("utf_8"),
                                         dir.root(), nullptr);
         if (failure) {

@@ -11,6 +11,7 @@
 #include "bench/english_text.h"
 #include "bench/heap_counter.h"
 #include "bench/plugin_resources.h"
+#include "bench/record_list_shape.h"
 
 #include "plugin/termkit.h"
 #include "tests/support/cjk/cjk_files.h"
@@ -24,8 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -274,34 +273,10 @@ void BM_RecordListEnglish(benchmark::State& state) {
     char* text = const_cast<char*>(setup().english.data());
     char* model = StemmingTag(text, static_cast<int>(setup().english.size()), const_cast<char*>("english"),
                               const_cast<char*>("utf_8"), TERMKIT_TAGS | TERMKIT_MULTIWORD);
-    struct sizes {
-        std::size_t tag, term, pterm;
-    };
-    std::vector<sizes> shape;
-    for (const RETURN_INFO* r = reinterpret_cast<RETURN_INFO*>(model); r; r = r->next)
-        shape.push_back({r->tag ? malloc_usable_size(r->tag) : 0, r->term ? malloc_usable_size(r->term) : 0,
-                         r->pterm ? malloc_usable_size(r->pterm) : 0});
+    const termkit_bench::list_shape shape(model, false);
     freeList(model);
-    for (auto _ : state) {
-        RETURN_INFO* head = nullptr;
-        RETURN_INFO** tail = &head;
-        for (const sizes& s : shape) {
-            RETURN_INFO* r = static_cast<RETURN_INFO*>(std::malloc(sizeof(RETURN_INFO)));
-            r->tag = s.tag ? static_cast<char*>(std::malloc(s.tag)) : nullptr;
-            r->term = s.term ? static_cast<char*>(std::malloc(s.term)) : nullptr;
-            r->pterm = s.pterm ? static_cast<char*>(std::malloc(s.pterm)) : nullptr;
-            if (r->tag)
-                std::memset(r->tag, 'a', s.tag);
-            if (r->term)
-                std::memset(r->term, 'a', s.term);
-            if (r->pterm)
-                std::memset(r->pterm, 'a', s.pterm);
-            r->next = nullptr;
-            *tail = r;
-            tail = &r->next;
-        }
-        freeList(reinterpret_cast<char*>(head));
-    }
+    for (auto _ : state)
+        shape.remake_and_release(freeList);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().english.size()));
 }
 BENCHMARK(BM_RecordListEnglish)->Unit(benchmark::kMillisecond);

@@ -225,22 +225,26 @@ std::string first_lines(const std::string& text, std::size_t bytes) {
     return text.substr(0, end == std::string::npos ? bytes : end + 1);
 }
 
-const real_text& real_english(std::size_t bytes) {
-    static std::map<std::size_t, real_text> texts;
+namespace {
+
+const real_text& text_of(std::map<std::size_t, real_text>& texts, std::size_t bytes, const char* name,
+                         std::string (*find)(std::size_t), std::string (*fallback)()) {
     auto it = texts.find(bytes);
     if (it == texts.end())
-        it = texts.emplace(bytes, repeated(kept("english", english_found), bytes, generated_english))
-                 .first;
+        it = texts.emplace(bytes, repeated(kept(name, find), bytes, fallback)).first;
     return it->second;
+}
+
+}  // namespace
+
+const real_text& real_english(std::size_t bytes) {
+    static std::map<std::size_t, real_text> texts;
+    return text_of(texts, bytes, "english", english_found, generated_english);
 }
 
 const real_text& real_japanese(std::size_t bytes) {
     static std::map<std::size_t, real_text> texts;
-    auto it = texts.find(bytes);
-    if (it == texts.end())
-        it = texts.emplace(bytes, repeated(kept("japanese", japanese_found), bytes, sample_japanese))
-                 .first;
-    return it->second;
+    return text_of(texts, bytes, "japanese", japanese_found, sample_japanese);
 }
 
 }  // namespace termkit_bench

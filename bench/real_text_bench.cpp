@@ -24,6 +24,7 @@
 #include "bench/heap_counter.h"
 #include "bench/plugin_resources.h"
 #include "bench/real_text.h"
+#include "bench/record_list_shape.h"
 
 #include "plugin/termkit.h"
 
@@ -183,79 +184,6 @@ struct request {
     }
 };
 
-// The sizes of a list's mallocs, to make it again without the analysis.
-struct list_shape {
-    struct sizes {
-        std::size_t tag, term, pterm;
-    };
-    std::vector<sizes> records;
-    std::vector<std::size_t> group_sizes;  // members per group (groups only)
-
-    void add(const RETURN_INFO* r) {
-        records.push_back({r->tag ? malloc_usable_size(r->tag) : 0, r->term ? malloc_usable_size(r->term) : 0,
-                           r->pterm ? malloc_usable_size(r->pterm) : 0});
-    }
-
-    list_shape(const char* list, bool groups) {
-        if (groups) {
-            for (const GROUP_INFO* g = reinterpret_cast<const GROUP_INFO*>(list); g; g = g->next) {
-                std::size_t n = 0;
-                for (const RETURN_INFO* r = g->members; r; r = r->next, ++n)
-                    add(r);
-                group_sizes.push_back(n);
-            }
-        } else {
-            for (const RETURN_INFO* r = reinterpret_cast<const RETURN_INFO*>(list); r; r = r->next)
-                add(r);
-        }
-    }
-
-    static RETURN_INFO* remade(const sizes& s) {
-        RETURN_INFO* r = static_cast<RETURN_INFO*>(std::malloc(sizeof(RETURN_INFO)));
-        std::memset(r, 0, sizeof *r);
-        r->tag = s.tag ? static_cast<char*>(std::malloc(s.tag)) : nullptr;
-        r->term = s.term ? static_cast<char*>(std::malloc(s.term)) : nullptr;
-        r->pterm = s.pterm ? static_cast<char*>(std::malloc(s.pterm)) : nullptr;
-        if (r->tag)
-            std::memset(r->tag, 'a', s.tag);
-        if (r->term)
-            std::memset(r->term, 'a', s.term);
-        if (r->pterm)
-            std::memset(r->pterm, 'a', s.pterm);
-        return r;
-    }
-
-    // Processor seconds of making the list again and releasing it.
-    double seconds(const request& q) const {
-        const double start = cpu_now();
-        char* list = nullptr;
-        if (group_sizes.empty() && !q.groups) {
-            RETURN_INFO** tail = reinterpret_cast<RETURN_INFO**>(&list);
-            for (const sizes& s : records) {
-                *tail = remade(s);
-                tail = &(*tail)->next;
-            }
-        } else {
-            GROUP_INFO** node = reinterpret_cast<GROUP_INFO**>(&list);
-            std::size_t k = 0;
-            for (std::size_t n : group_sizes) {
-                *node = static_cast<GROUP_INFO*>(std::calloc(1, sizeof(RETURN_INFO)));
-                RETURN_INFO** tail = &(*node)->members;
-                for (std::size_t i = 0; i < n; ++i, ++k) {
-                    *tail = remade(records[k]);
-                    tail = &(*tail)->next;
-                }
-                node = &(*node)->next;
-            }
-        }
-        benchmark::DoNotOptimize(list);
-        q.release(list);
-        return cpu_now() - start;
-    }
-
-    std::size_t count() const { return records.size(); }
-};
-
 // The floor: ICU's conversion of the bytes to UTF-16 and its word break
 // iterator over them, in processor seconds.
 double floor_seconds(const std::string& text, const char* locale) {
@@ -322,20 +250,22 @@ void BM_RealText(benchmark::State& state, row r) {
         termkit().free_list(first);
         return;
     }
-    const list_shape shape(first, q.groups);
+    const termkit_bench::list_shape shape(first, q.groups);
     q.release(first);
     const char* locale = r.japanese ? "ja" : "en";
     double best = 1e9, floor = 1e9, records = 1e9;
     for (auto _ : state) {
         floor = std::min(floor, floor_seconds(text, locale));
-        records = std::min(records, shape.seconds(q));
+        const double start = cpu_now();
+        shape.remake_and_release(q.release);
+        records = std::min(records, cpu_now() - start);
         best = std::min(best, q.seconds(text));
     }
     const double peak = peak_bytes(q, text);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
     state.counters["MB"] = static_cast<double>(text.size()) / megabyte;
     state.counters["found_MB"] = static_cast<double>(found_bytes(r.japanese, r.megabytes * megabyte)) / megabyte;
-    state.counters["records"] = static_cast<double>(shape.count());
+    state.counters["records"] = static_cast<double>(shape.records());
     state.counters["request_ms"] = best * 1e3;
     state.counters["floor_ms"] = floor * 1e3;
     state.counters["ratio_to_floor"] = best / floor;
@@ -343,8 +273,8 @@ void BM_RealText(benchmark::State& state, row r) {
     state.counters["analysis_ratio"] = (best - records) / floor;
     state.counters["MB_per_s"] = static_cast<double>(text.size()) / megabyte / best;
     state.counters["peak_MB"] = peak / megabyte;
-    if (shape.count() > 0)
-        state.counters["peak_bytes_per_record"] = peak / static_cast<double>(shape.count());
+    if (shape.records() > 0)
+        state.counters["peak_bytes_per_record"] = peak / static_cast<double>(shape.records());
 }
 
 // One 10 MB document beside the same bytes cut into ten documents at line

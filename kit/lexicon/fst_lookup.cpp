@@ -15,7 +15,7 @@ const unsigned long most_siblings = 256;
 
 }  // namespace
 
-bool fsmindex::find_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) const {
+bool fsmindex::walk_to_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) const {
     const unsigned char TABLE = tablelabel_code();
     bool have_table = false, use_table = false;
     std::uint32_t table = 0;

@@ -291,7 +291,13 @@ void BM_RealTextPieces(benchmark::State& state, row r) {
         pieces.push_back(std::move(piece));
     }
     const request q(r);
-    q.release(q(whole));
+    char* first = q(whole);
+    if (first && reinterpret_cast<RETURN_INFO*>(first)->term_l == -1) {
+        state.SkipWithError(reinterpret_cast<RETURN_INFO*>(first)->tag);
+        termkit().free_list(first);
+        return;
+    }
+    q.release(first);
     double one = 1e9, ten = 1e9;
     for (auto _ : state) {
         one = std::min(one, q.seconds(whole));

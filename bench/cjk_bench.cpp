@@ -162,21 +162,38 @@ analyser& chinese() {
 }
 
 // One run over a Thai text without sentence ends: the time per byte stays
-// flat from 1 KB to 100 KB (the 1 KB text uses fewer distinct words, so
-// its dictionary paths stay in the cache).
+// flat from 1 KB to 100 KB. Every length draws on the same words (a stock
+// of 10 KB): the 1 KB rows take the stock's runs of 1 KB in turn, so that
+// the dictionary paths in the cache are the same at every length and only
+// the run's length differs.
 void BM_CjkLatticeThaiRun(benchmark::State& state) {
     analyser& a = thai();
-    const std::string text = a.text(static_cast<std::size_t>(state.range(0)), 0x0E4F);
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t words = 0;
-    for (auto _ : state) {
-        a.tokenizer->tokenize(t, text.size(), false);
-        words = a.tokenizer->chosen_morphs().size();
+    const std::size_t length = static_cast<std::size_t>(state.range(0));
+    const std::string stock = a.text(10 << 10, 0x0E4F);
+    std::vector<std::string> runs;
+    if (length >= stock.size()) {
+        runs.push_back(a.text(length, 0x0E4F));
+    } else {
+        // Whole characters only: each run ends before a lead byte.
+        for (std::size_t at = 0; at + length <= stock.size();) {
+            std::size_t end = at + length;
+            while (end > at && (static_cast<unsigned char>(stock[end]) & 0xC0) == 0x80)
+                --end;
+            runs.push_back(stock.substr(at, end - at));
+            at = end;
+        }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    std::size_t words = 0, bytes = 0, k = 0;
+    for (auto _ : state) {
+        const std::string& text = runs[k++ % runs.size()];
+        a.tokenizer->tokenize(reinterpret_cast<const unsigned char*>(text.data()), text.size(), false);
+        words = a.tokenizer->chosen_morphs().size();
+        bytes += text.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
     state.counters["words"] = static_cast<double>(words);
-    state.counters["ns_per_byte"] = benchmark::Counter(static_cast<double>(state.iterations() * text.size()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_byte"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CjkLatticeThaiRun)->Arg(1 << 10)->Arg(10 << 10)->Arg(100 << 10)->Unit(benchmark::kMicrosecond);
 

@@ -10,12 +10,13 @@
 
 #include "bench/english_text.h"
 #include "bench/heap_counter.h"
+#include "bench/plugin_resources.h"
+#include "bench/record_list_shape.h"
 
 #include "plugin/termkit.h"
 #include "tests/support/cjk/cjk_files.h"
 #include "tests/support/engine/english_fixture.h"
 #include "tests/support/platform/resource_tree.h"
-#include "tests/support/lexicon/fsm_image_writer.h"
 #include "tests/support/plugin/plugin_installation.h"
 
 #include <benchmark/benchmark.h>
@@ -24,8 +25,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -33,21 +32,6 @@ namespace {
 
 using termkit_bench::heap_now;
 using termkit_bench::heap_since;
-
-// English whose common words the tagger lexicon knows, each as a noun,
-// verb or adjective by its place in the word list.
-plugin_test::language_description english_resources() {
-    plugin_test::language_description d = plugin_test::small_english();
-    const char* const tags[] = {"Nn", "Vb", "Jj"};
-    for (std::size_t i = 0; i < termkit_bench::english_words().size(); ++i) {
-        const std::string& word = termkit_bench::english_words()[i];
-        d.words.push_back({word, {tags[i % 3]}});
-        // Every other word has a stem of its own.
-        if (i % 2 == 0)
-            d.tagged_stems.push_back({word, tags[i % 3], word.substr(0, word.size() > 3 ? word.size() - 1 : word.size())});
-    }
-    return d;
-}
 
 // Paragraphs of about 1,800 bytes of dictionary words until the size is
 // reached, one blank line between them.
@@ -73,21 +57,10 @@ struct plugin_setup {
     std::string japanese;
 
     plugin_setup() {
-        const plugin_test::language_description resources = english_resources();
-        dir.add(resources);
-        // Dense tables for the states with many arcs, as a compiled lexicon
-        // of that size would have.
-        dir.write("english-std.tagger-lexicon",
-                  lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagger_lexicon_fsm(resources.words)).data());
-        dir.write("english-std.tagged-stemmer",
-                  lexicon_test::write_fsm_image("dense 8\n" + plugin_test::tagged_stem_fsm(resources.tagged_stems))
-                      .data());
+        const std::vector<cjk_test::pat_entry> dictionary = termkit_bench::write_test_installation(dir);
         for (const std::string& p : termkit_bench::english_paragraphs())
             english += p + "\n\n";
-        plugin_test::japanese_description j = plugin_test::small_japanese();
-        j.resources.dictionary = cjk_test::generated_dictionary(200000, j.resources.tag_count(), 7);
-        dir.add(j);
-        japanese = japanese_text(j.resources.dictionary);
+        japanese = japanese_text(dictionary);
         char* failure = createResources(nullptr, const_cast<char*>("english"), const_cast<char*>("utf_8"),
                                         dir.root(), nullptr);
         if (failure) {
@@ -300,34 +273,10 @@ void BM_RecordListEnglish(benchmark::State& state) {
     char* text = const_cast<char*>(setup().english.data());
     char* model = StemmingTag(text, static_cast<int>(setup().english.size()), const_cast<char*>("english"),
                               const_cast<char*>("utf_8"), TERMKIT_TAGS | TERMKIT_MULTIWORD);
-    struct sizes {
-        std::size_t tag, term, pterm;
-    };
-    std::vector<sizes> shape;
-    for (const RETURN_INFO* r = reinterpret_cast<RETURN_INFO*>(model); r; r = r->next)
-        shape.push_back({r->tag ? malloc_usable_size(r->tag) : 0, r->term ? malloc_usable_size(r->term) : 0,
-                         r->pterm ? malloc_usable_size(r->pterm) : 0});
+    const termkit_bench::list_shape shape(model, false);
     freeList(model);
-    for (auto _ : state) {
-        RETURN_INFO* head = nullptr;
-        RETURN_INFO** tail = &head;
-        for (const sizes& s : shape) {
-            RETURN_INFO* r = static_cast<RETURN_INFO*>(std::malloc(sizeof(RETURN_INFO)));
-            r->tag = s.tag ? static_cast<char*>(std::malloc(s.tag)) : nullptr;
-            r->term = s.term ? static_cast<char*>(std::malloc(s.term)) : nullptr;
-            r->pterm = s.pterm ? static_cast<char*>(std::malloc(s.pterm)) : nullptr;
-            if (r->tag)
-                std::memset(r->tag, 'a', s.tag);
-            if (r->term)
-                std::memset(r->term, 'a', s.term);
-            if (r->pterm)
-                std::memset(r->pterm, 'a', s.pterm);
-            r->next = nullptr;
-            *tail = r;
-            tail = &r->next;
-        }
-        freeList(reinterpret_cast<char*>(head));
-    }
+    for (auto _ : state)
+        shape.remake_and_release(freeList);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * setup().english.size()));
 }
 BENCHMARK(BM_RecordListEnglish)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <stdexcept>
 
 namespace velnor {
 
@@ -19,6 +21,13 @@ const unsigned long morph_block = 5120;
 const std::int64_t unknown_factor = 30;
 // What entering through a cell of cost 0 costs.
 const std::int64_t zero_cell_cost = 10000;
+
+// Paths keep byte offsets in 32 bits; the end of a run (and EOS past it)
+// must fit.
+void check_offset(unsigned long end) {
+    if (end > std::numeric_limits<std::uint32_t>::max() - 16)
+        throw std::length_error("a run of the CJK analyser reaches past 4 GB");
+}
 
 }  // namespace
 
@@ -54,6 +63,7 @@ void cha_hmm::initialize_eos_morph() {
 }
 
 void cha_hmm::reset(unsigned long start, unsigned long end) {
+    check_offset(end);
     s_start = start;
     s_end = end;
     s_first_live = 1;
@@ -107,10 +117,13 @@ void cha_hmm::connect(const std::vector<long>& connecting, unsigned long start, 
         while (same < s_paths.size() && s_paths[same].state != t.state)
             ++same;
         if (same == s_paths.size()) {
-            s_paths.push_back(path{morph_index, q, cost, t.state, start, start + m.length, start + m.length, -1});
+            const auto end = static_cast<std::uint32_t>(start + m.length);
+            s_paths.push_back(path{static_cast<std::uint32_t>(morph_index), static_cast<std::int32_t>(q), cost,
+                                   static_cast<std::int32_t>(t.state), static_cast<std::uint32_t>(start), end, end,
+                                   -1});
         } else if (cost < s_paths[same].cost) {
             s_paths[same].cost = cost;
-            s_paths[same].previous = q;
+            s_paths[same].previous = static_cast<std::int32_t>(q);
         }
     }
 }
@@ -136,7 +149,7 @@ void cha_hmm::choose_from(std::size_t first_eos) {
     s_last = x;
     long next = -1;
     while (x > 0) {
-        s_paths[static_cast<std::size_t>(x)].next = next;
+        s_paths[static_cast<std::size_t>(x)].next = static_cast<std::int32_t>(next);
         next = x;
         x = s_paths[static_cast<std::size_t>(x)].previous;
     }
@@ -156,6 +169,7 @@ void cha_tagger_hmm::reset() {
 }
 
 void cha_tagger_hmm::begin_term(unsigned long length) {
+    check_offset(length);
     s_previous_first = s_term_first;
     s_previous_length = s_term_length;
     s_term_first = s_paths.size();

@@ -31,16 +31,18 @@ class matrix_table;
 class tag_table;
 
 // One lattice node: a word in one grammatical state with its cheapest
-// predecessor.
+// predecessor. A long run holds many of them and the search walks them
+// again and again, so they are kept small: offsets are bytes of a run,
+// which reset() holds under 4 GB.
 struct path {
-    unsigned long morph_index;  // index in the morph vector (0 for BOS and EOS)
-    long previous;              // predecessor path, -1 for BOS
+    std::uint32_t morph_index;  // index in the morph vector (0 for BOS and EOS)
+    std::int32_t previous;      // predecessor path, -1 for BOS
     std::int64_t cost;          // of the cheapest path ending here
-    long state;                 // the state reached after the word
-    unsigned long start;        // byte offsets of the word
-    unsigned long end;
-    unsigned long connect_end;  // where successors start
-    long next;                  // the chosen path's next path, -1 at its end
+    std::int32_t state;         // the state reached after the word
+    std::uint32_t start;        // byte offsets of the word
+    std::uint32_t end;
+    std::uint32_t connect_end;  // where successors start
+    std::int32_t next;          // the chosen path's next path, -1 at its end
 };
 
 // An element of a one-word chain.
@@ -69,7 +71,8 @@ class cha_hmm {
 public:
     cha_hmm(const matrix_table& matrix, const tag_table& tags);
 
-    // Only the BOS path remains; nothing is chosen.
+    // Only the BOS path remains; nothing is chosen. std::length_error for
+    // a run that ends at 4 GB or later.
     void reset(unsigned long start, unsigned long end);
     // Adds the word at `start` to the lattice: at most one path per state,
     // each with its cheapest predecessor (the first of equal ones).
@@ -133,7 +136,8 @@ public:
 
     // Only the BOS path remains; no term has begun.
     void reset();
-    // The next term, of `length` bytes, begins.
+    // The next term, of `length` bytes, begins; std::length_error for a term
+    // of 4 GB or more.
     void begin_term(unsigned long length);
     // The paths that the next word at `position` of the current term links to.
     void update_connecting_path_list(unsigned long position);

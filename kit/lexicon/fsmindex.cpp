@@ -420,6 +420,7 @@ void fsmindex::read_index(byte_stream_interface& stream) {
     }
     build_code_pages();
     survey_machine();
+    make_arc_tables();
 
     if (s_type != 1) {
         text_allocation other("OTHERSYMBOL");

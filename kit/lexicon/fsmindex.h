@@ -310,7 +310,32 @@ public:
     // code ch: explicit arcs in ascending order, then a dense table behind
     // a TABLELABEL arc. False when the state has none. The one arc search of
     // every walk (acceptor, transducers, groupers).
-    bool find_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const;
+    bool find_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const {
+        // A wide state answers from its arc table; the walk answers for
+        // every other state and for what the table leaves to it.
+        if (const std::uint32_t* table = arc_table(label)) {
+            const std::uint32_t entry = table[ch >> 2];
+            if ((ch & 3) == 0 && entry != ask_the_walk) {
+                if (entry == 0)
+                    return false;
+                arc = entry - 1;
+                return true;
+            }
+        }
+        return walk_to_arc(label, ch, arc);
+    }
+    // find_arc without the arc tables: the explicit arcs walked one by one.
+    // Inline: it runs once for every character of every word looked up.
+    bool walk_to_arc(std::uint32_t label, unsigned char ch, std::uint32_t& arc) const;
+    // The arc table made for the label position, or null (fsm_arc_tables.cpp).
+    const std::uint32_t* arc_table(std::uint32_t label) const {
+        if (label >= s_fsm_length || s_arc_table_marks.empty() ||
+            !(s_arc_table_marks[label >> 6] >> (label & 63) & 1))
+            return nullptr;
+        return marked_arc_table(label);
+    }
+    // How many arc tables were made when the index was loaded.
+    unsigned long arc_table_count() const { return s_arc_tables.size() / arc_table_entries; }
     // Arcs of a state carry distinct 6-bit codes, so a longer run of
     // siblings (or of operand alternatives) can only come from a jump
     // looping back.
@@ -339,6 +364,9 @@ private:
     // Walks the machine from every start state once, after loading, and
     // notes what the lookups would otherwise work out again and again.
     void survey_machine();
+    // Makes the arc tables of the widest states, after the survey.
+    void make_arc_tables();
+    const std::uint32_t* marked_arc_table(std::uint32_t label) const;
     dense_table_bounds measure_table(std::uint32_t first) const;
     bool bounds_matter(std::uint32_t first) const;
     bool name_equals(std::uint16_t id, const char* name) const;
@@ -379,6 +407,16 @@ private:
     };
     static const std::uint32_t no_table = 0xFFFFFFFFu;
     std::vector<noted_table> s_tables;
+    // Arc tables: for a label position that begins a long run of explicit
+    // arcs (a wide state), what find_arc answers from there for each of the
+    // 64 codes, worked out by the walk when the index is loaded: 0 no arc,
+    // ask_the_walk when the walk met damage (it reports it again then), else
+    // the arc's position plus one. Marked by position, open-addressed by it.
+    static const unsigned long arc_table_entries = 64;
+    static const std::uint32_t ask_the_walk = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> s_arc_tables;
+    std::vector<std::uint64_t> s_arc_table_marks;
+    std::vector<std::uint64_t> s_arc_table_slots;  // position + 1 (low half), table number (high half)
     std::vector<std::uint64_t> s_table_marks;
     bool s_bounded_tables = false;
     // The code table of each charset block, located once.
@@ -400,8 +438,7 @@ private:
     unsigned long s_string_space_length;
 };
 
-// Inline: it runs once for every character of every word looked up.
-inline bool fsmindex::find_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) const {
+inline bool fsmindex::walk_to_arc(std::uint32_t m, unsigned char ch, std::uint32_t& arc) const {
     const unsigned char TABLE = tablelabel_code();
     bool have_table = false;
     std::uint32_t table = 0;

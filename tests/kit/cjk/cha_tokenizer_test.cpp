@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,21 @@ TEST(Lattice, MorphsOfARunOutliveTheArenasClearing) {
 // The search of the CJK stemmer and tagger: a word links to the words of
 // its own term that end where it starts, and a term's first word to the
 // words that end the previous term, never to anything before.
+// Paths keep byte offsets in 32 bits: a run or a term that reaches 4 GB is
+// refused before any path is made, never cut short.
+TEST(Lattice, RunsAndTermsOf4GBAreRefused) {
+    lattice l(cjk_test::small_resources("thai"));
+    const unsigned long four_gb = 1ul << 32;
+    velnor::cha_hmm hmm(l.tokenizer->matrix(), l.tokenizer->tags());
+    EXPECT_THROW(hmm.reset(0, four_gb), std::length_error);
+    EXPECT_THROW(hmm.reset(four_gb, four_gb + 3), std::length_error);
+    EXPECT_NO_THROW(hmm.reset(0, four_gb - 17));
+    velnor::cha_tagger_hmm terms(l.tokenizer->matrix(), l.tokenizer->tags());
+    terms.reset();
+    EXPECT_THROW(terms.begin_term(four_gb), std::length_error);
+    EXPECT_NO_THROW(terms.begin_term(100));
+}
+
 TEST(TermByTermSearch, WordsLinkWithinTheirTermOrToThePreviousTermsEnd) {
     cjk_resources r = cjk_test::small_resources("simplified-chinese");
     lattice l(r);

@@ -120,8 +120,9 @@ TEST_F(FinderEntities, MajorCategories) {
         const velnor::text major = PQ_Finder_Impl::get_major_category(*g);
         EXPECT_EQ(velnor_test::readable(major), r.major) << r.category;
         const pq_group* c = make.make_group("x", r.candidate, 0);
-        if (major.length() != 0)
+        if (major.length() != 0) {
             EXPECT_EQ(PQ_Finder_Impl::match_major_category(*c, major), r.matches) << r.candidate;
+        }
     }
 }
 

@@ -187,6 +187,56 @@ void html_scanner::skip_buffered_spaces(const buffer_type& buffer, unsigned long
 }
 
 void html_scanner::generate_segment(fillable_segment_with_offset_interface& segment) {
+    check_segment_request(segment);
+    segment_info_type info(segment);
+    set_normalization_from(g.s_language);
+    if (!g.more()) {
+        record_language_setting(info, info.tag_stack.size(), g.s_offset);
+        add_language_to_segment(info);
+        return;
+    }
+    open_segment(info);
+
+    suballocator& arena = segment.get_suballocator();
+    std::unique_ptr<buffer_type> text_buffer;
+    unsigned long T = 0;
+    try {
+        bool segment_over = false;
+        while (!segment_over) {
+            text_buffer.reset(new buffer_type(arena, 256));
+            T = g.s_offset;
+            // One text unit: steps until a tag ends it.
+            scan_step step = step_continue;
+            while (step == step_continue) {
+                switch (m_meta_data.state) {
+                case meta_data_type::skip_tag:
+                    step = skip_tag_step(info, *text_buffer, T);
+                    break;
+                case meta_data_type::in_text:
+                    step = text_step(info, *text_buffer, T);
+                    break;
+                case meta_data_type::literal:
+                    step = literal_step(info, *text_buffer, T);
+                    break;
+                case meta_data_type::tag_pending:
+                    step = pending_tag_step(info, *text_buffer, T);
+                    break;
+                default:
+                    VELNOR_CHECK(false, "html_scanner");
+                }
+            }
+            segment_over = step == step_segment_over;
+        }
+    } catch (const end_of_file&) {
+        refuse_unclosed_input(info);
+        end_segment_at_eof(info, *text_buffer, T);
+        m_meta_data.enter(meta_data_type::in_text, g.s_offset, g.s_line);
+    }
+    text_buffer.reset();
+    close_segment(segment, info);
+}
+
+void html_scanner::check_segment_request(fillable_segment_with_offset_interface& segment) const {
     if (segment.first_language_setting() != segment.end_language_setting() ||
         segment.first_text_unit() != segment.end_text_unit() ||
         segment.first_markup() != segment.end_markup())
@@ -200,153 +250,144 @@ void html_scanner::generate_segment(fillable_segment_with_offset_interface& segm
             "Generating segment: encoding need to be set. "
             "This can be done by calling the html_generator's "
             "set_encoding(...) or set_default_encoding(...)");
+}
 
-    segment_info_type info(segment);
-    set_normalization_from(g.s_language);
-    if (!g.more()) {
-        record_language_setting(info, info.tag_stack.size(), g.s_offset);
-        add_language_to_segment(info);
-        return;
-    }
-
+void html_scanner::open_segment(segment_info_type& info) {
     g.s_hard_limit = g.s_segment_start + g.s_max_segment_size;
     g.s_soft_limit = g.s_hard_limit - g.s_boundary_threshold;
     g.s_language_start = g.s_offset;
     restore_stack(info);
-    {
-        const unsigned long lc = first_language_change(info, info.tag_stack.size());
-        update_lang_start_offset(info, lc, g.s_segment_start);
-        set_normalization_from(lc < info.tag_stack.size() ? info.tag_stack[lc].s_language.c_str()
-                                                           : g.s_language.ptr());
-    }
+    const unsigned long lc = first_language_change(info, info.tag_stack.size());
+    update_lang_start_offset(info, lc, g.s_segment_start);
+    set_normalization_from(lc < info.tag_stack.size() ? info.tag_stack[lc].s_language.c_str()
+                                                       : g.s_language.ptr());
+}
 
-    suballocator& arena = segment.get_suballocator();
-    std::unique_ptr<buffer_type> text_buffer;
-    unsigned long T = 0;
-    bool segment_over = false;
+html_scanner::scan_step html_scanner::stop_at_limit(segment_info_type& info,
+                                                    buffer_type& text_buffer, unsigned long T) {
+    if (!g.s_limit_reached)
+        return step_continue;
+    end_segment_in_panic_mode(info, text_buffer, T, m_meta_data.start_offset);
+    return step_segment_over;
+}
+
+void html_scanner::append_carried(buffer_type& to) const {
+    for (unsigned long i = 0; i < m_meta_data.buffer.length(); ++i)
+        to.append(m_meta_data.buffer[i]);
+}
+
+// The steps are inline: end_of_file ends every document inside one of them,
+// and each frame more between the reader and the catch in generate_segment
+// costs the unwinder time.
+inline html_scanner::scan_step html_scanner::skip_tag_step(segment_info_type& info,
+                                                           buffer_type& text_buffer,
+                                                           unsigned long& T) {
+    skip_to_end_of_tag(g.s_last_char);
+    T = g.s_offset;
+    return stop_at_limit(info, text_buffer, T);
+}
+
+inline html_scanner::scan_step html_scanner::text_step(segment_info_type& info,
+                                                       buffer_type& text_buffer,
+                                                       unsigned long& T) {
+    if (m_meta_data.buffer.length() > 0) {
+        // A reference cut by the previous segment.
+        T = m_meta_data.start_offset;
+        const unsigned long start = m_meta_data.start_offset;
+        append_carried(text_buffer);
+        m_meta_data.buffer.resize(0);
+        read_text(info, text_buffer, true, start);
+    } else {
+        read_text(info, text_buffer, false, g.s_offset);
+    }
+    return stop_at_limit(info, text_buffer, T);
+}
+
+inline html_scanner::scan_step html_scanner::literal_step(segment_info_type& info,
+                                                          buffer_type& text_buffer,
+                                                          unsigned long& T) {
+    if (m_meta_data.buffer.length() > 0) {
+        // A partial end tag cut by the previous segment.
+        append_carried(text_buffer);
+        m_meta_data.buffer.resize(0);
+        T = m_meta_data.start_offset;
+    }
+    const text name = info.tag_stack.empty() ? text() : info.tag_stack.back().type_name();
+    read_literals(info, text_buffer, name);
+    return stop_at_limit(info, text_buffer, T);
+}
+
+inline html_scanner::scan_step html_scanner::pending_tag_step(segment_info_type& info,
+                                                              buffer_type& text_buffer,
+                                                              unsigned long& T) {
+    VELNOR_CHECK(m_meta_data.buffer.length() >= 1, "html_scanner");
+    const unsigned long S = m_meta_data.start_offset;
+    const unsigned long L = m_meta_data.line;
+    if (text_buffer.length() == 0 && info.gaps.empty())
+        T = S;
+    const character after = character_after_tag_open();
+    std::unique_ptr<buffer_type> tag(new buffer_type(info.s_segment.get_suballocator(), 16));
+    append_carried(*tag);
+    read_pending_tag(*tag, after, S, L);
+    const scan_step cut = stop_at_limit(info, text_buffer, T);
+    if (cut != step_continue)
+        return cut;
+
+    int r = after.code() == '/'
+                ? process_end_markup(info, text_buffer, T, *tag, S, g.s_offset)
+                : process_start_markup(info, text_buffer, T, *tag, S, g.s_offset, L);
+    if (r == tag_gap) {
+        info.gaps.push_back(text_unit::text_gap(text_buffer.length(), g.s_offset - S, false));
+        return step_continue;
+    }
+    if (configured() && g.s_offset >= g.s_soft_limit && S != g.s_segment_start) {
+        record_language_setting(info, first_language_change(info, info.tag_stack.size()),
+                                g.s_offset);
+        r = segment_ended;
+    }
+    info.gaps.clear();
+    info.closed.clear();
+    return r == segment_ended ? step_segment_over : step_unit_over;
+}
+
+character html_scanner::character_after_tag_open() {
+    if (m_meta_data.buffer.length() >= 2)
+        return m_meta_data.buffer[1];
     try {
-        while (!segment_over) {
-            text_buffer.reset(new buffer_type(arena, 256));
-            T = g.s_offset;
-            bool unit_over = false;
-            while (!unit_over) {
-                switch (m_meta_data.state) {
-                case meta_data_type::skip_tag:
-                    skip_to_end_of_tag(g.s_last_char);
-                    T = g.s_offset;
-                    if (g.s_limit_reached) {
-                        end_segment_in_panic_mode(info, *text_buffer, T, m_meta_data.start_offset);
-                        unit_over = segment_over = true;
-                    }
-                    break;
-                case meta_data_type::in_text:
-                    if (m_meta_data.buffer.length() > 0) {
-                        // A reference cut by the previous segment.
-                        T = m_meta_data.start_offset;
-                        const unsigned long start = m_meta_data.start_offset;
-                        for (unsigned long i = 0; i < m_meta_data.buffer.length(); ++i)
-                            text_buffer->append(m_meta_data.buffer[i]);
-                        m_meta_data.buffer.resize(0);
-                        read_text(info, *text_buffer, true, start);
-                    } else {
-                        read_text(info, *text_buffer, false, g.s_offset);
-                    }
-                    if (g.s_limit_reached) {
-                        end_segment_in_panic_mode(info, *text_buffer, T, m_meta_data.start_offset);
-                        unit_over = segment_over = true;
-                    }
-                    break;
-                case meta_data_type::literal: {
-                    if (m_meta_data.buffer.length() > 0) {
-                        // A partial end tag cut by the previous segment.
-                        for (unsigned long i = 0; i < m_meta_data.buffer.length(); ++i)
-                            text_buffer->append(m_meta_data.buffer[i]);
-                        m_meta_data.buffer.resize(0);
-                        T = m_meta_data.start_offset;
-                    }
-                    const text name =
-                        info.tag_stack.empty() ? text() : info.tag_stack.back().type_name();
-                    read_literals(info, *text_buffer, name);
-                    if (g.s_limit_reached) {
-                        end_segment_in_panic_mode(info, *text_buffer, T, m_meta_data.start_offset);
-                        unit_over = segment_over = true;
-                    }
-                    break;
-                }
-                case meta_data_type::tag_pending: {
-                    VELNOR_CHECK(m_meta_data.buffer.length() >= 1, "html_scanner");
-                    const unsigned long S = m_meta_data.start_offset;
-                    const unsigned long L = m_meta_data.line;
-                    if (text_buffer->length() == 0 && info.gaps.empty())
-                        T = S;
-                    character after(0);
-                    if (m_meta_data.buffer.length() >= 2) {
-                        after = m_meta_data.buffer[1];
-                    } else {
-                        try {
-                            after = g.s_buffer->peek_character();
-                        } catch (const end_of_file&) {
-                            after = character(0);
-                        }
-                    }
-                    std::unique_ptr<buffer_type> tag(new buffer_type(arena, 16));
-                    for (unsigned long i = 0; i < m_meta_data.buffer.length(); ++i)
-                        tag->append(m_meta_data.buffer[i]);
-                    if (after.code() == '/') {
-                        if ((*tag)[tag->length() - 1].code() != '>')
-                            read_tag(*tag, S, L);
-                    } else if (after.code() == '!') {
-                        read_comment(*tag, S, L);
-                    } else {
-                        read_tag(*tag, S, L);
-                    }
-                    if (g.s_limit_reached) {
-                        end_segment_in_panic_mode(info, *text_buffer, T, m_meta_data.start_offset);
-                        unit_over = segment_over = true;
-                        break;
-                    }
-                    int r = after.code() == '/'
-                                ? process_end_markup(info, *text_buffer, T, *tag, S, g.s_offset)
-                                : process_start_markup(info, *text_buffer, T, *tag, S, g.s_offset, L);
-                    if (r == tag_gap) {
-                        info.gaps.push_back(
-                            text_unit::text_gap(text_buffer->length(), g.s_offset - S, false));
-                        break;
-                    }
-                    if (configured() && g.s_offset >= g.s_soft_limit && S != g.s_segment_start) {
-                        record_language_setting(info, first_language_change(info, info.tag_stack.size()),
-                                                g.s_offset);
-                        r = segment_ended;
-                    }
-                    info.gaps.clear();
-                    info.closed.clear();
-                    unit_over = true;
-                    if (r == segment_ended)
-                        segment_over = true;
-                    break;
-                }
-                default:
-                    VELNOR_CHECK(false, "html_scanner");
-                }
-            }
-        }
+        return g.s_buffer->peek_character();
     } catch (const end_of_file&) {
-        if (g.s_strict && m_meta_data.state == meta_data_type::tag_pending) {
-            // The input ended inside a tag or comment.
-            message m(4096);
-            m << "Tag not ended properly at line " << g.s_line << ".";
-            syntax_error(static_cast<char*>(m), g.s_line);
-        }
-        if (g.s_strict && !info.tag_stack.empty()) {
-            message m(4096);
-            m << "EOF detected, but some tags are still open at line " << g.s_line << ".";
-            syntax_error(static_cast<char*>(m), g.s_line);
-        }
-        end_segment_at_eof(info, *text_buffer, T);
-        m_meta_data.enter(meta_data_type::in_text, g.s_offset, g.s_line);
+        return character(0);
     }
-    text_buffer.reset();
+}
 
+void html_scanner::read_pending_tag(buffer_type& tag, character after, unsigned long tag_start,
+                                    unsigned long line) {
+    if (after.code() == '/') {
+        if (tag[tag.length() - 1].code() != '>')
+            read_tag(tag, tag_start, line);
+    } else if (after.code() == '!') {
+        read_comment(tag, tag_start, line);
+    } else {
+        read_tag(tag, tag_start, line);
+    }
+}
+
+void html_scanner::refuse_unclosed_input(const segment_info_type& info) const {
+    if (g.s_strict && m_meta_data.state == meta_data_type::tag_pending) {
+        // The input ended inside a tag or comment.
+        message m(4096);
+        m << "Tag not ended properly at line " << g.s_line << ".";
+        syntax_error(static_cast<char*>(m), g.s_line);
+    }
+    if (g.s_strict && !info.tag_stack.empty()) {
+        message m(4096);
+        m << "EOF detected, but some tags are still open at line " << g.s_line << ".";
+        syntax_error(static_cast<char*>(m), g.s_line);
+    }
+}
+
+void html_scanner::close_segment(fillable_segment_with_offset_interface& segment,
+                                 segment_info_type& info) {
     // The start tag that caused a cut belongs to the next segment.
     unsigned long end = m_meta_data.start_offset;
     if (s_cross_segment_info) {
@@ -359,6 +400,7 @@ void html_scanner::generate_segment(fillable_segment_with_offset_interface& segm
     update_segment_offset(segment, g.s_segment_start, end);
     add_language_to_segment(info);
     const char* encoding = g.s_final_encoding ? g.s_final_encoding : g.s_default_encoding;
+    suballocator& arena = segment.get_suballocator();
     segment.set_character_encoding(copy_name(arena, encoding));
     segment.set_document_format(copy_name(arena, "html"));
     backup_stack(info);

@@ -156,7 +156,37 @@ public:
 private:
     typedef extensible_array<character> buffer_type;
 
+    // What one step of reading a text unit left to do.
+    enum scan_step { step_continue, step_unit_over, step_segment_over };
+
     bool configured() const { return s_rules != nullptr; }
+
+    // One segment: the request's checks, the limits and the carried tag
+    // stack, the text units, and the segment's offsets and names at its end.
+    void check_segment_request(fillable_segment_with_offset_interface& segment) const;
+    void open_segment(segment_info_type& info);
+    void close_segment(fillable_segment_with_offset_interface& segment, segment_info_type& info);
+    // In strict reading, input that ends inside a tag or with open tags.
+    void refuse_unclosed_input(const segment_info_type& info) const;
+
+    // The steps of a text unit, one per state of the meta data; T is where
+    // the unit's text starts. Defined inline in html_scanner.cpp, their only
+    // user.
+    inline scan_step skip_tag_step(segment_info_type& info, buffer_type& text_buffer,
+                                   unsigned long& T);
+    inline scan_step text_step(segment_info_type& info, buffer_type& text_buffer, unsigned long& T);
+    inline scan_step literal_step(segment_info_type& info, buffer_type& text_buffer,
+                                  unsigned long& T);
+    inline scan_step pending_tag_step(segment_info_type& info, buffer_type& text_buffer,
+                                      unsigned long& T);
+    // Once a size limit is reached the segment ends here, in panic mode.
+    scan_step stop_at_limit(segment_info_type& info, buffer_type& text_buffer, unsigned long T);
+    // The characters taken from the input for the next segment, appended.
+    void append_carried(buffer_type& to) const;
+    // The character after '<' tells end tags and comments from start tags.
+    character character_after_tag_open();
+    void read_pending_tag(buffer_type& tag, character after, unsigned long tag_start,
+                          unsigned long line);
 
     // Scanners.
     void read_text(segment_info_type& info, buffer_type& text_buffer, bool resume_reference,

@@ -36,8 +36,7 @@ platform_implementation::platform_implementation(memory_allocator_interface& all
       s_hmm_activation_lock(std::in_place, s_multithreading),
       s_cha_lexicon_lock(std::in_place, s_multithreading),
       s_encoding_cache_lock(std::in_place, s_multithreading),
-      s_language_encoding_map(new default_language_encoding_map),
-      s_lexicon_resources(*this) {}
+      s_language_encoding_map(new default_language_encoding_map) {}
 
 platform_implementation::~platform_implementation() noexcept(false) {
     std::exception_ptr first;

@@ -37,6 +37,21 @@ private:
     cache_element_interface& operator=(const cache_element_interface&) = delete;
 };
 
+// Base of every object the platform pools (finite-state lexicons, lexicons,
+// tagger activations), so that the platform can delete them without knowing
+// their classes; the libraries that define them build them.
+class pool_element_interface {
+public:
+    virtual ~pool_element_interface() {}
+
+protected:
+    pool_element_interface() = default;
+
+private:
+    pool_element_interface(const pool_element_interface&) = delete;
+    pool_element_interface& operator=(const pool_element_interface&) = delete;
+};
+
 }  // namespace velnor
 
 #endif

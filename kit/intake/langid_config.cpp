@@ -1,7 +1,11 @@
+// Declared with the platform, which caches it (kit/platform/langid_config.h); the code
+// is here, beside the markup records that the strict reader makes of the file.
+
 #include "kit/platform/langid_config.h"
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
+#include "kit/intake/config_reading.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"

@@ -4,6 +4,7 @@
 #include "kit/foundation/unicode_utilities.h"
 #include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 
 #include <cstring>
@@ -41,7 +42,7 @@ lexicon::lexicon(lexicon_resources_interface& resources, const lexicon_spec& spe
 lexicon::lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
                  const char* directory, const resource_configuration_interface* configuration, bool tagged,
                  bool alphabetic_only)
-    : lexicon(dynamic_cast<platform_implementation&>(platform.get_implementation()), spec, language, directory,
+    : lexicon(implementation_of(platform), spec, language, directory,
               configuration, tagged, alphabetic_only) {}
 
 lexicon::lexicon(platform_implementation& platform, const lexicon_spec& spec, const char* language,

@@ -1,5 +1,7 @@
 #include "kit/platform/platform.h"
 
+#include "kit/platform/implementation_of.h"
+
 #include <cstring>
 
 namespace velnor {
@@ -86,6 +88,14 @@ const char* platform_implementation::get_spec_identification(const resource_spec
                                                              const char* language,
                                                              const char* directory) {
     return s_accessor->get_spec_identification(spec, language, directory);
+}
+
+platform_implementation& implementation_of(platform_interface& platform) {
+    return dynamic_cast<platform_implementation&>(platform.get_implementation());
+}
+
+platform_implementation* implementation_or_null(platform_interface& platform) {
+    return dynamic_cast<platform_implementation*>(&platform.get_implementation());
 }
 
 platform_interface* make_platform(memory_allocator_interface& allocator,

@@ -6,7 +6,7 @@ namespace velnor {
 class memory_allocator_interface;
 
 // The platform as every component holds it. Components that need resources
-// cast what get_implementation() returns to platform_implementation&.
+// reach the platform_implementation behind it through implementation_of.h.
 class platform_interface {
 public:
     // A platform's destructor may report a lock that cannot be destroyed.

@@ -37,16 +37,13 @@ LAYERS = [
     "plugin",
 ]
 
-# Upward dependencies the kit still has, tolerated until the kit is
-# restructured; (from folder, to folder). Each pair covers both includes and
-# links. Delete a line once its dependency is gone; empty the list when the
-# kit depends only downward.
-KNOWN_EXCEPTIONS = {
-    ("kit/platform", "kit/lexicon"),
-    ("kit/platform", "kit/intake"),
-    ("kit/platform", "kit/analysis"),
-    ("kit/lexicon", "kit/intake"),
-}
+# Upward dependencies tolerated for now; (from folder, to folder), each
+# pair covering both includes and links. Empty: every folder depends only
+# on those before it. Where a lower folder needs the work of a higher one,
+# the higher one fills a seam at start-up (kit/platform/cjk_analyser_seam.h,
+# kit/lexicon/cjk_lexicon_seam.h, kit/lexicon/client_dictionary.h) or
+# defines the lower class's getter beside its own class.
+KNOWN_EXCEPTIONS = set()
 
 SOURCE_SUFFIXES = (".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -245,6 +245,7 @@ extern "C" char* loadFinder(char* language, char* installation_dir, char*) {
         // A second call replaces the first finder and catalog rather than
         // losing them.
         release_finder();
+        start_kit();
         plugin_state& s = state();
         s.finder = finder_operations().make(installation_dir);
         const std::string path = std::string(installation_dir) + "/" + language + ".nc";

@@ -5,6 +5,7 @@
 #include "kit/foundation/byte_stream.h"
 #include "kit/foundation/converter.h"
 #include "kit/intake/language_identifier.h"
+#include "kit/intake/markup_reader.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_accessor.h"
 #include "kit/platform/resource_configuration.h"
@@ -75,6 +76,11 @@ void require_resources() {
         throw std::logic_error("Resources are not created: call createResources first");
 }
 
+void start_kit() {
+    velnor::install_cjk_analyser();
+    velnor::install_markup_reader();
+}
+
 }  // namespace termkit
 
 using namespace termkit;
@@ -88,7 +94,7 @@ extern "C" char* createResources(char* multitermPath, char* language, char* enco
         // A second call replaces the first one's objects rather than
         // losing them.
         release_resources();
-        velnor::install_cjk_analyser();
+        start_kit();
         plugin_state& s = the_state;
         s.sub_resources = new velnor::file_configuration("sub");
         if (multitermPath) {

@@ -61,6 +61,11 @@ bool resources_complete();
 // reports.
 void require_resources();
 
+// Connects the kit's upper libraries to the seams of the lower ones (the
+// CJK analyser, intake's reader of client dictionaries); createResources
+// and loadFinder call it before they build anything. Idempotent.
+void start_kit();
+
 // Runs the body of the entry point `entry`; any exception becomes a failure
 // record in place of the result: the standard ones with their what(),
 // anything else with "Unknown error in <entry>".

@@ -11,6 +11,7 @@
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
+#include "kit/platform/platform_interface.h"
 
 #include <cstdint>
 
@@ -36,10 +37,10 @@ private:
     vector<std::uint8_t*> s_matrix;
 };
 
-class hmm_activation {
+class hmm_activation : public pool_element_interface {
 public:
     explicit hmm_activation(const hmm_network& network);
-    ~hmm_activation();
+    ~hmm_activation() override;
 
     hmm_activation(const hmm_activation&) = delete;
     hmm_activation& operator=(const hmm_activation&) = delete;

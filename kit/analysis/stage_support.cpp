@@ -40,10 +40,6 @@ bool is_one_of(const char* language, const char* const* names) {
 
 }  // namespace stage_languages
 
-platform_implementation& implementation_of(platform_interface& platform) {
-    return dynamic_cast<platform_implementation&>(platform.get_implementation());
-}
-
 const char* first_language_of(const document_analysis_interface& analysis) {
     if (analysis.first_language_setting() == analysis.end_language_setting())
         throw assertion_failure(analysis.get_platform().get_memory_allocator(),

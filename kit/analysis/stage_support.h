@@ -13,6 +13,7 @@
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/intake/analysis_records.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 
 #include <memory>
@@ -53,10 +54,6 @@ extern const char* const no_case[];
 bool is_one_of(const char* language, const char* const* names);
 
 }  // namespace stage_languages
-
-// The kit's implementation behind a platform; any other platform is
-// refused with std::bad_cast.
-platform_implementation& implementation_of(platform_interface& platform);
 
 // The first language setting's name of a document analysis; none is
 // refused with "Document analysis must contain at least one language

@@ -3,6 +3,7 @@
 #include "kit/cjk/conjugation_table.h"
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/client_dictionary.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -43,7 +44,7 @@ unsigned long priority_union_cha_spec_lookup::lookup(const unsigned char* bytes,
 
 cha_lexicon::cha_lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
                          const char* directory, const resource_configuration_interface& configuration)
-    : s_platform(dynamic_cast<platform_implementation&>(platform.get_implementation())),
+    : s_platform(implementation_of(platform)),
       s_spec(new lexicon_spec(spec)), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {
     s_root.reset(create_cha_spec_lookup(spec, configuration));

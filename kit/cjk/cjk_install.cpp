@@ -105,14 +105,9 @@ tagged_stemming_interface* make_tagged_stemmer(const resource_configuration_inte
 
 const cjk_stage_makers stage_makers = {make_wseg, make_tok, make_tagger, make_stemmer, make_tagged_stemmer};
 
-// libtermkit.so carries every object of the kit, this one included, so the
-// analyser is installed as soon as the library is loaded.
-const bool installed_at_load = (install_cjk_analyser(), true);
-
 }  // namespace
 
 void install_cjk_analyser() {
-    (void)installed_at_load;
     install_cjk_platform_functions(&platform_functions);
     install_cjk_lexicon_functions(&lexicon_functions);
     install_cjk_stage_makers(&stage_makers);

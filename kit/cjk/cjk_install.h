@@ -4,8 +4,10 @@
 // Connects the Japanese, Chinese and Thai analyser to the libraries below it
 // (the platform's CJK getters and pools, the CJK client dictionaries), which
 // reach it through tables of functions. Idempotent and safe to call from
-// several threads; libtermkit.so runs it when it is loaded, and tests, the
-// plug-in and the engine call it explicitly.
+// several threads. The plug-in's createResources and loadFinder run it
+// before they build anything, and tests call it themselves; nothing runs
+// it when a library is loaded, since a static archive drops what nothing
+// refers to.
 
 namespace velnor {
 

@@ -5,6 +5,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 
 #include <cstring>
@@ -51,7 +52,7 @@ html_generator_implementation::html_generator_implementation(platform_interface&
                                                              unsigned long block_size,
                                                              const char* name)
     : s_platform(platform),
-      s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
+      s_platform_implementation(implementation_or_null(platform)),
       s_byte_stream(&stream),
       s_char_stream(nullptr),
       s_block_size(block_size),
@@ -93,7 +94,7 @@ html_generator_implementation::html_generator_implementation(platform_interface&
                                                              unsigned long block_size,
                                                              const configured_settings& settings)
     : s_platform(platform),
-      s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
+      s_platform_implementation(implementation_or_null(platform)),
       s_byte_stream(&stream),
       s_char_stream(nullptr),
       s_block_size(block_size),
@@ -137,7 +138,7 @@ html_generator_implementation::html_generator_implementation(
     platform_interface& platform, unicode_character_stream_with_offset_interface& stream,
     unsigned long block_size, const configured_settings& settings)
     : s_platform(platform),
-      s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
+      s_platform_implementation(implementation_or_null(platform)),
       s_byte_stream(nullptr),
       s_char_stream(&stream),
       s_block_size(block_size),

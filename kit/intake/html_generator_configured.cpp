@@ -6,6 +6,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/platform/html_config.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -13,8 +14,8 @@ namespace velnor {
 
 namespace {
 
-platform_implementation& implementation_of(platform_interface& platform) {
-    platform_implementation* p = dynamic_cast<platform_implementation*>(&platform.get_implementation());
+platform_implementation& configured_implementation(platform_interface& platform) {
+    platform_implementation* p = implementation_or_null(platform);
     if (p == nullptr)
         throw assertion_failure("The HTML generator needs the platform's implementation");
     return *p;
@@ -23,7 +24,7 @@ platform_implementation& implementation_of(platform_interface& platform) {
 html_generator_implementation::configured_settings settings_from(
     const resource_configuration_interface& config, platform_interface& platform, bool strict,
     bool ignore_lang_attributes) {
-    platform_implementation& p = implementation_of(platform);
+    platform_implementation& p = configured_implementation(platform);
     html_generator_implementation::configured_settings settings;
     settings.config_spec = &config.html_config();
     settings.language_map = &p.get_language_encoding_config(config.language_encoding_config(), nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "kit/intake/plaintext_generator.h"
 #include "kit/intake/plaintext_generator_resources.h"
 #include "kit/lexicon/lexicon.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -65,7 +66,7 @@ unsigned long language_id_generator_implementation::langid_unicode_character_str
 language_id_generator_implementation::language_id_generator_implementation(
     platform_interface& platform, std::unique_ptr<langid_resources> resources, byte_stream_interface& stream)
     : s_platform(platform),
-      s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
+      s_platform_implementation(implementation_or_null(platform)),
       s_resources(std::move(resources)),
       s_langid_config(s_resources->langid_configuration()),
       s_stream(nullptr),
@@ -657,7 +658,7 @@ language_id_generator_interface* make_language_id_generator(const resource_confi
                                                             platform_interface& platform,
                                                             byte_stream_interface& stream,
                                                             bool skip_analysis_config) {
-    platform_implementation& implementation = dynamic_cast<platform_implementation&>(platform.get_implementation());
+    platform_implementation& implementation = implementation_of(platform);
     return make_language_id_generator(
         platform,
         std::unique_ptr<langid_resources>(

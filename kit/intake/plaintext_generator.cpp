@@ -3,6 +3,7 @@
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
 #include "kit/foundation/unicode_utilities.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ bool is_caseless_language(const char* language) {
 plain_text_generator_implementation::plain_text_generator_implementation(
     platform_interface& platform, plaintext_resources resources)
     : s_platform(platform),
-      s_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
+      s_platform_implementation(implementation_or_null(platform)),
       s_suballocator(platform.get_memory_allocator(), "plain_text_generator_implementation-c1-main",
                      1024, 2.0f),
       s_buffer(nullptr),

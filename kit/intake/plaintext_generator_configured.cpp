@@ -2,17 +2,10 @@
 
 #include "kit/intake/plaintext_generator_resources.h"
 #include "kit/lexicon/lexicon.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 
 namespace velnor {
-
-namespace {
-
-platform_implementation& implementation_of(platform_interface& platform) {
-    return dynamic_cast<platform_implementation&>(platform.get_implementation());
-}
-
-}  // namespace
 
 generator_interface* make_plain_text_generator(const resource_configuration_interface& config,
                                                platform_interface& platform,

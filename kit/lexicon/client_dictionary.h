@@ -2,8 +2,8 @@
 #define VELNOR_LEXICON_CLIENT_DICTIONARY_H
 
 // Client dictionaries: markup files in which users add words to a lexicon.
-// `dictionary_loader` reads the file with the strict markup reader and hands
-// every entry to `add_entry`; `dictionary` keeps the entries as a multimap
+// `dictionary_loader` reads the file with the strict markup reader (of
+// kit/intake, installed below) and hands every entry to `add_entry`; `dictionary` keeps the entries as a multimap
 // from key text to value text, which lexicon lookup trees consult.
 //
 // The file: lists `tag-stem-list` (key word[Tag] -> stem), `explicit-pair-list`
@@ -25,10 +25,24 @@
 
 namespace velnor {
 
+class dictionary_loader;
 class markup;
 class matrix_table;
 class tag_table;
 struct cjk_platform_functions;
+
+// Client dictionary files are markup, read with the strict reader of
+// kit/intake, a library built on this one: intake fills this seam when the
+// kit starts (install_markup_reader, kit/intake/markup_reader.h). The reader
+// reads the whole file in the language given and hands each top-level
+// element to the loader's load_element. While none is installed, loading a
+// dictionary throws assertion_failure.
+typedef void (*client_dictionary_reader)(platform_interface& platform, dictionary_loader& loader,
+                                         byte_stream_interface& stream, const char* language);
+// Installing the same reader again changes nothing.
+void install_client_dictionary_reader(client_dictionary_reader reader);
+// The installed reader, or null.
+client_dictionary_reader installed_client_dictionary_reader();
 
 class dictionary_loader {
 public:
@@ -46,6 +60,10 @@ public:
     // ASCII) throws resource_wrong_syntax naming the file (`identification`)
     // and the load stops there.
     void load_entries(byte_stream_interface& stream, const char* language, const char* identification = nullptr);
+    // The entries of one element of the file: its lists, at any depth. The
+    // reader calls it; it is defined with the reader, beside the markup
+    // records it walks (kit/intake/client_dictionary_reader.cpp).
+    void load_element(const markup& element);
 
     // True when t has the length of s and each character equals the byte
     // (read unsigned) at the same place.
@@ -74,7 +92,7 @@ protected:
     platform_interface& s_platform;
 
 private:
-    void load_element(const markup& element);
+    // Defined with load_element.
     void load_items(const markup& list, bool tags_in_key, bool multiword);
     void load_entry(const markup& item, bool tags_in_key);
     void load_multiword_entry(const markup& item);

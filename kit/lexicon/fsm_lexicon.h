@@ -10,14 +10,15 @@
 #include "kit/foundation/text.h"
 #include "kit/lexicon/fsmindex.h"
 #include "kit/lexicon/grouper_tables.h"
+#include "kit/platform/platform_interface.h"
 
 namespace velnor {
 
-class fsm_lexicon {
+class fsm_lexicon : public pool_element_interface {
 public:
     fsm_lexicon(memory_allocator_interface& allocator, const fsmindex& index, unsigned long code_buffer_size,
                 unsigned long output_buffer_size, unsigned long stack_records);
-    ~fsm_lexicon();
+    ~fsm_lexicon() override;
     fsm_lexicon(const fsm_lexicon&) = delete;
     fsm_lexicon& operator=(const fsm_lexicon&) = delete;
 

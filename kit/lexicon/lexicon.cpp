@@ -4,6 +4,7 @@
 #include "kit/foundation/unicode_utilities.h"
 #include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 
 #include <cstring>
@@ -41,9 +42,14 @@ lexicon::lexicon(lexicon_resources_interface& resources, const lexicon_spec& spe
 lexicon::lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
                  const char* directory, const resource_configuration_interface* configuration, bool tagged,
                  bool alphabetic_only)
-    : s_own_resources(new platform_lexicon_resources(
-          dynamic_cast<platform_implementation&>(platform.get_implementation()))),
-      s_resources(*s_own_resources), s_configuration(configuration), s_tagged(tagged),
+    : lexicon(implementation_of(platform), spec, language, directory,
+              configuration, tagged, alphabetic_only) {}
+
+lexicon::lexicon(platform_implementation& platform, const lexicon_spec& spec, const char* language,
+                 const char* directory, const resource_configuration_interface* configuration, bool tagged,
+                 bool alphabetic_only)
+    : s_own_resources(new platform_lexicon_resources(platform)), s_resources(*s_own_resources),
+      s_configuration(configuration), s_tagged(tagged),
       s_by_analyser(built_by_analyser(language, alphabetic_only)),
       s_deciding(s_by_analyser && configuration ? configuration->serial() : 0), s_language(language ? language : ""),
       s_directory(directory ? directory : "") {

@@ -9,6 +9,7 @@
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/lexicon/lookup_tree.h"
+#include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_configuration.h"
 #include "kit/platform/resource_names.h"
 
@@ -16,13 +17,15 @@
 
 namespace velnor {
 
-class platform_interface;
-
-class lexicon {
+class lexicon : public pool_element_interface {
 public:
     // Over the platform's own cache and pools; the platform must be the
-    // kit's implementation (or its handle), else std::bad_cast.
+    // kit's implementation (or its handle), else std::bad_cast. The platform
+    // builds its pooled lexicons with the second form.
     lexicon(platform_interface& platform, const lexicon_spec& spec, const char* language,
+            const char* directory, const resource_configuration_interface* configuration, bool tagged,
+            bool alphabetic_only);
+    lexicon(platform_implementation& platform, const lexicon_spec& spec, const char* language,
             const char* directory, const resource_configuration_interface* configuration, bool tagged,
             bool alphabetic_only);
     // `tagged`: the words looked up carry their tag (word, open tag
@@ -33,7 +36,7 @@ public:
     lexicon(lexicon_resources_interface& resources, const lexicon_spec& spec, const char* language,
             const char* directory, const resource_configuration_interface* configuration, bool tagged,
             bool alphabetic_only);
-    ~lexicon();
+    ~lexicon() override;
 
     lexicon(const lexicon&) = delete;
     lexicon& operator=(const lexicon&) = delete;

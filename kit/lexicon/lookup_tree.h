@@ -43,6 +43,25 @@ public:
     virtual platform_implementation* platform() { return nullptr; }
 };
 
+// What a lexicon's lookup tree takes from the platform, forwarded to it.
+class platform_lexicon_resources : public lexicon_resources_interface {
+public:
+    explicit platform_lexicon_resources(platform_implementation& platform) : s_platform(platform) {}
+    memory_allocator_interface& get_memory_allocator() const override;
+    const dictionary& get_dictionary(const resource_spec_interface& spec, const char* language,
+                                     const char* directory) override;
+    fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
+                                 const char* directory) override;
+    void release_fsm_lexicon(fsm_lexicon& lexicon, const resource_spec_interface& spec,
+                             const char* language, const char* directory) override;
+    const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
+                                        const char* directory) override;
+    platform_implementation* platform() override { return &s_platform; }
+
+private:
+    platform_implementation& s_platform;
+};
+
 // The start-state code of "analyzer" in the lexicon's index, or
 // nonexistent_start_state when the index has no valid such start state.
 start_state_code analyzer_start_state(const fsm_lexicon& lexicon);

@@ -8,23 +8,32 @@
 // must be named "key". This header holds what the readers share: the exact
 // keyword test, the validated number conversions, the base of the readers
 // that work through virtual operations, and the two document-analysis
-// configurations built on it.
+// configurations built on it. The configurations are declared with the
+// platform, which caches them; their code is in kit/intake
+// (analysis_config.cpp and beside it), with the markup records it reads.
 
+#include "kit/foundation/arena_vector.h"
 #include "kit/foundation/rb_tree.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
-#include "kit/intake/segment.h"
 #include "kit/platform/platform_interface.h"
 
 #include <cstddef>
 
 namespace velnor {
 
+// A configuration reads the markup records of the segments that intake's
+// strict reader makes of its file (kit/intake/segment.h); its code lives
+// in kit/intake beside them, and the platform only caches it.
+class markup;
+class segment_interface;
+
 // Shared reading rules. Every failure is resource_wrong_syntax carrying the
 // file's identification as its resource name.
 namespace config_reading {
 
-typedef markup_element_list::const_iterator element;
+// A markup_element_list::const_iterator.
+typedef sequence_const_iterator<markup> element;
 
 // The keyword test of every reader: the text equals the keyword when both
 // have the same length and each code point equals the keyword's byte. No
@@ -43,21 +52,12 @@ long long to_integer(const text& value, long long low, long long high, const cha
 // (".5" and "5." are accepted). An empty value stands for 0.0.
 double to_decimal(const text& value, const char* identification);
 
-// The first attribute of an item, checked as the common-form readers check it:
-// "No first attribute found within the \"item\" markup" when there is none,
-// "The first attribute in the \"item\" markup must be \"key\"" when it has
-// another name.
-const markup::attribute_value_pair& item_key(element item, const char* identification);
-
-// The same check for a `list` element, with "list" in both messages.
-const markup::attribute_value_pair& list_key(element list, const char* identification);
-
 }  // namespace config_reading
 
 // Base of the configurations read through virtual operations.
 class analysis_config : public cache_element_interface {
 public:
-    typedef markup_element_list::const_iterator iterator;
+    typedef config_reading::element iterator;
 
     // Shorter texts first, then code point by code point.
     struct text_cmp {

@@ -8,19 +8,25 @@
 // exactly as the file writes them.
 
 #include "kit/foundation/arena_hash.h"
+#include "kit/foundation/arena_vector.h"
 #include "kit/foundation/rb_tree.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
-#include "kit/intake/segment.h"
 #include "kit/platform/platform_interface.h"
 
 #include <functional>
 
 namespace velnor {
 
+// A configuration reads the markup records of the segments that intake's
+// strict reader makes of its file (kit/intake/segment.h); its code lives
+// in kit/intake beside them, and the platform only caches it.
+class markup;
+class segment_interface;
+
 class html_config : public cache_element_interface {
 public:
-    typedef markup_element_list::const_iterator iterator;
+    typedef sequence_const_iterator<markup> iterator;  // markup_element_list::const_iterator
     typedef set<text, std::less<text>> tag_set;
     typedef hash_map<text, unsigned long, hash<text>> priority_map;
     // From a start tag to the open element whose end tag it implies.

@@ -12,7 +12,6 @@
 #include "kit/foundation/heap_hash.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
-#include "kit/intake/segment.h"
 #include "kit/platform/analysis_config.h"
 #include "kit/platform/platform_interface.h"
 
@@ -94,7 +93,7 @@ private:
 // n-gram order) and "alpha-values".
 class frequency_file : public cache_element_interface {
 public:
-    typedef markup_element_list::const_iterator iterator;
+    typedef config_reading::element iterator;
     typedef hash_map<text, double> score_table;
 
     // Scoring weighs n-grams up to the third order, so a file must give at

@@ -5,15 +5,21 @@
 // one list per canonical name, holding the further names that map to it.
 // Every canonical encoding is accepted even when the file does not list it.
 
+#include "kit/foundation/arena_vector.h"
 #include "kit/foundation/rb_tree.h"
-#include "kit/intake/segment.h"
 #include "kit/platform/language_encoding_map.h"
 
 namespace velnor {
 
+// A configuration reads the markup records of the segments that intake's
+// strict reader makes of its file (kit/intake/segment.h); its code lives
+// in kit/intake beside them, and the platform only caches it.
+class markup;
+class segment_interface;
+
 class language_encoding_config : public language_encoding_map {
 public:
-    typedef markup_element_list::const_iterator iterator;
+    typedef sequence_const_iterator<markup> iterator;  // markup_element_list::const_iterator
     typedef set<const char*, char_string_less> name_set;
 
     explicit language_encoding_config(const char* identification);

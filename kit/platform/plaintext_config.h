@@ -4,19 +4,25 @@
 // The settings with which the plain-text generator cuts a document into
 // segments, read from the "plaintext-config" file.
 
+#include "kit/foundation/arena_vector.h"
 #include "kit/foundation/rb_tree.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
-#include "kit/intake/segment.h"
 #include "kit/platform/platform_interface.h"
 
 namespace velnor {
+
+// A configuration reads the markup records of the segments that intake's
+// strict reader makes of its file (kit/intake/segment.h); its code lives
+// in kit/intake beside them, and the platform only caches it.
+class markup;
+class segment_interface;
 
 class memory_allocator_interface;
 
 class plaintext_config : public cache_element_interface {
 public:
-    typedef markup_element_list::const_iterator iterator;
+    typedef sequence_const_iterator<markup> iterator;  // markup_element_list::const_iterator
 
     struct text_cmp {
         bool operator()(const text& a, const text& b) const { return a < b; }

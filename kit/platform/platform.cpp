@@ -1,5 +1,7 @@
 #include "kit/platform/platform.h"
 
+#include "kit/platform/implementation_of.h"
+
 #include <cstring>
 
 namespace velnor {
@@ -36,8 +38,7 @@ platform_implementation::platform_implementation(memory_allocator_interface& all
       s_hmm_activation_lock(std::in_place, s_multithreading),
       s_cha_lexicon_lock(std::in_place, s_multithreading),
       s_encoding_cache_lock(std::in_place, s_multithreading),
-      s_language_encoding_map(new default_language_encoding_map),
-      s_lexicon_resources(*this) {}
+      s_language_encoding_map(new default_language_encoding_map) {}
 
 platform_implementation::~platform_implementation() noexcept(false) {
     std::exception_ptr first;
@@ -87,6 +88,14 @@ const char* platform_implementation::get_spec_identification(const resource_spec
                                                              const char* language,
                                                              const char* directory) {
     return s_accessor->get_spec_identification(spec, language, directory);
+}
+
+platform_implementation& implementation_of(platform_interface& platform) {
+    return dynamic_cast<platform_implementation&>(platform.get_implementation());
+}
+
+platform_implementation* implementation_or_null(platform_interface& platform) {
+    return dynamic_cast<platform_implementation*>(&platform.get_implementation());
 }
 
 platform_interface* make_platform(memory_allocator_interface& allocator,

@@ -4,7 +4,6 @@
 #include "kit/foundation/arena_hash.h"
 #include "kit/foundation/lock.h"
 #include "kit/foundation/suballocator.h"
-#include "kit/lexicon/lookup_tree.h"
 #include "kit/platform/cjk_analyser_seam.h"
 #include "kit/platform/language_encoding_map.h"
 #include "kit/platform/platform_interface.h"
@@ -80,25 +79,6 @@ private:
 
 class platform_implementation;
 
-// What a lexicon's lookup tree takes from the platform, forwarded to it.
-class platform_lexicon_resources : public lexicon_resources_interface {
-public:
-    explicit platform_lexicon_resources(platform_implementation& platform) : s_platform(platform) {}
-    memory_allocator_interface& get_memory_allocator() const override;
-    const dictionary& get_dictionary(const resource_spec_interface& spec, const char* language,
-                                     const char* directory) override;
-    fsm_lexicon& get_fsm_lexicon(const resource_spec_interface& spec, const char* language,
-                                 const char* directory) override;
-    void release_fsm_lexicon(fsm_lexicon& lexicon, const resource_spec_interface& spec,
-                             const char* language, const char* directory) override;
-    const char* get_spec_identification(const resource_spec_interface& spec, const char* language,
-                                        const char* directory) override;
-    platform_implementation* platform() override { return &s_platform; }
-
-private:
-    platform_implementation& s_platform;
-};
-
 enum platform_threading_option { multithreading_option = 0, single_threading_option = 1 };
 
 // The one object through which the kit reaches memory and linguistic
@@ -110,6 +90,8 @@ class platform_implementation : public platform_interface {
 public:
     typedef hash_map<res_spec_pointer, cache_element_interface*, hash<res_spec_pointer>>
         resource_cache;
+    // A pool keeps its objects through their base (pool_element_interface),
+    // except the CJK lexicons, which the analyser's functions delete.
     template <class T>
     using resource_pool = hash_multimap<res_spec_pointer, pair<T*, bool>, hash<res_spec_pointer>>;
     template <class T>
@@ -134,13 +116,16 @@ public:
 
     bool is_multithreaded() const { return s_multithreading; }
 
-    // The platform as the lexicons' lookup trees see it.
-    lexicon_resources_interface& lexicon_resources() { return s_lexicon_resources; }
-
     // Cached resources. Each is built once per (specification, language,
     // directory) under the lock of its store and kept for the platform's
     // life; a failure caches nothing, so the next request tries again. A null
     // language counts as "no_language" and a null directory as "".
+    //
+    // The platform knows none of the classes it caches or pools: each getter
+    // is defined beside the class it builds, in the library that defines it
+    // (kit/lexicon/platform_lexicons.cpp, kit/intake/platform_configs.cpp,
+    // kit/analysis/platform_hmm.cpp), and only code of that library or above
+    // calls it.
     const fsmindex& get_fsmindex(const resource_spec_interface& spec, const char* language,
                                  const char* directory);
     const hmm_network& get_hmm_network(const resource_spec_interface& spec, const char* language,
@@ -248,12 +233,15 @@ private:
                                           const resource_spec_interface& spec,
                                           const char* language, const char* directory);
 
+    // The steps of a cached get (platform_cache.h).
     template <class T, class Build>
     const T& cached(resource_cache& store, lock& store_lock, const resource_spec_interface& spec,
                     const char* language, const char* directory, Build build);
     template <class T, class Build>
     const T& cached_from_stream(const resource_spec_interface& spec, const char* language,
                                 const char* directory, Build build);
+    // Defined with the configuration getters, which read through intake's
+    // strict markup reader.
     template <class Config, class Make>
     const Config& cached_markup(resource_cache& store, lock& store_lock,
                                 const resource_spec_interface& spec, const char* language,
@@ -294,11 +282,11 @@ private:
     suballocator s_cache_sub;
     resource_cache s_cache;
     suballocator s_fsm_lexicon_sub;
-    resource_pool<fsm_lexicon> s_fsm_lexicon_pool;
+    resource_pool<pool_element_interface> s_fsm_lexicon_pool;  // fsm_lexicon
     suballocator s_lexicon_sub;
-    lexicon_pool<lexicon> s_lexicon_pool;
+    lexicon_pool<pool_element_interface> s_lexicon_pool;  // lexicon
     suballocator s_hmm_activation_sub;
-    resource_pool<hmm_activation> s_hmm_activation_pool;
+    resource_pool<pool_element_interface> s_hmm_activation_pool;  // hmm_activation
     suballocator s_cha_lexicon_sub;
     lexicon_pool<cha_lexicon> s_cha_lexicon_pool;
     suballocator s_encoding_cache_sub;
@@ -316,7 +304,6 @@ private:
     late_member<lock> s_encoding_cache_lock;
 
     language_encoding_map* s_language_encoding_map;
-    platform_lexicon_resources s_lexicon_resources;
 };
 
 platform_interface* make_platform(memory_allocator_interface& allocator,

@@ -6,7 +6,7 @@ namespace velnor {
 class memory_allocator_interface;
 
 // The platform as every component holds it. Components that need resources
-// cast what get_implementation() returns to platform_implementation&.
+// reach the platform_implementation behind it through implementation_of.h.
 class platform_interface {
 public:
     // A platform's destructor may report a lock that cannot be destroyed.
@@ -35,6 +35,21 @@ protected:
 private:
     cache_element_interface(const cache_element_interface&) = delete;
     cache_element_interface& operator=(const cache_element_interface&) = delete;
+};
+
+// Base of every object the platform pools (finite-state lexicons, lexicons,
+// tagger activations), so that the platform can delete them without knowing
+// their classes; the libraries that define them build them.
+class pool_element_interface {
+public:
+    virtual ~pool_element_interface() {}
+
+protected:
+    pool_element_interface() = default;
+
+private:
+    pool_element_interface(const pool_element_interface&) = delete;
+    pool_element_interface& operator=(const pool_element_interface&) = delete;
 };
 
 }  // namespace velnor

@@ -1,40 +1,33 @@
 // The platform's pools: objects with working state, each handed to one user
-// at a time and given back when the user is done with it.
+// at a time and given back when the user is done with it. The getters are
+// defined beside the classes they build (platform_pools.h); the platform
+// deletes the objects through their base.
 
 #include "kit/platform/platform_pools.h"
 
-#include "kit/analysis/hmm_activation.h"
-#include "kit/analysis/hmm_network.h"
-#include "kit/foundation/failure.h"
-#include "kit/foundation/internal_assertion.h"
 #include "kit/platform/platform.h"
 
 namespace velnor {
 
-hmm_activation& platform_implementation::get_hmm_activation(const resource_spec_interface& spec,
-                                                            const char* language,
-                                                            const char* directory) {
-    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
-    return pool_take<hmm_activation>(s_hmm_activation_pool, *s_hmm_activation_lock, key, [&] {
-        return new hmm_activation(get_hmm_network(spec, language, directory));
-    });
+namespace {
+
+template <class Pool>
+void delete_pooled(Pool& pool) {
+    for (auto i = pool.begin(); i != pool.end(); ++i) {
+        delete (*i).second.first;
+        (*i).second.first = nullptr;
+    }
 }
 
-void platform_implementation::release_hmm_activation(hmm_activation& object,
-                                                     const resource_spec_interface& spec,
-                                                     const char* language,
-                                                     const char* directory) {
-    const res_spec_pointer key(res_spec_pointer::borrowed(), spec, &s_allocator, language, directory);
-    if (pool_give_back(s_hmm_activation_pool, *s_hmm_activation_lock, key, object,
-                       "hmm_activation is already closed: assertion failed "
-                       "(!((*i).second.second)) in platform"))
-        return;
-    // The pool's lock is free again: the identification needs the accessor.
-    message m(4096);
-    m << "Unable to release hmm_activation \"" << get_spec_identification(spec, language, directory)
-      << "\"";
-    throw assertion_failure(m);
+}  // namespace
+
+void platform_implementation::delete_pooled_lexicons() {
+    // A lexicon's leaves give their finite-state lexicons back as the tree
+    // goes, so that pool is still whole here.
+    delete_pooled(s_lexicon_pool);
 }
+
+void platform_implementation::delete_pooled_fsm_lexicons() { delete_pooled(s_fsm_lexicon_pool); }
 
 void platform_implementation::reset_all_cache() {
     // Users go before what they use: lexicons and CJK lexicons hold
@@ -43,10 +36,7 @@ void platform_implementation::reset_all_cache() {
     delete_pooled_lexicons();
     delete_pooled_cha_lexicons();
     delete_pooled_fsm_lexicons();
-    for (auto i = s_hmm_activation_pool.begin(); i != s_hmm_activation_pool.end(); ++i) {
-        delete (*i).second.first;
-        (*i).second.first = nullptr;
-    }
+    delete_pooled(s_hmm_activation_pool);
     for (resource_cache::iterator i = s_encoding_cache.begin(); i != s_encoding_cache.end(); ++i) {
         delete (*i).second;
         (*i).second = nullptr;

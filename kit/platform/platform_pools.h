@@ -3,7 +3,9 @@
 
 // The get and release steps shared by the platform's pools. A pool is a
 // multimap from a key to (object, available); equal keys may hold several
-// objects, one per user that held one at the same time.
+// objects, one per user that held one at the same time. A pool may keep its
+// objects through a base class (pool_element_interface): T is the class
+// that the getter hands out.
 
 #include "kit/foundation/internal_assertion.h"
 #include "kit/foundation/lock.h"
@@ -24,11 +26,11 @@ T& pool_take(Pool& pool, lock& pool_lock, const Key& key, Build build, Delete de
     for (auto i = range.first; i != range.second; ++i) {
         if ((*i).second.second) {
             (*i).second.second = false;
-            return *(*i).second.first;
+            return static_cast<T&>(*(*i).second.first);
         }
     }
     std::unique_ptr<T, Delete> made(build(), destroy);
-    pool.insert(typename Pool::value_type(key, pair<T*, bool>(made.get(), false)));
+    pool.insert(typename Pool::value_type(key, typename Pool::mapped_type(made.get(), false)));
     return *made.release();
 }
 

@@ -170,6 +170,26 @@ TEST(ClientDictionary, MarkupErrorsOfTheReaderPassThrough) {
                  velnor::failure);
 }
 
+// The reader is intake's, installed at start-up; a process that never
+// installed it is told so rather than calling through a null pointer.
+TEST(ClientDictionary, WithoutTheMarkupReaderLoadingIsRefused) {
+    struct reinstall {
+        velnor::client_dictionary_reader reader = velnor::installed_client_dictionary_reader();
+        ~reinstall() { velnor::install_client_dictionary_reader(reader); }
+    } restore;
+    ASSERT_NE(restore.reader, nullptr);
+    velnor::install_client_dictionary_reader(nullptr);
+    quiet_platform platform;
+    try {
+        load_dictionary(platform.get(), dictionary_markup().list("explicit-pair-list").item("a").str());
+        ADD_FAILURE() << "loaded without a reader";
+    } catch (const velnor::assertion_failure& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Client dictionary \"") + lexicon_test::dictionary_name +
+                      "\" cannot be read: the markup reader is not installed");
+    }
+}
+
 TEST(ClientDictionary, LargeFilesCrossTheReadersBlocks) {
     quiet_platform platform;
     dictionary_markup file;

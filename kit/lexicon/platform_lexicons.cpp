@@ -1,13 +1,18 @@
-// The platform's pools of lexicons and finite-state lexicons, and what the
-// lexicons' lookup trees take from the platform.
+// The platform's getters of the lexicon library's objects: finite-state
+// index files and client dictionaries (cached), finite-state lexicons and
+// lexicons (pooled), and the platform as the lexicons' lookup trees see it.
 
 #include "kit/foundation/failure.h"
 #include "kit/lexicon/cjk_lexicon_seam.h"
 #include "kit/lexicon/client_dictionary.h"
 #include "kit/lexicon/fsm_lexicon.h"
+#include "kit/lexicon/fsmindex.h"
 #include "kit/lexicon/lexicon.h"
-#include "kit/platform/platform.h"
+#include "kit/platform/cjk_analyser_seam.h"
+#include "kit/platform/platform_cache.h"
 #include "kit/platform/platform_pools.h"
+
+#include <memory>
 
 namespace velnor {
 
@@ -16,6 +21,9 @@ namespace {
 const unsigned long code_buffer_size = 1024;
 const unsigned long output_buffer_size = 1024;
 const unsigned long stack_records = 100;
+// The tag bracket characters of index files and client dictionaries.
+const character tag_open = 0xFFFFFFFE;
+const character tag_close = 0xFFFFFFFF;
 
 // A lexicon that the morphological analyser built holds pooled objects of
 // its own (a CJK lexicon, transducers) only while it is lent out: they go
@@ -33,6 +41,39 @@ void take_up(lexicon& object, const resource_configuration_interface& configurat
 }
 
 }  // namespace
+
+const fsmindex& platform_implementation::get_fsmindex(const resource_spec_interface& spec,
+                                                      const char* language, const char* directory) {
+    return cached_from_stream<fsmindex>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
+        return new fsmindex(s_allocator, s, identification, tag_open, tag_close);
+    });
+}
+
+const dictionary& platform_implementation::get_dictionary(const resource_spec_interface& spec,
+                                                          const char* language,
+                                                          const char* directory) {
+    return cached_from_stream<dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
+        std::unique_ptr<dictionary> made(new dictionary(*this, tag_open, tag_close));
+        made->load_entries(s, stored_language(language), identification);
+        return made.release();
+    });
+}
+
+const cj_dictionary& platform_implementation::get_cj_dictionary(const tag_table& tags,
+                                                                const matrix_table& matrix,
+                                                                const resource_spec_interface& spec,
+                                                                const char* language,
+                                                                const char* directory) {
+    cjk_platform_functions_for(language);
+    return cached_from_stream<cj_dictionary>(spec, language, directory, [&](byte_stream_interface& s) {
+        const char* identification = s_accessor->get_spec_identification(spec, language, directory);
+        std::unique_ptr<cj_dictionary> made(new cj_dictionary(*this, tags, matrix, tag_open, tag_close));
+        made->load_entries(s, stored_language(language), identification);
+        return made.release();
+    });
+}
 
 fsm_lexicon& platform_implementation::get_fsm_lexicon(const resource_spec_interface& spec,
                                                       const char* language,
@@ -72,8 +113,7 @@ lexicon& platform_implementation::get_pooled_lexicon(
                                    ? configuration->serial()
                                    : 0);
     lexicon& taken = pool_take<lexicon>(s_lexicon_pool, *s_lexicon_lock, key, [&] {
-        return new lexicon(s_lexicon_resources, spec, stored, directory, configuration, tagged,
-                           alphabetic_only);
+        return new lexicon(*this, spec, stored, directory, configuration, tagged, alphabetic_only);
     });
     if (configuration) {
         try {
@@ -122,22 +162,6 @@ void platform_implementation::release_lexicon_spec_lexicon(lexicon& object) {
     message m(4096);
     m << "Unable to release lexicon \"" << static_cast<const void*>(&spec) << "\"";
     throw assertion_failure(m);
-}
-
-void platform_implementation::delete_pooled_lexicons() {
-    // A lexicon's leaves give their finite-state lexicons back as the tree
-    // goes, so that pool is still whole here.
-    for (auto i = s_lexicon_pool.begin(); i != s_lexicon_pool.end(); ++i) {
-        delete (*i).second.first;
-        (*i).second.first = nullptr;
-    }
-}
-
-void platform_implementation::delete_pooled_fsm_lexicons() {
-    for (auto i = s_fsm_lexicon_pool.begin(); i != s_fsm_lexicon_pool.end(); ++i) {
-        delete (*i).second.first;
-        (*i).second.first = nullptr;
-    }
 }
 
 // ---- platform_lexicon_resources ----

@@ -1,6 +1,10 @@
+// Declared with the platform, which caches it (kit/platform/wordseg_config.h); the code
+// is here, beside the markup records that the strict reader makes of the file.
+
 #include "kit/platform/wordseg_config.h"
 
 #include "kit/foundation/failure.h"
+#include "kit/intake/config_reading.h"
 
 #include <limits>
 

@@ -1,7 +1,11 @@
+// Declared with the platform, which caches it (kit/platform/language_encoding_config.h); the code
+// is here, beside the markup records that the strict reader makes of the file.
+
 #include "kit/platform/language_encoding_config.h"
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/intake/segment.h"
 #include "kit/platform/analysis_config.h"
 
 namespace velnor {

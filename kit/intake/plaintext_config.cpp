@@ -1,5 +1,9 @@
+// Declared with the platform, which caches it (kit/platform/plaintext_config.h); the code
+// is here, beside the markup records that the strict reader makes of the file.
+
 #include "kit/platform/plaintext_config.h"
 
+#include "kit/intake/config_reading.h"
 #include "kit/platform/analysis_config.h"
 
 #include <limits>

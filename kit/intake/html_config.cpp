@@ -1,6 +1,10 @@
+// Declared with the platform, which caches it (kit/platform/html_config.h); the code
+// is here, beside the markup records that the strict reader makes of the file.
+
 #include "kit/platform/html_config.h"
 
 #include "kit/foundation/failure.h"
+#include "kit/intake/segment.h"
 #include "kit/platform/analysis_config.h"
 
 #include <limits>

@@ -1,8 +1,13 @@
+// Declared with the platform, which caches it (kit/platform/langid_config.h); the code
+// is here, beside the markup records that the strict reader makes of the file.
+
 #include "kit/platform/langid_config.h"
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/unicode_utilities.h"
+#include "kit/intake/config_reading.h"
 #include "kit/platform/language_encoding_map.h"
+#include "kit/platform/implementation_of.h"
 #include "kit/platform/platform.h"
 #include "kit/platform/resource_configuration.h"
 
@@ -15,9 +20,8 @@ namespace {
 
 const analysis_config::text_set::key_compare text_order{};
 
-const language_encoding_map* platform_names(platform_interface& platform) {
-    platform_implementation* impl = dynamic_cast<platform_implementation*>(&platform.get_implementation());
-    return impl ? impl->get_language_encoding_map() : nullptr;
+const language_encoding_map* platform_names(const platform_implementation* platform) {
+    return platform ? platform->get_language_encoding_map() : nullptr;
 }
 
 }  // namespace
@@ -28,12 +32,12 @@ const language_encoding_map* platform_names(platform_interface& platform) {
 langid_config::langid_config(platform_interface& platform, const resource_configuration_interface&,
                              const char* identification, const language_encoding_map* names)
     : analysis_config(identification), c_platform(platform),
-      c_platform_implementation(dynamic_cast<platform_implementation*>(&platform.get_implementation())),
+      c_platform_implementation(implementation_or_null(platform)),
       c_state(0), c_automatic_encoding_detection(false), c_use_charset_setting(false), c_highest_ngram_order(3),
       c_markup_threshold(0), c_langid_buffer_size(4096), c_detection_buffer_size(256),
       c_encoding_buffer_size(256), c_html_first_time_only(false), c_encoding_first_time_only(false),
       c_language_first_time_only(false), c_languages_covered(100), c_markup_elements(text_order, c_sub),
-      c_remove_markup_content(text_order, c_sub), c_names(names ? names : platform_names(platform)),
+      c_remove_markup_content(text_order, c_sub), c_names(names ? names : platform_names(c_platform_implementation)),
       c_converter("cp_1252"), c_langid_identification(identification ? identification : "") {
     (void)c_platform;
     (void)c_platform_implementation;

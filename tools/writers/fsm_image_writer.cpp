@@ -133,6 +133,138 @@ struct model {
     std::vector<machine> machines;
 };
 
+// One directive line (its words w, the first naming the directive) into
+// the model.
+void parse_directive(model& m, const std::vector<std::string>& w, int number_of_line) {
+    const std::string& d = w[0];
+    auto need = [&](std::size_t n) {
+        if (w.size() < n)
+            fail("line " + std::to_string(number_of_line) + ": too few words for " + d);
+    };
+    if (d == "layout") {
+        need(2);
+        if (w[1] == "wide") m.wide = true;
+        else if (w[1] == "narrow") m.wide = false;
+        else fail("layout " + w[1]);
+    } else if (d == "pointer-width") {
+        need(2);
+        m.pointer_width = static_cast<int>(number(w[1]));
+    } else if (d == "base") {
+        need(2);
+        m.base = static_cast<std::uint8_t>(number(w[1]));
+    } else if (d == "order") {
+        need(2);
+        if (w[1] == "code-first") m.code_first = true;
+        else if (w[1] == "fillers-first") m.code_first = false;
+        else fail("order " + w[1]);
+    } else if (d == "dense-index") {
+        need(2);
+        m.dense_range = w[1] == "range" || w[1] == "range+offsets";
+        m.dense_offsets = w[1] == "offsets" || w[1] == "range+offsets";
+        if (!m.dense_range && !m.dense_offsets && w[1] != "plain")
+            fail("dense-index " + w[1]);
+    } else if (d == "dense") {
+        need(2);
+        m.dense_min = static_cast<int>(number(w[1]));
+        std::size_t k = 2;
+        if (w.size() >= 4 && w[2] == "keep") {
+            m.dense_keep = static_cast<int>(number(w[3]));
+            k = 4;
+        }
+        if (k < w.size() && w[k] == "open")
+            m.dense_open = true;
+        else if (k < w.size())
+            fail("dense " + w[k]);
+    } else if (d == "jumps") {
+        need(2);
+        if (w[1] == "inline") m.jumps = model::inline_jumps;
+        else if (w[1] == "one") m.jumps = model::one_jumps;
+        else if (w[1] == "two") m.jumps = model::two_jumps;
+        else if (w[1] == "absolute") m.jumps = model::absolute_jumps;
+        else fail("jumps " + w[1]);
+    } else if (d == "start-via-jump") {
+        m.start_via_jump = true;
+    } else if (d == "optional-tables") {
+        m.optional_tables = true;
+    } else if (d == "alphatables") {
+        need(2);
+        m.wide_alphatables = w[1] != "narrow";
+    } else if (d == "set") {
+        need(3);
+        m.set[w[1]] = number(w[2]);
+    } else if (d == "function-count") {
+        need(2);
+        m.function_count = static_cast<int>(number(w[1]));
+    } else if (d == "misalign-start-block") {
+        m.misalign = true;
+    } else if (d == "special") {
+        for (std::size_t i = 1; i < w.size(); ++i)
+            m.specials.push_back(parse_declared(w[i]));
+    } else if (d == "alphabet") {
+        for (std::size_t i = 1; i < w.size(); ++i)
+            for (std::uint32_t cp : utf8_decode(w[i])) {
+                declared x;
+                x.name = std::string(1, '?');
+                m.alphabet.push_back({cp, x});
+            }
+    } else if (d == "char") {
+        need(2);
+        declared x = parse_declared(w[1]);
+        std::vector<std::uint32_t> cps = utf8_decode(x.name);
+        std::uint32_t cp;
+        if (x.name.size() > 2 && x.name[0] == 'U' && x.name[1] == '+')
+            cp = static_cast<std::uint32_t>(std::stoul(x.name.substr(2), nullptr, 16));
+        else if (cps.size() == 1)
+            cp = cps[0];
+        else
+            fail("char " + x.name);
+        m.alphabet.push_back({cp, x});
+    } else if (d == "tag") {
+        for (std::size_t i = 1; i < w.size(); ++i)
+            m.tags.push_back(parse_declared(w[i]));
+    } else if (d == "mode") {
+        need(2);
+        mode_decl md;
+        md.name = w[1];
+        for (std::size_t i = 2; i < w.size(); ++i)
+            md.symbols.push_back(parse_declared(w[i]));
+        m.modes.push_back(md);
+    } else if (d == "omit-mode") {
+        need(2);
+        m.omitted.insert(w[1]);
+    } else if (d == "machine") {
+        machine mc;
+        for (std::size_t i = 1; i < w.size(); ++i)
+            mc.start_codes.push_back(start_code_of(w[i]));
+        m.machines.push_back(mc);
+    } else if (d == "word") {
+        need(2);
+        if (m.machines.empty())
+            m.machines.push_back(machine{{12}, {}});
+        word_line wl;
+        wl.line = number_of_line;
+        wl.word = w[1];
+        if (w.size() > 2) {
+            if (w[2] != "->" || w.size() < 4)
+                fail("word line needs \"-> TAG...\"");
+            wl.acceptor = true;
+            wl.tags.assign(w.begin() + 3, w.end());
+        }
+        m.machines.back().words.push_back(wl);
+    } else if (d == "path" || d == "group") {
+        need(2);
+        if (m.machines.empty())
+            m.machines.push_back(machine{{d == "path" ? 12 : 62}, {}});
+        word_line wl;
+        wl.line = number_of_line;
+        wl.kind = d == "path" ? word_line::path : word_line::group;
+        wl.tokens.assign(w.begin() + 1, w.end());
+        m.machines.back().words.push_back(wl);
+    } else {
+        fail("unknown directive " + d);
+    }
+}
+
 model parse(const std::string& description) {
     model m;
     std::istringstream in(description);
@@ -150,134 +282,8 @@ model parse(const std::string& description) {
         std::vector<std::string> w = split(line);
         if (w.empty())
             continue;
-        const std::string& d = w[0];
-        auto need = [&](std::size_t n) {
-            if (w.size() < n)
-                fail("line " + std::to_string(number_of_line) + ": too few words for " + d);
-        };
         try {
-            if (d == "layout") {
-                need(2);
-                if (w[1] == "wide") m.wide = true;
-                else if (w[1] == "narrow") m.wide = false;
-                else fail("layout " + w[1]);
-            } else if (d == "pointer-width") {
-                need(2);
-                m.pointer_width = static_cast<int>(number(w[1]));
-            } else if (d == "base") {
-                need(2);
-                m.base = static_cast<std::uint8_t>(number(w[1]));
-            } else if (d == "order") {
-                need(2);
-                if (w[1] == "code-first") m.code_first = true;
-                else if (w[1] == "fillers-first") m.code_first = false;
-                else fail("order " + w[1]);
-            } else if (d == "dense-index") {
-                need(2);
-                m.dense_range = w[1] == "range" || w[1] == "range+offsets";
-                m.dense_offsets = w[1] == "offsets" || w[1] == "range+offsets";
-                if (!m.dense_range && !m.dense_offsets && w[1] != "plain")
-                    fail("dense-index " + w[1]);
-            } else if (d == "dense") {
-                need(2);
-                m.dense_min = static_cast<int>(number(w[1]));
-                std::size_t k = 2;
-                if (w.size() >= 4 && w[2] == "keep") {
-                    m.dense_keep = static_cast<int>(number(w[3]));
-                    k = 4;
-                }
-                if (k < w.size() && w[k] == "open")
-                    m.dense_open = true;
-                else if (k < w.size())
-                    fail("dense " + w[k]);
-            } else if (d == "jumps") {
-                need(2);
-                if (w[1] == "inline") m.jumps = model::inline_jumps;
-                else if (w[1] == "one") m.jumps = model::one_jumps;
-                else if (w[1] == "two") m.jumps = model::two_jumps;
-                else if (w[1] == "absolute") m.jumps = model::absolute_jumps;
-                else fail("jumps " + w[1]);
-            } else if (d == "start-via-jump") {
-                m.start_via_jump = true;
-            } else if (d == "optional-tables") {
-                m.optional_tables = true;
-            } else if (d == "alphatables") {
-                need(2);
-                m.wide_alphatables = w[1] != "narrow";
-            } else if (d == "set") {
-                need(3);
-                m.set[w[1]] = number(w[2]);
-            } else if (d == "function-count") {
-                need(2);
-                m.function_count = static_cast<int>(number(w[1]));
-            } else if (d == "misalign-start-block") {
-                m.misalign = true;
-            } else if (d == "special") {
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    m.specials.push_back(parse_declared(w[i]));
-            } else if (d == "alphabet") {
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    for (std::uint32_t cp : utf8_decode(w[i])) {
-                        declared x;
-                        x.name = std::string(1, '?');
-                        m.alphabet.push_back({cp, x});
-                    }
-            } else if (d == "char") {
-                need(2);
-                declared x = parse_declared(w[1]);
-                std::vector<std::uint32_t> cps = utf8_decode(x.name);
-                std::uint32_t cp;
-                if (x.name.size() > 2 && x.name[0] == 'U' && x.name[1] == '+')
-                    cp = static_cast<std::uint32_t>(std::stoul(x.name.substr(2), nullptr, 16));
-                else if (cps.size() == 1)
-                    cp = cps[0];
-                else
-                    fail("char " + x.name);
-                m.alphabet.push_back({cp, x});
-            } else if (d == "tag") {
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    m.tags.push_back(parse_declared(w[i]));
-            } else if (d == "mode") {
-                need(2);
-                mode_decl md;
-                md.name = w[1];
-                for (std::size_t i = 2; i < w.size(); ++i)
-                    md.symbols.push_back(parse_declared(w[i]));
-                m.modes.push_back(md);
-            } else if (d == "omit-mode") {
-                need(2);
-                m.omitted.insert(w[1]);
-            } else if (d == "machine") {
-                machine mc;
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    mc.start_codes.push_back(start_code_of(w[i]));
-                m.machines.push_back(mc);
-            } else if (d == "word") {
-                need(2);
-                if (m.machines.empty())
-                    m.machines.push_back(machine{{12}, {}});
-                word_line wl;
-                wl.line = number_of_line;
-                wl.word = w[1];
-                if (w.size() > 2) {
-                    if (w[2] != "->" || w.size() < 4)
-                        fail("word line needs \"-> TAG...\"");
-                    wl.acceptor = true;
-                    wl.tags.assign(w.begin() + 3, w.end());
-                }
-                m.machines.back().words.push_back(wl);
-            } else if (d == "path" || d == "group") {
-                need(2);
-                if (m.machines.empty())
-                    m.machines.push_back(machine{{d == "path" ? 12 : 62}, {}});
-                word_line wl;
-                wl.line = number_of_line;
-                wl.kind = d == "path" ? word_line::path : word_line::group;
-                wl.tokens.assign(w.begin() + 1, w.end());
-                m.machines.back().words.push_back(wl);
-            } else {
-                fail("unknown directive " + d);
-            }
+            parse_directive(m, w, number_of_line);
         } catch (const image_error& e) {
             std::string what = e.what();
             if (what.compare(0, 5, "line ") == 0)
@@ -1168,7 +1174,6 @@ void be32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     b[at + 2] = static_cast<std::uint8_t>(v >> 8);
     b[at + 3] = static_cast<std::uint8_t>(v);
 }
-
 
 // ---------------------------------------------------------------------------
 // The image: the FSM block, the table block and the header.

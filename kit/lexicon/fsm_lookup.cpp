@@ -14,65 +14,41 @@ namespace {
 // damaged block (a jump looping back into the chain).
 const unsigned long longest_tag_chain = 1024;
 
-}  // namespace
-
-void fsmindex::emit_chain(std::uint32_t label, suballocator& arena, sequence<text>::iterator position,
-                          sequence<text>::iterator& first, bool& found) const {
-    const unsigned char k = fsm_byte(label) & 0xFC;
-    unsigned long count = 0;
-    std::uint32_t x = label;
-    for (;;) {
-        if (fsm_byte(x) & 1) {
-            sequence<text>::iterator it = position.insert_before(decode_tag(k, count, arena, true));
-            if (!found) {
-                first = it;
-                found = true;
-            }
-        }
-        std::uint32_t y = x + 1;
-        unsigned char b = fsm_byte(y);
-        if (b == 0)
-            return;
-        if (++count >= longest_tag_chain)
-            mangled("a tag chain does not end");
-        if (is_jump(b)) {
-            y = jump_target(y);
-            b = fsm_byte(y);
-            if (b == 0)
-                return;
-            if (!is_label(b))
-                mangled("a jump leads to a jump");
-        }
-        x = y;
+// The acceptor walk: the word's codes up to *TAGSEP* read arc by arc, then
+// every tag behind it emitted. Its places are an arc list (a jump to
+// follow), a label (a diacritic, INSTR or the arc for the next code), the
+// operand alternatives behind an INSTR, and a failure, which pops the
+// newest choice point and resumes by its kind.
+class fsm_walk {
+public:
+    fsm_walk(const fsmindex& index, const unsigned char* codes, const fsmindex::index_start_state_block& start,
+             stack_record* stack, unsigned long records, suballocator& arena, sequence<text>::iterator position)
+        : x(index),
+          codes(codes),
+          stack(stack),
+          records(records),
+          arena(arena),
+          position(position),
+          first(position),
+          D(start.diacritic_limit()),
+          INSTR(start.instr()),
+          TABLE(index.tablelabel_code()),
+          L0(index.l0()),
+          stride(index.pointer_width() + 1ul),
+          top(records),  // the stack grows down from the array's end
+          reg(start.initial_flags()) {
+        m = x.follow(start.position());
+        if (!x.is_label(x.fsm_byte(m)))
+            x.mangled("a start state has no entry label");
+        m = m + 1;
     }
-}
 
-sequence<text>::iterator fsmindex::fsm_lookup(const unsigned char* codes, const index_start_state_block& start,
-                                              stack_record* stack, unsigned long records, suballocator& arena,
-                                              sequence<text>::iterator position) const {
-    sequence<text>::iterator first = position;
-    bool found = false;
-    const unsigned char D = start.diacritic_limit();
-    const unsigned char INSTR = start.instr();
-    const unsigned char TABLE = tablelabel_code();
-    const unsigned char L0 = l0();
-    const unsigned long stride = pointer_width() + 1ul;
+    sequence<text>::iterator run();
 
-    unsigned long top = records;  // the stack grows down from the array's end
-    std::uint32_t pos = 0;
-    std::uint32_t reg = start.initial_flags();
-    std::uint32_t m = follow(start.position());
-    if (!is_label(fsm_byte(m)))
-        mangled("a start state has no entry label");
-    m = m + 1;
-    std::uint32_t t = 0;
-    // Steps taken on the current path since input was last read. A machine
-    // stored without loops takes at most one step per byte of its block;
-    // more means a damaged block loops without reading input.
-    std::uint64_t idle = 0;
-    unsigned long alternatives = 0;
+private:
+    enum place { arc_list, at_label, at_operand, failing, stop };
 
-    auto push = [&](program_counter_type kind, unsigned char label, std::uint32_t at) {
+    void push(program_counter_type kind, unsigned char label, std::uint32_t at) {
         if (top <= 1)
             throw stack_overflow("stack overflow");
         --top;
@@ -83,178 +59,244 @@ sequence<text>::iterator fsmindex::fsm_lookup(const unsigned char* codes, const 
         r.input = pos;
         r.arc = at;
         r.output = static_cast<std::uint32_t>(idle);
-    };
-    auto step = [&] {
-        if (++idle > s_fsm_length)
-            mangled("the machine loops without reading input");
-    };
-    auto sibling = [&](std::uint32_t at, unsigned long& walked) {
-        if (++walked > most_siblings)
-            mangled("the arcs of a state loop");
-        return next_sibling(at);
-    };
+    }
+    // Steps taken on the current path since input was last read. A machine
+    // stored without loops takes at most one step per byte of its block;
+    // more means a damaged block loops without reading input.
+    void step() {
+        if (++idle > x.fsm_length())
+            x.mangled("the machine loops without reading input");
+    }
+    std::uint32_t sibling(std::uint32_t at, unsigned long& walked) const {
+        if (++walked > fsmindex::most_siblings)
+            x.mangled("the arcs of a state loop");
+        return x.next_sibling(at);
+    }
     // A label position reached through a sibling or a jump; a 0 there ends
     // the arcs, anything else but a label is damage.
-    auto label_or_end = [&](std::uint32_t at) {
-        unsigned char b = fsm_byte(at);
-        if (b != 0 && !is_label(b))
-            mangled("a jump leads to a jump");
+    bool label_or_end(std::uint32_t at) const {
+        unsigned char b = x.fsm_byte(at);
+        if (b != 0 && !x.is_label(b))
+            x.mangled("a jump leads to a jump");
         return b != 0;
-    };
+    }
 
-    enum { arc_list, at_label, at_operand, failing } state = arc_list;
-    for (;;) {
-        switch (state) {
-        case arc_list: {
-            unsigned char b = fsm_byte(m);
-            if (b == 0) {
-                state = failing;
-                break;
-            }
-            if (is_jump(b)) {
-                m = jump_target(m);
-                if (!label_or_end(m)) {
-                    state = failing;
-                    break;
-                }
-            }
-            state = at_label;
+    place next_arc_list();
+    place next_label();
+    place next_operand();
+    place backtrack();
+    // The tags behind the *TAGSEP* arc whose destination is at `tag`.
+    void emit_tags(std::uint32_t tag);
+    // One tag chain from the label on: a tag wherever a label is final.
+    void emit_chain(std::uint32_t label);
+
+    const fsmindex& x;
+    const unsigned char* codes;
+    stack_record* stack;
+    unsigned long records;
+    suballocator& arena;
+    sequence<text>::iterator position;
+    sequence<text>::iterator first;
+    bool found = false;
+    const unsigned char D, INSTR, TABLE, L0;
+    const unsigned long stride;
+    unsigned long top;
+    std::uint32_t reg;
+    std::uint32_t pos = 0;
+    std::uint32_t m = 0;
+    std::uint32_t t = 0;  // the operand alternative tried
+    std::uint64_t idle = 0;
+    unsigned long alternatives = 0;
+};
+
+sequence<text>::iterator fsm_walk::run() {
+    for (place at = arc_list;;) {
+        switch (at) {
+        case arc_list:
+            at = next_arc_list();
             break;
-        }
-        case at_label: {
-            unsigned char b = fsm_byte(m);
-            unsigned char K = b & 0xFC;
-            if (K < D) {
-                if (b & 2)
-                    push(input_epsilon_pc, b, m);
-                step();
-                if (K != INSTR) {
-                    m = m + 1;
-                    state = arc_list;
-                } else {
-                    t = follow(m + 1);
-                    alternatives = 0;
-                    state = at_operand;
-                }
-                break;
-            }
-            const unsigned char ch = codes[pos];
-            if (ch == 0)
-                throw internal_assertion_failure(
-                    "input string not terminated with tagsep: assertion failed (bchar != 0) in fsmalg");
-            if (!find_arc(m, ch, m)) {
-                state = failing;
-                break;
-            }
-            ++pos;
-            idle = 0;
-            if (ch != s_tagsep) {
-                m = m + 1;
-                state = arc_list;
-                break;
-            }
-            // Emit the tags after *TAGSEP*, then look for further paths.
-            std::uint32_t tag = follow(m + 1);
-            if (label_or_end(tag)) {
-                unsigned char tb = fsm_byte(tag);
-                if ((tb & 0xFC) == TABLE) {
-                    std::uint32_t cursor = 0;
-                    bool have_cursor = false;
-                    unsigned long walked_cursor = 0;
-                    if (tb & 2) {
-                        cursor = sibling(tag, walked_cursor);
-                        have_cursor = label_or_end(cursor);
-                    }
-                    std::uint32_t e = dense_table(tag);
-                    for (;;) {
-                        unsigned char eb = fsm_byte(e);
-                        if (!is_label(eb))
-                            mangled("a dense table entry is not a label");
-                        if (have_cursor && (fsm_byte(cursor) & 0xFC) == (eb & 0xFC)) {
-                            emit_chain(cursor, arena, position, first, found);
-                            if (fsm_byte(cursor) & 2) {
-                                cursor = sibling(cursor, walked_cursor);
-                                have_cursor = label_or_end(cursor);
-                            } else {
-                                have_cursor = false;
-                            }
-                        } else {
-                            emit_chain(e, arena, position, first, found);
-                        }
-                        if (!(eb & 2))
-                            break;
-                        e += static_cast<std::uint32_t>(stride);
-                    }
-                } else {
-                    std::uint32_t a = tag;
-                    unsigned long walked_tags = 0;
-                    for (;;) {
-                        emit_chain(a, arena, position, first, found);
-                        if (!(fsm_byte(a) & 2))
-                            break;
-                        a = sibling(a, walked_tags);
-                        if (!label_or_end(a))
-                            break;
-                    }
-                }
-            }
-            state = failing;
+        case at_label:
+            at = next_label();
             break;
-        }
-        case at_operand: {
-            unsigned char b = fsm_byte(t);
-            if (b == 0) {
-                state = failing;
-                break;
-            }
-            if (!is_label(b))
-                mangled("a jump leads to a jump");
-            unsigned c = b & 0xFC;
-            unsigned f = (c - L0) / 16;
-            unsigned v = ((c - L0) / 4) % 4;
-            unsigned u = (reg >> (2 * f)) & 3;
-            if (v != 0 && u != 0 && u != v) {
-                if (b & 2) {
-                    t = sibling(t, alternatives);
-                    break;  // apply this step to the next alternative
-                }
-                state = failing;
-                break;
-            }
-            if (b & 2)
-                push(operand_pc, b, t);
-            if (v == 0)
-                reg &= ~(3u << (2 * f));
-            else if (u == 0)
-                reg |= v << (2 * f);
-            reg &= 0xFFFF;
-            step();
-            m = t + 1;
-            state = arc_list;
+        case at_operand:
+            at = next_operand();
             break;
-        }
-        case failing: {
-            if (top >= records)
-                return found ? first : position;
-            const stack_record& r = stack[top++];
-            pos = r.input;
-            reg = r.flags;
-            idle = r.output;
-            step();
-            if (r.pc == input_epsilon_pc) {
-                m = next_sibling(r.arc);
-                state = label_or_end(m) ? at_label : failing;
-            } else if (r.pc == operand_pc) {
-                t = next_sibling(r.arc);
-                alternatives = 0;
-                state = at_operand;
-            } else {
-                throw internal_assertion_failure("assertion failed (pc == operand_pc) in fsmalg");
-            }
+        case failing:
+            at = backtrack();
             break;
-        }
+        default:
+            return found ? first : position;
         }
     }
+}
+
+fsm_walk::place fsm_walk::next_arc_list() {
+    unsigned char b = x.fsm_byte(m);
+    if (b == 0)
+        return failing;
+    if (x.is_jump(b)) {
+        m = x.jump_target(m);
+        if (!label_or_end(m))
+            return failing;
+    }
+    return at_label;
+}
+
+fsm_walk::place fsm_walk::next_label() {
+    unsigned char b = x.fsm_byte(m);
+    unsigned char K = b & 0xFC;
+    if (K < D) {
+        if (b & 2)
+            push(input_epsilon_pc, b, m);
+        step();
+        if (K != INSTR) {
+            m = m + 1;
+            return arc_list;
+        }
+        t = x.follow(m + 1);
+        alternatives = 0;
+        return at_operand;
+    }
+    const unsigned char ch = codes[pos];
+    if (ch == 0)
+        throw internal_assertion_failure(
+            "input string not terminated with tagsep: assertion failed (bchar != 0) in fsmalg");
+    if (!x.find_arc(m, ch, m))
+        return failing;
+    ++pos;
+    idle = 0;
+    if (ch != x.tagsep_code()) {
+        m = m + 1;
+        return arc_list;
+    }
+    // Emit the tags after *TAGSEP*, then look for further paths.
+    emit_tags(x.follow(m + 1));
+    return failing;
+}
+
+fsm_walk::place fsm_walk::next_operand() {
+    unsigned char b = x.fsm_byte(t);
+    if (b == 0)
+        return failing;
+    if (!x.is_label(b))
+        x.mangled("a jump leads to a jump");
+    if (!fsmindex::operand_holds(b, L0, reg)) {
+        if (!(b & 2))
+            return failing;
+        t = sibling(t, alternatives);
+        return at_operand;  // apply this step to the next alternative
+    }
+    if (b & 2)
+        push(operand_pc, b, t);
+    reg = fsmindex::operand_applied(b, L0, reg);
+    step();
+    m = t + 1;
+    return arc_list;
+}
+
+fsm_walk::place fsm_walk::backtrack() {
+    if (top >= records)
+        return stop;
+    const stack_record& r = stack[top++];
+    pos = r.input;
+    reg = r.flags;
+    idle = r.output;
+    step();
+    if (r.pc == input_epsilon_pc) {
+        m = x.next_sibling(r.arc);
+        return label_or_end(m) ? at_label : failing;
+    }
+    if (r.pc == operand_pc) {
+        t = x.next_sibling(r.arc);
+        alternatives = 0;
+        return at_operand;
+    }
+    throw internal_assertion_failure("assertion failed (pc == operand_pc) in fsmalg");
+}
+
+// The tags are the arcs behind *TAGSEP*: explicit ones, or a dense table
+// whose entries give way to the explicit arcs after it of the same code.
+void fsm_walk::emit_tags(std::uint32_t tag) {
+    if (!label_or_end(tag))
+        return;
+    unsigned char tb = x.fsm_byte(tag);
+    if ((tb & 0xFC) != TABLE) {
+        std::uint32_t a = tag;
+        unsigned long walked_tags = 0;
+        for (;;) {
+            emit_chain(a);
+            if (!(x.fsm_byte(a) & 2))
+                return;
+            a = sibling(a, walked_tags);
+            if (!label_or_end(a))
+                return;
+        }
+    }
+    std::uint32_t cursor = 0;
+    bool have_cursor = false;
+    unsigned long walked_cursor = 0;
+    if (tb & 2) {
+        cursor = sibling(tag, walked_cursor);
+        have_cursor = label_or_end(cursor);
+    }
+    for (std::uint32_t e = x.dense_table(tag);; e += static_cast<std::uint32_t>(stride)) {
+        unsigned char eb = x.fsm_byte(e);
+        if (!x.is_label(eb))
+            x.mangled("a dense table entry is not a label");
+        if (have_cursor && (x.fsm_byte(cursor) & 0xFC) == (eb & 0xFC)) {
+            emit_chain(cursor);
+            if (x.fsm_byte(cursor) & 2) {
+                cursor = sibling(cursor, walked_cursor);
+                have_cursor = label_or_end(cursor);
+            } else {
+                have_cursor = false;
+            }
+        } else {
+            emit_chain(e);
+        }
+        if (!(eb & 2))
+            return;
+    }
+}
+
+// A tag's code byte is followed by its filler labels; a final label after
+// n of them is the tag with n fillers.
+void fsm_walk::emit_chain(std::uint32_t label) {
+    const unsigned char k = x.fsm_byte(label) & 0xFC;
+    unsigned long count = 0;
+    std::uint32_t at = label;
+    for (;;) {
+        if (x.fsm_byte(at) & 1) {
+            sequence<text>::iterator it = position.insert_before(x.decode_tag(k, count, arena, true));
+            if (!found) {
+                first = it;
+                found = true;
+            }
+        }
+        std::uint32_t y = at + 1;
+        unsigned char b = x.fsm_byte(y);
+        if (b == 0)
+            return;
+        if (++count >= longest_tag_chain)
+            x.mangled("a tag chain does not end");
+        if (x.is_jump(b)) {
+            y = x.jump_target(y);
+            b = x.fsm_byte(y);
+            if (b == 0)
+                return;
+            if (!x.is_label(b))
+                x.mangled("a jump leads to a jump");
+        }
+        at = y;
+    }
+}
+
+}  // namespace
+
+sequence<text>::iterator fsmindex::fsm_lookup(const unsigned char* codes, const index_start_state_block& start,
+                                              stack_record* stack, unsigned long records, suballocator& arena,
+                                              sequence<text>::iterator position) const {
+    return fsm_walk(*this, codes, start, stack, records, arena, position).run();
 }
 
 // ---------------------------------------------------------------------------

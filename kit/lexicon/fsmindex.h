@@ -336,6 +336,25 @@ public:
     }
     // How many arc tables were made when the index was loaded.
     unsigned long arc_table_count() const { return s_arc_tables.size() / arc_table_entries; }
+    // The flag operand of the label b (behind an INSTR) on the flag
+    // register: feature f takes value v, 0 meaning unset. It holds unless
+    // it names another value than the one the feature has; applied, v 0
+    // clears the feature and another v sets it when it is unset.
+    static unsigned operand_feature(unsigned char b, unsigned char l0) { return ((b & 0xFCu) - l0) / 16; }
+    static unsigned operand_value(unsigned char b, unsigned char l0) { return (((b & 0xFCu) - l0) / 4) % 4; }
+    static bool operand_holds(unsigned char b, unsigned char l0, std::uint32_t reg) {
+        const unsigned f = operand_feature(b, l0), v = operand_value(b, l0);
+        const unsigned u = (reg >> (2 * f)) & 3;
+        return v == 0 || u == 0 || u == v;
+    }
+    static std::uint32_t operand_applied(unsigned char b, unsigned char l0, std::uint32_t reg) {
+        const unsigned f = operand_feature(b, l0), v = operand_value(b, l0);
+        if (v == 0)
+            reg &= ~(3u << (2 * f));
+        else if (((reg >> (2 * f)) & 3) == 0)
+            reg |= v << (2 * f);
+        return reg & 0xFFFF;
+    }
     // Arcs of a state carry distinct 6-bit codes, so a longer run of
     // siblings (or of operand alternatives) can only come from a jump
     // looping back.
@@ -370,8 +389,6 @@ private:
     dense_table_bounds measure_table(std::uint32_t first) const;
     bool bounds_matter(std::uint32_t first) const;
     bool name_equals(std::uint16_t id, const char* name) const;
-    void emit_chain(std::uint32_t label, suballocator& arena, sequence<text>::iterator position,
-                    sequence<text>::iterator& first, bool& found) const;
 
     memory_allocator_interface& s_allocator;
     unsigned char s_header[92];

@@ -9,9 +9,13 @@ namespace velnor {
 
 namespace {
 
-// One transducer walk. The states of the walk are the places of the
-// algorithm (a first-side list, a second-side list, a table entry, an
-// operand); a failure pops the newest choice point and resumes by its kind.
+// One transducer walk. The places of the walk are those of the algorithm
+// (a first-side list, a second-side list, a table entry, a first-side
+// symbol produced); each step goes from one place to the next, a failure
+// pops the newest choice point and resumes by its kind. The forward walk
+// reads the first side and writes the second, the inverse walk the other
+// way round; they share their choice points, the operands, the tables, the
+// epsilons before the first side and the resumption of every kind.
 class fst_walk {
 public:
     fst_walk(const fsmindex& index, const unsigned char* codes, unsigned char* output, unsigned long length,
@@ -48,7 +52,14 @@ public:
     sequence<text>::iterator inverse();
 
 private:
-    enum place { first_side, second_side, table_entry, fail };
+    // `produced`: a first-side symbol written by the inverse walk, to be
+    // compared with the input; `stop`: the walk is over (a first-only
+    // lookup found its result, or no choice point is left).
+    enum place { first_side, second_side, table_entry, produced, fail, stop };
+
+    // --- Steps of both walks ---
+
+    sequence<text>::iterator result() const { return found ? first : position; }
 
     bool diacritic(unsigned char code) const { return code < D && code != TABLE; }
 
@@ -69,6 +80,18 @@ private:
         // keep the steps taken without reading input, for the loop check.
         r.exception = (kind == gentable_excepted_pc || kind == gentable_unexcepted_pc) ? exception
                                                                                         : static_cast<std::uint32_t>(idle);
+    }
+
+    // The newest choice point, taken off the stack with the input and
+    // output positions and the flags it saved; null when none is left.
+    const stack_record* pop() {
+        if (top >= records)
+            return nullptr;
+        const stack_record& r = stack[top++];
+        pos = r.input;
+        out = r.output;
+        reg = r.flags;
+        return &r;
     }
 
     // Counts a step taken without reading input. A well-formed machine
@@ -106,6 +129,62 @@ private:
         return label_at(at);
     }
 
+    // A step to the list at m: false at its end, else its first label b
+    // (a jump there followed).
+    bool step_to_label(unsigned char& b) {
+        step();
+        if (!label_at(m))
+            return false;
+        b = x.fsm_byte(m);
+        return true;
+    }
+
+    // The entry label of the start state: accepted or not, the walk goes
+    // on with its first-side list.
+    place enter() {
+        if (accept(x.fsm_byte(m)))
+            return stop;
+        m = m + 1;
+        return first_side;
+    }
+
+    // The arc for the next input code from the list at m; false when there
+    // is none. The code is read: the loop check starts again.
+    bool read_input(std::uint32_t& arc) {
+        const unsigned char ch = codes[pos];
+        if (ch == 0 || !x.find_arc(m, ch, arc))
+            return false;
+        ++pos;
+        idle = 0;
+        return true;
+    }
+
+    // A diacritic label b (code c) at m on the first side: an epsilon
+    // followed by its second side, or an INSTR followed by its operands.
+    // Its siblings stay a choice point of the given kind.
+    place first_side_diacritic(unsigned char b, unsigned char c, program_counter_type kind) {
+        if (b & 2)
+            push(kind, b, m, out);
+        if (c == INSTR)
+            return take_operand(x.follow(m + 1));
+        m = m + 1;
+        return second_side;
+    }
+
+    // Applies the operand rule at t; false when the operand fails.
+    bool apply_operand(std::uint32_t& t);
+
+    // Takes the operand alternatives from t on: the walk goes on from the
+    // first side behind the one that applies, or fails.
+    place take_operand(std::uint32_t t) {
+        if (!apply_operand(t))
+            return fail;
+        if (accept(x.fsm_byte(t)))
+            return stop;
+        m = t + 1;
+        return first_side;
+    }
+
     // The walk through the output (forward) or first-side (inverse) table
     // at the TABLELABEL label at m: sets the exception cursor and the first
     // entry.
@@ -122,28 +201,10 @@ private:
         entry = x.dense_table(label);
     }
 
-    // Applies the operand rule at t; false when the operand fails.
-    bool apply_operand(std::uint32_t& t);
-
-    // Takes the operand alternatives from t on: the walk goes on from the
-    // first side behind the one that applies, or fails. True when the walk
-    // is to stop.
-    bool take_operand(std::uint32_t t, place& at) {
-        if (!apply_operand(t)) {
-            at = fail;
-            return false;
-        }
-        if (accept(x.fsm_byte(t)))
-            return true;
-        m = t + 1;
-        at = first_side;
-        return false;
-    }
-
     // One step of a table walk at `entry`: false when the walk moves to the
     // next entry or fails (`at` says which); otherwise the entry or the
     // exception taken, with its symbol, and the choice point for the rest.
-    bool table_choice(place& at, std::uint32_t& taken, unsigned char& symbol) {
+    bool table_choice(place& at, std::uint32_t& chosen, unsigned char& code) {
         unsigned char eb = x.fsm_byte(entry);
         if (!x.is_label(eb))
             x.mangled("a dense table entry is not a label");
@@ -158,13 +219,13 @@ private:
         if (cursor_label != 0 && (cursor_label & 0xFC) == t) {
             if (eb & 2)
                 push(gentable_excepted_pc, eb, entry, out, cursor_label, cursor);
-            taken = cursor;
+            chosen = cursor;
         } else {
             if (eb & 2)
                 push(gentable_unexcepted_pc, eb, entry, out, cursor_label, cursor);
-            taken = entry;
+            chosen = entry;
         }
-        symbol = t;
+        code = t;
         return true;
     }
 
@@ -186,6 +247,41 @@ private:
         entry = r.arc + stride;
         return table_entry;
     }
+
+    // The sibling of the label of choice point r, in the list of the given
+    // side.
+    place resume_sibling(const stack_record& r, place side) {
+        idle = r.exception;
+        m = r.arc;
+        return sibling(m) ? side : fail;
+    }
+
+    // An epsilon x:0 of the inverse walk at e, after the NID of the pair:
+    // accepted or not, the walk goes on with the first side behind it.
+    place nonid_epsilon(std::uint32_t e) {
+        unsigned char eb = x.fsm_byte(e);
+        if (eb & 2)
+            push(nonid_epsilon_pc, eb, e, out);
+        if (accept(eb))
+            return stop;
+        m = e + 1;
+        return first_side;
+    }
+
+    // Pops the newest choice point and resumes there; the lists that the
+    // walk reads its input from and writes its output to are the given
+    // places.
+    place backtrack(place input_side, place output_side);
+
+    // --- The forward walk ---
+    place forward_first_side();
+    place forward_second_side();
+    place forward_table_entry();
+
+    // --- The inverse walk ---
+    place inverse_first_side();
+    place inverse_second_side();
+    place inverse_produce();
 
     const fsmindex& x;
     const unsigned char* codes;
@@ -209,6 +305,10 @@ private:
     std::uint32_t cursor = 0;
     unsigned char cursor_label = 0;
     std::uint64_t idle = 0;
+    // The first-side symbol the inverse walk writes (an arc label, a table
+    // entry or an exception): its code, and where its destination begins.
+    unsigned char symbol = 0;
+    std::uint32_t taken = 0;
 };
 
 bool fst_walk::apply_operand(std::uint32_t& t) {
@@ -219,11 +319,7 @@ bool fst_walk::apply_operand(std::uint32_t& t) {
             return false;
         if (!x.is_label(b))
             x.mangled("a jump leads to a jump");
-        unsigned c = b & 0xFC;
-        unsigned f = (c - L0) / 16;
-        unsigned v = ((c - L0) / 4) % 4;
-        unsigned u = (reg >> (2 * f)) & 3;
-        if (v != 0 && u != 0 && u != v) {
+        if (!fsmindex::operand_holds(b, L0, reg)) {
             if (!(b & 2))
                 return false;
             if (++walked > fsmindex::most_siblings)
@@ -233,367 +329,259 @@ bool fst_walk::apply_operand(std::uint32_t& t) {
         }
         if (b & 2)
             push(operand_pc, b, t, out);
-        if (v == 0)
-            reg &= ~(3u << (2 * f));
-        else if (u == 0)
-            reg |= v << (2 * f);
-        reg &= 0xFFFF;
+        reg = fsmindex::operand_applied(b, L0, reg);
         return true;
     }
 }
 
+fst_walk::place fst_walk::backtrack(place input_side, place output_side) {
+    const stack_record* popped = pop();
+    if (!popped)
+        return stop;
+    const stack_record& r = *popped;
+    switch (r.pc) {
+    case input_epsilon_pc:
+        return resume_sibling(r, input_side);
+    case output_epsilon_pc:
+    case output_match_pc:
+        return resume_sibling(r, output_side);
+    case gentable_excepted_pc:
+    case gentable_unexcepted_pc:
+        return resume_table(r);
+    case operand_pc:
+        idle = r.exception;
+        return take_operand(x.next_sibling(r.arc));
+    case output_pc:
+        // Forward: the pairs behind NID, after the identity pair.
+        idle = r.exception;
+        m = r.arc + 1;
+        return second_side;
+    case output_nonid_pc:
+        // Inverse: the identity pair; the symbol was read after all.
+        idle = 0;
+        m = r.arc;
+        return sibling(m) ? first_side : fail;
+    case nonid_epsilon_pc: {
+        // Inverse: the next epsilon x:0 of the pair.
+        idle = r.exception;
+        std::uint32_t e = r.arc;
+        if (!sibling(e) || !diacritic(x.fsm_byte(e) & 0xFC))
+            return fail;
+        return nonid_epsilon(e);
+    }
+    default:
+        throw internal_assertion_failure("invalid program counter on backtrack: assertion failed (false) in fsmalg");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Forward: the first side is read, the second written.
+
 sequence<text>::iterator fst_walk::forward() {
-    const unsigned char entry_label = x.fsm_byte(m);
-    if (accept(entry_label))
-        return first;
-    m = m + 1;
-    place at = first_side;
-    for (;;) {
+    for (place at = enter();;) {
         switch (at) {
-        case first_side: {
-            step();
-            if (!label_at(m)) {
-                at = fail;
-                break;
-            }
-            unsigned char b = x.fsm_byte(m);
-            unsigned char c = b & 0xFC;
-            if (diacritic(c)) {
-                if (b & 2)
-                    push(input_epsilon_pc, b, m, out);
-                if (c == INSTR) {
-                    if (take_operand(x.follow(m + 1), at))
-                        return first;
-                } else {
-                    m = m + 1;
-                    at = second_side;
-                }
-                break;
-            }
-            const unsigned char ch = codes[pos];
-            std::uint32_t arc;
-            if (ch == 0 || !x.find_arc(m, ch, arc)) {
-                at = fail;
-                break;
-            }
-            append(ch);
-            ++pos;
-            idle = 0;
-            if (accept(x.fsm_byte(arc)))
-                return first;
-            std::uint32_t d = arc + 1;
-            if (!label_at(d)) {
-                at = fail;
-                break;
-            }
-            unsigned char y = x.fsm_byte(d);
-            if ((y & 0xFC) != NID) {
-                m = d;
-            } else if (y & 2) {
-                // The identity pair first; the pairs behind NID later.
-                push(output_pc, y, d, out - 1);
-                m = d;
-                if (!sibling(m)) {
-                    at = fail;
-                    break;
-                }
-            } else {
-                --out;
-                m = d + 1;
-                at = second_side;
-            }
+        case first_side:
+            at = forward_first_side();
             break;
-        }
-        case second_side: {
-            step();
-            if (!label_at(m)) {
-                at = fail;
-                break;
-            }
-            unsigned char b = x.fsm_byte(m);
-            unsigned char c = b & 0xFC;
-            if (c == TABLE) {
-                open_table(m);
-                at = table_entry;
-                break;
-            }
-            if (diacritic(c)) {
-                if (b & 2)
-                    push(output_epsilon_pc, b, m, out);
-            } else {
-                if (b & 2)
-                    push(output_match_pc, b, m, out);
-                append(c);
-            }
-            if (accept(b))
-                return first;
-            m = m + 1;
-            at = first_side;
+        case second_side:
+            at = forward_second_side();
             break;
-        }
-        case table_entry: {
-            step();
-            std::uint32_t taken;
-            unsigned char t;
-            if (!table_choice(at, taken, t))
-                break;
-            append(t);
-            if (accept(x.fsm_byte(taken)))
-                return first;
-            m = taken + 1;
-            at = first_side;
+        case table_entry:
+            at = forward_table_entry();
             break;
-        }
-        case fail: {
-            if (top >= records)
-                return found ? first : position;
-            const stack_record& r = stack[top++];
-            pos = r.input;
-            out = r.output;
-            reg = r.flags;
-            at = fail;
-            switch (r.pc) {
-            case output_pc:
-                idle = r.exception;
-                m = r.arc + 1;
-                at = second_side;
-                break;
-            case gentable_excepted_pc:
-            case gentable_unexcepted_pc:
-                at = resume_table(r);
-                break;
-            case input_epsilon_pc:
-                idle = r.exception;
-                m = r.arc;
-                if (sibling(m))
-                    at = first_side;
-                break;
-            case output_epsilon_pc:
-            case output_match_pc:
-                idle = r.exception;
-                m = r.arc;
-                if (sibling(m))
-                    at = second_side;
-                break;
-            case operand_pc: {
-                idle = r.exception;
-                if (take_operand(x.next_sibling(r.arc), at))
-                    return first;
-                break;
-            }
-            default:
-                throw internal_assertion_failure("invalid pc on backtrack: assertion failed (false) in fsmalg");
-            }
+        case fail:
+            at = backtrack(first_side, second_side);
             break;
-        }
+        default:
+            return result();
         }
     }
 }
 
-sequence<text>::iterator fst_walk::inverse() {
-    const unsigned char entry_label = x.fsm_byte(m);
-    if (accept(entry_label))
-        return first;
+// The arc for the next input symbol, written as it is read; an identity
+// pair goes on with the first side, a pair behind NID with its second side.
+fst_walk::place fst_walk::forward_first_side() {
+    unsigned char b;
+    if (!step_to_label(b))
+        return fail;
+    unsigned char c = b & 0xFC;
+    if (diacritic(c))
+        return first_side_diacritic(b, c, input_epsilon_pc);
+    std::uint32_t arc;
+    if (!read_input(arc))
+        return fail;
+    append(codes[pos - 1]);
+    if (accept(x.fsm_byte(arc)))
+        return stop;
+    std::uint32_t d = arc + 1;
+    if (!label_at(d))
+        return fail;
+    unsigned char y = x.fsm_byte(d);
+    if ((y & 0xFC) != NID) {
+        m = d;
+        return first_side;
+    }
+    if (y & 2) {
+        // The identity pair first; the pairs behind NID later.
+        push(output_pc, y, d, out - 1);
+        m = d;
+        return sibling(m) ? first_side : fail;
+    }
+    --out;
+    m = d + 1;
+    return second_side;
+}
+
+// A second-side symbol (or epsilon, or the table of them) written.
+fst_walk::place fst_walk::forward_second_side() {
+    unsigned char b;
+    if (!step_to_label(b))
+        return fail;
+    unsigned char c = b & 0xFC;
+    if (c == TABLE) {
+        open_table(m);
+        return table_entry;
+    }
+    if (diacritic(c)) {
+        if (b & 2)
+            push(output_epsilon_pc, b, m, out);
+    } else {
+        if (b & 2)
+            push(output_match_pc, b, m, out);
+        append(c);
+    }
+    if (accept(b))
+        return stop;
     m = m + 1;
-    place at = first_side;
-    // A first-side symbol produced at `taken` (an arc label or a table
-    // entry or exception): its code, and where its destination begins.
-    unsigned char symbol = 0;
-    std::uint32_t taken = 0;
-    bool produce = false;
-    for (;;) {
-        if (produce) {
-            produce = false;
-            step();
-            append(symbol);
-            const bool matched = symbol == codes[pos];
-            ++pos;
-            if (matched && accept(x.fsm_byte(taken)))
-                return first;
-            std::uint32_t d = taken + 1;
-            if (!label_at(d)) {
-                --pos;
-                at = fail;
-                continue;
-            }
-            unsigned char y = x.fsm_byte(d);
-            const bool nid = (y & 0xFC) == NID;
-            if (!matched) {
-                --pos;
-                if (!nid) {
-                    at = fail;
-                    continue;
-                }
-                m = d + 1;
-                at = second_side;
-                continue;
-            }
-            if (!nid) {
-                idle = 0;
-                m = d;
-                at = first_side;
-                continue;
-            }
-            // x:0 before the identity pair x:x.
-            if (y & 2)
-                push(output_nonid_pc, y, d, out);
-            --pos;
-            std::uint32_t e = d + 1;
-            if (!label_at(e) || !diacritic(x.fsm_byte(e) & 0xFC)) {
-                at = fail;
-                continue;
-            }
-            unsigned char eb = x.fsm_byte(e);
-            if (eb & 2)
-                push(nonid_epsilon_pc, eb, e, out);
-            if (accept(eb))
-                return first;
-            m = e + 1;
-            at = first_side;
-            continue;
-        }
+    return first_side;
+}
+
+fst_walk::place fst_walk::forward_table_entry() {
+    step();
+    place at = table_entry;
+    std::uint32_t chosen;
+    unsigned char t;
+    if (!table_choice(at, chosen, t))
+        return at;
+    append(t);
+    if (accept(x.fsm_byte(chosen)))
+        return stop;
+    m = chosen + 1;
+    return first_side;
+}
+
+// ---------------------------------------------------------------------------
+// Inverse: the second side is read, the first written.
+
+sequence<text>::iterator fst_walk::inverse() {
+    for (place at = enter();;) {
         switch (at) {
-        case first_side: {
-            step();
-            if (!label_at(m)) {
-                at = fail;
-                break;
-            }
-            unsigned char b = x.fsm_byte(m);
-            unsigned char c = b & 0xFC;
-            if (diacritic(c)) {
-                if (b & 2)
-                    push(output_epsilon_pc, b, m, out);
-                if (c == INSTR) {
-                    if (take_operand(x.follow(m + 1), at))
-                        return first;
-                } else {
-                    m = m + 1;
-                    at = second_side;
-                }
-                break;
-            }
-            if (c == TABLE) {
-                open_table(m);
-                at = table_entry;
-                break;
-            }
-            if (b & 2)
-                push(output_match_pc, b, m, out);
-            symbol = c;
-            taken = m;
-            produce = true;
+        case first_side:
+            at = inverse_first_side();
             break;
-        }
-        case second_side: {
-            step();
-            if (!label_at(m)) {
-                at = fail;
-                break;
-            }
-            unsigned char b = x.fsm_byte(m);
-            unsigned char z = b & 0xFC;
-            if (diacritic(z)) {
-                if (b & 2)
-                    push(input_epsilon_pc, b, m, out);
-                if (accept(b))
-                    return first;
-                m = m + 1;
-                at = first_side;
-                break;
-            }
-            const unsigned char ch = codes[pos];
-            std::uint32_t arc;
-            if (ch == 0 || !x.find_arc(m, ch, arc)) {
-                at = fail;
-                break;
-            }
-            ++pos;
-            idle = 0;
-            if (accept(x.fsm_byte(arc)))
-                return first;
-            m = arc + 1;
-            at = first_side;
+        case second_side:
+            at = inverse_second_side();
             break;
-        }
         case table_entry: {
             step();
-            if (!table_choice(at, taken, symbol))
-                break;
-            produce = true;
+            at = table_entry;
+            if (table_choice(at, taken, symbol))
+                at = produced;
             break;
         }
-        case fail: {
-            if (top >= records)
-                return found ? first : position;
-            const stack_record& r = stack[top++];
-            pos = r.input;
-            out = r.output;
-            reg = r.flags;
-            at = fail;
-            if (r.pc > nonid_epsilon_pc)
-                throw internal_assertion_failure(
-                    "invalid program counter on backtrack: assertion failed (false) in fsmalg");
-            switch (r.pc) {
-            case output_epsilon_pc:
-            case output_match_pc:
-                idle = r.exception;
-                m = r.arc;
-                if (sibling(m))
-                    at = first_side;
-                break;
-            case output_nonid_pc:
-                // The identity pair: the symbol was read after all.
-                idle = 0;
-                m = r.arc;
-                if (sibling(m))
-                    at = first_side;
-                break;
-            case nonid_epsilon_pc: {
-                idle = r.exception;
-                std::uint32_t e = r.arc;
-                if (!sibling(e) || !diacritic(x.fsm_byte(e) & 0xFC))
-                    break;
-                unsigned char eb = x.fsm_byte(e);
-                if (eb & 2)
-                    push(nonid_epsilon_pc, eb, e, out);
-                if (accept(eb))
-                    return first;
-                m = e + 1;
-                at = first_side;
-                break;
-            }
-            case input_epsilon_pc:
-                idle = r.exception;
-                m = r.arc;
-                if (sibling(m))
-                    at = second_side;
-                break;
-            case gentable_excepted_pc:
-            case gentable_unexcepted_pc:
-                at = resume_table(r);
-                break;
-            case output_pc:
-                idle = r.exception;
-                if (accept(r.label))
-                    return first;
-                m = r.arc + 1;
-                at = first_side;
-                break;
-            case operand_pc: {
-                idle = r.exception;
-                if (take_operand(x.next_sibling(r.arc), at))
-                    return first;
-                break;
-            }
-            default:
-                throw internal_assertion_failure(
-                    "invalid program counter on backtrack: assertion failed (false) in fsmalg");
-            }
+        case produced:
+            at = inverse_produce();
             break;
-        }
+        case fail:
+            at = backtrack(second_side, first_side);
+            break;
+        default:
+            return result();
         }
     }
+}
+
+// A first-side symbol to write (or an epsilon or INSTR, or the table of
+// them).
+fst_walk::place fst_walk::inverse_first_side() {
+    unsigned char b;
+    if (!step_to_label(b))
+        return fail;
+    unsigned char c = b & 0xFC;
+    if (diacritic(c))
+        return first_side_diacritic(b, c, output_epsilon_pc);
+    if (c == TABLE) {
+        open_table(m);
+        return table_entry;
+    }
+    if (b & 2)
+        push(output_match_pc, b, m, out);
+    symbol = c;
+    taken = m;
+    return produced;
+}
+
+// The arc for the next input symbol on the second side, or an epsilon.
+fst_walk::place fst_walk::inverse_second_side() {
+    unsigned char b;
+    if (!step_to_label(b))
+        return fail;
+    unsigned char z = b & 0xFC;
+    if (diacritic(z)) {
+        if (b & 2)
+            push(input_epsilon_pc, b, m, out);
+        if (accept(b))
+            return stop;
+        m = m + 1;
+        return first_side;
+    }
+    std::uint32_t arc;
+    if (!read_input(arc))
+        return fail;
+    if (accept(x.fsm_byte(arc)))
+        return stop;
+    m = arc + 1;
+    return first_side;
+}
+
+// The first-side symbol at `taken` written. An identity pair reads it too,
+// so it must match the input; a pair behind NID goes on with its second
+// side, where a matching symbol first tries x:0 (the epsilons after NID)
+// and keeps the identity pair x:x for later.
+fst_walk::place fst_walk::inverse_produce() {
+    step();
+    append(symbol);
+    const bool matched = symbol == codes[pos];
+    ++pos;
+    if (matched && accept(x.fsm_byte(taken)))
+        return stop;
+    std::uint32_t d = taken + 1;
+    if (!label_at(d)) {
+        --pos;
+        return fail;
+    }
+    unsigned char y = x.fsm_byte(d);
+    const bool nid = (y & 0xFC) == NID;
+    if (!matched) {
+        --pos;
+        if (!nid)
+            return fail;
+        m = d + 1;
+        return second_side;
+    }
+    if (!nid) {
+        idle = 0;
+        m = d;
+        return first_side;
+    }
+    // x:0 before the identity pair x:x.
+    if (y & 2)
+        push(output_nonid_pc, y, d, out);
+    --pos;
+    std::uint32_t e = d + 1;
+    if (!label_at(e) || !diacritic(x.fsm_byte(e) & 0xFC))
+        return fail;
+    return nonid_epsilon(e);
 }
 
 }  // namespace

@@ -133,6 +133,138 @@ struct model {
     std::vector<machine> machines;
 };
 
+// One directive line (its words w, the first naming the directive) into
+// the model.
+void parse_directive(model& m, const std::vector<std::string>& w, int number_of_line) {
+    const std::string& d = w[0];
+    auto need = [&](std::size_t n) {
+        if (w.size() < n)
+            fail("line " + std::to_string(number_of_line) + ": too few words for " + d);
+    };
+    if (d == "layout") {
+        need(2);
+        if (w[1] == "wide") m.wide = true;
+        else if (w[1] == "narrow") m.wide = false;
+        else fail("layout " + w[1]);
+    } else if (d == "pointer-width") {
+        need(2);
+        m.pointer_width = static_cast<int>(number(w[1]));
+    } else if (d == "base") {
+        need(2);
+        m.base = static_cast<std::uint8_t>(number(w[1]));
+    } else if (d == "order") {
+        need(2);
+        if (w[1] == "code-first") m.code_first = true;
+        else if (w[1] == "fillers-first") m.code_first = false;
+        else fail("order " + w[1]);
+    } else if (d == "dense-index") {
+        need(2);
+        m.dense_range = w[1] == "range" || w[1] == "range+offsets";
+        m.dense_offsets = w[1] == "offsets" || w[1] == "range+offsets";
+        if (!m.dense_range && !m.dense_offsets && w[1] != "plain")
+            fail("dense-index " + w[1]);
+    } else if (d == "dense") {
+        need(2);
+        m.dense_min = static_cast<int>(number(w[1]));
+        std::size_t k = 2;
+        if (w.size() >= 4 && w[2] == "keep") {
+            m.dense_keep = static_cast<int>(number(w[3]));
+            k = 4;
+        }
+        if (k < w.size() && w[k] == "open")
+            m.dense_open = true;
+        else if (k < w.size())
+            fail("dense " + w[k]);
+    } else if (d == "jumps") {
+        need(2);
+        if (w[1] == "inline") m.jumps = model::inline_jumps;
+        else if (w[1] == "one") m.jumps = model::one_jumps;
+        else if (w[1] == "two") m.jumps = model::two_jumps;
+        else if (w[1] == "absolute") m.jumps = model::absolute_jumps;
+        else fail("jumps " + w[1]);
+    } else if (d == "start-via-jump") {
+        m.start_via_jump = true;
+    } else if (d == "optional-tables") {
+        m.optional_tables = true;
+    } else if (d == "alphatables") {
+        need(2);
+        m.wide_alphatables = w[1] != "narrow";
+    } else if (d == "set") {
+        need(3);
+        m.set[w[1]] = number(w[2]);
+    } else if (d == "function-count") {
+        need(2);
+        m.function_count = static_cast<int>(number(w[1]));
+    } else if (d == "misalign-start-block") {
+        m.misalign = true;
+    } else if (d == "special") {
+        for (std::size_t i = 1; i < w.size(); ++i)
+            m.specials.push_back(parse_declared(w[i]));
+    } else if (d == "alphabet") {
+        for (std::size_t i = 1; i < w.size(); ++i)
+            for (std::uint32_t cp : utf8_decode(w[i])) {
+                declared x;
+                x.name = std::string(1, '?');
+                m.alphabet.push_back({cp, x});
+            }
+    } else if (d == "char") {
+        need(2);
+        declared x = parse_declared(w[1]);
+        std::vector<std::uint32_t> cps = utf8_decode(x.name);
+        std::uint32_t cp;
+        if (x.name.size() > 2 && x.name[0] == 'U' && x.name[1] == '+')
+            cp = static_cast<std::uint32_t>(std::stoul(x.name.substr(2), nullptr, 16));
+        else if (cps.size() == 1)
+            cp = cps[0];
+        else
+            fail("char " + x.name);
+        m.alphabet.push_back({cp, x});
+    } else if (d == "tag") {
+        for (std::size_t i = 1; i < w.size(); ++i)
+            m.tags.push_back(parse_declared(w[i]));
+    } else if (d == "mode") {
+        need(2);
+        mode_decl md;
+        md.name = w[1];
+        for (std::size_t i = 2; i < w.size(); ++i)
+            md.symbols.push_back(parse_declared(w[i]));
+        m.modes.push_back(md);
+    } else if (d == "omit-mode") {
+        need(2);
+        m.omitted.insert(w[1]);
+    } else if (d == "machine") {
+        machine mc;
+        for (std::size_t i = 1; i < w.size(); ++i)
+            mc.start_codes.push_back(start_code_of(w[i]));
+        m.machines.push_back(mc);
+    } else if (d == "word") {
+        need(2);
+        if (m.machines.empty())
+            m.machines.push_back(machine{{12}, {}});
+        word_line wl;
+        wl.line = number_of_line;
+        wl.word = w[1];
+        if (w.size() > 2) {
+            if (w[2] != "->" || w.size() < 4)
+                fail("word line needs \"-> TAG...\"");
+            wl.acceptor = true;
+            wl.tags.assign(w.begin() + 3, w.end());
+        }
+        m.machines.back().words.push_back(wl);
+    } else if (d == "path" || d == "group") {
+        need(2);
+        if (m.machines.empty())
+            m.machines.push_back(machine{{d == "path" ? 12 : 62}, {}});
+        word_line wl;
+        wl.line = number_of_line;
+        wl.kind = d == "path" ? word_line::path : word_line::group;
+        wl.tokens.assign(w.begin() + 1, w.end());
+        m.machines.back().words.push_back(wl);
+    } else {
+        fail("unknown directive " + d);
+    }
+}
+
 model parse(const std::string& description) {
     model m;
     std::istringstream in(description);
@@ -150,134 +282,8 @@ model parse(const std::string& description) {
         std::vector<std::string> w = split(line);
         if (w.empty())
             continue;
-        const std::string& d = w[0];
-        auto need = [&](std::size_t n) {
-            if (w.size() < n)
-                fail("line " + std::to_string(number_of_line) + ": too few words for " + d);
-        };
         try {
-            if (d == "layout") {
-                need(2);
-                if (w[1] == "wide") m.wide = true;
-                else if (w[1] == "narrow") m.wide = false;
-                else fail("layout " + w[1]);
-            } else if (d == "pointer-width") {
-                need(2);
-                m.pointer_width = static_cast<int>(number(w[1]));
-            } else if (d == "base") {
-                need(2);
-                m.base = static_cast<std::uint8_t>(number(w[1]));
-            } else if (d == "order") {
-                need(2);
-                if (w[1] == "code-first") m.code_first = true;
-                else if (w[1] == "fillers-first") m.code_first = false;
-                else fail("order " + w[1]);
-            } else if (d == "dense-index") {
-                need(2);
-                m.dense_range = w[1] == "range" || w[1] == "range+offsets";
-                m.dense_offsets = w[1] == "offsets" || w[1] == "range+offsets";
-                if (!m.dense_range && !m.dense_offsets && w[1] != "plain")
-                    fail("dense-index " + w[1]);
-            } else if (d == "dense") {
-                need(2);
-                m.dense_min = static_cast<int>(number(w[1]));
-                std::size_t k = 2;
-                if (w.size() >= 4 && w[2] == "keep") {
-                    m.dense_keep = static_cast<int>(number(w[3]));
-                    k = 4;
-                }
-                if (k < w.size() && w[k] == "open")
-                    m.dense_open = true;
-                else if (k < w.size())
-                    fail("dense " + w[k]);
-            } else if (d == "jumps") {
-                need(2);
-                if (w[1] == "inline") m.jumps = model::inline_jumps;
-                else if (w[1] == "one") m.jumps = model::one_jumps;
-                else if (w[1] == "two") m.jumps = model::two_jumps;
-                else if (w[1] == "absolute") m.jumps = model::absolute_jumps;
-                else fail("jumps " + w[1]);
-            } else if (d == "start-via-jump") {
-                m.start_via_jump = true;
-            } else if (d == "optional-tables") {
-                m.optional_tables = true;
-            } else if (d == "alphatables") {
-                need(2);
-                m.wide_alphatables = w[1] != "narrow";
-            } else if (d == "set") {
-                need(3);
-                m.set[w[1]] = number(w[2]);
-            } else if (d == "function-count") {
-                need(2);
-                m.function_count = static_cast<int>(number(w[1]));
-            } else if (d == "misalign-start-block") {
-                m.misalign = true;
-            } else if (d == "special") {
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    m.specials.push_back(parse_declared(w[i]));
-            } else if (d == "alphabet") {
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    for (std::uint32_t cp : utf8_decode(w[i])) {
-                        declared x;
-                        x.name = std::string(1, '?');
-                        m.alphabet.push_back({cp, x});
-                    }
-            } else if (d == "char") {
-                need(2);
-                declared x = parse_declared(w[1]);
-                std::vector<std::uint32_t> cps = utf8_decode(x.name);
-                std::uint32_t cp;
-                if (x.name.size() > 2 && x.name[0] == 'U' && x.name[1] == '+')
-                    cp = static_cast<std::uint32_t>(std::stoul(x.name.substr(2), nullptr, 16));
-                else if (cps.size() == 1)
-                    cp = cps[0];
-                else
-                    fail("char " + x.name);
-                m.alphabet.push_back({cp, x});
-            } else if (d == "tag") {
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    m.tags.push_back(parse_declared(w[i]));
-            } else if (d == "mode") {
-                need(2);
-                mode_decl md;
-                md.name = w[1];
-                for (std::size_t i = 2; i < w.size(); ++i)
-                    md.symbols.push_back(parse_declared(w[i]));
-                m.modes.push_back(md);
-            } else if (d == "omit-mode") {
-                need(2);
-                m.omitted.insert(w[1]);
-            } else if (d == "machine") {
-                machine mc;
-                for (std::size_t i = 1; i < w.size(); ++i)
-                    mc.start_codes.push_back(start_code_of(w[i]));
-                m.machines.push_back(mc);
-            } else if (d == "word") {
-                need(2);
-                if (m.machines.empty())
-                    m.machines.push_back(machine{{12}, {}});
-                word_line wl;
-                wl.line = number_of_line;
-                wl.word = w[1];
-                if (w.size() > 2) {
-                    if (w[2] != "->" || w.size() < 4)
-                        fail("word line needs \"-> TAG...\"");
-                    wl.acceptor = true;
-                    wl.tags.assign(w.begin() + 3, w.end());
-                }
-                m.machines.back().words.push_back(wl);
-            } else if (d == "path" || d == "group") {
-                need(2);
-                if (m.machines.empty())
-                    m.machines.push_back(machine{{d == "path" ? 12 : 62}, {}});
-                word_line wl;
-                wl.line = number_of_line;
-                wl.kind = d == "path" ? word_line::path : word_line::group;
-                wl.tokens.assign(w.begin() + 1, w.end());
-                m.machines.back().words.push_back(wl);
-            } else {
-                fail("unknown directive " + d);
-            }
+            parse_directive(m, w, number_of_line);
         } catch (const image_error& e) {
             std::string what = e.what();
             if (what.compare(0, 5, "line ") == 0)
@@ -1169,6 +1175,352 @@ void be32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     b[at + 3] = static_cast<std::uint8_t>(v);
 }
 
+// ---------------------------------------------------------------------------
+// The image: the FSM block, the table block and the header.
+
+// The FSM block: every machine, with the pointer tables its jumps use and
+// the positions of the machines' entry labels.
+struct fsm_block {
+    std::vector<std::uint8_t> bytes{0};  // the sink
+    std::vector<std::uint32_t> ptr1, ptr2, start_positions;
+};
+
+// The deterministic machine of one machine's lines.
+trie machine_trie(const model& m, const resolved& r, const machine& mc) {
+    trie t;
+    path_graph g;
+    for (const word_line& wl : mc.words) {
+        try {
+            if (wl.kind == word_line::path) {
+                t.lead = r.NID != 1 ? r.NID : -1;
+                t.transducer = true;
+                g.add(path_labels(m, r, wl), r.INSTR);
+                continue;
+            }
+            if (wl.kind == word_line::group) {
+                g.add(group_labels(m, r, wl), r.INSTR);
+                continue;
+            }
+            std::vector<std::uint8_t> prefix = word_labels(m, r, wl);
+            if (!wl.acceptor) {
+                g.add(std::vector<int>(prefix.begin(), prefix.end()), r.INSTR);
+                continue;
+            }
+            for (const std::string& tg : wl.tags) {
+                auto it = r.tag.find(tg);
+                if (it == r.tag.end())
+                    fail("unknown tag " + tg);
+                std::vector<std::uint8_t> path = prefix;
+                // Tag chains are read code byte first whatever the
+                // symbol layout: the lookups count the labels after it.
+                put_symbol(path, it->second, true, r.ESC);
+                g.add(std::vector<int>(path.begin(), path.end()), r.INSTR);
+            }
+        } catch (const image_error& e) {
+            fail("line " + std::to_string(wl.line) + ": " + e.what());
+        }
+    }
+    return g.determinize(t);
+}
+
+fsm_block write_machines(const model& m, const resolved& r) {
+    fsm_block out;
+    std::vector<trie> tries;
+    for (const machine& mc : m.machines)
+        tries.push_back(machine_trie(m, r, mc));
+    for (const trie& t : tries) {
+        encoder e(m, r, t, out.bytes, out.ptr1, out.ptr2);
+        std::uint32_t entry = static_cast<std::uint32_t>(out.bytes.size());
+        out.bytes.push_back(r.L0);
+        e.destination(0);
+        e.drain();
+        if (m.start_via_jump) {
+            std::uint32_t j = static_cast<std::uint32_t>(out.bytes.size());
+            e.absolute(entry);
+            entry = j;
+        }
+        out.start_positions.push_back(entry);
+    }
+    return out;
+}
+
+// The table block as it grows, with the offsets of its structures by name.
+struct table_block {
+    std::uint8_t base;
+    std::vector<std::uint8_t> bytes;
+    std::map<std::string, std::size_t> where;
+
+    explicit table_block(std::uint8_t b) : base(b) {}
+    // The location of an offset, as the file stores it.
+    std::uint32_t loc(std::size_t off) const {
+        std::uint32_t l = static_cast<std::uint32_t>(base + off);
+        if (l > 0xFFFF)
+            fail("table block too large for 16-bit locations");
+        return l;
+    }
+    void pad_to(unsigned modulus, unsigned rest) {
+        while (loc(bytes.size()) % modulus != rest)
+            bytes.push_back(0);
+    }
+    std::size_t grow(std::size_t n) {
+        std::size_t at = bytes.size();
+        bytes.resize(at + n, 0);
+        return at;
+    }
+    void name(const std::string& n, std::size_t off) { where[n] = 92 + off; }
+};
+
+// Offsets of the table block's structures that the header points to.
+struct table_layout {
+    std::size_t start_vector = 0, ftable = 0, space = 0, mode_table = 0, dict = 0, charsets = 0, nblocks = 0;
+    std::size_t p1 = 0, p2 = 0, ta = 0, tbb = 0;
+};
+
+// Start-state blocks, the start vector and the start-state function table.
+void write_start_states(table_block& t, const model& m, const resolved& r, const fsm_block& fsm,
+                        table_layout& at) {
+    std::vector<std::size_t> block_off;
+    for (std::size_t k = 0; k < m.machines.size(); ++k) {
+        t.pad_to(4, (k == 0 && m.misalign) ? 2 : 0);
+        std::size_t b = t.grow(36);
+        be32(t.bytes, b + 8, fsm.start_positions[k]);
+        t.bytes[b + 21] = r.LIMIT;
+        t.bytes[b + 32] = r.INSTR;
+        be16(t.bytes, b + 34, r.flags);
+        block_off.push_back(b);
+        t.name("start-block." + std::to_string(k), b);
+    }
+    t.pad_to(2, 0);
+    at.start_vector = t.grow(2 * m.machines.size());
+    for (std::size_t k = 0; k < m.machines.size(); ++k)
+        be16(t.bytes, at.start_vector + 2 * k, t.loc(block_off[k]));
+    t.name("start-vector", at.start_vector);
+
+    int max_code = 0;
+    for (const machine& mc : m.machines)
+        for (int c : mc.start_codes)
+            max_code = std::max(max_code, c);
+    int count = m.function_count >= 0 ? m.function_count : max_code;
+    at.ftable = t.grow(1 + count);
+    t.bytes[at.ftable] = static_cast<std::uint8_t>(count);
+    for (int c = 1; c <= count; ++c)
+        t.bytes[at.ftable + c] = 255;
+    for (std::size_t k = 0; k < m.machines.size(); ++k)
+        for (int c : m.machines[k].start_codes)
+            if (c >= 1 && c <= count)
+                t.bytes[at.ftable + c] = static_cast<std::uint8_t>(k);
+    t.name("function-table", at.ftable);
+}
+
+// The string space (every mode name and symbol name) and the mode table
+// with its blocks.
+void write_modes(table_block& t, const resolved& r, table_layout& at) {
+    t.pad_to(2, 0);
+    at.space = t.grow(2);
+    std::map<std::string, std::uint16_t> string_id;
+    auto intern = [&](const std::string& s) {
+        auto it = string_id.find(s);
+        if (it != string_id.end())
+            return it->second;
+        std::vector<std::uint32_t> cps = utf8_decode(s);
+        std::uint16_t id = static_cast<std::uint16_t>((t.bytes.size() - at.space) / 2);
+        std::size_t a = t.grow(2 + 2 * cps.size());
+        be16(t.bytes, a, static_cast<std::uint32_t>(cps.size()));
+        for (std::size_t i = 0; i < cps.size(); ++i)
+            be16(t.bytes, a + 2 + 2 * i, cps[i]);
+        string_id[s] = id;
+        return id;
+    };
+    for (const auto& mb : r.modes) {
+        intern(mb.first);
+        for (const auto& sym : mb.second)
+            intern(sym.first);
+    }
+    be16(t.bytes, at.space, static_cast<std::uint32_t>(t.bytes.size() - at.space));
+    t.name("string-space", at.space);
+
+    std::size_t mode_count = t.grow(2);
+    be16(t.bytes, mode_count, static_cast<std::uint32_t>(r.modes.size()));
+    at.mode_table = t.grow(2 * r.modes.size());
+    t.name("mode-table", at.mode_table);
+    for (std::size_t k = 0; k < r.modes.size(); ++k) {
+        const auto& mb = r.modes[k];
+        std::size_t block = t.grow(10);
+        be16(t.bytes, at.mode_table + 2 * k, t.loc(block));
+        t.name("mode-block." + mb.first, block);
+        std::size_t syms = t.grow(2 * mb.second.size());
+        std::size_t codes = t.grow(2 * mb.second.size());
+        for (std::size_t i = 0; i < mb.second.size(); ++i) {
+            be16(t.bytes, syms + 2 * i, string_id.at(mb.second[i].first));
+            be16(t.bytes, codes + 2 * i, mb.second[i].second.word());
+        }
+        be16(t.bytes, block, string_id.at(mb.first));
+        be16(t.bytes, block + 4, t.loc(syms));
+        be16(t.bytes, block + 6, static_cast<std::uint32_t>(mb.second.size()));
+        be16(t.bytes, block + 8, t.loc(codes));
+    }
+}
+
+// The dictionary-code table and the charset blocks with their code tables.
+void write_alphabet(table_block& t, const model& m, const resolved& r, table_layout& at) {
+    std::size_t rows = static_cast<std::size_t>(r.max_fill) + 1;
+    std::size_t dict_count = t.grow(2);
+    at.dict = t.grow(2 * rows * r.W);
+    be16(t.bytes, dict_count, static_cast<std::uint32_t>(rows * r.W));
+    for (const auto& a : r.alphabet) {
+        std::size_t e = a.second.fillers * r.W + (a.second.code - r.L0) / 4;
+        if (a.second.code < r.L0 || e >= rows * r.W)
+            fail("character code outside the dictionary-code table");
+        be16(t.bytes, at.dict + 2 * e, a.first);
+    }
+    t.name("dict-table", at.dict);
+
+    std::uint32_t max_char = 0;
+    for (const auto& a : r.alphabet)
+        max_char = std::max(max_char, a.first);
+    // The block count is one header byte: U+FEFF is the last character an
+    // index can hold (lexicons hold the characters above U+FFFF as their two
+    // UTF-16 units).
+    if (max_char > 0xFEFF) {
+        char name[16];
+        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(max_char));
+        fail(std::string(name) + " lies beyond the last charset block an index can hold (U+FEFF)");
+    }
+    at.nblocks = r.alphabet.empty() ? 0 : max_char / 256 + 1;
+    at.charsets = t.grow(16 * at.nblocks);
+    t.name("charsets", at.charsets);
+    for (std::size_t k = 0; k < at.nblocks; ++k) {
+        int lo = 256, hi = -1;
+        for (const auto& a : r.alphabet)
+            if (a.first / 256 == k) {
+                lo = std::min<int>(lo, a.first % 256);
+                hi = std::max<int>(hi, a.first % 256);
+            }
+        std::size_t cb = at.charsets + 16 * k;
+        t.name("charset." + std::to_string(k), cb);
+        if (hi < 0) {
+            t.bytes[cb + 1] = 0;
+            t.bytes[cb + 5] = 1;
+            be16(t.bytes, cb + 8, t.loc(cb));
+            continue;
+        }
+        t.bytes[cb + 1] = static_cast<std::uint8_t>(hi);
+        t.bytes[cb + 5] = static_cast<std::uint8_t>(lo);
+        std::size_t n = hi - lo + 1;
+        be16(t.bytes, cb + 6, static_cast<std::uint32_t>(n));
+        std::size_t codes = t.grow(2 * n);
+        be16(t.bytes, cb + 8, t.loc(codes));
+        t.name("charset-codes." + std::to_string(k), codes);
+        for (const auto& a : r.alphabet)
+            if (a.first / 256 == k) {
+                std::size_t e = codes + 2 * (a.first % 256 - lo);
+                std::uint16_t v = a.second.word();
+                if (m.wide_alphatables)
+                    be16(t.bytes, e, v);
+                else {
+                    t.bytes[e] = static_cast<std::uint8_t>(v);
+                    t.bytes[e + 1] = static_cast<std::uint8_t>(v >> 8);
+                }
+            }
+    }
+}
+
+// The pointer tables of the jumps, and the optional tables A and B.
+void write_pointer_tables(table_block& t, const model& m, const resolved& r, const fsm_block& fsm,
+                          table_layout& at) {
+    auto pointer_table = [&](const std::vector<std::uint32_t>& p, const char* name) {
+        t.pad_to(4, 0);
+        std::size_t a = t.grow(r.P * p.size());
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            std::uint32_t v = p[i];
+            for (int b = 0; b < r.P; ++b)
+                t.bytes[a + r.P * i + b] = static_cast<std::uint8_t>(v >> (8 * (r.P - 1 - b)));
+        }
+        t.name(name, a);
+        return a;
+    };
+    at.p1 = pointer_table(fsm.ptr1, "pointer-table-1");
+    at.p2 = pointer_table(fsm.ptr2, "pointer-table-2");
+    if (m.optional_tables) {
+        at.ta = t.grow(4);
+        at.tbb = t.grow(4);
+        t.bytes[at.ta] = 0xA0;
+        t.bytes[at.tbb] = 0xB0;
+        t.name("table-a", at.ta);
+        t.name("table-b", at.tbb);
+    }
+}
+
+table_layout write_tables(table_block& t, const model& m, const resolved& r, const fsm_block& fsm) {
+    table_layout at;
+    write_start_states(t, m, r, fsm, at);
+    write_modes(t, r, at);
+    write_alphabet(t, m, r, at);
+    write_pointer_tables(t, m, r, fsm, at);
+    return at;
+}
+
+std::vector<std::uint8_t> header(const model& m, const resolved& r, const table_block& t, const table_layout& at,
+                                 const fsm_block& fsm) {
+    std::vector<std::uint8_t> h(92, 0);
+    if (m.wide) {
+        h[5] = 1;
+        h[7] = m.base;
+    } else {
+        h[3] = m.base;
+    }
+    h[4] = r.TYPE;
+    be16(h, 12, t.loc(at.p1));
+    be16(h, 14, t.loc(at.p2));
+    be16(h, 18, t.loc(t.bytes.size()));
+    be16(h, 20, t.loc(at.charsets));
+    h[23] = r.ESC;
+    h[24] = r.J1;
+    h[25] = r.J2;
+    h[26] = r.JA;
+    h[27] = r.L0;
+    be16(h, 30, t.loc(at.mode_table));
+    h[34] = static_cast<std::uint8_t>((m.optional_tables ? 1 : 0) | (m.wide_alphatables ? 2 : 0));
+    h[35] = r.TABLE;
+    be16(h, 42, t.loc(at.start_vector));
+    h[46] = r.W;
+    h[47] = static_cast<std::uint8_t>(m.machines.size());
+    h[51] = static_cast<std::uint8_t>((m.code_first ? 0x80 : 0) | (m.dense_range ? 0x40 : 0) |
+                                      (m.dense_offsets ? 0x20 : 0));
+    h[52] = r.EPS;
+    h[54] = static_cast<std::uint8_t>(r.max_fill);
+    be16(h, 56, t.loc(at.dict));
+    h[58] = static_cast<std::uint8_t>(r.P);
+    if (fsm.ptr1.size() > 255)
+        fail("pointer table 1 too long");
+    h[59] = static_cast<std::uint8_t>(fsm.ptr1.size());
+    be16(h, 60, static_cast<std::uint32_t>(fsm.ptr2.size()));
+    be16(h, 62, t.loc(at.ftable));
+    be32(h, 68, static_cast<std::uint32_t>(fsm.bytes.size()));
+    if (m.optional_tables) {
+        be16(h, 72, t.loc(at.ta));
+        be16(h, 74, t.loc(at.tbb));
+    }
+    h[82] = static_cast<std::uint8_t>(at.nblocks);
+    h[86] = r.NID;
+    be16(h, 90, t.loc(at.space));
+    return h;
+}
+
+// Every named symbol of the image, for the tests' checks.
+void name_symbols(fsm_image& img, const resolved& r) {
+    for (const auto& s : r.special)
+        img.symbols[s.first] = s.second;
+    for (const auto& s : r.tag)
+        img.symbols.emplace(s.first, s.second);
+    for (const auto& mb : r.modes)
+        for (const auto& s : mb.second)
+            img.symbols.emplace(s.first, s.second);
+    img.symbols["ESC"] = symbol_code{r.ESC, 0};
+    img.symbols["TABLELABEL"] = symbol_code{r.TABLE, 0};
+    img.chars = r.by_char;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1234,311 +1586,20 @@ std::vector<std::uint8_t> code_string(const fsm_image& image, const std::vector<
 fsm_image write_fsm_image(const std::string& description) {
     model m = parse(description);
     resolved r = resolve(m);
-
-    // FSM block.
-    std::vector<std::uint8_t> fsm{0};  // the sink
-    std::vector<std::uint32_t> ptr1, ptr2, start_positions;
-    {
-        std::vector<trie> tries(m.machines.size());
-        for (std::size_t k = 0; k < m.machines.size(); ++k) {
-            path_graph g;
-            for (const word_line& wl : m.machines[k].words) {
-                try {
-                    if (wl.kind == word_line::path) {
-                        tries[k].lead = r.NID != 1 ? r.NID : -1;
-                        tries[k].transducer = true;
-                        g.add(path_labels(m, r, wl), r.INSTR);
-                        continue;
-                    }
-                    if (wl.kind == word_line::group) {
-                        g.add(group_labels(m, r, wl), r.INSTR);
-                        continue;
-                    }
-                    std::vector<std::uint8_t> prefix = word_labels(m, r, wl);
-                    if (!wl.acceptor) {
-                        g.add(std::vector<int>(prefix.begin(), prefix.end()), r.INSTR);
-                        continue;
-                    }
-                    for (const std::string& tg : wl.tags) {
-                        auto it = r.tag.find(tg);
-                        if (it == r.tag.end())
-                            fail("unknown tag " + tg);
-                        std::vector<std::uint8_t> path = prefix;
-                        // Tag chains are read code byte first whatever the
-                        // symbol layout: the lookups count the labels after it.
-                        put_symbol(path, it->second, true, r.ESC);
-                        g.add(std::vector<int>(path.begin(), path.end()), r.INSTR);
-                    }
-                } catch (const image_error& e) {
-                    fail("line " + std::to_string(wl.line) + ": " + e.what());
-                }
-            }
-            tries[k] = g.determinize(tries[k]);
-        }
-        for (std::size_t k = 0; k < m.machines.size(); ++k) {
-            encoder e(m, r, tries[k], fsm, ptr1, ptr2);
-            std::uint32_t entry = static_cast<std::uint32_t>(fsm.size());
-            fsm.push_back(r.L0);
-            e.destination(0);
-            e.drain();
-            if (m.start_via_jump) {
-                std::uint32_t j = static_cast<std::uint32_t>(fsm.size());
-                e.absolute(entry);
-                entry = j;
-            }
-            start_positions.push_back(entry);
-        }
-    }
-
-    // Table block.
+    const fsm_block fsm = write_machines(m, r);
+    table_block t(m.base);
+    const table_layout at = write_tables(t, m, r, fsm);
     fsm_image img;
     img.base = m.base;
     img.code_first = m.code_first;
     img.esc = r.ESC;
-    std::vector<std::uint8_t> tb;
-    auto loc = [&](std::size_t off) -> std::uint32_t {
-        std::uint32_t l = static_cast<std::uint32_t>(m.base + off);
-        if (l > 0xFFFF)
-            fail("table block too large for 16-bit locations");
-        return l;
-    };
-    auto pad_to = [&](unsigned modulus, unsigned rest) {
-        while (loc(tb.size()) % modulus != rest)
-            tb.push_back(0);
-    };
-    auto grow = [&](std::size_t n) {
-        std::size_t at = tb.size();
-        tb.resize(at + n, 0);
-        return at;
-    };
-    auto name_at = [&](const std::string& name, std::size_t off) { img.where[name] = 92 + off; };
-
-    std::vector<std::size_t> block_off;
-    for (std::size_t k = 0; k < m.machines.size(); ++k) {
-        pad_to(4, (k == 0 && m.misalign) ? 2 : 0);
-        std::size_t b = grow(36);
-        be32(tb, b + 8, start_positions[k]);
-        tb[b + 21] = r.LIMIT;
-        tb[b + 32] = r.INSTR;
-        be16(tb, b + 34, r.flags);
-        block_off.push_back(b);
-        name_at("start-block." + std::to_string(k), b);
-    }
-    pad_to(2, 0);
-    std::size_t start_vector = grow(2 * m.machines.size());
-    for (std::size_t k = 0; k < m.machines.size(); ++k)
-        be16(tb, start_vector + 2 * k, loc(block_off[k]));
-    name_at("start-vector", start_vector);
-
-    int max_code = 0;
-    for (const machine& mc : m.machines)
-        for (int c : mc.start_codes)
-            max_code = std::max(max_code, c);
-    int count = m.function_count >= 0 ? m.function_count : max_code;
-    std::size_t ftable = grow(1 + count);
-    tb[ftable] = static_cast<std::uint8_t>(count);
-    for (int c = 1; c <= count; ++c)
-        tb[ftable + c] = 255;
-    for (std::size_t k = 0; k < m.machines.size(); ++k)
-        for (int c : m.machines[k].start_codes)
-            if (c >= 1 && c <= count)
-                tb[ftable + c] = static_cast<std::uint8_t>(k);
-    name_at("function-table", ftable);
-
-    // String space.
-    pad_to(2, 0);
-    std::size_t space = grow(2);
-    std::map<std::string, std::uint16_t> string_id;
-    auto intern = [&](const std::string& s) {
-        auto it = string_id.find(s);
-        if (it != string_id.end())
-            return it->second;
-        std::vector<std::uint32_t> cps = utf8_decode(s);
-        std::uint16_t id = static_cast<std::uint16_t>((tb.size() - space) / 2);
-        std::size_t at = grow(2 + 2 * cps.size());
-        be16(tb, at, static_cast<std::uint32_t>(cps.size()));
-        for (std::size_t i = 0; i < cps.size(); ++i)
-            be16(tb, at + 2 + 2 * i, cps[i]);
-        string_id[s] = id;
-        return id;
-    };
-    for (const auto& mb : r.modes) {
-        intern(mb.first);
-        for (const auto& s : mb.second)
-            intern(s.first);
-    }
-    be16(tb, space, static_cast<std::uint32_t>(tb.size() - space));
-    name_at("string-space", space);
-
-    // Mode table and blocks.
-    std::size_t mode_count = grow(2);
-    be16(tb, mode_count, static_cast<std::uint32_t>(r.modes.size()));
-    std::size_t mode_table = grow(2 * r.modes.size());
-    name_at("mode-table", mode_table);
-    for (std::size_t k = 0; k < r.modes.size(); ++k) {
-        const auto& mb = r.modes[k];
-        std::size_t block = grow(10);
-        be16(tb, mode_table + 2 * k, loc(block));
-        name_at("mode-block." + mb.first, block);
-        std::size_t syms = grow(2 * mb.second.size());
-        std::size_t codes = grow(2 * mb.second.size());
-        for (std::size_t i = 0; i < mb.second.size(); ++i) {
-            be16(tb, syms + 2 * i, string_id.at(mb.second[i].first));
-            be16(tb, codes + 2 * i, mb.second[i].second.word());
-        }
-        be16(tb, block, string_id.at(mb.first));
-        be16(tb, block + 4, loc(syms));
-        be16(tb, block + 6, static_cast<std::uint32_t>(mb.second.size()));
-        be16(tb, block + 8, loc(codes));
-    }
-
-    // Dictionary-code table.
-    std::size_t rows = static_cast<std::size_t>(r.max_fill) + 1;
-    std::size_t dict_count = grow(2);
-    std::size_t dict = grow(2 * rows * r.W);
-    be16(tb, dict_count, static_cast<std::uint32_t>(rows * r.W));
-    for (const auto& a : r.alphabet) {
-        std::size_t e = a.second.fillers * r.W + (a.second.code - r.L0) / 4;
-        if (a.second.code < r.L0 || e >= rows * r.W)
-            fail("character code outside the dictionary-code table");
-        be16(tb, dict + 2 * e, a.first);
-    }
-    name_at("dict-table", dict);
-
-    // Charset blocks.
-    std::uint32_t max_char = 0;
-    for (const auto& a : r.alphabet)
-        max_char = std::max(max_char, a.first);
-    // The block count is one header byte: U+FEFF is the last character an
-    // index can hold (lexicons hold the characters above U+FFFF as their two
-    // UTF-16 units).
-    if (max_char > 0xFEFF) {
-        char name[16];
-        std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(max_char));
-        fail(std::string(name) + " lies beyond the last charset block an index can hold (U+FEFF)");
-    }
-    std::size_t nblocks = r.alphabet.empty() ? 0 : max_char / 256 + 1;
-    std::size_t charsets = grow(16 * nblocks);
-    name_at("charsets", charsets);
-    for (std::size_t k = 0; k < nblocks; ++k) {
-        int lo = 256, hi = -1;
-        for (const auto& a : r.alphabet)
-            if (a.first / 256 == k) {
-                lo = std::min<int>(lo, a.first % 256);
-                hi = std::max<int>(hi, a.first % 256);
-            }
-        std::size_t cb = charsets + 16 * k;
-        name_at("charset." + std::to_string(k), cb);
-        if (hi < 0) {
-            tb[cb + 1] = 0;
-            tb[cb + 5] = 1;
-            be16(tb, cb + 8, loc(cb));
-            continue;
-        }
-        tb[cb + 1] = static_cast<std::uint8_t>(hi);
-        tb[cb + 5] = static_cast<std::uint8_t>(lo);
-        std::size_t n = hi - lo + 1;
-        be16(tb, cb + 6, static_cast<std::uint32_t>(n));
-        std::size_t codes = grow(2 * n);
-        be16(tb, cb + 8, loc(codes));
-        name_at("charset-codes." + std::to_string(k), codes);
-        for (const auto& a : r.alphabet)
-            if (a.first / 256 == k) {
-                std::size_t e = codes + 2 * (a.first % 256 - lo);
-                std::uint16_t v = a.second.word();
-                if (m.wide_alphatables)
-                    be16(tb, e, v);
-                else {
-                    tb[e] = static_cast<std::uint8_t>(v);
-                    tb[e + 1] = static_cast<std::uint8_t>(v >> 8);
-                }
-            }
-    }
-
-    // Pointer tables.
-    auto pointer_table = [&](const std::vector<std::uint32_t>& p, const char* name) {
-        pad_to(4, 0);
-        std::size_t at = grow(r.P * p.size());
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            std::uint32_t v = p[i];
-            for (int b = 0; b < r.P; ++b)
-                tb[at + r.P * i + b] = static_cast<std::uint8_t>(v >> (8 * (r.P - 1 - b)));
-        }
-        name_at(name, at);
-        return at;
-    };
-    std::size_t p1 = pointer_table(ptr1, "pointer-table-1");
-    std::size_t p2 = pointer_table(ptr2, "pointer-table-2");
-    std::size_t ta = 0, tbb = 0;
-    if (m.optional_tables) {
-        ta = grow(4);
-        tbb = grow(4);
-        tb[ta] = 0xA0;
-        tb[tbb] = 0xB0;
-        name_at("table-a", ta);
-        name_at("table-b", tbb);
-    }
-
-    // Header.
-    std::vector<std::uint8_t> h(92, 0);
-    if (m.wide) {
-        h[5] = 1;
-        h[7] = m.base;
-    } else {
-        h[3] = m.base;
-    }
-    h[4] = r.TYPE;
-    be16(h, 12, loc(p1));
-    be16(h, 14, loc(p2));
-    be16(h, 18, loc(tb.size()));
-    be16(h, 20, loc(charsets));
-    h[23] = r.ESC;
-    h[24] = r.J1;
-    h[25] = r.J2;
-    h[26] = r.JA;
-    h[27] = r.L0;
-    be16(h, 30, loc(mode_table));
-    h[34] = static_cast<std::uint8_t>((m.optional_tables ? 1 : 0) | (m.wide_alphatables ? 2 : 0));
-    h[35] = r.TABLE;
-    be16(h, 42, loc(start_vector));
-    h[46] = r.W;
-    h[47] = static_cast<std::uint8_t>(m.machines.size());
-    h[51] = static_cast<std::uint8_t>((m.code_first ? 0x80 : 0) | (m.dense_range ? 0x40 : 0) |
-                                      (m.dense_offsets ? 0x20 : 0));
-    h[52] = r.EPS;
-    h[54] = static_cast<std::uint8_t>(r.max_fill);
-    be16(h, 56, loc(dict));
-    h[58] = static_cast<std::uint8_t>(r.P);
-    if (ptr1.size() > 255)
-        fail("pointer table 1 too long");
-    h[59] = static_cast<std::uint8_t>(ptr1.size());
-    be16(h, 60, static_cast<std::uint32_t>(ptr2.size()));
-    be16(h, 62, loc(ftable));
-    be32(h, 68, static_cast<std::uint32_t>(fsm.size()));
-    if (m.optional_tables) {
-        be16(h, 72, loc(ta));
-        be16(h, 74, loc(tbb));
-    }
-    h[82] = static_cast<std::uint8_t>(nblocks);
-    h[86] = r.NID;
-    be16(h, 90, loc(space));
-
-    img.bytes = h;
-    img.bytes.insert(img.bytes.end(), tb.begin(), tb.end());
+    img.bytes = header(m, r, t, at, fsm);
+    img.bytes.insert(img.bytes.end(), t.bytes.begin(), t.bytes.end());
+    img.where = t.where;
     img.where["table"] = 92;
     img.where["fsm"] = img.bytes.size();
-    img.bytes.insert(img.bytes.end(), fsm.begin(), fsm.end());
-
-    for (const auto& s : r.special)
-        img.symbols[s.first] = s.second;
-    for (const auto& s : r.tag)
-        img.symbols.emplace(s.first, s.second);
-    for (const auto& mb : r.modes)
-        for (const auto& s : mb.second)
-            img.symbols.emplace(s.first, s.second);
-    img.symbols["ESC"] = symbol_code{r.ESC, 0};
-    img.symbols["TABLELABEL"] = symbol_code{r.TABLE, 0};
-    img.chars = r.by_char;
+    img.bytes.insert(img.bytes.end(), fsm.bytes.begin(), fsm.bytes.end());
+    name_symbols(img, r);
     return img;
 }
 

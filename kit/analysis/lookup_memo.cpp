@@ -120,4 +120,52 @@ void lookup_memo::clear() {
     std::fill(s_slots.begin(), s_slots.end(), 0u);
 }
 
+// ---- kept_lookups ----
+
+kept_lookups::kept_lookups() : s_memo(entry_limit), s_characters(64 * 1024, 1.0f) {}
+
+kept_lookups* kept_lookups::of(lexicon& l) {
+    if (lexicon::attachment* a = l.attached())
+        return dynamic_cast<kept_lookups*>(a);
+    kept_lookups* made = new kept_lookups;
+    l.attach(std::unique_ptr<lexicon::attachment>(made));
+    return made;
+}
+
+namespace {
+
+text copy_in(suballocator& arena, const text& t) {
+    const unsigned long n = t.length() > 0 ? t.length() : 1;
+    character* c = static_cast<character*>(arena.allocate(n * sizeof(character)));
+    std::copy(t.characters(), t.characters() + t.length(), c);
+    return text(c, t.length());
+}
+
+}  // namespace
+
+sequence<text>::iterator kept_lookups::lookup(lexicon& l, const text& word, sequence<text>::iterator position,
+                                              suballocator& arena) {
+    const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
+    if (const lookup_memo::entry* known = s_memo.find(word.characters(), word.length(), h)) {
+        const text* r = s_memo.results(*known);
+        sequence<text>::iterator first = position;
+        for (std::uint32_t i = 0; i < known->result_count; ++i) {
+            sequence<text>::iterator at = position.insert_before(copy_in(arena, r[i]));
+            if (i == 0)
+                first = at;
+        }
+        return first;
+    }
+    sequence<text>::iterator first = l.lookup(word, position, arena);
+    if (s_characters.get_bytes_allocated() > character_bytes_limit) {
+        s_memo.clear();
+        s_characters.clear();
+    }
+    s_kept.clear();
+    for (sequence<text>::iterator i = first; i != position; ++i)
+        s_kept.push_back(copy_in(s_characters, *i));
+    s_memo.add(word.characters(), word.length(), h, s_kept.begin(), s_kept.end(), 0);
+    return first;
+}
+
 }  // namespace velnor

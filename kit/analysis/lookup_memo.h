@@ -15,7 +15,10 @@
 // pass the limit of entries, key characters or results, it empties itself
 // and fills again, so a long document never makes it grow past the limits.
 
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
+#include "kit/lexicon/lexicon.h"
 
 #include <cstdint>
 #include <vector>
@@ -88,6 +91,40 @@ private:
     // half of the entry's hash over the place of its head plus one, so that
     // a probe reads only the entry that is most likely its own.
     std::vector<std::uint64_t> s_slots;
+};
+
+// A lexicon's answers kept from one stage to the next. A stage made for
+// every segment takes its pooled lexicon anew each time, and real text
+// repeats its words across segments far more than within one: the answers
+// are kept with the lexicon itself (lexicon::attachment), which lives as
+// long as they stay true. Bounded: past its limits it empties and fills
+// again.
+class kept_lookups : public lexicon::attachment {
+public:
+    static constexpr unsigned long entry_limit = 16384;
+    // Bytes of result characters kept before the answers start afresh.
+    static constexpr unsigned long character_bytes_limit = 2ul << 20;
+
+    kept_lookups();
+
+    // The lexicon's kept answers, made on first use; null when it keeps
+    // something else.
+    static kept_lookups* of(lexicon& l);
+
+    // As l.lookup(word, position, arena): the word's results, each a copy
+    // in the arena, inserted before `position` in the lexicon's order; the
+    // first of them, or `position` when there is none. `l` must be the
+    // lexicon this belongs to.
+    sequence<text>::iterator lookup(lexicon& l, const text& word, sequence<text>::iterator position,
+                                    suballocator& arena);
+
+    unsigned long size() const { return s_memo.size(); }
+
+private:
+    lookup_memo s_memo;
+    // The kept results' characters.
+    suballocator s_characters;
+    std::vector<text> s_kept;
 };
 
 }  // namespace velnor

@@ -4,6 +4,7 @@
 // memo has filled and emptied itself.
 #include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/part_of_speech_tagging.h"
+#include "kit/analysis/stage_support.h"
 #include "kit/analysis/tagged_stemming.h"
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/stage_chain.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,13 @@ using strings = std::vector<std::string>;
 
 std::vector<velnor::character> characters_of(const std::string& s) {
     return std::vector<velnor::character>(s.begin(), s.end());
+}
+
+// An ASCII text; the characters live as long as the program.
+velnor::text text_of(const std::string& s) {
+    static std::vector<std::unique_ptr<std::vector<velnor::character>>> kept;
+    kept.emplace_back(new std::vector<velnor::character>(characters_of(s)));
+    return velnor::text(kept.back()->data(), kept.back()->size());
 }
 
 TEST(LookupMemo, FindsEachKeyWithItsOwnResultsAndValue) {
@@ -273,6 +282,92 @@ TEST_F(RepeatedWords, TheModelsWordMemoServesOnlyTheLexiconsThatFilledIt) {
     }
     // The two pairs of lexicons tag differently, so a stale answer shows.
     EXPECT_NE(seen[0], seen[1]);
+}
+
+// The answers that tagged stemming keeps with its pooled lexicon from one
+// stage to the next: each lookup, the first (from the lexicon) and every
+// repeat (from what was kept), must insert what the lexicon's own lookup
+// inserts, at the same place, and return the first of it.
+TEST_F(RepeatedWords, KeptLookupsAnswerAsTheLexiconItself) {
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    const velnor::lexicon_spec spec(r.configuration().spec_of("tagged_stemmer"));
+    velnor::lexicon& l = platform.get_lexicon(spec, "english", nullptr, false);
+    velnor::kept_lookups* kept = velnor::kept_lookups::of(l);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(velnor::kept_lookups::of(l), kept);
+    const struct {
+        const char* word;
+        const char* tag;
+    } rows[] = {{"runs", "Nn"},     {"runs", "Vb"},  {"went", "Vb"},     {"went", "Nn"}, {"RUNS", "Np"},
+                {"doghouse", "Nn"}, {"blah", "Jj"},  {"hashed", "Nn"},   {"zorp", "Nn"}, {"", "Nn"},
+                {"runs", ""},       {"walks", "Vb"}, {"walks", "Vb+3s"}, {"w", "Vb"}};
+    // Each side inserts between a text before and one after the position.
+    auto answer = [&](bool from_kept, const velnor::text& key, velnor::suballocator& arena) {
+        velnor::sequence<velnor::text> list(arena);
+        const velnor::text before(nullptr, 0);
+        list.push_back(before);
+        list.push_back(before);
+        velnor::sequence<velnor::text>::iterator position = list.begin();
+        ++position;
+        velnor::sequence<velnor::text>::iterator first =
+            from_kept ? kept->lookup(l, key, position, arena) : l.lookup(key, position, arena);
+        strings out;
+        for (velnor::sequence<velnor::text>::iterator i = list.begin(); i != list.end(); ++i)
+            out.push_back((i == first ? "*" : "") + readable(*i));
+        if (first == position)
+            out.push_back("(none)");
+        return out;
+    };
+    velnor::suballocator arena(1024, 2.0f);
+    std::vector<velnor::character> key_storage;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& row : rows) {
+            const velnor::text key = velnor::word_tag_key(key_storage, text_of(row.word), text_of(row.tag));
+            SCOPED_TRACE(std::string(row.word) + "[" + row.tag + "] round " + std::to_string(round));
+            EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
+        }
+    }
+    // Rewriting a kept answer's copy leaves the kept answer as it was.
+    const velnor::text key = velnor::word_tag_key(key_storage, text_of("doghouse"), text_of("Nn"));
+    velnor::sequence<velnor::text> list(arena);
+    kept->lookup(l, key, list.end(), arena);
+    ASSERT_FALSE(list.empty());
+    const_cast<velnor::character*>(list.front().characters())[0] = velnor::character('X');
+    EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
+    platform.release_lexicon(l);
+}
+
+TEST_F(RepeatedWords, KeptLookupsStartAfreshWhenFullAndAnswerAsBefore) {
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    const velnor::lexicon_spec spec(r.configuration().spec_of("tagged_stemmer"));
+    velnor::lexicon& l = platform.get_lexicon(spec, "english", nullptr, false);
+    velnor::kept_lookups* kept = velnor::kept_lookups::of(l);
+    velnor::suballocator arena(1024, 2.0f);
+    std::vector<velnor::character> key_storage;
+    auto stems = [&](const char* word, const char* tag) {
+        const velnor::text key = velnor::word_tag_key(key_storage, text_of(word), text_of(tag));
+        velnor::sequence<velnor::text> list(arena);
+        kept->lookup(l, key, list.end(), arena);
+        strings out;
+        for (const velnor::text& t : list)
+            out.push_back(readable(t));
+        return out;
+    };
+    const strings first = stems("runs", "Nn");
+    EXPECT_EQ(first, (strings{"run", "runs"}));
+    unsigned long most = 0;
+    for (unsigned long i = 0; i < velnor::kept_lookups::entry_limit + 10; ++i) {
+        std::string word = "w";
+        for (unsigned long n = i; n; n /= 26)
+            word += static_cast<char>('a' + n % 26);
+        stems(word.c_str(), "Nn");
+        most = std::max(most, kept->size());
+    }
+    EXPECT_LE(most, velnor::kept_lookups::entry_limit);
+    EXPECT_LT(kept->size(), velnor::kept_lookups::entry_limit);
+    EXPECT_EQ(stems("runs", "Nn"), first);
+    EXPECT_EQ(stems("runs", "Nn"), first);
+    platform.release_lexicon(l);
 }
 
 }  // namespace

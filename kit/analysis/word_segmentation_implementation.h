@@ -156,6 +156,14 @@ public:
                                      const segment_interface& segment, const char* directory, bool multiword);
     ~word_segmentation_implementation() override;
 
+    // Made for every segment and larger than the C heap's small requests,
+    // each of which made the heap consolidate its free chunks: the object
+    // lives in one of the thread's kept arena blocks instead.
+    static void* operator new(std::size_t size) { return arena_blocks::obtain(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        arena_blocks::release(static_cast<char*>(p), size);
+    }
+
     word_segmentation_implementation(const word_segmentation_implementation&) = delete;
     word_segmentation_implementation& operator=(const word_segmentation_implementation&) = delete;
 

@@ -318,13 +318,31 @@ TEST_F(RepeatedWords, KeptLookupsAnswerAsTheLexiconItself) {
             out.push_back("(none)");
         return out;
     };
+    // The answers read in place, as a list.
+    auto read = [&](const velnor::text& key) {
+        strings out;
+        kept->look_up(l, key).each([&](const velnor::text& t) { out.push_back(readable(t)); });
+        return out;
+    };
+    auto looked_up = [&](const velnor::text& key, velnor::suballocator& arena) {
+        velnor::sequence<velnor::text> list(arena);
+        l.lookup(key, list.end(), arena);
+        strings out;
+        for (const velnor::text& t : list)
+            out.push_back(readable(t));
+        return out;
+    };
     velnor::suballocator arena(1024, 2.0f);
     std::vector<velnor::character> key_storage;
     for (int round = 0; round < 3; ++round) {
         for (const auto& row : rows) {
             const velnor::text key = velnor::word_tag_key(key_storage, text_of(row.word), text_of(row.tag));
             SCOPED_TRACE(std::string(row.word) + "[" + row.tag + "] round " + std::to_string(round));
+            // Odd rounds read in place first, even ones copy first.
+            if (round % 2)
+                EXPECT_EQ(read(key), looked_up(key, arena));
             EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
+            EXPECT_EQ(read(key), looked_up(key, arena));
         }
     }
     // Rewriting a kept answer's copy leaves the kept answer as it was.

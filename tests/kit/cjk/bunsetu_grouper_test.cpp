@@ -164,6 +164,47 @@ TEST(BunsetuGrouper, LongSequencesAreGroupedInStretchesWithTheGrammarsUnits) {
     EXPECT_EQ(g.tag_string().size(), 7u + 500 * 9 + 7 + 9 + 7 + 6);
 }
 
+// Heads answered from kept answers are those the transducer gives: for a
+// table of units (answered, not answered, empty, too long for the walk)
+// asked in turns through a grouper that keeps answers, one that does not,
+// and a grouper over another transducer sharing the same kept answers.
+TEST(BunsetuGrouper, KeptAnswersMarkTheHeadsTheTransducerMarks) {
+    transducer heads(cjk_test::marking_transducer(
+        {{{"Nn+G", "Case+G", "Nn+Kata"}, {"*", "", "*"}}, {{"Verb", "Case+Adv"}, {"", "*"}}}, tags));
+    transducer other(cjk_test::marking_transducer({{{"Nn+G", "Case+G", "Nn+Kata"}, {"", "*", ""}}}, tags));
+    velnor::grouper_answers answers;
+    bunsetu_grouper kept(*heads.lexicon, "tagger");
+    kept.use_answers(&answers);
+    bunsetu_grouper plain(*heads.lexicon, "tagger");
+    bunsetu_grouper kept_other(*other.lexicon, "stemmer");
+    kept_other.use_answers(&answers);
+    bunsetu_grouper plain_other(*other.lexicon, "stemmer");
+    std::vector<std::vector<std::string>> units = {
+        {"Nn+G", "Case+G", "Nn+Kata"}, {"Verb", "Case+Adv"}, {"Case+G"}, {}, {"Nn+G", "Case+G"}, {"Num", "Verb"}};
+    units.push_back({});
+    for (int i = 0; i < 400; ++i)
+        units.back().push_back(i % 2 ? "Case+G" : "Nn+G");
+    auto heads_of = [](bunsetu_grouper& g, const std::vector<std::string>& unit) {
+        g.clear();
+        for (const std::string& tag : unit)
+            g.add(tag.c_str());
+        g.mark_head_word();
+        return flags(g.marks(), true);
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& unit : units) {
+            SCOPED_TRACE(std::to_string(unit.size()) + " morphemes, round " + std::to_string(round));
+            EXPECT_EQ(heads_of(kept, unit), heads_of(plain, unit));
+            EXPECT_EQ(heads_of(kept_other, unit), heads_of(plain_other, unit));
+        }
+    }
+    EXPECT_EQ(heads_of(kept, units[0]), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(heads_of(kept_other, units[0]), (std::vector<int>{0, 1, 0}));
+    // The unit too long for the walk is not kept; the others are, once per
+    // transducer.
+    EXPECT_EQ(answers.size(), 2 * (units.size() - 1));
+}
+
 // A head transducer over a unit too long for the walk: the unit is taken as
 // one the transducer does not answer, headed by its first morpheme.
 TEST(BunsetuGrouper, AUnitTooLongForTheWalkIsHeadedByItsFirstMorpheme) {

@@ -42,9 +42,9 @@ struct morph_info {
 // empties and fills again.
 class grouper_answers {
 public:
-    static const std::size_t entry_limit = 4096;
+    static constexpr std::size_t entry_limit = 4096;
     // Tag strings longer than this are not kept.
-    static const std::size_t longest_kept = 256;
+    static constexpr std::size_t longest_kept = 256;
 
     // The kept answer for the tags: null when none is kept, else whether
     // there was an output and the output.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -339,8 +340,9 @@ TEST_F(RepeatedWords, KeptLookupsAnswerAsTheLexiconItself) {
             const velnor::text key = velnor::word_tag_key(key_storage, text_of(row.word), text_of(row.tag));
             SCOPED_TRACE(std::string(row.word) + "[" + row.tag + "] round " + std::to_string(round));
             // Odd rounds read in place first, even ones copy first.
-            if (round % 2)
+            if (round % 2) {
                 EXPECT_EQ(read(key), looked_up(key, arena));
+            }
             EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
             EXPECT_EQ(read(key), looked_up(key, arena));
         }
@@ -386,6 +388,90 @@ TEST_F(RepeatedWords, KeptLookupsStartAfreshWhenFullAndAnswerAsBefore) {
     EXPECT_EQ(stems("runs", "Nn"), first);
     EXPECT_EQ(stems("runs", "Nn"), first);
     platform.release_lexicon(l);
+}
+
+// Stages over other lexicons in turn (another configuration's stemmer,
+// another language's, one whose file was replaced since): each gets its own
+// lexicon's stems, never those another lexicon answered before it.
+TEST_F(RepeatedWords, KeptLookupsServeOnlyTheLexiconThatGaveThem) {
+    const velnor::lexicon_spec as_put(r.configuration().spec_of("tagged_stemmer"));
+    r.configuration().redirect("tagged_stemmer", velnor::lexicon_spec(velnor::file_spec("test", "other-stems-cd")));
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Nn]", "other"}, {"went[Vb]", "gone"}}));
+    const velnor::lexicon_spec other(r.configuration().spec_of("tagged_stemmer"));
+    r.configuration().redirect("tagged_stemmer", as_put);
+    r.word_segmentation_defaults("french");
+    r.document_analysis_defaults("french");
+    r.put_dictionary("tagger_lexicon",
+                     analysis_list({{"went", "went[Vb]"}, {"runs", "run[Nn+Pl]"}, {"runs", "run[Vb+3s]"}}),
+                     "french");
+    r.put_dictionary("tagger_guesser", analysis_list({{"blah", "blah[Jj]"}}), "french");
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Vb]", "courir"}, {"went[Vb]", "aller"}}), "french");
+
+    const strings english = {"runs Nn{run|runs} Vb{run}", "went Nn{went?} Vb{go}", ". Nn{.?}"};
+    const strings english_other = {"runs Nn{other} Vb{runs?}", "went Nn{went?} Vb{gone}", ". Nn{.?}"};
+    const strings french = {"runs Nn{runs?} Vb{courir}", "went Vb{aller}", ". Nn{.?}"};
+    const strings english_replaced = {"runs Nn{runs?} Vb{ran}", "went Nn{went?} Vb{went?}", ". Nn{.?}"};
+    auto stems = [&](const char* language) {
+        segment_builder b(r.platform());
+        b.text("runs went.").language(language);
+        velnor::tagged_stemming stage(r.configuration(), b.get(), false, false, true, true, true,
+                                      velnor::character('#'), nullptr);
+        return tagged_stem_graph(stage, stage.first_paragraph()->first_sentence());
+    };
+    const struct {
+        const char* language;
+        const velnor::lexicon_spec* spec;
+        const strings* expected;
+    } steps[] = {{"english", &as_put, &english}, {"english", &other, &english_other}, {"french", &as_put, &french},
+                 {"english", &as_put, &english}, {"french", &as_put, &french},        {"english", &other, &english_other},
+                 {"english", &as_put, &english}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.language) + (step.spec == &other ? " other" : "") + " pass " +
+                         std::to_string(pass));
+            r.configuration().redirect("tagged_stemmer", *step.spec);
+            EXPECT_EQ(stems(step.language), *step.expected);
+        }
+    }
+    // The file replaced: its lexicon goes, with what it kept, and the one
+    // made anew answers from the new file.
+    r.configuration().redirect("tagged_stemmer", as_put);
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Vb]", "ran"}}));
+    EXPECT_EQ(stems("english"), english_replaced);
+    EXPECT_EQ(stems("french"), french);
+    EXPECT_EQ(stems("english"), english_replaced);
+}
+
+// A lexicon made where another was deleted (its own memory, at the same
+// address) starts without the other's answers.
+TEST_F(RepeatedWords, ALexiconInTheStorageOfADeletedOneKeepsNothingOfIt) {
+    const velnor::lexicon_spec as_put(r.configuration().spec_of("tagged_stemmer"));
+    r.configuration().redirect("tagged_stemmer", velnor::lexicon_spec(velnor::file_spec("test", "other-stems-cd")));
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Nn]", "other"}}));
+    const velnor::lexicon_spec other(r.configuration().spec_of("tagged_stemmer"));
+    alignas(velnor::lexicon) unsigned char storage[sizeof(velnor::lexicon)];
+    velnor::suballocator arena(1024, 2.0f);
+    std::vector<velnor::character> key_storage;
+    const velnor::text key = velnor::word_tag_key(key_storage, text_of("runs"), text_of("Nn"));
+    auto kept_stems = [&](velnor::lexicon& l) {
+        velnor::sequence<velnor::text> list(arena);
+        velnor::kept_lookups::of(l)->lookup(l, key, list.end(), arena);
+        strings out;
+        for (const velnor::text& t : list)
+            out.push_back(readable(t));
+        return out;
+    };
+    const struct {
+        const velnor::lexicon_spec* spec;
+        strings expected;
+    } turns[] = {{&as_put, {"run", "runs"}}, {&other, {"other"}}, {&as_put, {"run", "runs"}}};
+    for (const auto& turn : turns) {
+        velnor::lexicon* l =
+            new (storage) velnor::lexicon(r.platform(), *turn.spec, "english", nullptr, nullptr, false, false);
+        EXPECT_EQ(kept_stems(*l), turn.expected);
+        EXPECT_EQ(kept_stems(*l), turn.expected);
+        l->~lexicon();
+    }
 }
 
 }  // namespace

@@ -128,6 +128,10 @@ namespace {
 // the word, then each result's length and characters.
 const unsigned long record_head = 4;
 const unsigned long first_kept_slots = 1024;
+// The block a word's lookup starts in, every time: an arena left to grow
+// by its factor after each clearing would double its next block with
+// every word asked about.
+const unsigned long lookup_block = 4096;
 
 std::uint64_t hash_of(const character* r) {
     return static_cast<std::uint64_t>(r[0].code()) | static_cast<std::uint64_t>(r[1].code()) << 32;
@@ -135,7 +139,7 @@ std::uint64_t hash_of(const character* r) {
 
 }  // namespace
 
-kept_lookups::kept_lookups() : s_slots(first_kept_slots, 0), s_lookup_arena(4096, 2.0f) {}
+kept_lookups::kept_lookups() : s_slots(first_kept_slots, 0), s_lookup_arena(lookup_block, 2.0f) {}
 
 kept_lookups* kept_lookups::of(lexicon& l) {
     if (lexicon::attachment* a = l.attached())
@@ -216,6 +220,7 @@ kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word) {
     const character* r = find(word, h);
     if (r == nullptr) {
         s_lookup_arena.clear();
+        s_lookup_arena.allocate_new_block(lookup_block);
         sequence<text> results(s_lookup_arena);
         l.lookup(word, results.end(), s_lookup_arena);
         r = add(word, h, results.begin(), results.end());

@@ -390,6 +390,31 @@ TEST_F(RepeatedWords, KeptLookupsStartAfreshWhenFullAndAnswerAsBefore) {
     platform.release_lexicon(l);
 }
 
+// Every word not kept yet is asked of the lexicon in a scratch arena that
+// starts afresh each time: a word after many others (each with results,
+// so each lookup takes memory there) is answered as the first was.
+TEST_F(RepeatedWords, KeptLookupsAskManyWordsInTurnAndAnswerAsTheLexicon) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({"w" + std::to_string(i) + "[Nn]", "stem" + std::to_string(i)});
+    r.put_dictionary("tagged_stemmer", tag_stem_list(rows));
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    const velnor::lexicon_spec spec(r.configuration().spec_of("tagged_stemmer"));
+    velnor::lexicon& l = platform.get_lexicon(spec, "english", nullptr, false);
+    velnor::kept_lookups* kept = velnor::kept_lookups::of(l);
+    std::vector<velnor::character> key_storage;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const velnor::text key =
+                velnor::word_tag_key(key_storage, text_of("w" + std::to_string(i)), text_of("Nn"));
+            strings answers;
+            kept->look_up(l, key).each([&](const velnor::text& t) { answers.push_back(readable(t)); });
+            ASSERT_EQ(answers, strings{"stem" + std::to_string(i)}) << i << " round " << round;
+        }
+    }
+    platform.release_lexicon(l);
+}
+
 // Stages over other lexicons in turn (another configuration's stemmer,
 // another language's, one whose file was replaced since): each gets its own
 // lexicon's stems, never those another lexicon answered before it.

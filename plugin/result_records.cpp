@@ -393,7 +393,10 @@ inline const record_maker::tag_name* record_maker::host_name_of(const velnor::te
     if (n == 0 || n > kept_tag_length)
         return nullptr;
     const velnor::character* c = tag.characters();
-    tag_name& e = s_tag_names[(c[0].code() * 31 + c[n - 1].code() * 7 + n) % tag_names];
+    std::uint32_t h = static_cast<std::uint32_t>(n);
+    for (unsigned long i = 0; i < n; ++i)
+        h = h * 131 + c[i].code();
+    tag_name& e = s_tag_names[(h ^ (h >> 9)) % tag_names];
     bool same_tag = e.tag_length == n;
     for (unsigned long i = 0; same_tag && i < n; ++i)
         same_tag = e.tag[i] == c[i].code();

@@ -143,7 +143,9 @@ private:
     const tag_name* host_name_of(const velnor::text& tag);
     // Finds the name of a tag that is not kept yet and keeps it in `e`.
     void keep_name(const velnor::text& tag, tag_name& e);
-    static const unsigned tag_names = 32;
+    // Enough slots for a tag set of a hundred or so tags to settle: a tag
+    // that keeps losing its slot to another is named anew each time.
+    static const unsigned tag_names = 256;
     tag_name s_tag_names[tag_names];
 
     velnor::unicode_to_x_converter& s_converter;

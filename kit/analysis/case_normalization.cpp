@@ -11,7 +11,9 @@ namespace velnor {
 
 namespace {
 
-const unsigned long first_copy_table_size = 1024;
+// Indexed by term number, and filled for every segment: a paragraph has a
+// hundred terms or so, and a longer one doubles the table as it goes.
+const unsigned long first_copy_table_size = 128;
 
 typedef unicode_utilities uu;
 

@@ -120,4 +120,145 @@ void lookup_memo::clear() {
     std::fill(s_slots.begin(), s_slots.end(), 0u);
 }
 
+// ---- kept_lookups ----
+
+namespace {
+
+// A record: the hash's two halves, the word's length, the results' count,
+// the word, then each result's length and characters.
+const unsigned long record_head = 4;
+const unsigned long first_kept_slots = 1024;
+// The block a word's lookup starts in, every time: an arena left to grow
+// by its factor after each clearing would double its next block with
+// every word asked about.
+const unsigned long lookup_block = 4096;
+
+std::uint64_t hash_of(const character* r) {
+    return static_cast<std::uint64_t>(r[0].code()) | static_cast<std::uint64_t>(r[1].code()) << 32;
+}
+
+}  // namespace
+
+kept_lookups::kept_lookups() : s_slots(first_kept_slots, 0), s_lookup_arena(lookup_block, 2.0f) {}
+
+kept_lookups* kept_lookups::of(lexicon& l) {
+    if (lexicon::attachment* a = l.attached())
+        return dynamic_cast<kept_lookups*>(a);
+    kept_lookups* made = new kept_lookups;
+    l.attach(std::unique_ptr<lexicon::attachment>(made));
+    return made;
+}
+
+const character* kept_lookups::find(const text& word, std::uint64_t h) const {
+    const unsigned long mask = s_slots.size() - 1;
+    const std::uint64_t high = h & 0xFFFFFFFF00000000ull;
+    const unsigned long n = word.length();
+    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = s_slots[i];
+        if (slot == 0)
+            return nullptr;
+        if ((slot & 0xFFFFFFFF00000000ull) != high)
+            continue;
+        const character* r = s_store.data() + (static_cast<std::uint32_t>(slot) - 1);
+        if (r[2].code() == n && (n == 0 || std::memcmp(r + record_head, word.characters(), n * sizeof(character)) == 0))
+            return r;
+    }
+}
+
+void kept_lookups::place(std::uint64_t h, unsigned long at) {
+    const unsigned long mask = s_slots.size() - 1;
+    unsigned long i = static_cast<unsigned long>(h) & mask;
+    while (s_slots[i] != 0)
+        i = (i + 1) & mask;
+    s_slots[i] = (h & 0xFFFFFFFF00000000ull) | static_cast<std::uint32_t>(at + 1);
+}
+
+void kept_lookups::clear() {
+    std::fill(s_slots.begin(), s_slots.end(), 0);
+    s_store.clear();
+    s_count = 0;
+}
+
+const character* kept_lookups::add(const text& word, std::uint64_t h, sequence<text>::iterator first,
+                                   sequence<text>::iterator last) {
+    unsigned long units = record_head + word.length();
+    unsigned long count = 0;
+    for (sequence<text>::iterator i = first; i != last; ++i, ++count)
+        units += 1 + i->length();
+    if (units > store_limit / 4)
+        return nullptr;  // never kept: it would crowd out everything else
+    if (s_count + 1 > entry_limit || s_store.size() + units > store_limit)
+        clear();
+    if (2 * (s_count + 1) > s_slots.size()) {
+        std::vector<std::uint64_t>(2 * s_slots.size(), 0).swap(s_slots);
+        for (unsigned long at = 0; at < s_store.size();) {
+            const character* r = s_store.data() + at;
+            place(hash_of(r), at);
+            unsigned long next = at + record_head + r[2].code();
+            for (std::uint32_t k = 0; k < r[3].code(); ++k)
+                next += 1 + s_store[next].code();
+            at = next;
+        }
+    }
+    const unsigned long at = s_store.size();
+    s_store.push_back(character(static_cast<std::uint32_t>(h)));
+    s_store.push_back(character(static_cast<std::uint32_t>(h >> 32)));
+    s_store.push_back(character(static_cast<std::uint32_t>(word.length())));
+    s_store.push_back(character(static_cast<std::uint32_t>(count)));
+    s_store.insert(s_store.end(), word.characters(), word.characters() + word.length());
+    for (sequence<text>::iterator i = first; i != last; ++i) {
+        s_store.push_back(character(static_cast<std::uint32_t>(i->length())));
+        s_store.insert(s_store.end(), i->characters(), i->characters() + i->length());
+    }
+    place(h, at);
+    ++s_count;
+    return s_store.data() + at;
+}
+
+kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word) {
+    const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
+    const character* r = find(word, h);
+    if (r == nullptr) {
+        s_lookup_arena.clear();
+        s_lookup_arena.allocate_new_block(lookup_block);
+        sequence<text> results(s_lookup_arena);
+        l.lookup(word, results.end(), s_lookup_arena);
+        r = add(word, h, results.begin(), results.end());
+        if (r == nullptr) {
+            // Too large to keep: read from a record of its own.
+            s_fallback.clear();
+            unsigned long count = 0;
+            for (const text& t : results) {
+                s_fallback.push_back(character(static_cast<std::uint32_t>(t.length())));
+                s_fallback.insert(s_fallback.end(), t.characters(), t.characters() + t.length());
+                ++count;
+            }
+            return answers(s_fallback.data(), count);
+        }
+    }
+    return answers(r + record_head + r[2].code(), r[3].code());
+}
+
+sequence<text>::iterator kept_lookups::lookup(lexicon& l, const text& word, sequence<text>::iterator position,
+                                              suballocator& arena) {
+    const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
+    if (const character* r = find(word, h)) {
+        sequence<text>::iterator first = position;
+        bool none = true;
+        answers(r + record_head + r[2].code(), r[3].code()).each([&](const text& t) {
+            const unsigned long n = t.length() > 0 ? t.length() : 1;
+            character* c = static_cast<character*>(arena.allocate(n * sizeof(character)));
+            std::copy(t.characters(), t.characters() + t.length(), c);
+            sequence<text>::iterator at = position.insert_before(text(c, t.length()));
+            if (none)
+                first = at;
+            none = false;
+        });
+        return first;
+    }
+    sequence<text>::iterator first = l.lookup(word, position, arena);
+    add(word, h, first, position);
+    return first;
+}
+
 }  // namespace velnor

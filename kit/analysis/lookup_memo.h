@@ -15,7 +15,10 @@
 // pass the limit of entries, key characters or results, it empties itself
 // and fills again, so a long document never makes it grow past the limits.
 
+#include "kit/foundation/arena_vector.h"
+#include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
+#include "kit/lexicon/lexicon.h"
 
 #include <cstdint>
 #include <vector>
@@ -88,6 +91,79 @@ private:
     // half of the entry's hash over the place of its head plus one, so that
     // a probe reads only the entry that is most likely its own.
     std::vector<std::uint64_t> s_slots;
+};
+
+// A lexicon's answers kept from one stage to the next. A stage made for
+// every segment takes its pooled lexicon anew each time, and real text
+// repeats its words across segments far more than within one: the answers
+// are kept with the lexicon itself (lexicon::attachment), which lives as
+// long as they stay true. Each word's answer is one record in one store
+// (its hash, its length and its results' count, its characters, then each
+// result's length and characters), so that a repeat reads a slot and one
+// place. Bounded: past its limits it empties and fills again.
+class kept_lookups : public lexicon::attachment {
+public:
+    static constexpr unsigned long entry_limit = 16384;
+    // Characters (words, results and the records' heads) kept before the
+    // answers start afresh: 4 MB.
+    static constexpr unsigned long store_limit = 1ul << 20;
+
+    kept_lookups();
+
+    // The lexicon's kept answers, made on first use; null when it keeps
+    // something else.
+    static kept_lookups* of(lexicon& l);
+
+    // A word's results as the lexicon's lookup gives them (sorted, without
+    // duplicates), read in place: valid until the next look_up or lookup.
+    class answers {
+    public:
+        answers(const character* first, unsigned long count) : s_first(first), s_count(count) {}
+        unsigned long size() const { return s_count; }
+        template <class Each>
+        void each(Each f) const {
+            const character* p = s_first;
+            for (unsigned long i = 0; i < s_count; ++i) {
+                const unsigned long n = p->code();
+                f(text(p + 1, n));
+                p += 1 + n;
+            }
+        }
+
+    private:
+        const character* s_first;
+        unsigned long s_count;
+    };
+    // The word's answers; the lexicon is asked when they are not kept. `l`
+    // must be the lexicon this belongs to.
+    answers look_up(lexicon& l, const text& word);
+
+    // As l.lookup(word, position, arena): the word's results, each a copy
+    // in the arena, inserted before `position` in the lexicon's order; the
+    // first of them, or `position` when there is none.
+    sequence<text>::iterator lookup(lexicon& l, const text& word, sequence<text>::iterator position,
+                                    suballocator& arena);
+
+    unsigned long size() const { return s_count; }
+
+private:
+    // The record of the word, or null.
+    const character* find(const text& word, std::uint64_t h) const;
+    // Keeps the word's results [first, last); returns its record.
+    const character* add(const text& word, std::uint64_t h, sequence<text>::iterator first,
+                         sequence<text>::iterator last);
+    void place(std::uint64_t h, unsigned long at);
+    void clear();
+
+    // Open addressing, linear probing: 0 is empty, else the high half of
+    // the word's hash over the record's place in the store plus one.
+    std::vector<std::uint64_t> s_slots;
+    std::vector<character> s_store;
+    unsigned long s_count = 0;
+    // Where look_up asks the lexicon about a word not kept yet, and reads
+    // the results of one too large to keep.
+    suballocator s_lookup_arena;
+    std::vector<character> s_fallback;
 };
 
 }  // namespace velnor

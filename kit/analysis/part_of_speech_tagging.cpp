@@ -60,6 +60,7 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
       s_results(s_scratch.get()),
       s_tag_set(s_arena),
       s_work(nullptr) {
+    reserve_first_block(s_terms);
     text_suballocation default_tag(s_arena, "Nn");
     s_default_tag = default_tag.get_text();
     // The first setting's language chooses the resources for the whole

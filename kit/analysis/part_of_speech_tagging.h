@@ -72,7 +72,9 @@ private:
     scratch_arena s_scratch;
     sequence<text> s_results;
     vector<text> s_tag_set;
-    std::vector<const term*> s_terms;
+    // One sentence's terms; made for every segment, so its storage comes
+    // from the thread's kept blocks.
+    stage_vector<const term*> s_terms;
     std::vector<std::vector<text>> s_kept_tags;
     // What only the constructor uses (the lookups' memo), dropped when it
     // returns.

@@ -160,26 +160,40 @@ const unsigned long largest_scratch_block = 256 * 1024;
 }  // namespace
 
 scratch_arena::scratch_arena()
-    : s_block(new char[first_scratch_block]), s_block_size(first_scratch_block) {
-    s_arena.emplace(s_block.get(), s_block_size, 1024, 2.0f);
+    : s_block(arena_blocks::obtain(first_scratch_block)), s_block_size(first_scratch_block) {
+    s_arena.emplace(s_block, s_block_size, 1024, 2.0f);
+}
+
+scratch_arena::~scratch_arena() {
+    // The arena's own blocks go before the one it started in.
+    s_arena.reset();
+    arena_blocks::release(s_block, s_block_size);
 }
 
 void scratch_arena::start_afresh() {
     // The caller's first block is not counted: what is counted came from
     // the heap because the block was too small.
     const unsigned long extra = s_arena->get_bytes_allocated();
-    std::unique_ptr<char[]> bigger;
+    char* bigger = nullptr;
     unsigned long size = s_block_size;
     if (extra > 0 && s_block_size < largest_scratch_block) {
-        size = s_block_size + extra < largest_scratch_block ? s_block_size + extra : largest_scratch_block;
-        bigger.reset(new (std::nothrow) char[size]);  // without it the old block serves on
+        // Whole powers of two: the kept blocks are of those sizes.
+        size = s_block_size;
+        while (size < s_block_size + extra && size < largest_scratch_block)
+            size *= 2;
+        try {
+            bigger = arena_blocks::obtain(size);
+        } catch (const std::bad_alloc&) {
+            // The old block serves on.
+        }
     }
     s_arena.reset();
     if (bigger) {
-        s_block.swap(bigger);
+        arena_blocks::release(s_block, s_block_size);
+        s_block = bigger;
         s_block_size = size;
     }
-    s_arena.emplace(s_block.get(), s_block_size, 1024, 2.0f);
+    s_arena.emplace(s_block, s_block_size, 1024, 2.0f);
 }
 
 }  // namespace velnor

@@ -196,10 +196,12 @@ void reserve_first_block(stage_vector<T>& list) {
 // An arena for lists that live only while one item is processed. It starts
 // in a block of its own that every recycle hands out again; when an item
 // needed more, the block grows (up to a limit) so that steady use stops
-// allocating.
+// allocating. Stages that hold one are made for every segment, so the block
+// comes from the calling thread's kept arena blocks and goes back there.
 class scratch_arena {
 public:
     scratch_arena();
+    ~scratch_arena();
     scratch_arena(const scratch_arena&) = delete;
     scratch_arena& operator=(const scratch_arena&) = delete;
 
@@ -212,7 +214,7 @@ public:
     void recycle() {
         // Nothing counted: everything is still in the caller's block.
         if (s_arena->get_bytes_allocated() == 0 &&
-            static_cast<unsigned long>(s_arena->next_free() - s_block.get()) < s_block_size / 2)
+            static_cast<unsigned long>(s_arena->next_free() - s_block) < s_block_size / 2)
             return;
         start_afresh();
     }
@@ -220,7 +222,8 @@ public:
 private:
     void start_afresh();
 
-    std::unique_ptr<char[]> s_block;
+    // From arena_blocks::obtain, with this size.
+    char* s_block;
     unsigned long s_block_size;
     std::optional<suballocator> s_arena;
 };

@@ -1,6 +1,7 @@
 #include "kit/analysis/tagged_stemming.h"
 
 #include "kit/analysis/cjk_stage_makers.h"
+#include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/stem_compounds.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
@@ -16,12 +17,13 @@ struct tagged_stemming_implementation::construction {
     construction() : results(scratch.get()) {}
 
     // The lookups' list (the stems' characters are in the stage's arena)
-    // and keys, for one sentence. Repeated words are not remembered here:
-    // the lexicon keeps its recent answers itself, and gives each lookup
-    // its own copy of the stems, which the compound rules may rewrite.
+    // and keys, for one sentence. Each lookup gets its own copy of the
+    // stems, which the compound rules may rewrite.
     scratch_arena scratch;
     sequence<text> results;
     std::vector<character> key;
+    // The lexicon's answers from earlier segments; null: look every key up.
+    kept_lookups* kept = nullptr;
 };
 
 tagged_stemming_implementation::tagged_stemming_implementation(
@@ -57,6 +59,9 @@ tagged_stemming_implementation::tagged_stemming_implementation(
                                                            false));
     s_lexicon = held.get();
     construction work;
+    // The answers of the analyser's lexicon are its own business.
+    if (!lexicon::built_by_analyser(language, false))
+        work.kept = kept_lookups::of(*s_lexicon);
     s_work = &work;
     walk_settings_breadth_first(s_analysis, [this](const sentence& s) { stem_tagged_sentence(s); });
     s_work = nullptr;
@@ -99,7 +104,11 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
                 continue;
             sequence<text>& results = s_work->results;
             results.clear();
-            s_lexicon->lookup(word_tag_key(s_work->key, w->name(), a->name()), results.end(), s_arena);
+            const text key = word_tag_key(s_work->key, w->name(), a->name());
+            if (s_work->kept)
+                s_work->kept->lookup(*s_lexicon, key, results.end(), s_arena);
+            else
+                s_lexicon->lookup(key, results.end(), s_arena);
             if (!results.empty()) {
                 if (s_korean && has_compound_mark(results.front())) {
                     const text kept = without_compound_mark(results.front());

@@ -403,8 +403,14 @@ word_segmentation_implementation::word_segmentation_implementation(
         if (first_new)
             adjust_offsets(*unit, first_new);
     }
-    if (multiword)
+    if (multiword) {
+        // Words are looked up alone in every segment: their answers are
+        // kept with the lexicon. The analyser's lexicons answer for
+        // themselves.
+        if (!lexicon::built_by_analyser(s_language, false))
+            s_kept_phrases = kept_lookups::of(*s_multiwords);
         find_phrases();
+    }
 }
 
 word_segmentation_implementation::~word_segmentation_implementation() {}
@@ -438,24 +444,32 @@ void word_segmentation_implementation::adjust_offsets(const text_unit& unit, ter
     }
 }
 
+namespace {
+
+// What one result of the phrase lexicon says: 1 a phrase may start here,
+// 2 a phrase ends here, 4 (A). The tag's first letter stands after the
+// opening tag character; a shorter result says nothing.
+unsigned int phrase_flags_of(const text& r) {
+    if (r.length() < 2)
+        return 0;
+    switch (r.characters()[1].code()) {
+    case 'P': return 1;
+    case 'C': return 2;
+    case 'A': return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 unsigned int word_segmentation_implementation::lookup_phrase_type(const text& words) {
     sequence<text>& results = s_phrase_results;
     // The flags gather over all results: the lexicon's sorting and removal
     // of duplicates would change nothing.
     s_multiwords->lookup_tree().lookup(results.end(), s_phrase_arena.get(), words);
     unsigned int flags = 0;
-    for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r) {
-        // The tag's first letter stands after the opening tag character;
-        // a shorter result has none.
-        if (r->length() < 2)
-            continue;
-        switch ((*r)[1].code()) {
-        case 'P': flags |= 1; break;
-        case 'C': flags |= 2; break;
-        case 'A': flags |= 4; break;
-        default: break;
-        }
-    }
+    for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
+        flags |= phrase_flags_of(*r);
     // Most words have no results and leave little or nothing in the arena:
     // recycling after each of them cost as much as the rest of this
     // function, so those recycle only now and then.
@@ -468,14 +482,22 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
     return flags;
 }
 
+unsigned int word_segmentation_implementation::kept_phrase_type(const text& word) {
+    if (s_kept_phrases == nullptr)
+        return lookup_phrase_type(word);
+    unsigned int flags = 0;
+    s_kept_phrases->look_up(*s_multiwords, word).each([&flags](const text& r) { flags |= phrase_flags_of(r); });
+    return flags;
+}
+
 unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
     if (s_word_flags == nullptr)
-        return lookup_phrase_type(word);
+        return kept_phrase_type(word);
     const unsigned long h = hash_characters(word.characters(), word.length(), word.length());
     for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
         word_flags& entry = s_word_flags[i];
         if (entry.characters == nullptr) {
-            const unsigned int flags = lookup_phrase_type(word);
+            const unsigned int flags = kept_phrase_type(word);
             // An empty word has no characters to mark its entry with.
             if (word.length() > 0 && s_word_flags_room > 0) {
                 entry = word_flags{word.characters(), word.length(), flags};

@@ -13,6 +13,7 @@
 // Terms view the segment's own characters unless their characters differ
 // from the input, so the segment must outlive the stage.
 
+#include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/analysis/stage_support.h"
 #include "kit/foundation/heap_array.h"
@@ -156,6 +157,14 @@ public:
                                      const segment_interface& segment, const char* directory, bool multiword);
     ~word_segmentation_implementation() override;
 
+    // Made for every segment and larger than the C heap's small requests,
+    // each of which made the heap consolidate its free chunks: the object
+    // lives in one of the thread's kept arena blocks instead.
+    static void* operator new(std::size_t size) { return arena_blocks::obtain(size); }
+    static void operator delete(void* p, std::size_t size) noexcept {
+        arena_blocks::release(static_cast<char*>(p), size);
+    }
+
     word_segmentation_implementation(const word_segmentation_implementation&) = delete;
     word_segmentation_implementation& operator=(const word_segmentation_implementation&) = delete;
 
@@ -170,6 +179,9 @@ private:
     // The same for one word, remembered: a text repeats often in a segment,
     // and its flags cannot change while the stage runs.
     unsigned int word_phrase_type(const text& word);
+    // lookup_phrase_type of one word, through the answers kept with the
+    // phrase lexicon when there are.
+    unsigned int kept_phrase_type(const text& word);
     term* replace_with_phrase(term* previous, term* first, term* last, const character* characters,
                               unsigned long length);
 
@@ -199,6 +211,7 @@ private:
     word_flags* s_word_flags;
     unsigned long s_word_flags_mask;
     unsigned long s_word_flags_room;
+    kept_lookups* s_kept_phrases = nullptr;
 };
 
 }  // namespace velnor

@@ -3,6 +3,7 @@
 #include "kit/cjk/cha_tokenizer.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/arena_vector.h"
+#include "kit/foundation/character_hash.h"
 #include "kit/lexicon/fsm_failures.h"
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/lexicon/lookup_tree.h"
@@ -134,14 +135,63 @@ void bunsetu_grouper::group_in_stretches() {
     }
 }
 
+namespace {
+
+std::uint64_t answer_hash(const fsmindex& index, start_state_code code, const text& tags) {
+    const std::uint64_t identity = reinterpret_cast<std::uintptr_t>(&index) ^ (static_cast<std::uint64_t>(code) << 56);
+    return hash_characters(tags.characters(), tags.length(), identity * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace
+
+const grouper_answers::answer* grouper_answers::find(const fsmindex& index, start_state_code code,
+                                                     const text& tags) const {
+    if (tags.length() > longest_kept)
+        return nullptr;
+    const auto i = s_answers.find(answer_hash(index, code, tags));
+    if (i == s_answers.end())
+        return nullptr;
+    for (const answer& a : i->second)
+        if (a.index == &index && a.code == code && text(a.tags.data(), a.tags.size()) == tags)
+            return &a;
+    return nullptr;
+}
+
+void grouper_answers::keep(const fsmindex& index, start_state_code code, const text& tags, bool answered,
+                           const std::vector<character>& output) {
+    if (tags.length() > longest_kept)
+        return;
+    if (s_count >= entry_limit) {
+        s_answers.clear();
+        s_count = 0;
+    }
+    s_answers[answer_hash(index, code, tags)].push_back(
+        answer{&index, code, std::vector<character>(tags.characters(), tags.characters() + tags.length()),
+               answered, output});
+    ++s_count;
+}
+
 void bunsetu_grouper::mark_head_word() {
     std::vector<character> output;
     bool answered = false;
-    try {
-        answered = run(text(s_tag_string.data(), s_tag_string.size()), output);
-    } catch (const stack_overflow&) {
-        // Heads are not decided in pieces: a unit this long (a run of
-        // symbols) gets the rule for a unit the transducer does not know.
+    const text tags(s_tag_string.data(), s_tag_string.size());
+    if (const grouper_answers::answer* kept = s_answers ? s_answers->find(s_transducer.index(), s_code, tags)
+                                                        : nullptr) {
+        if (kept->answered)
+            read_marks(text(kept->output.data(), kept->output.size()), character('*'), s_marks, true);
+        else if (!s_marks.empty())
+            s_marks.front().is_head = 1;
+        return;
+    } else {
+        try {
+            answered = run(tags, output);
+            if (s_answers)
+                s_answers->keep(s_transducer.index(), s_code, tags, answered, output);
+        } catch (const stack_overflow&) {
+            // Heads are not decided in pieces: a unit this long (a run of
+            // symbols) gets the rule for a unit the transducer does not
+            // know. Not kept: the walk's limit decides, not the tags.
+        }
     }
     if (answered)
         read_marks(text(output.data(), output.size()), character('*'), s_marks, true);

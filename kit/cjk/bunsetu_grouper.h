@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velnor {
@@ -29,6 +30,40 @@ class tag_table;
 struct morph_info {
     std::uint8_t is_head;
     std::uint8_t ends_unit;
+};
+
+// The first outputs of transducers for the tag strings of units, kept from
+// one stage to the next: a unit's heads are asked for its tag and again for
+// its stem, in every segment, and a document's units have few distinct tag
+// strings (a megabyte of Japanese, 67). Keyed by the transducer's index and
+// start state as well as the tags, so that its owner must live no longer
+// than the indexes it was asked about (the platform's pooled CJK lexicon
+// does: the pools go before the cache). Bounded: past its limits it
+// empties and fills again.
+class grouper_answers {
+public:
+    static constexpr std::size_t entry_limit = 4096;
+    // Tag strings longer than this are not kept.
+    static constexpr std::size_t longest_kept = 256;
+
+    // The kept answer for the tags: null when none is kept, else whether
+    // there was an output and the output.
+    struct answer {
+        const fsmindex* index;
+        start_state_code code;
+        std::vector<character> tags;
+        bool answered;
+        std::vector<character> output;
+    };
+    const answer* find(const fsmindex& index, start_state_code code, const text& tags) const;
+    void keep(const fsmindex& index, start_state_code code, const text& tags, bool answered,
+              const std::vector<character>& output);
+    std::size_t size() const { return s_count; }
+
+private:
+    // By hash; the rare collisions side by side.
+    std::unordered_map<std::uint64_t, std::vector<answer>> s_answers;
+    std::size_t s_count = 0;
 };
 
 class bunsetu_grouper {
@@ -59,8 +94,13 @@ public:
     // end, so a unit is decided with what follows it in view.
     void group();
     // Marks heads; without output the first morpheme is the head. A unit
-    // too long for the walk's stack counts as one without output.
+    // too long for the walk's stack counts as one without output. With
+    // kept answers (use_answers), a tag string met before is answered from
+    // them.
     void mark_head_word();
+    // Answers kept by an owner that outlives this grouper's use of them;
+    // null: none.
+    void use_answers(grouper_answers* answers) { s_answers = answers; }
 
     // One per morpheme added (group adds one for EOS).
     const std::vector<morph_info>& marks() const { return s_marks; }
@@ -81,6 +121,7 @@ private:
 
     fsm_lexicon& s_transducer;
     start_state_code s_code;
+    grouper_answers* s_answers = nullptr;
     std::vector<character> s_tag_string;
     // Where each morpheme's tag starts in the tag string.
     std::vector<std::size_t> s_tag_starts;

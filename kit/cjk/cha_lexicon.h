@@ -9,6 +9,7 @@
 // something. Every lookup appends morphs for the words that start at a byte
 // position and returns how many it appended.
 
+#include "kit/cjk/bunsetu_grouper.h"
 #include "kit/cjk/pat_index.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
@@ -117,6 +118,10 @@ public:
 
     cha_spec_lookup& root() const { return *s_root; }
 
+    // The grouper transducers' answers that stages taking this lexicon
+    // keep from one segment to the next; it lives as long as the lexicon.
+    grouper_answers& kept_grouper_answers() { return s_grouper_answers; }
+
     // The words that start at `bytes` within `left` bytes.
     unsigned long lookup(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
                          suballocator& arena) {
@@ -129,6 +134,7 @@ private:
     std::string s_language;
     std::string s_directory;
     std::unique_ptr<cha_spec_lookup> s_root;
+    grouper_answers s_grouper_answers;
 };
 
 }  // namespace velnor

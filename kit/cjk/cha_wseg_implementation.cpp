@@ -46,7 +46,10 @@ public:
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
           map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
-          tokenizer(lexicon.get(), tags, matrix, language, directory) {}
+          tokenizer(lexicon.get(), tags, matrix, language, directory) {
+        tag_grouper.use_answers(&lexicon.get().kept_grouper_answers());
+        stem_grouper.use_answers(&lexicon.get().kept_grouper_answers());
+    }
 
     held_cha_lexicon lexicon;
     held_transducer bunsetu;

@@ -21,7 +21,7 @@ namespace arena_blocks {
 
 constexpr unsigned long smallest_kept = 1024;
 constexpr unsigned long largest_kept = 256 * 1024;
-constexpr unsigned blocks_per_size = 16;
+constexpr unsigned blocks_per_size = 32;
 constexpr unsigned long max_held_bytes = 2 * 1024 * 1024;
 
 // A block of which size bytes may be used, aligned as the global array

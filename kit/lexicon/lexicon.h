@@ -14,6 +14,7 @@
 #include "kit/platform/resource_names.h"
 
 #include <memory>
+#include <utility>
 
 namespace velnor {
 
@@ -64,6 +65,18 @@ public:
     // or `position` when there is none.
     sequence<text>::iterator lookup(const text& word, sequence<text>::iterator position, suballocator& arena);
 
+    // What a user keeps beside this lexicon for as long as the lexicon
+    // lives: a stage taken for every segment may keep there what it learnt
+    // of the lexicon's answers, which never change while it lives. Made by
+    // the first user that asks; a user that finds another kind attached
+    // leaves it be. Deleted with the lexicon.
+    class attachment {
+    public:
+        virtual ~attachment() = default;
+    };
+    attachment* attached() const { return s_attachment.get(); }
+    void attach(std::unique_ptr<attachment> a) { s_attachment = std::move(a); }
+
     // A new tree (owned by the caller) for the specification. A leaf whose
     // resource is neither a finite-state index nor a client dictionary throws
     // assertion_failure; on any failure, whatever was built is destroyed and
@@ -87,6 +100,7 @@ private:
     // When the tree is one finite-state leaf (the common case), lookup()
     // searches it without the virtual call.
     simple_fsm_spec_lookup* s_leaf = nullptr;
+    std::unique_ptr<attachment> s_attachment;
 };
 
 // Simple (one-to-one) case mappings; a character without a mapping comes

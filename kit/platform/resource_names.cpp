@@ -18,19 +18,50 @@ bool same_string(const char* a, const char* b) {
 
 }  // namespace
 
+namespace {
+
+const std::uint64_t fingerprint_prime = 0x100000001b3ull;
+
+std::uint64_t mix_string(std::uint64_t h, const char* s) {
+    for (; *s; ++s)
+        h = (h ^ static_cast<unsigned char>(*s)) * fingerprint_prime;
+    return (h ^ 0xFF) * fingerprint_prime;  // ends the string: "ab","c" differs from "a","bc"
+}
+
+std::uint64_t mix_number(std::uint64_t h, unsigned long long v) {
+    h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h * fingerprint_prime;
+}
+
+const std::uint64_t fingerprint_seed = 0xcbf29ce484222325ull;
+
+}  // namespace
+
 // ---- file_spec ----
 
+namespace {
+
+std::uint64_t file_part(const char* variant, const char* type, bool ignore_language) {
+    return mix_number(mix_string(mix_string(fingerprint_seed, variant), type), ignore_language ? 1 : 2);
+}
+
+}  // namespace
+
 file_spec::file_spec(const char* variant, const char* type)
-    : s_variant(variant), s_type(type), s_ignore_language(false) {}
+    : s_variant(variant), s_type(type), s_ignore_language(false), s_part(file_part(s_variant, s_type, false)) {}
 
 file_spec::file_spec(const char* variant, const char* type, spec_type t)
-    : s_variant(variant), s_type(type), s_ignore_language(t == no_language) {}
+    : s_variant(variant),
+      s_type(type),
+      s_ignore_language(t == no_language),
+      s_part(file_part(s_variant, s_type, s_ignore_language)) {}
 
 file_spec::file_spec(const file_spec& other)
     : resource_spec_interface(other),
       s_variant(other.s_variant),
       s_type(other.s_type),
-      s_ignore_language(other.s_ignore_language) {}
+      s_ignore_language(other.s_ignore_language),
+      s_part(other.s_part) {}
 
 file_spec::~file_spec() {}
 
@@ -76,6 +107,7 @@ lexicon_spec::lexicon_spec(combination_type c)
 
 lexicon_spec::lexicon_spec(const resource_spec_interface& r) : lexicon_spec(simple) {
     s_spec = r.make_copy(memory);
+    update_fingerprint();
 }
 
 lexicon_spec::lexicon_spec(combination_type c, const resource_spec_interface& a,
@@ -90,7 +122,29 @@ lexicon_spec::lexicon_spec(const lexicon_spec& other) : lexicon_spec(other.s_typ
     if (other.s_spec != nullptr)
         s_spec = other.s_spec->make_copy(memory);
     for (const_iterator i = other.first_expr(); i != other.end_expr(); ++i)
-        add(*i);
+        s_expr_list.push_back(*i);
+    update_fingerprint();
+}
+
+// The type, the simple specification's part (file_spec's own, or unknown
+// for any other class; a missing one equals nothing, so any figure does),
+// then each child's part and the end of the list, so that children that
+// are siblings differ from children nested one inside the other.
+void lexicon_spec::update_fingerprint() {
+    std::uint64_t h = mix_number(fingerprint_seed, static_cast<unsigned long long>(s_type) + 16);
+    bool known = true;
+    if (s_spec == nullptr)
+        h = mix_number(h, 3);
+    else if (typeid(*s_spec) == typeid(file_spec))
+        h = mix_number(h, static_cast<const file_spec&>(*s_spec).fingerprint_part());
+    else
+        known = false;
+    for (const_iterator i = first_expr(); i != end_expr() && known; ++i) {
+        known = i->fingerprint_known();
+        h = mix_number(h, i->fingerprint_part());
+    }
+    s_part = mix_number(h, 4);
+    s_part_known = known;
 }
 
 lexicon_spec::~lexicon_spec() {
@@ -98,7 +152,10 @@ lexicon_spec::~lexicon_spec() {
     s_expr_list.clear();
 }
 
-void lexicon_spec::add(const lexicon_spec& child) { s_expr_list.push_back(child); }
+void lexicon_spec::add(const lexicon_spec& child) {
+    s_expr_list.push_back(child);
+    update_fingerprint();
+}
 
 void lexicon_spec::add(const resource_spec_interface& r) {
     lexicon_spec child(r);
@@ -160,6 +217,31 @@ std::ostream& operator<<(std::ostream& os, const lexicon_spec& spec) {
     return os << '}';
 }
 
+// ---- key fingerprints ----
+
+namespace {
+
+std::uint64_t finished(std::uint64_t h, const char* language, const char* directory) {
+    h = mix_string(mix_string(h, stored_language(language)), directory ? directory : "");
+    return h == 0 ? 1 : h;
+}
+
+}  // namespace
+
+std::uint64_t key_fingerprint(const resource_spec_interface& spec, const char* language, const char* directory) {
+    if (typeid(spec) != typeid(file_spec))
+        return 0;
+    return finished(static_cast<const file_spec&>(spec).fingerprint_part(), language, directory);
+}
+
+std::uint64_t key_fingerprint(const lexicon_spec& spec, const char* language, const char* directory, bool tagged,
+                              unsigned long long deciding_configuration) {
+    if (!spec.fingerprint_known())
+        return 0;
+    const std::uint64_t h = mix_number(mix_number(spec.fingerprint_part(), tagged ? 1 : 2), deciding_configuration);
+    return finished(h, language, directory);
+}
+
 // ---- res_spec_pointer ----
 
 char* res_spec_pointer::copy_identifier(const char* s) {
@@ -182,6 +264,8 @@ res_spec_pointer::res_spec_pointer(const resource_spec_interface* spec,
     s_language = s_language_copy.get();
     s_directory = s_directory_copy.get();
     s_spec = spec->make_copy(*allocator);
+    if (s_spec)
+        s_fingerprint = key_fingerprint(*s_spec, s_language, s_directory);
 }
 
 res_spec_pointer::res_spec_pointer(borrowed, const resource_spec_interface& spec,
@@ -198,10 +282,12 @@ res_spec_pointer::res_spec_pointer(borrowed, const resource_spec_interface& spec
     } else {
         s_spec = spec.make_copy(*allocator);
     }
+    if (s_spec)
+        s_fingerprint = key_fingerprint(*s_spec, s_language, s_directory);
 }
 
 res_spec_pointer::res_spec_pointer(const res_spec_pointer& other)
-    : s_allocator(other.s_allocator), s_spec(nullptr) {
+    : s_allocator(other.s_allocator), s_spec(nullptr), s_fingerprint(other.s_fingerprint) {
     if (other.s_spec != nullptr) {
         s_language_copy.reset(copy_identifier(other.s_language));
         s_directory_copy.reset(copy_identifier(other.s_directory));
@@ -219,6 +305,8 @@ res_spec_pointer::~res_spec_pointer() {
 bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
     if (a.get_spec() == nullptr || b.get_spec() == nullptr)
         return a.get_spec() == b.get_spec();
+    if (!may_be_equal(a.fingerprint(), b.fingerprint()))
+        return false;
     return *a.get_spec() == *b.get_spec() && same_string(a.get_language(), b.get_language()) &&
            same_string(a.get_id(), b.get_id());
 }
@@ -241,6 +329,7 @@ lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_in
     s_language = s_language_copy.get();
     s_directory = s_directory_copy.get();
     s_spec = new lexicon_spec(*spec);
+    s_fingerprint = key_fingerprint(*s_spec, s_language, s_directory, s_tagged, s_configuration);
 }
 
 // A copied lexicon_spec holds copies of the same leaves in the same order,
@@ -253,10 +342,16 @@ lex_spec_pointer::lex_spec_pointer(borrowed, const lexicon_spec& spec, const cha
       s_tagged(tagged),
       s_configuration(deciding_configuration),
       s_language(stored_language(language)),
-      s_directory(directory ? directory : "") {}
+      s_directory(directory ? directory : "") {
+    s_fingerprint = key_fingerprint(spec, s_language, s_directory, s_tagged, s_configuration);
+}
 
 lex_spec_pointer::lex_spec_pointer(const lex_spec_pointer& other)
-    : s_spec(nullptr), s_owned(true), s_tagged(other.s_tagged), s_configuration(other.s_configuration) {
+    : s_spec(nullptr),
+      s_fingerprint(other.s_fingerprint),
+      s_owned(true),
+      s_tagged(other.s_tagged),
+      s_configuration(other.s_configuration) {
     if (other.s_spec != nullptr) {
         s_language_copy.reset(res_spec_pointer::copy_identifier(other.s_language));
         s_directory_copy.reset(res_spec_pointer::copy_identifier(other.s_directory));
@@ -274,6 +369,8 @@ lex_spec_pointer::~lex_spec_pointer() {
 bool lex_spec_pointer::operator==(const lex_spec_pointer& other) const {
     if (s_spec == nullptr || other.s_spec == nullptr)
         return s_spec == other.s_spec;
+    if (!may_be_equal(s_fingerprint, other.s_fingerprint))
+        return false;
     return *s_spec == *other.s_spec && same_string(get_language(), other.get_language()) &&
            same_string(get_id(), other.get_id()) && s_tagged == other.s_tagged &&
            s_configuration == other.s_configuration;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <cstdint>
 #include <memory>
 
 namespace velnor {
@@ -49,10 +50,14 @@ public:
     // Raises std::bad_cast when the other specification is not a file_spec.
     bool operator==(const resource_spec_interface& other) const override;
 
+    // What equality reads, hashed once (see key_fingerprint).
+    std::uint64_t fingerprint_part() const { return s_part; }
+
 private:
     char_ptr s_variant;
     char_ptr s_type;
     bool s_ignore_language;
+    std::uint64_t s_part;
 };
 
 // Names nothing: equal to nothing, itself included, and copied as null.
@@ -89,14 +94,23 @@ public:
     const resource_spec_interface* simple_spec_or_null() const { return s_spec; }
     const resource_spec_interface& get_simple_spec() const;
 
+    // What equality reads, hashed as the specification is made (see
+    // key_fingerprint); not known when a leaf is of a class other than
+    // file_spec.
+    std::uint64_t fingerprint_part() const { return s_part; }
+    bool fingerprint_known() const { return s_part_known; }
+
 private:
     explicit lexicon_spec(combination_type c);
+    void update_fingerprint();
 
     new_delete_memory_allocator memory;
     suballocator s_sub;
     combination_type s_type;
     resource_spec_interface* s_spec;
     sequence<lexicon_spec> s_expr_list;
+    std::uint64_t s_part = 0;
+    bool s_part_known = true;
 };
 
 // Equal combination types, equal simple specifications (through the left
@@ -132,12 +146,15 @@ public:
     const resource_spec_interface* get_spec() const { return s_spec; }
     const char* get_language() const { return s_language; }
     const char* get_id() const { return s_directory; }
+    // See key_fingerprint.
+    std::uint64_t fingerprint() const { return s_fingerprint; }
 
     static char* copy_identifier(const char* s);
 
 private:
     memory_allocator_interface* s_allocator;
     const resource_spec_interface* s_spec;
+    std::uint64_t s_fingerprint = 0;
     bool s_owned = true;
     const char* s_language = nullptr;
     const char* s_directory = nullptr;
@@ -175,11 +192,14 @@ public:
     const char* get_id() const { return s_directory; }
     bool tagged() const { return s_tagged; }
     unsigned long long deciding_configuration() const { return s_configuration; }
+    // See key_fingerprint.
+    std::uint64_t fingerprint() const { return s_fingerprint; }
 
     bool operator==(const lex_spec_pointer& other) const;
 
 private:
     const lexicon_spec* s_spec;
+    std::uint64_t s_fingerprint = 0;
     bool s_owned;
     bool s_tagged;
     unsigned long long s_configuration;
@@ -189,6 +209,19 @@ private:
     std::unique_ptr<char[]> s_language_copy;
     std::unique_ptr<char[]> s_directory_copy;
 };
+
+// The keys' hash reads only the language, so every key of one language
+// meets every other in a lookup. Each key therefore also carries a
+// fingerprint of everything its equality reads, made once when the key is
+// made: keys whose fingerprints are both known and differ are unequal, and
+// only the others are compared in full. A specification of any class but
+// file_spec itself (whose equality this code does not know) leaves the
+// fingerprint unknown (0), and such a key is always compared in full.
+std::uint64_t key_fingerprint(const resource_spec_interface& spec, const char* language, const char* directory);
+std::uint64_t key_fingerprint(const lexicon_spec& spec, const char* language, const char* directory, bool tagged,
+                              unsigned long long deciding_configuration);
+// False only when both fingerprints are known and differ.
+inline bool may_be_equal(std::uint64_t a, std::uint64_t b) { return a == b || a == 0 || b == 0; }
 
 // The language text that keys and file names use for a caller's language.
 inline const char* stored_language(const char* language) {

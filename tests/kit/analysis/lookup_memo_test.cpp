@@ -4,6 +4,7 @@
 // memo has filled and emptied itself.
 #include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/part_of_speech_tagging.h"
+#include "kit/analysis/stage_support.h"
 #include "kit/analysis/tagged_stemming.h"
 #include "tests/support/analysis/segment_builder.h"
 #include "tests/support/analysis/stage_chain.h"
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,13 @@ using strings = std::vector<std::string>;
 
 std::vector<velnor::character> characters_of(const std::string& s) {
     return std::vector<velnor::character>(s.begin(), s.end());
+}
+
+// An ASCII text; the characters live as long as the program.
+velnor::text text_of(const std::string& s) {
+    static std::vector<std::unique_ptr<std::vector<velnor::character>>> kept;
+    kept.emplace_back(new std::vector<velnor::character>(characters_of(s)));
+    return velnor::text(kept.back()->data(), kept.back()->size());
 }
 
 TEST(LookupMemo, FindsEachKeyWithItsOwnResultsAndValue) {
@@ -273,6 +283,220 @@ TEST_F(RepeatedWords, TheModelsWordMemoServesOnlyTheLexiconsThatFilledIt) {
     }
     // The two pairs of lexicons tag differently, so a stale answer shows.
     EXPECT_NE(seen[0], seen[1]);
+}
+
+// The answers that tagged stemming keeps with its pooled lexicon from one
+// stage to the next: each lookup, the first (from the lexicon) and every
+// repeat (from what was kept), must insert what the lexicon's own lookup
+// inserts, at the same place, and return the first of it.
+TEST_F(RepeatedWords, KeptLookupsAnswerAsTheLexiconItself) {
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    const velnor::lexicon_spec spec(r.configuration().spec_of("tagged_stemmer"));
+    velnor::lexicon& l = platform.get_lexicon(spec, "english", nullptr, false);
+    velnor::kept_lookups* kept = velnor::kept_lookups::of(l);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(velnor::kept_lookups::of(l), kept);
+    const struct {
+        const char* word;
+        const char* tag;
+    } rows[] = {{"runs", "Nn"},     {"runs", "Vb"},  {"went", "Vb"},     {"went", "Nn"}, {"RUNS", "Np"},
+                {"doghouse", "Nn"}, {"blah", "Jj"},  {"hashed", "Nn"},   {"zorp", "Nn"}, {"", "Nn"},
+                {"runs", ""},       {"walks", "Vb"}, {"walks", "Vb+3s"}, {"w", "Vb"}};
+    // Each side inserts between a text before and one after the position.
+    auto answer = [&](bool from_kept, const velnor::text& key, velnor::suballocator& arena) {
+        velnor::sequence<velnor::text> list(arena);
+        const velnor::text before(nullptr, 0);
+        list.push_back(before);
+        list.push_back(before);
+        velnor::sequence<velnor::text>::iterator position = list.begin();
+        ++position;
+        velnor::sequence<velnor::text>::iterator first =
+            from_kept ? kept->lookup(l, key, position, arena) : l.lookup(key, position, arena);
+        strings out;
+        for (velnor::sequence<velnor::text>::iterator i = list.begin(); i != list.end(); ++i)
+            out.push_back((i == first ? "*" : "") + readable(*i));
+        if (first == position)
+            out.push_back("(none)");
+        return out;
+    };
+    // The answers read in place, as a list.
+    auto read = [&](const velnor::text& key) {
+        strings out;
+        kept->look_up(l, key).each([&](const velnor::text& t) { out.push_back(readable(t)); });
+        return out;
+    };
+    auto looked_up = [&](const velnor::text& key, velnor::suballocator& arena) {
+        velnor::sequence<velnor::text> list(arena);
+        l.lookup(key, list.end(), arena);
+        strings out;
+        for (const velnor::text& t : list)
+            out.push_back(readable(t));
+        return out;
+    };
+    velnor::suballocator arena(1024, 2.0f);
+    std::vector<velnor::character> key_storage;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& row : rows) {
+            const velnor::text key = velnor::word_tag_key(key_storage, text_of(row.word), text_of(row.tag));
+            SCOPED_TRACE(std::string(row.word) + "[" + row.tag + "] round " + std::to_string(round));
+            // Odd rounds read in place first, even ones copy first.
+            if (round % 2) {
+                EXPECT_EQ(read(key), looked_up(key, arena));
+            }
+            EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
+            EXPECT_EQ(read(key), looked_up(key, arena));
+        }
+    }
+    // Rewriting a kept answer's copy leaves the kept answer as it was.
+    const velnor::text key = velnor::word_tag_key(key_storage, text_of("doghouse"), text_of("Nn"));
+    velnor::sequence<velnor::text> list(arena);
+    kept->lookup(l, key, list.end(), arena);
+    ASSERT_FALSE(list.empty());
+    const_cast<velnor::character*>(list.front().characters())[0] = velnor::character('X');
+    EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
+    platform.release_lexicon(l);
+}
+
+TEST_F(RepeatedWords, KeptLookupsStartAfreshWhenFullAndAnswerAsBefore) {
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    const velnor::lexicon_spec spec(r.configuration().spec_of("tagged_stemmer"));
+    velnor::lexicon& l = platform.get_lexicon(spec, "english", nullptr, false);
+    velnor::kept_lookups* kept = velnor::kept_lookups::of(l);
+    velnor::suballocator arena(1024, 2.0f);
+    std::vector<velnor::character> key_storage;
+    auto stems = [&](const char* word, const char* tag) {
+        const velnor::text key = velnor::word_tag_key(key_storage, text_of(word), text_of(tag));
+        velnor::sequence<velnor::text> list(arena);
+        kept->lookup(l, key, list.end(), arena);
+        strings out;
+        for (const velnor::text& t : list)
+            out.push_back(readable(t));
+        return out;
+    };
+    const strings first = stems("runs", "Nn");
+    EXPECT_EQ(first, (strings{"run", "runs"}));
+    unsigned long most = 0;
+    for (unsigned long i = 0; i < velnor::kept_lookups::entry_limit + 10; ++i) {
+        std::string word = "w";
+        for (unsigned long n = i; n; n /= 26)
+            word += static_cast<char>('a' + n % 26);
+        stems(word.c_str(), "Nn");
+        most = std::max(most, kept->size());
+    }
+    EXPECT_LE(most, velnor::kept_lookups::entry_limit);
+    EXPECT_LT(kept->size(), velnor::kept_lookups::entry_limit);
+    EXPECT_EQ(stems("runs", "Nn"), first);
+    EXPECT_EQ(stems("runs", "Nn"), first);
+    platform.release_lexicon(l);
+}
+
+// Every word not kept yet is asked of the lexicon in a scratch arena that
+// starts afresh each time: a word after many others (each with results,
+// so each lookup takes memory there) is answered as the first was.
+TEST_F(RepeatedWords, KeptLookupsAskManyWordsInTurnAndAnswerAsTheLexicon) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({"w" + std::to_string(i) + "[Nn]", "stem" + std::to_string(i)});
+    r.put_dictionary("tagged_stemmer", tag_stem_list(rows));
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    const velnor::lexicon_spec spec(r.configuration().spec_of("tagged_stemmer"));
+    velnor::lexicon& l = platform.get_lexicon(spec, "english", nullptr, false);
+    velnor::kept_lookups* kept = velnor::kept_lookups::of(l);
+    std::vector<velnor::character> key_storage;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 300; ++i) {
+            const velnor::text key =
+                velnor::word_tag_key(key_storage, text_of("w" + std::to_string(i)), text_of("Nn"));
+            strings answers;
+            kept->look_up(l, key).each([&](const velnor::text& t) { answers.push_back(readable(t)); });
+            ASSERT_EQ(answers, strings{"stem" + std::to_string(i)}) << i << " round " << round;
+        }
+    }
+    platform.release_lexicon(l);
+}
+
+// Stages over other lexicons in turn (another configuration's stemmer,
+// another language's, one whose file was replaced since): each gets its own
+// lexicon's stems, never those another lexicon answered before it.
+TEST_F(RepeatedWords, KeptLookupsServeOnlyTheLexiconThatGaveThem) {
+    const velnor::lexicon_spec as_put(r.configuration().spec_of("tagged_stemmer"));
+    r.configuration().redirect("tagged_stemmer", velnor::lexicon_spec(velnor::file_spec("test", "other-stems-cd")));
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Nn]", "other"}, {"went[Vb]", "gone"}}));
+    const velnor::lexicon_spec other(r.configuration().spec_of("tagged_stemmer"));
+    r.configuration().redirect("tagged_stemmer", as_put);
+    r.word_segmentation_defaults("french");
+    r.document_analysis_defaults("french");
+    r.put_dictionary("tagger_lexicon",
+                     analysis_list({{"went", "went[Vb]"}, {"runs", "run[Nn+Pl]"}, {"runs", "run[Vb+3s]"}}),
+                     "french");
+    r.put_dictionary("tagger_guesser", analysis_list({{"blah", "blah[Jj]"}}), "french");
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Vb]", "courir"}, {"went[Vb]", "aller"}}), "french");
+
+    const strings english = {"runs Nn{run|runs} Vb{run}", "went Nn{went?} Vb{go}", ". Nn{.?}"};
+    const strings english_other = {"runs Nn{other} Vb{runs?}", "went Nn{went?} Vb{gone}", ". Nn{.?}"};
+    const strings french = {"runs Nn{runs?} Vb{courir}", "went Vb{aller}", ". Nn{.?}"};
+    const strings english_replaced = {"runs Nn{runs?} Vb{ran}", "went Nn{went?} Vb{went?}", ". Nn{.?}"};
+    auto stems = [&](const char* language) {
+        segment_builder b(r.platform());
+        b.text("runs went.").language(language);
+        velnor::tagged_stemming stage(r.configuration(), b.get(), false, false, true, true, true,
+                                      velnor::character('#'), nullptr);
+        return tagged_stem_graph(stage, stage.first_paragraph()->first_sentence());
+    };
+    const struct {
+        const char* language;
+        const velnor::lexicon_spec* spec;
+        const strings* expected;
+    } steps[] = {{"english", &as_put, &english}, {"english", &other, &english_other}, {"french", &as_put, &french},
+                 {"english", &as_put, &english}, {"french", &as_put, &french},        {"english", &other, &english_other},
+                 {"english", &as_put, &english}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.language) + (step.spec == &other ? " other" : "") + " pass " +
+                         std::to_string(pass));
+            r.configuration().redirect("tagged_stemmer", *step.spec);
+            EXPECT_EQ(stems(step.language), *step.expected);
+        }
+    }
+    // The file replaced: its lexicon goes, with what it kept, and the one
+    // made anew answers from the new file.
+    r.configuration().redirect("tagged_stemmer", as_put);
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Vb]", "ran"}}));
+    EXPECT_EQ(stems("english"), english_replaced);
+    EXPECT_EQ(stems("french"), french);
+    EXPECT_EQ(stems("english"), english_replaced);
+}
+
+// A lexicon made where another was deleted (its own memory, at the same
+// address) starts without the other's answers.
+TEST_F(RepeatedWords, ALexiconInTheStorageOfADeletedOneKeepsNothingOfIt) {
+    const velnor::lexicon_spec as_put(r.configuration().spec_of("tagged_stemmer"));
+    r.configuration().redirect("tagged_stemmer", velnor::lexicon_spec(velnor::file_spec("test", "other-stems-cd")));
+    r.put_dictionary("tagged_stemmer", tag_stem_list({{"runs[Nn]", "other"}}));
+    const velnor::lexicon_spec other(r.configuration().spec_of("tagged_stemmer"));
+    alignas(velnor::lexicon) unsigned char storage[sizeof(velnor::lexicon)];
+    velnor::suballocator arena(1024, 2.0f);
+    std::vector<velnor::character> key_storage;
+    const velnor::text key = velnor::word_tag_key(key_storage, text_of("runs"), text_of("Nn"));
+    auto kept_stems = [&](velnor::lexicon& l) {
+        velnor::sequence<velnor::text> list(arena);
+        velnor::kept_lookups::of(l)->lookup(l, key, list.end(), arena);
+        strings out;
+        for (const velnor::text& t : list)
+            out.push_back(readable(t));
+        return out;
+    };
+    const struct {
+        const velnor::lexicon_spec* spec;
+        strings expected;
+    } turns[] = {{&as_put, {"run", "runs"}}, {&other, {"other"}}, {&as_put, {"run", "runs"}}};
+    for (const auto& turn : turns) {
+        velnor::lexicon* l =
+            new (storage) velnor::lexicon(r.platform(), *turn.spec, "english", nullptr, nullptr, false, false);
+        EXPECT_EQ(kept_stems(*l), turn.expected);
+        EXPECT_EQ(kept_stems(*l), turn.expected);
+        l->~lexicon();
+    }
 }
 
 }  // namespace

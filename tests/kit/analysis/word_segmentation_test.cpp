@@ -219,6 +219,50 @@ TEST_F(WordSegmentation, RememberedWordFlagsGiveTheLexiconsPhrases) {
     }
 }
 
+// Words' phrase flags are kept with their phrase lexicon from one stage to
+// the next: stages over other phrase lexicons in turn (another
+// configuration's, another language's, one whose file was replaced since)
+// find each its own lexicon's phrases.
+TEST_F(WordSegmentation, KeptPhraseFlagsServeOnlyTheLexiconThatGaveThem) {
+    r.put_dictionary("multiword", phrase_list({"New York City"}));
+    const velnor::lexicon_spec as_put(r.configuration().spec_of("multiword"));
+    r.configuration().redirect("multiword", velnor::lexicon_spec(velnor::file_spec("test", "other-phrases-cd")));
+    r.put_dictionary("multiword", phrase_list({"York City"}));
+    const velnor::lexicon_spec other(r.configuration().spec_of("multiword"));
+    r.configuration().redirect("multiword", as_put);
+    r.word_segmentation_defaults("french");
+    r.put_dictionary("multiword", phrase_list({"New York"}), "french");
+    auto names = [&](const char* language) {
+        segment_builder b(r.platform());
+        b.text("in New York City").language(language);
+        auto stage = segment(b, true);
+        std::string out;
+        for (const term* t = stage->first_term(); t; t = t->next())
+            out += (out.empty() ? "" : "|") + dump_terms(t, show_name, t->next());
+        return out;
+    };
+    const struct {
+        const char* language;
+        const velnor::lexicon_spec* spec;
+        const char* expected;
+    } steps[] = {{"english", &as_put, "in|New York City"}, {"english", &other, "in|New|York City"},
+                 {"french", &as_put, "in|New York|City"},  {"english", &as_put, "in|New York City"},
+                 {"french", &as_put, "in|New York|City"},  {"english", &other, "in|New|York City"}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(step.language) + (step.spec == &other ? " other" : "") + " pass " +
+                         std::to_string(pass));
+            r.configuration().redirect("multiword", *step.spec);
+            EXPECT_EQ(names(step.language), step.expected);
+        }
+    }
+    r.configuration().redirect("multiword", as_put);
+    r.put_dictionary("multiword", phrase_list({"in New"}));
+    EXPECT_EQ(names("english"), "in New|York|City");
+    EXPECT_EQ(names("french"), "in|New York|City");
+    EXPECT_EQ(names("english"), "in New|York|City");
+}
+
 // The segmenter's character tests take shortcuts for ASCII; every code
 // point (and the tag brackets beyond them) must get the answer of the
 // character tables.

@@ -164,6 +164,78 @@ TEST(BunsetuGrouper, LongSequencesAreGroupedInStretchesWithTheGrammarsUnits) {
     EXPECT_EQ(g.tag_string().size(), 7u + 500 * 9 + 7 + 9 + 7 + 6);
 }
 
+// The heads a grouper marks in one unit of tags.
+std::vector<int> heads_of(bunsetu_grouper& g, const std::vector<std::string>& unit) {
+    g.clear();
+    for (const std::string& tag : unit)
+        g.add(tag.c_str());
+    g.mark_head_word();
+    return flags(g.marks(), true);
+}
+
+// Heads answered from kept answers are those the transducer gives: for a
+// table of units (answered, not answered, empty, too long for the walk)
+// asked in turns through a grouper that keeps answers, one that does not,
+// and a grouper over another transducer sharing the same kept answers.
+TEST(BunsetuGrouper, KeptAnswersMarkTheHeadsTheTransducerMarks) {
+    transducer heads(cjk_test::marking_transducer(
+        {{{"Nn+G", "Case+G", "Nn+Kata"}, {"*", "", "*"}}, {{"Verb", "Case+Adv"}, {"", "*"}}}, tags));
+    transducer other(cjk_test::marking_transducer({{{"Nn+G", "Case+G", "Nn+Kata"}, {"", "*", ""}}}, tags));
+    velnor::grouper_answers answers;
+    bunsetu_grouper kept(*heads.lexicon, "tagger");
+    kept.use_answers(&answers);
+    bunsetu_grouper plain(*heads.lexicon, "tagger");
+    bunsetu_grouper kept_other(*other.lexicon, "stemmer");
+    kept_other.use_answers(&answers);
+    bunsetu_grouper plain_other(*other.lexicon, "stemmer");
+    std::vector<std::vector<std::string>> units = {
+        {"Nn+G", "Case+G", "Nn+Kata"}, {"Verb", "Case+Adv"}, {"Case+G"}, {}, {"Nn+G", "Case+G"}, {"Num", "Verb"}};
+    units.push_back({});
+    for (int i = 0; i < 400; ++i)
+        units.back().push_back(i % 2 ? "Case+G" : "Nn+G");
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& unit : units) {
+            SCOPED_TRACE(std::to_string(unit.size()) + " morphemes, round " + std::to_string(round));
+            EXPECT_EQ(heads_of(kept, unit), heads_of(plain, unit));
+            EXPECT_EQ(heads_of(kept_other, unit), heads_of(plain_other, unit));
+        }
+    }
+    EXPECT_EQ(heads_of(kept, units[0]), (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(heads_of(kept_other, units[0]), (std::vector<int>{0, 1, 0}));
+    // The unit too long for the walk is not kept; the others are, once per
+    // transducer.
+    EXPECT_EQ(answers.size(), 2 * (units.size() - 1));
+}
+
+// Kept answers are bounded: past their limit they start afresh, and every
+// unit is still headed as the transducer heads it.
+TEST(BunsetuGrouper, KeptAnswersStartAfreshPastTheirLimit) {
+    transducer heads(cjk_test::marking_transducer({{{"Nn+G", "Case+G"}, {"*", ""}}}, tags));
+    velnor::grouper_answers answers;
+    bunsetu_grouper kept(*heads.lexicon, "tagger");
+    kept.use_answers(&answers);
+    bunsetu_grouper plain(*heads.lexicon, "tagger");
+    // Distinct units: the bits of a number spelt in two tags.
+    auto unit_of = [](unsigned long n) {
+        std::vector<std::string> unit;
+        for (; n; n /= 2)
+            unit.push_back(n % 2 ? "Case+G" : "Nn+G");
+        return unit;
+    };
+    const std::vector<std::string> known = {"Nn+G", "Case+G"};
+    const std::vector<int> known_heads = heads_of(plain, known);
+    std::size_t most = 0;
+    for (unsigned long n = 1; n < velnor::grouper_answers::entry_limit + 100; ++n) {
+        const std::vector<std::string> unit = unit_of(n);
+        ASSERT_EQ(heads_of(kept, unit), heads_of(plain, unit)) << n;
+        most = std::max(most, answers.size());
+    }
+    EXPECT_LE(most, velnor::grouper_answers::entry_limit);
+    EXPECT_LT(answers.size(), velnor::grouper_answers::entry_limit);
+    EXPECT_EQ(heads_of(kept, known), known_heads);
+    EXPECT_EQ(heads_of(kept, known), known_heads);
+}
+
 // A head transducer over a unit too long for the walk: the unit is taken as
 // one the transducer does not answer, headed by its first morpheme.
 TEST(BunsetuGrouper, AUnitTooLongForTheWalkIsHeadedByItsFirstMorpheme) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -358,3 +359,94 @@ TEST(ResSpecPointer, BorrowingKeyMatchesTheCopyingKey) {
 }
 
 }  // namespace
+
+namespace velnor_fingerprints {
+
+// Equal to every specification, itself included, and copied as itself: its
+// equality is its own business, so no fingerprint may decide against it.
+class equal_to_all : public resource_spec_interface {
+public:
+    resource_type get_type() const override { return fsm_resource; }
+    resource_spec_interface* make_copy(velnor::memory_allocator_interface&) const override {
+        return new equal_to_all;
+    }
+    bool operator==(const resource_spec_interface&) const override { return true; }
+};
+
+bool same(const char* a, const char* b) { return std::string(a) == std::string(b); }
+
+// The keys compare as `full` says, and fail as it fails: a file_spec
+// refuses to be compared with a specification of another class.
+template <class Key, class Full>
+void expect_full_comparison(const Key& a, const Key& b, Full full) {
+    bool expected = false;
+    try {
+        expected = full();
+    } catch (const std::bad_cast&) {
+        EXPECT_THROW((void)(a == b), std::bad_cast) << a.get_language() << " / " << b.get_language();
+        return;
+    }
+    EXPECT_EQ(a == b, expected) << a.get_language() << a.get_id() << " / " << b.get_language() << b.get_id();
+}
+
+// Keys carry a fingerprint that rejects unequal keys before the full
+// comparison; every pair must still compare as the full rule says.
+TEST(SpecKeys, FingerprintsNeverOverruleTheFullComparison) {
+    velnor::new_delete_memory_allocator memory(false);
+    const file_spec stemmer("std", "stemmer");
+    const file_spec stemmer_again("std", "stemmer");
+    const file_spec joined("st", "dstemmer");
+    const file_spec sub("sub", "stemmer");
+    const file_spec bare("std", "stemmer", file_spec::no_language);
+    const empty_resource_spec missing;
+    const equal_to_all odd;
+    const resource_spec_interface* specs[] = {&stemmer, &stemmer_again, &joined, &sub, &bare, &missing, &odd};
+    const char* languages[] = {nullptr, "english", "englis"};
+    const char* directories[] = {nullptr, "custom"};
+    std::vector<std::unique_ptr<res_spec_pointer>> keys;
+    for (const resource_spec_interface* s : specs)
+        for (const char* l : languages)
+            for (const char* d : directories)
+                keys.emplace_back(new res_spec_pointer(s, &memory, l, d));
+    for (const auto& a : keys)
+        for (const auto& b : keys)
+            expect_full_comparison(*a, *b, [&] {
+                return a->get_spec() == nullptr || b->get_spec() == nullptr
+                           ? a->get_spec() == b->get_spec()
+                           : (*a->get_spec() == *b->get_spec() && same(a->get_language(), b->get_language()) &&
+                              same(a->get_id(), b->get_id()));
+            });
+
+    lexicon_spec simple_one{stemmer};
+    lexicon_spec simple_two{stemmer_again};
+    lexicon_spec simple_odd{odd};
+    lexicon_spec pair(lexicon_spec::composition, stemmer, sub);
+    lexicon_spec pair_again(lexicon_spec::composition, stemmer_again, sub);
+    lexicon_spec union_pair(lexicon_spec::simple_union, stemmer, sub);
+    lexicon_spec with_odd(lexicon_spec::composition, stemmer, odd);
+    lexicon_spec nested(lexicon_spec::composition, stemmer, sub);
+    nested.add(pair);
+    lexicon_spec flat(lexicon_spec::composition, stemmer, sub);
+    flat.add(stemmer);
+    flat.add(sub);
+    const lexicon_spec* lexicons[] = {&simple_one, &simple_two, &simple_odd, &pair,   &pair_again,
+                                      &union_pair, &with_odd,   &nested,     &flat};
+    std::vector<std::unique_ptr<lex_spec_pointer>> lex_keys;
+    for (const lexicon_spec* s : lexicons)
+        for (const char* l : languages)
+            for (bool tagged : {false, true})
+                for (unsigned long long configuration : {0ull, 7ull}) {
+                    lex_keys.emplace_back(new lex_spec_pointer(s, &memory, l, nullptr, tagged, configuration));
+                    lex_keys.emplace_back(
+                        new lex_spec_pointer(lex_spec_pointer::borrowed(), *s, l, "custom", tagged, configuration));
+                }
+    for (const auto& a : lex_keys)
+        for (const auto& b : lex_keys)
+            expect_full_comparison(*a, *b, [&] {
+                return *a->get_spec() == *b->get_spec() && same(a->get_language(), b->get_language()) &&
+                       same(a->get_id(), b->get_id()) && a->tagged() == b->tagged() &&
+                       a->deciding_configuration() == b->deciding_configuration();
+            });
+}
+
+}  // namespace velnor_fingerprints

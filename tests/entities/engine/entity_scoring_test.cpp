@@ -88,7 +88,7 @@ TEST_F(FinderEntities, CategoryWeightsPickTheHeaviestReading) {
     CVPQ_Entity* unknown = make.group_entity("Cy", "THING", 20);
     make.add_alternative(unknown, "PLACE");  // -3, below the floor of -1
     make.add_alternative(unknown, "PERSON");
-    CVPQ_Entity* single = make.group_entity("Dan", "PLACE", 30);  // not ambiguous: passed over
+    make.group_entity("Dan", "PLACE", 30);  // not ambiguous: passed over
     std::vector<CVPQ_Entity*> v = make.entities();
     PQ_Finder_Impl::apply_entity_weighting(v, categories);
     EXPECT_EQ(describe(v), (strings{"Ann/PERSON@0-3 m3 unkept [Ann/ORGANIZATION@0-3 m3]",

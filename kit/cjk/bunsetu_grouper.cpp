@@ -145,21 +145,33 @@ std::uint64_t answer_hash(const fsmindex& index, start_state_code code, const te
 }  // namespace
 
 const grouper_answers::answer* grouper_answers::find(const fsmindex& index, start_state_code code,
-                                                     const text& tags) const {
+                                                     const text& tags) {
     if (tags.length() > longest_kept)
         return nullptr;
+    if (s_resting > 0) {
+        --s_resting;
+        return nullptr;
+    }
+    if (++s_probes == round_length) {
+        if (s_hits < round_length / 16)
+            s_resting = rest_length;
+        s_probes = 0;
+        s_hits = 0;
+    }
     const auto i = s_answers.find(answer_hash(index, code, tags));
     if (i == s_answers.end())
         return nullptr;
     for (const answer& a : i->second)
-        if (a.index == &index && a.code == code && text(a.tags.data(), a.tags.size()) == tags)
+        if (a.index == &index && a.code == code && text(a.tags.data(), a.tags.size()) == tags) {
+            ++s_hits;
             return &a;
+        }
     return nullptr;
 }
 
 void grouper_answers::keep(const fsmindex& index, start_state_code code, const text& tags, bool answered,
                            const std::vector<character>& output) {
-    if (tags.length() > longest_kept)
+    if (tags.length() > longest_kept || s_resting > 0)
         return;
     if (s_count >= entry_limit) {
         s_answers.clear();

@@ -39,12 +39,17 @@ struct morph_info {
 // start state as well as the tags, so that its owner must live no longer
 // than the indexes it was asked about (the platform's pooled CJK lexicon
 // does: the pools go before the cache). Bounded: past its limits it
-// empties and fills again.
+// empties and fills again. Text whose tag strings outnumber the answers
+// kept (generated text, many distinct units) would pay for keeping them
+// for nothing: when a round of lookups finds few of its answers kept, the
+// answers rest (neither found nor kept) for a while.
 class grouper_answers {
 public:
     static constexpr std::size_t entry_limit = 4096;
     // Tag strings longer than this are not kept.
     static constexpr std::size_t longest_kept = 256;
+    static constexpr std::uint32_t round_length = 4096;
+    static constexpr std::uint32_t rest_length = 16 * round_length;
 
     // The kept answer for the tags: null when none is kept, else whether
     // there was an output and the output.
@@ -55,7 +60,8 @@ public:
         bool answered;
         std::vector<character> output;
     };
-    const answer* find(const fsmindex& index, start_state_code code, const text& tags) const;
+    // Counts the lookup towards its round.
+    const answer* find(const fsmindex& index, start_state_code code, const text& tags);
     void keep(const fsmindex& index, start_state_code code, const text& tags, bool answered,
               const std::vector<character>& output);
     std::size_t size() const { return s_count; }
@@ -64,6 +70,9 @@ private:
     // By hash; the rare collisions side by side.
     std::unordered_map<std::uint64_t, std::vector<answer>> s_answers;
     std::size_t s_count = 0;
+    std::uint32_t s_probes = 0;
+    std::uint32_t s_hits = 0;
+    std::uint32_t s_resting = 0;
 };
 
 class bunsetu_grouper {

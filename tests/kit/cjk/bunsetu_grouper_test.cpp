@@ -209,31 +209,59 @@ TEST(BunsetuGrouper, KeptAnswersMarkTheHeadsTheTransducerMarks) {
 
 // Kept answers are bounded: past their limit they start afresh, and every
 // unit is still headed as the transducer heads it.
+// Distinct units: the bits of a number spelt in two tags.
+std::vector<std::string> distinct_unit(unsigned long n) {
+    std::vector<std::string> unit;
+    for (; n; n /= 2)
+        unit.push_back(n % 2 ? "Case+G" : "Nn+G");
+    return unit;
+}
+
 TEST(BunsetuGrouper, KeptAnswersStartAfreshPastTheirLimit) {
     transducer heads(cjk_test::marking_transducer({{{"Nn+G", "Case+G"}, {"*", ""}}}, tags));
     velnor::grouper_answers answers;
     bunsetu_grouper kept(*heads.lexicon, "tagger");
     kept.use_answers(&answers);
     bunsetu_grouper plain(*heads.lexicon, "tagger");
-    // Distinct units: the bits of a number spelt in two tags.
-    auto unit_of = [](unsigned long n) {
-        std::vector<std::string> unit;
-        for (; n; n /= 2)
-            unit.push_back(n % 2 ? "Case+G" : "Nn+G");
-        return unit;
-    };
     const std::vector<std::string> known = {"Nn+G", "Case+G"};
     const std::vector<int> known_heads = heads_of(plain, known);
     std::size_t most = 0;
     for (unsigned long n = 1; n < velnor::grouper_answers::entry_limit + 100; ++n) {
-        const std::vector<std::string> unit = unit_of(n);
+        const std::vector<std::string> unit = distinct_unit(n);
         ASSERT_EQ(heads_of(kept, unit), heads_of(plain, unit)) << n;
+        // A unit that comes again between the new ones keeps the answers
+        // worth keeping.
+        ASSERT_EQ(heads_of(kept, known), known_heads) << n;
         most = std::max(most, answers.size());
     }
     EXPECT_LE(most, velnor::grouper_answers::entry_limit);
     EXPECT_LT(answers.size(), velnor::grouper_answers::entry_limit);
     EXPECT_EQ(heads_of(kept, known), known_heads);
     EXPECT_EQ(heads_of(kept, known), known_heads);
+}
+
+// Units that do not come again: after a round that finds few of its
+// answers kept, nothing more is kept until the rest is over; the heads stay
+// those of the transducer throughout.
+TEST(BunsetuGrouper, KeptAnswersRestWhereFewComeAgain) {
+    using velnor::grouper_answers;
+    transducer heads(cjk_test::marking_transducer({{{"Nn+G", "Case+G"}, {"*", ""}}}, tags));
+    grouper_answers answers;
+    bunsetu_grouper kept(*heads.lexicon, "tagger");
+    kept.use_answers(&answers);
+    bunsetu_grouper plain(*heads.lexicon, "tagger");
+    unsigned long n = 1;
+    for (; n <= grouper_answers::round_length; ++n)
+        ASSERT_EQ(heads_of(kept, distinct_unit(n)), heads_of(plain, distinct_unit(n))) << n;
+    const std::size_t after_round = answers.size();
+    for (; n <= grouper_answers::round_length + 100; ++n)
+        ASSERT_EQ(heads_of(kept, distinct_unit(n)), heads_of(plain, distinct_unit(n))) << n;
+    EXPECT_EQ(answers.size(), after_round);
+    const std::vector<std::string> known = {"Nn+G", "Case+G"};
+    const std::vector<int> known_heads = heads_of(plain, known);
+    for (std::uint32_t i = 0; i < grouper_answers::rest_length; ++i)
+        ASSERT_EQ(heads_of(kept, known), known_heads) << i;
+    EXPECT_EQ(answers.size(), after_round + 1);
 }
 
 // A head transducer over a unit too long for the walk: the unit is taken as

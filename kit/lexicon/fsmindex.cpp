@@ -235,6 +235,16 @@ struct converter {
 
 }  // namespace
 
+void fsmindex::check_function_table() const {
+    const unsigned char* ftable = checked_location(host_word(s_header + 62), 1,
+                                                   "the start-state function table lies outside the table block");
+    checked_location(host_word(s_header + 62), 1ull + ftable[0],
+                     "the start-state function table lies outside the table block");
+    for (unsigned c = 1; c <= ftable[0]; ++c)
+        if (ftable[c] != 255 && ftable[c] >= s_header[47])
+            mangled("a start-state index lies beyond the start-state blocks");
+}
+
 void fsmindex::convert_table_block() {
     converter cv{s_table, s_converted, little_endian()};
     auto conv = [&](const unsigned char* p, unsigned width) {
@@ -260,13 +270,7 @@ void fsmindex::convert_table_block() {
         conv(b + 8, 4);
         conv(b + 24, 4);
     }
-    const unsigned char* ftable = checked_location(host_word(s_header + 62), 1,
-                                                   "the start-state function table lies outside the table block");
-    checked_location(host_word(s_header + 62), 1ull + ftable[0],
-                     "the start-state function table lies outside the table block");
-    for (unsigned c = 1; c <= ftable[0]; ++c)
-        if (ftable[c] != 255 && ftable[c] >= blocks)
-            mangled("a start-state index lies beyond the start-state blocks");
+    check_function_table();
 
     // Dictionary-code table: count word just before the location.
     std::uint16_t dict = host_word(s_header + 56);
@@ -419,6 +423,7 @@ void fsmindex::read_index(byte_stream_interface& stream) {
                                               "a charset code table lies outside the table block");
     }
     build_code_pages();
+    check_function_table();
     survey_machine();
     make_arc_tables();
 

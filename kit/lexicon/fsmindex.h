@@ -375,6 +375,9 @@ private:
                     const char* short_message);
     void convert_header();
     void convert_table_block();
+    // The start-state function table lies in the table block, and each of
+    // its entries names a start-state block or none.
+    void check_function_table() const;
     void check_header();
     const unsigned char* checked_location(std::uint32_t location, std::uint64_t bytes, const char* what) const;
     void check_string_id(std::uint16_t id) const;

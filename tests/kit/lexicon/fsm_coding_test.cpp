@@ -283,6 +283,28 @@ TEST(FsmCodingPages, ZeroBytesInsideACodedWord) {
     }
 }
 
+// The start-state function table is checked before the tables after it are
+// put in host order, and one of them can change its count. Here the table
+// is moved onto the second byte of the last character code, which the
+// file holds as 54 00: the count reads 0 until the code is put in host
+// order, and then 0x54, which runs past the table block's end.
+TEST(FsmCodingPages, AFunctionTableChangedAfterItsCheckIsRefused) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved);
+        fsm_image img = write_fsm_image("special *TAGSEP* EOS\nalphabet ab\nchar \xC4\x80=0x54\n");
+        const std::size_t second_byte = img.at("charset-codes.1") + 1;
+        if (moved) {
+            ASSERT_EQ(img.bytes[second_byte - 1], 0x54);
+            ASSERT_EQ(img.bytes[second_byte], 0x00);
+            img.put16(62, img.location_of(second_byte));
+        }
+        const std::string failure = lexicon_test::message_of([&] { load_index(img); });
+        EXPECT_EQ(failure, moved ? "Damaged finite-state index \"test.fsm\": the start-state function table lies "
+                                   "outside the table block"
+                                 : "no failure");
+    }
+}
+
 // The charset blocks are checked one by one while the table block is put in
 // host order; turning a later block's code table around can still change
 // an earlier block that was already checked (here the second block's table

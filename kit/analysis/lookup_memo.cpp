@@ -26,6 +26,35 @@ static_assert(sizeof(lookup_memo::entry) % sizeof(character) == 0, "whole charac
 
 unsigned long key_units(unsigned long length) { return (length + characters_per_unit - 1) / characters_per_unit; }
 
+// Both memos keep open-addressed slots: a key's hash in the high half, the
+// 1-based place of its entry in the low half, 0 for a free slot.
+const std::uint64_t hash_half = 0xFFFFFFFF00000000ull;
+
+void place_in_slots(std::vector<std::uint64_t>& slots, std::uint64_t h, unsigned long at) {
+    const unsigned long mask = slots.size() - 1;
+    unsigned long i = static_cast<unsigned long>(h) & mask;
+    while (slots[i] != 0)
+        i = (i + 1) & mask;
+    slots[i] = (h & hash_half) | static_cast<std::uint32_t>(at + 1);
+}
+
+// The entry `entry_at` gives for the first place whose slot carries the
+// hash and whose key it finds equal; null at the first free slot.
+template <class EntryAt>
+auto find_in_slots(const std::vector<std::uint64_t>& slots, std::uint64_t h, EntryAt entry_at) -> decltype(entry_at(0u)) {
+    const unsigned long mask = slots.size() - 1;
+    const std::uint64_t high = h & hash_half;
+    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots[i];
+        if (slot == 0)
+            return nullptr;
+        if ((slot & hash_half) != high)
+            continue;
+        if (const auto e = entry_at(static_cast<std::uint32_t>(slot) - 1))
+            return e;
+    }
+}
+
 }  // namespace
 
 lookup_memo::lookup_memo(unsigned long entry_limit)
@@ -48,19 +77,12 @@ std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
 }
 
 const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long length, std::uint64_t h) const {
-    const unsigned long mask = s_slots.size() - 1;
-    const std::uint64_t high = h & 0xFFFFFFFF00000000ull;
-    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = s_slots[i];
-        if (slot == 0)
-            return nullptr;
-        if ((slot & 0xFFFFFFFF00000000ull) != high)
-            continue;
-        const entry* e = s_entries.data() + (static_cast<std::uint32_t>(slot) - 1);
-        if (e->key_length == length &&
-            (length == 0 || std::memcmp(key, e + 1, length * sizeof(character)) == 0))
-            return e;
-    }
+    return find_in_slots(s_slots, h, [&](std::uint32_t at) -> const entry* {
+        const entry* e = s_entries.data() + at;
+        return e->key_length == length && (length == 0 || std::memcmp(key, e + 1, length * sizeof(character)) == 0)
+                   ? e
+                   : nullptr;
+    });
 }
 
 void lookup_memo::make_room(unsigned long key_length) {
@@ -87,13 +109,7 @@ const lookup_memo::entry& lookup_memo::insert(const character* key, unsigned lon
     return s_entries[at];
 }
 
-void lookup_memo::place(std::uint64_t h, unsigned long at) {
-    const unsigned long mask = s_slots.size() - 1;
-    unsigned long i = static_cast<unsigned long>(h) & mask;
-    while (s_slots[i] != 0)
-        i = (i + 1) & mask;
-    s_slots[i] = slot_of(h, at);
-}
+void lookup_memo::place(std::uint64_t h, unsigned long at) { place_in_slots(s_slots, h, at); }
 
 void lookup_memo::grow_slots() {
     std::vector<std::uint64_t> doubled(2 * s_slots.size(), 0u);
@@ -150,28 +166,17 @@ kept_lookups* kept_lookups::of(lexicon& l) {
 }
 
 const character* kept_lookups::find(const text& word, std::uint64_t h) const {
-    const unsigned long mask = s_slots.size() - 1;
-    const std::uint64_t high = h & 0xFFFFFFFF00000000ull;
     const unsigned long n = word.length();
-    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = s_slots[i];
-        if (slot == 0)
-            return nullptr;
-        if ((slot & 0xFFFFFFFF00000000ull) != high)
-            continue;
-        const character* r = s_store.data() + (static_cast<std::uint32_t>(slot) - 1);
-        if (r[2].code() == n && (n == 0 || std::memcmp(r + record_head, word.characters(), n * sizeof(character)) == 0))
-            return r;
-    }
+    return find_in_slots(s_slots, h, [&](std::uint32_t at) -> const character* {
+        const character* r = s_store.data() + at;
+        return r[2].code() == n &&
+                       (n == 0 || std::memcmp(r + record_head, word.characters(), n * sizeof(character)) == 0)
+                   ? r
+                   : nullptr;
+    });
 }
 
-void kept_lookups::place(std::uint64_t h, unsigned long at) {
-    const unsigned long mask = s_slots.size() - 1;
-    unsigned long i = static_cast<unsigned long>(h) & mask;
-    while (s_slots[i] != 0)
-        i = (i + 1) & mask;
-    s_slots[i] = (h & 0xFFFFFFFF00000000ull) | static_cast<std::uint32_t>(at + 1);
-}
+void kept_lookups::place(std::uint64_t h, unsigned long at) { place_in_slots(s_slots, h, at); }
 
 void kept_lookups::clear() {
     std::fill(s_slots.begin(), s_slots.end(), 0);

@@ -74,10 +74,6 @@ private:
     void place(std::uint64_t h, unsigned long at);
     // Doubles the slots, placing every entry again.
     void grow_slots();
-    static std::uint64_t slot_of(std::uint64_t h, unsigned long at) {
-        return (h & 0xFFFFFFFF00000000ull) | static_cast<std::uint32_t>(at + 1);
-    }
-
     unsigned long s_entry_limit;
     unsigned long s_character_limit;
     unsigned long s_result_limit;

@@ -506,13 +506,11 @@ void language_id_generator_implementation::serve(unsigned long from, unsigned lo
     unsigned int* __restrict to = offsets;
     // The sum taken to 32 bits, as the offsets are: the base's low bits do.
     const unsigned int base = static_cast<unsigned int>(s_offset_base);
+    // In whole eights first, so that the compiler adds several at once.
+    const unsigned long whole = count & ~7ul;
     unsigned long i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (; i < whole; ++i)
         to[i] = converted[i] + base;
-        to[i + 1] = converted[i + 1] + base;
-        to[i + 2] = converted[i + 2] + base;
-        to[i + 3] = converted[i + 3] + base;
-    }
     for (; i < count; ++i)
         to[i] = converted[i] + base;
 }

@@ -65,6 +65,23 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
             ++i;
             continue;
         }
+        // Three bytes below U+AC00 (kana, the common ideographs): nothing
+        // for the normalisation to change, and no cut or ill-formed bytes.
+        if (i >= 0 && b >= 0xE1 && b <= 0xEA && i + 2 < n) {
+            const unsigned char t1 = bytes[i + 1];
+            const unsigned char t2 = bytes[i + 2];
+            if (t1 >= 0x80 && t1 <= 0xBF && t2 >= 0x80 && t2 <= 0xBF) {
+                const uint32_t value = (static_cast<uint32_t>(b & 0x0F) << 12) |
+                                       (static_cast<uint32_t>(t1 & 0x3F) << 6) | (t2 & 0x3Fu);
+                if (value < 0xAC00) {
+                    out[w] = character(value);
+                    if (offsets) offsets[w] = static_cast<unsigned int>(static_cast<long>(s_consumed) + i);
+                    ++w;
+                    i += 3;
+                    continue;
+                }
+            }
+        }
         unsigned char low = 0, high = 0;
         int length = utf8_sequence_length(b, low, high);
         if (length == 0) {

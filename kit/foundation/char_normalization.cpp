@@ -72,7 +72,7 @@ unsigned long process_katakana::normalize_halfwidth_katakana(character* text, un
                                                              unsigned int* offsets) {
     // Up to the first half-width katakana nothing moves: most texts have none.
     unsigned long w = 0;
-    while (w < count && (text[w].code() < halfwidth_first || text[w].code() > halfwidth_last)) ++w;
+    while (w < count && text[w].code() - halfwidth_first > halfwidth_last - halfwidth_first) ++w;
     for (unsigned long r = w; r < count; ++r) {
         uint32_t c = text[r].code();
         // The offset of a written character is that of its first input

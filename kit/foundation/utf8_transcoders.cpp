@@ -49,14 +49,42 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
 
     unsigned long w = 0;
     s_pending_count = 0;
+    // Whether a character came the general way: only that way can give
+    // the half-width katakana that the last step folds.
+    bool general = false;
     auto put = [&](character c, long first_byte) {
+        general = true;
         unsigned long written = s_normalization.normalize(c, out + w);
         for (unsigned long k = 0; k < written; ++k, ++w)
             if (offsets)
                 offsets[w] = static_cast<unsigned int>(static_cast<long>(s_consumed) + first_byte);
     };
+    const unsigned int consumed = static_cast<unsigned int>(s_consumed);
 
     while (i < n) {
+        // Straight from this call's bytes, the common characters: ASCII, and
+        // three bytes below U+AC00 (kana, the common ideographs), which the
+        // normalisation leaves as they are; anything else the general way.
+        for (; i >= 0 && i < n; ++w) {
+            const unsigned char b = bytes[i];
+            if (b < 0x80) {
+                out[w] = character(b);
+                if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
+                ++i;
+                continue;
+            }
+            if (b < 0xE1 || b > 0xEA || i + 2 >= n) break;
+            const unsigned char t1 = bytes[i + 1];
+            const unsigned char t2 = bytes[i + 2];
+            if (t1 < 0x80 || t1 > 0xBF || t2 < 0x80 || t2 > 0xBF) break;
+            const uint32_t value = (static_cast<uint32_t>(b & 0x0F) << 12) |
+                                   (static_cast<uint32_t>(t1 & 0x3F) << 6) | (t2 & 0x3Fu);
+            if (value >= 0xAC00) break;
+            out[w] = character(value);
+            if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
+            i += 3;
+        }
+        if (i >= n) break;
         unsigned char b = at(i);
         if (b < 0x80) {
             out[w] = character(b);
@@ -64,23 +92,6 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
             ++w;
             ++i;
             continue;
-        }
-        // Three bytes below U+AC00 (kana, the common ideographs): nothing
-        // for the normalisation to change, and no cut or ill-formed bytes.
-        if (i >= 0 && b >= 0xE1 && b <= 0xEA && i + 2 < n) {
-            const unsigned char t1 = bytes[i + 1];
-            const unsigned char t2 = bytes[i + 2];
-            if (t1 >= 0x80 && t1 <= 0xBF && t2 >= 0x80 && t2 <= 0xBF) {
-                const uint32_t value = (static_cast<uint32_t>(b & 0x0F) << 12) |
-                                       (static_cast<uint32_t>(t1 & 0x3F) << 6) | (t2 & 0x3Fu);
-                if (value < 0xAC00) {
-                    out[w] = character(value);
-                    if (offsets) offsets[w] = static_cast<unsigned int>(static_cast<long>(s_consumed) + i);
-                    ++w;
-                    i += 3;
-                    continue;
-                }
-            }
         }
         unsigned char low = 0, high = 0;
         int length = utf8_sequence_length(b, low, high);
@@ -117,7 +128,7 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
         i += length;
     }
     s_consumed += byte_count;
-    return process_katakana::normalize_halfwidth_katakana(out, w, offsets);
+    return general ? process_katakana::normalize_halfwidth_katakana(out, w, offsets) : w;
 }
 
 unsigned long unicode_to_utf8::byte_string_size(const text& t) { return 4 * t.length() + 3; }

@@ -10,6 +10,37 @@ namespace {
 
 constexpr uint32_t replacement = 0xFFFD;
 
+constexpr unsigned long uncommon = ~0ul;
+
+// The characters of bytes that hold only ASCII and three-byte characters
+// below U+AC00 (kana, the common ideographs), none cut: what the general
+// reading makes of them, as the normalisation leaves them as they are and
+// none is a half-width katakana. `uncommon` as soon as another byte comes.
+unsigned long convert_common(const unsigned char* bytes, unsigned long n, character* out, unsigned int* offsets,
+                             unsigned int consumed) {
+    unsigned long w = 0;
+    for (unsigned long i = 0; i < n; ++w) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            out[w] = character(b);
+            if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
+            ++i;
+            continue;
+        }
+        if (b < 0xE1 || b > 0xEA || n - i < 3) return uncommon;
+        const unsigned char t1 = bytes[i + 1];
+        const unsigned char t2 = bytes[i + 2];
+        if (t1 < 0x80 || t1 > 0xBF || t2 < 0x80 || t2 > 0xBF) return uncommon;
+        const uint32_t value = (static_cast<uint32_t>(b & 0x0F) << 12) | (static_cast<uint32_t>(t1 & 0x3F) << 6) |
+                               (t2 & 0x3Fu);
+        if (value >= 0xAC00) return uncommon;
+        out[w] = character(value);
+        if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
+        i += 3;
+    }
+    return w;
+}
+
 }  // namespace
 
 utf8_to_unicode::utf8_to_unicode() = default;
@@ -33,6 +64,17 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
 unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
                                                    unsigned long byte_count, character* out,
                                                    unsigned int* offsets, bool) {
+    // Most calls (short words, whole blocks of common text) need nothing
+    // of the general reading below; a byte-order mark is not common.
+    if (s_pending_count == 0) {
+        const unsigned long w =
+            convert_common(bytes, byte_count, out, offsets, static_cast<unsigned int>(s_consumed));
+        if (w != uncommon) {
+            s_mark_possible = false;
+            s_consumed += byte_count;
+            return w;
+        }
+    }
     // Index i < 0 reads the pending bytes, as if they stood just before
     // this call's first byte.
     const long pending = static_cast<long>(s_pending_count);

@@ -12,31 +12,36 @@ constexpr uint32_t replacement = 0xFFFD;
 
 constexpr unsigned long uncommon = ~0ul;
 
-// The characters of bytes that hold only ASCII and three-byte characters
-// below U+AC00 (kana, the common ideographs), none cut: what the general
-// reading makes of them, as the normalisation leaves them as they are and
-// none is a half-width katakana. `uncommon` as soon as another byte comes.
+// The length of the common character at bytes[i] (of n), with its value:
+// ASCII, or three well-formed bytes below U+AC00 (kana, the common
+// ideographs), which the normalisation leaves as they are and none of
+// which is a half-width katakana; 0 for any other.
+inline unsigned common_character(const unsigned char* bytes, unsigned long i, unsigned long n, uint32_t& value) {
+    const unsigned char b = bytes[i];
+    if (b < 0x80) {
+        value = b;
+        return 1;
+    }
+    if (b < 0xE1 || b > 0xEA || n - i < 3) return 0;
+    const unsigned char t1 = bytes[i + 1];
+    const unsigned char t2 = bytes[i + 2];
+    if (t1 < 0x80 || t1 > 0xBF || t2 < 0x80 || t2 > 0xBF) return 0;
+    value = (static_cast<uint32_t>(b & 0x0F) << 12) | (static_cast<uint32_t>(t1 & 0x3F) << 6) | (t2 & 0x3Fu);
+    return value < 0xAC00 ? 3 : 0;
+}
+
+// The characters of bytes made of common characters only, as the general
+// reading makes them; `uncommon` as soon as another comes.
 unsigned long convert_common(const unsigned char* bytes, unsigned long n, character* out, unsigned int* offsets,
                              unsigned int consumed) {
     unsigned long w = 0;
     for (unsigned long i = 0; i < n; ++w) {
-        const unsigned char b = bytes[i];
-        if (b < 0x80) {
-            out[w] = character(b);
-            if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
-            ++i;
-            continue;
-        }
-        if (b < 0xE1 || b > 0xEA || n - i < 3) return uncommon;
-        const unsigned char t1 = bytes[i + 1];
-        const unsigned char t2 = bytes[i + 2];
-        if (t1 < 0x80 || t1 > 0xBF || t2 < 0x80 || t2 > 0xBF) return uncommon;
-        const uint32_t value = (static_cast<uint32_t>(b & 0x0F) << 12) | (static_cast<uint32_t>(t1 & 0x3F) << 6) |
-                               (t2 & 0x3Fu);
-        if (value >= 0xAC00) return uncommon;
+        uint32_t value;
+        const unsigned length = common_character(bytes, i, n, value);
+        if (length == 0) return uncommon;
         out[w] = character(value);
         if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
-        i += 3;
+        i += length;
     }
     return w;
 }
@@ -104,27 +109,16 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
     const unsigned int consumed = static_cast<unsigned int>(s_consumed);
 
     while (i < n) {
-        // Straight from this call's bytes, the common characters: ASCII, and
-        // three bytes below U+AC00 (kana, the common ideographs), which the
-        // normalisation leaves as they are; anything else the general way.
+        // Straight from this call's bytes, the common characters; anything
+        // else the general way.
         for (; i >= 0 && i < n; ++w) {
-            const unsigned char b = bytes[i];
-            if (b < 0x80) {
-                out[w] = character(b);
-                if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
-                ++i;
-                continue;
-            }
-            if (b < 0xE1 || b > 0xEA || i + 2 >= n) break;
-            const unsigned char t1 = bytes[i + 1];
-            const unsigned char t2 = bytes[i + 2];
-            if (t1 < 0x80 || t1 > 0xBF || t2 < 0x80 || t2 > 0xBF) break;
-            const uint32_t value = (static_cast<uint32_t>(b & 0x0F) << 12) |
-                                   (static_cast<uint32_t>(t1 & 0x3F) << 6) | (t2 & 0x3Fu);
-            if (value >= 0xAC00) break;
+            uint32_t value;
+            const unsigned length = common_character(bytes, static_cast<unsigned long>(i),
+                                                     static_cast<unsigned long>(n), value);
+            if (length == 0) break;
             out[w] = character(value);
             if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
-            i += 3;
+            i += length;
         }
         if (i >= n) break;
         unsigned char b = at(i);

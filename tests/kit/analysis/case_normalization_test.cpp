@@ -151,6 +151,24 @@ TEST_F(CaseNormalization, LongSentencesGrowTheCopyTable) {
     EXPECT_EQ(last->number(), 1499);
 }
 
+// The same through the general way: an alternative at the start keeps the
+// sentence from being a single chain.
+TEST_F(CaseNormalization, LongLatticeSentencesGrowTheCopyTable) {
+    std::vector<term_row> rows;
+    for (unsigned long i = 0; i < 1500; ++i)
+        rows.push_back({"w", 2 * i, 2 * i + 1, 2});
+    segmentation_double terms(r.platform(), rows);
+    terms.add_alternative(0, {"w w", 0, 3, 2}, 2);
+    document_analysis_double analysis(r.platform(), terms, {{0, rows.size()}});
+    velnor::case_normalization stage(r.configuration(), analysis, nullptr);
+    EXPECT_EQ(stage.term_number_limit(), 1501u);
+    const velnor::term* last = stage.first_term(analysis.sentence_at(0));
+    while (last->next())
+        last = last->next();
+    EXPECT_EQ(last->corresponding_term(), terms.row(1499));
+    EXPECT_EQ(last->number(), 1500);
+}
+
 TEST_F(CaseNormalization, EmptySentencesAreRefused) {
     segmentation_double terms(r.platform(), rows_of("One. Two."));
     document_analysis_double analysis(r.platform(), terms, {{0, 2}, {2, 2}});

@@ -125,13 +125,64 @@ term* case_normalization_implementation::copy_of(const term* source) {
     return copy;
 }
 
+namespace {
+
+// Whether the sentence's terms form a single chain: no term has an
+// alternative inside the sentence.
+bool is_chain(const term* first, const term* end) {
+    for (const term* t = first; t && t != end; t = t->next())
+        if (t->alternative() && t->alternative() != end)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void case_normalization_implementation::expand_for_region(term& copy, bool heading, bool query) {
+    if (heading) {
+        if (first_is(copy, upper))
+            expand_uppercase_term(copy);
+    } else if (query) {
+        if (first_is(copy, lower))
+            expand_lowercase_term(copy);
+    }
+}
+
 void case_normalization_implementation::normalize_sentence(const sentence& s, bool no_case) {
-    s_queue.clear();
-    term* first = copy_of(s.first_token());
-    s_first_terms[s.number()] = first;
     const term* const end = s.end_token();
     const bool heading = !no_case && s.heading();
     const bool query = !no_case && !heading && s.query();
+    const bool start_variants = !no_case && !s.heading() && !s.query();
+    if (is_chain(s.first_token(), end)) {
+        // Most sentences: copied term after term, in the order (and so with
+        // the numbers) the general way below gives, without its table of
+        // copies, and walked straight through for the start variants.
+        term* first = allocate_new_term(s.first_token()->name(), *s.first_token());
+        s_first_terms[s.number()] = first;
+        term* copy = first;
+        for (const term* source = s.first_token();;) {
+            const term* next = source->next();
+            term* next_copy = nullptr;
+            if (next && next != end) {
+                next_copy = allocate_new_term(next->name(), *next);
+                copy->set_next(next_copy);
+            }
+            expand_for_region(*copy, heading, query);
+            if (!next_copy)
+                break;
+            source = next;
+            copy = next_copy;
+        }
+        if (start_variants) {
+            bool walked = false, after_punct = false;
+            for (term* t = first; t; t = next_term(t))
+                sentence_start_step(*t, walked, after_punct);
+        }
+        return;
+    }
+    s_queue.clear();
+    term* first = copy_of(s.first_token());
+    s_first_terms[s.number()] = first;
     for (std::size_t head = 0; head < s_queue.size(); ++head) {
         const term* source = s_queue[head].first;
         term* copy = s_queue[head].second;
@@ -141,19 +192,28 @@ void case_normalization_implementation::normalize_sentence(const sentence& s, bo
         const term* alternative = source->alternative();
         if (alternative && alternative != end)
             copy->set_alternative(copy_of(alternative));
-        if (heading) {
-            if (first_is(*copy, upper))
-                expand_uppercase_term(*copy);
-        } else if (query) {
-            if (first_is(*copy, lower))
-                expand_lowercase_term(*copy);
-        }
+        expand_for_region(*copy, heading, query);
     }
-    if (!no_case && !s.heading() && !s.query())
+    if (start_variants)
         add_sentence_start_variants(first);
     // Every term copied for this sentence stands in the queue.
     for (const std::pair<const term*, term*>& copied : s_queue)
         s_copies[static_cast<unsigned long>(copied.first->number())] = nullptr;
+}
+
+// One term of the sentence-start walk, reached for the first time.
+inline void case_normalization_implementation::sentence_start_step(term& t, bool& walked, bool& after_punct) {
+    const bool after_opening = !walked || after_punct;
+    walked = true;
+    if (is_new_sentence_punct(t)) {
+        after_punct = true;
+    } else if (after_opening && is_apostrophe_s(t)) {
+        after_punct = true;
+    } else {
+        if (first_is(t, upper) && after_opening)
+            expand_uppercase_term(t);
+        after_punct = false;
+    }
 }
 
 void case_normalization_implementation::add_sentence_start_variants(term* first) {
@@ -193,17 +253,7 @@ void case_normalization_implementation::add_sentence_start_variants(term* first)
             }
             if (t->alternative())
                 s_pending.push_back(const_cast<term*>(t->alternative()));
-            const bool after_opening = !walked || after_punct;
-            walked = true;
-            if (is_new_sentence_punct(*t)) {
-                after_punct = true;
-            } else if (after_opening && is_apostrophe_s(*t)) {
-                after_punct = true;
-            } else {
-                if (first_is(*t, upper) && after_opening)
-                    expand_uppercase_term(*t);
-                after_punct = false;
-            }
+            sentence_start_step(*t, walked, after_punct);
             t = next_term(t);
         }
         if (s_pending.empty())

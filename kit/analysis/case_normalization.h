@@ -36,6 +36,9 @@ private:
     void normalize_sentence(const sentence& s, bool no_case);
     term* copy_of(const term* source);
     void add_sentence_start_variants(term* first);
+    void sentence_start_step(term& t, bool& walked, bool& after_punct);
+    // The heading's or the query's variants of a copy.
+    void expand_for_region(term& copy, bool heading, bool query);
     void expand_uppercase_term(term& t);
     void expand_lowercase_term(term& t);
     // A new variant of source, placed as t's first alternative.

@@ -114,8 +114,7 @@ document_analysis_implementation::document_analysis_implementation(
       s_first_sentence(nullptr),
       s_first_language_config(nullptr),
       s_ending_config(nullptr),
-      s_ending_first(),
-      s_ending_beyond_ascii(false) {
+      s_ending_first() {
     reserve_first_block(s_walk_terms);
     reserve_first_block(s_made);
     reserve_first_block(s_words);
@@ -338,19 +337,18 @@ bool document_analysis_implementation::is_sentence_ending_punct_in_list(
     const analysis_config::text_set& list = configuration.sentence_ending_punct();
     if (s_ending_config != &configuration) {
         s_ending_config = &configuration;
-        s_ending_beyond_ascii = false;
-        for (unsigned char& f : s_ending_first)
-            f = 0;
+        for (std::uint64_t& bits : s_ending_first)
+            bits = 0;
         for (analysis_config::text_set::const_iterator e = list.begin(); e != list.end(); ++e) {
-            if (e->length() == 0 || e->characters()[0].code() >= 128)
-                s_ending_beyond_ascii = true;
-            else
-                s_ending_first[e->characters()[0].code()] = 1;
+            // An empty entry matches only an empty name, which is always looked up.
+            if (e->length() == 0)
+                continue;
+            const std::uint32_t c = e->characters()[0].code();
+            s_ending_first[(c >> 6) & 15] |= std::uint64_t(1) << (c & 63);
         }
     }
     const text& name = t.name();
-    if (name.length() > 0 && name.characters()[0].code() < 128 && !s_ending_first[name.characters()[0].code()] &&
-        !s_ending_beyond_ascii)
+    if (name.length() > 0 && !may_start_ending(name.characters()[0].code()))
         return false;
     return in_list(list, name);
 }

@@ -21,6 +21,7 @@
 #include "kit/platform/analysis_config.h"
 #include "kit/platform/platform.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace velnor {
@@ -129,12 +130,15 @@ private:
     // entry of the list starts with.
     bool is_sentence_ending_punct(const term& t, const analysis_language_config& configuration) {
         const text& name = t.name();
-        if (s_ending_config == &configuration && !s_ending_beyond_ascii && name.length() > 0 &&
-            name.characters()[0].code() < 128 && !s_ending_first[name.characters()[0].code()])
+        if (s_ending_config == &configuration && name.length() > 0 &&
+            !may_start_ending(name.characters()[0].code()))
             return false;
         return is_sentence_ending_punct_in_list(t, configuration);
     }
     bool is_sentence_ending_punct_in_list(const term& t, const analysis_language_config& configuration);
+    // Whether an entry of s_ending_config's list may start with c: the
+    // bit of c's low ten bits is set.
+    bool may_start_ending(std::uint32_t c) const { return (s_ending_first[(c >> 6) & 15] >> (c & 63)) & 1; }
     term_info& info(const term* t) { return s_term_info[static_cast<unsigned long>(t->number())]; }
 
     const resource_configuration_interface& s_configuration;
@@ -174,12 +178,12 @@ private:
     // The first language setting's configuration, fetched once: every walk
     // over the terms restarts with it.
     const analysis_language_config* s_first_language_config;
-    // The first characters (below 128) of the sentence-ending punctuation
-    // of s_ending_config, and whether one of them is 128 or above: a term
-    // starting with another character cannot be in the list.
+    // The first characters of the sentence-ending punctuation of
+    // s_ending_config, a bit for the low ten bits of each: a term whose
+    // first character's bit is clear cannot be in the list, whatever its
+    // script. (Small: the object is made for every segment.)
     const analysis_language_config* s_ending_config;
-    unsigned char s_ending_first[128];
-    bool s_ending_beyond_ascii;
+    std::uint64_t s_ending_first[16];
     // Working lists, kept from one use to the next.
     stage_vector<const term*> s_walk_terms;
     stage_vector<sentence*> s_made;

@@ -147,7 +147,13 @@ void bstream_unicode_buffer::get_offsets(Vector& out, unsigned long n) {
     // When the offsets run out, the entries left are not written.
     const unsigned long k = n < waiting ? n : waiting;
     const unsigned int* from = s_offsets.get() + s_head;
-    for (unsigned long i = 0; i < k; ++i) out[i] = from[i];
+    // Through a plain pointer and in whole eights first, so that the
+    // compiler widens several offsets at once.
+    auto* to = &out[0];
+    const unsigned long whole = k & ~7ul;
+    unsigned long i = 0;
+    for (; i < whole; ++i) to[i] = from[i];
+    for (; i < k; ++i) to[i] = from[i];
     s_head += k;
     out[k] = s_head < s_offsets_size ? s_offsets[s_head] : offset_after_last();
 }

@@ -70,8 +70,10 @@ bool takes_sound_mark(uint32_t c) {
 
 unsigned long process_katakana::normalize_halfwidth_katakana(character* text, unsigned long count,
                                                              unsigned int* offsets) {
+    // Up to the first half-width katakana nothing moves: most texts have none.
     unsigned long w = 0;
-    for (unsigned long r = 0; r < count; ++r) {
+    while (w < count && text[w].code() - halfwidth_first > halfwidth_last - halfwidth_first) ++w;
+    for (unsigned long r = w; r < count; ++r) {
         uint32_t c = text[r].code();
         // The offset of a written character is that of its first input
         // character; moving it along keeps the two arrays aligned.

@@ -695,6 +695,18 @@ private:
     unsigned long s_by;
 };
 
+// Eights of bytes below 0x80 (a block's at most) as characters with their
+// offsets, counted from `first`: a loop the compiler widens several bytes
+// at a time in.
+void widen_ascii(const unsigned char* __restrict in, unsigned long eights, character* __restrict out,
+                 unsigned int* __restrict at, unsigned int first) {
+    const unsigned int count = static_cast<unsigned int>(8 * eights);
+    for (unsigned int q = 0; q < count; ++q) {
+        out[q] = character(in[q]);
+        at[q] = first + q;
+    }
+}
+
 }  // namespace
 
 unsigned long legacy_to_unicode::convert_utf8_by_table(const unsigned char* input, unsigned long n,
@@ -720,17 +732,17 @@ unsigned long legacy_to_unicode::convert_utf8_by_table(const unsigned char* inpu
         const unsigned long stop = i + std::min(space, n - i);
         unsigned long j = i;
         if (at && ascii_end == 0x80) {
-            // Eight bytes at a time while none has its high bit set.
-            for (; j + 8 <= stop; j += 8, k += 8) {
+            // Eight bytes at a time while none has its high bit set: the
+            // run is measured first, then converted in one go.
+            unsigned long e = j;
+            for (; e + 8 <= stop; e += 8) {
                 uint64_t eight;
-                std::memcpy(&eight, input + j, 8);
+                std::memcpy(&eight, input + e, 8);
                 if (eight & 0x8080808080808080ull) break;
-                const unsigned int first = static_cast<unsigned int>(base + j);
-                for (unsigned q = 0; q < 8; ++q) {
-                    out[k + q] = character(input[j + q]);
-                    at[k + q] = first + q;
-                }
             }
+            widen_ascii(input + j, (e - j) / 8, out + k, at + k, static_cast<unsigned int>(base + j));
+            k += e - j;
+            j = e;
         }
         if (at) {
             for (; j < stop && input[j] < ascii_end; ++j, ++k) {

@@ -10,6 +10,42 @@ namespace {
 
 constexpr uint32_t replacement = 0xFFFD;
 
+constexpr unsigned long uncommon = ~0ul;
+
+// The length of the common character at bytes[i] (of n), with its value:
+// ASCII, or three well-formed bytes below U+AC00 (kana, the common
+// ideographs), which the normalisation leaves as they are and none of
+// which is a half-width katakana; 0 for any other.
+inline unsigned common_character(const unsigned char* bytes, unsigned long i, unsigned long n, uint32_t& value) {
+    const unsigned char b = bytes[i];
+    if (b < 0x80) {
+        value = b;
+        return 1;
+    }
+    if (b < 0xE1 || b > 0xEA || n - i < 3) return 0;
+    const unsigned char t1 = bytes[i + 1];
+    const unsigned char t2 = bytes[i + 2];
+    if (t1 < 0x80 || t1 > 0xBF || t2 < 0x80 || t2 > 0xBF) return 0;
+    value = (static_cast<uint32_t>(b & 0x0F) << 12) | (static_cast<uint32_t>(t1 & 0x3F) << 6) | (t2 & 0x3Fu);
+    return value < 0xAC00 ? 3 : 0;
+}
+
+// The characters of bytes made of common characters only, as the general
+// reading makes them; `uncommon` as soon as another comes.
+unsigned long convert_common(const unsigned char* bytes, unsigned long n, character* out, unsigned int* offsets,
+                             unsigned int consumed) {
+    unsigned long w = 0;
+    for (unsigned long i = 0; i < n; ++w) {
+        uint32_t value;
+        const unsigned length = common_character(bytes, i, n, value);
+        if (length == 0) return uncommon;
+        out[w] = character(value);
+        if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
+        i += length;
+    }
+    return w;
+}
+
 }  // namespace
 
 utf8_to_unicode::utf8_to_unicode() = default;
@@ -33,6 +69,17 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
 unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
                                                    unsigned long byte_count, character* out,
                                                    unsigned int* offsets, bool) {
+    // Most calls (short words, whole blocks of common text) need nothing
+    // of the general reading below; a byte-order mark is not common.
+    if (s_pending_count == 0) {
+        const unsigned long w =
+            convert_common(bytes, byte_count, out, offsets, static_cast<unsigned int>(s_consumed));
+        if (w != uncommon) {
+            s_mark_possible = false;
+            s_consumed += byte_count;
+            return w;
+        }
+    }
     // Index i < 0 reads the pending bytes, as if they stood just before
     // this call's first byte.
     const long pending = static_cast<long>(s_pending_count);
@@ -49,14 +96,31 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
 
     unsigned long w = 0;
     s_pending_count = 0;
+    // Whether a character came the general way: only that way can give
+    // the half-width katakana that the last step folds.
+    bool general = false;
     auto put = [&](character c, long first_byte) {
+        general = true;
         unsigned long written = s_normalization.normalize(c, out + w);
         for (unsigned long k = 0; k < written; ++k, ++w)
             if (offsets)
                 offsets[w] = static_cast<unsigned int>(static_cast<long>(s_consumed) + first_byte);
     };
+    const unsigned int consumed = static_cast<unsigned int>(s_consumed);
 
     while (i < n) {
+        // Straight from this call's bytes, the common characters; anything
+        // else the general way.
+        for (; i >= 0 && i < n; ++w) {
+            uint32_t value;
+            const unsigned length = common_character(bytes, static_cast<unsigned long>(i),
+                                                     static_cast<unsigned long>(n), value);
+            if (length == 0) break;
+            out[w] = character(value);
+            if (offsets) offsets[w] = consumed + static_cast<unsigned int>(i);
+            i += length;
+        }
+        if (i >= n) break;
         unsigned char b = at(i);
         if (b < 0x80) {
             out[w] = character(b);
@@ -100,7 +164,7 @@ unsigned long utf8_to_unicode::convert_byte_string(const unsigned char* bytes,
         i += length;
     }
     s_consumed += byte_count;
-    return process_katakana::normalize_halfwidth_katakana(out, w, offsets);
+    return general ? process_katakana::normalize_halfwidth_katakana(out, w, offsets) : w;
 }
 
 unsigned long unicode_to_utf8::byte_string_size(const text& t) { return 4 * t.length() + 3; }

@@ -17,6 +17,18 @@ namespace velnor {
 
 namespace {
 
+// The offsets moved by `base`, in whole eights first so that the compiler
+// adds several at once.
+void add_base(unsigned int* __restrict to, const unsigned int* __restrict from, unsigned long count,
+              unsigned int base) {
+    const unsigned long whole = count & ~7ul;
+    unsigned long i = 0;
+    for (; i < whole; ++i)
+        to[i] = from[i] + base;
+    for (; i < count; ++i)
+        to[i] = from[i] + base;
+}
+
 bool same(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 const char* const all_languages[] = {
@@ -502,19 +514,8 @@ void language_id_generator_implementation::serve(unsigned long from, unsigned lo
     if (count == 0)
         return;
     std::memcpy(static_cast<void*>(out), s_chars.data() + from, count * sizeof(character));
-    const unsigned int* __restrict converted = s_converter_offsets.data() + from;
-    unsigned int* __restrict to = offsets;
     // The sum taken to 32 bits, as the offsets are: the base's low bits do.
-    const unsigned int base = static_cast<unsigned int>(s_offset_base);
-    unsigned long i = 0;
-    for (; i + 4 <= count; i += 4) {
-        to[i] = converted[i] + base;
-        to[i + 1] = converted[i + 1] + base;
-        to[i + 2] = converted[i + 2] + base;
-        to[i + 3] = converted[i + 3] + base;
-    }
-    for (; i < count; ++i)
-        to[i] = converted[i] + base;
+    add_base(offsets, s_converter_offsets.data() + from, count, static_cast<unsigned int>(s_offset_base));
 }
 
 unsigned long language_id_generator_implementation::next_unserved_offset() const {

@@ -256,10 +256,13 @@ long plain_text_generator_implementation::indent_width(unsigned int c) {
 
 void plain_text_generator_implementation::measure_line(line& l) {
     const unsigned long n = l.size();
+    const character* chars = l.s_chars.begin();
     unsigned long indent = 0;
     unsigned long i = 0;
     for (; i < n; ++i) {
-        const long width = indent_width(l.s_chars[i].code());
+        // Spaces make most indents: measured without the full table.
+        const unsigned int code = chars[i].code();
+        const long width = code == ' ' ? 6 : indent_width(code);
         if (width < 0)
             break;
         indent += static_cast<unsigned long>(width);
@@ -271,7 +274,7 @@ void plain_text_generator_implementation::measure_line(line& l) {
     l.s_first_non_white = i;
     l.s_last_non_white = -1;
     for (unsigned long j = n; j > 0; --j) {
-        if (!is_white(l.s_chars[j - 1])) {
+        if (!is_white(chars[j - 1])) {
             l.s_last_non_white = static_cast<long>(j - 1);
             break;
         }
@@ -542,10 +545,11 @@ bool plain_text_generator_implementation::is_title_heading(line& L, const line& 
     const long size = static_cast<long>(L.size());
     const long last = L.s_last_non_white < size ? L.s_last_non_white : size - 1;
     long position = static_cast<long>(L.s_first_non_white);
+    const character* chars = L.s_chars.begin();
     while (position <= last) {
         const long word_start = position;
-        while (position <= last && !is_white(L.s_chars[position])) ++position;
-        const text word(L.s_chars.begin() + word_start, static_cast<unsigned long>(position - word_start));
+        while (position <= last && !is_white(chars[position])) ++position;
+        const text word(chars + word_start, static_cast<unsigned long>(position - word_start));
         ++position;
         if (word.length() == 0 || s_analysis_config == nullptr)
             continue;
@@ -566,7 +570,8 @@ bool plain_text_generator_implementation::is_list_item(line& L, const line& B, b
         return false;
     const unsigned long size = L.size();
     unsigned long end = L.s_first_non_white;
-    while (end < size && !is_white(L.s_chars[end])) ++end;
+    const character* chars = L.s_chars.begin();
+    while (end < size && !is_white(chars[end])) ++end;
     const unsigned long begin = L.s_first_non_white < size ? L.s_first_non_white : size;
     const text word(L.s_chars.begin() + begin, end - begin);
     // A blank line has no first word to look up.

@@ -73,6 +73,39 @@ TEST_F(CaseNormalization, HeadingsAndQueries) {
     EXPECT_EQ(normalised({{"a/b", 0, 3, 2}}, false, true), (strings{"a/b alt A/b alt A/B"}));
 }
 
+// A sentence whose terms form one chain is copied the short way; with an
+// alternative for its first two words it goes the general way. The chain's
+// terms must come out the same: the first with the alternative added last,
+// every other one alike.
+TEST_F(CaseNormalization, ChainsReadAsTheGeneralWayReadsThem) {
+    const struct {
+        const char* text;
+        bool heading;
+        bool query;
+    } cases[] = {
+        {"Red cars rust. \"Then\" IT stops: Now RADAR.", false, false},
+        {"the Quick fox - Jumps", false, false},
+        {"Of Mice and Men", true, false},
+        {"red car x", false, true},
+        {"A B", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::vector<term_row> rows = rows_of(c.text);
+        const strings chain = normalised(rows, c.heading, c.query);
+
+        segmentation_double terms(r.platform(), rows);
+        terms.add_alternative(0, {rows[0].text + " " + rows[1].text, rows[0].start, rows[1].end, 2}, 2);
+        document_analysis_double::sentence_rows whole{0, rows.size(), c.heading, c.query};
+        document_analysis_double analysis(r.platform(), terms, {whole}, "english");
+        velnor::case_normalization stage(r.configuration(), analysis, nullptr);
+        const strings lattice = term_graph(stage.first_term(analysis.sentence_at(0)), show_name);
+
+        ASSERT_EQ(lattice.size(), chain.size()) << c.text;
+        EXPECT_EQ(lattice[0].compare(0, chain[0].size() + 5, chain[0] + " alt "), 0) << lattice[0];
+        EXPECT_EQ(strings(lattice.begin() + 1, lattice.end()), strings(chain.begin() + 1, chain.end())) << c.text;
+    }
+}
+
 TEST_F(CaseNormalization, NoVariantsWhereCaseSaysNothing) {
     for (const char* language : {"korean", "japanese", "simplified-chinese", "traditional-chinese"}) {
         EXPECT_EQ(normalised("RADAR Beeped.", false, false, language), (strings{"RADAR", "Beeped", "."}));
@@ -116,6 +149,24 @@ TEST_F(CaseNormalization, LongSentencesGrowTheCopyTable) {
         last = last->next();
     EXPECT_EQ(last->corresponding_term(), terms.row(1499));
     EXPECT_EQ(last->number(), 1499);
+}
+
+// The same through the general way: an alternative at the start keeps the
+// sentence from being a single chain.
+TEST_F(CaseNormalization, LongLatticeSentencesGrowTheCopyTable) {
+    std::vector<term_row> rows;
+    for (unsigned long i = 0; i < 1500; ++i)
+        rows.push_back({"w", 2 * i, 2 * i + 1, 2});
+    segmentation_double terms(r.platform(), rows);
+    terms.add_alternative(0, {"w w", 0, 3, 2}, 2);
+    document_analysis_double analysis(r.platform(), terms, {{0, rows.size()}});
+    velnor::case_normalization stage(r.configuration(), analysis, nullptr);
+    EXPECT_EQ(stage.term_number_limit(), 1501u);
+    const velnor::term* last = stage.first_term(analysis.sentence_at(0));
+    while (last->next())
+        last = last->next();
+    EXPECT_EQ(last->corresponding_term(), terms.row(1499));
+    EXPECT_EQ(last->number(), 1500);
 }
 
 TEST_F(CaseNormalization, EmptySentencesAreRefused) {

@@ -115,6 +115,19 @@ TEST_F(DocumentAnalysis, SentenceEndingMarksOfEachSetting) {
               (strings{"One two\u2026 Three four! Five.", "Six FIN", "Sept huit!", "Neuf. Dix\u2026", "Onze"}));
 }
 
+// Marks far beyond ASCII end sentences too; a character that shares the
+// low bits of a listed mark (U+1402 with U+3002) is not one.
+TEST_F(DocumentAnalysis, SentenceEndingMarksFarBeyondAscii) {
+    r.put_config("analysis_markup_config", word_lists(markup_lists));
+    r.put_config("analysis_language_config", word_lists({{"sentence-ending-punct", {"\u3002", "\uFF01"}}}),
+                 "english");
+    const std::string text = "One\u3002 Two \u1402 Three\uFF01 Four";
+    std::unique_ptr<segment_builder> b = segment(text);
+    b->language("english");
+    EXPECT_EQ(analyse(std::move(b), text).sentences(),
+              (strings{"One\u3002", "Two \u1402 Three\uFF01", "Four"}));
+}
+
 TEST_F(DocumentAnalysis, NoBlankNeededInJapanese) {
     r.document_analysis_defaults("japanese");
     for (const char* language : {"english", "japanese"}) {

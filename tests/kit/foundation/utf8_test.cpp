@@ -139,6 +139,40 @@ TEST(Utf8ToUnicode, CutCharacterIsDeliveredOnceWithItsFirstByteOffset) {
     EXPECT_EQ(broken.offsets, (std::vector<unsigned>{0, 1}));
 }
 
+TEST(Utf8ToUnicode, WholeBlockReadsAsByteByByte) {
+    // A whole block takes a short way for the common three-byte characters;
+    // fed byte by byte, every such character is cut and finished the general
+    // way. Both must give the same characters and offsets.
+    const bytes_t cases[] = {
+        {0xE3, 0x81, 0x82, 0x41, 0xE4, 0xB8, 0x80},  // hiragana, ASCII, ideograph
+        {0xE1, 0x80, 0x80},                          // U+1000, the lowest the short way takes
+        {0xEA, 0xAF, 0xBF},                          // U+ABFF, just below the Hangul syllables
+        {0xEA, 0xB0, 0x80, 0xEA, 0xB0, 0x81},        // Hangul syllables, decomposed
+        {0xEB, 0x80, 0x80, 0xEC, 0xBF, 0xBF},        // more Hangul, other lead bytes
+        {0xE0, 0xA0, 0x80, 0xED, 0x9F, 0xBF},        // lead bytes with narrower ranges
+        {0xEF, 0xBC, 0xA1, 0xEF, 0xBD, 0xB6},        // full-width A, half-width katakana
+        {0xC3, 0xA9, 0xE3, 0x80, 0x81},              // two-byte letter, then punctuation
+        {0xE3, 0x41, 0x82},                          // bad second byte
+        {0xE3, 0x81, 0xC0},                          // bad third byte
+        {0xE3, 0x81, 0x82, 0xE3, 0x81},              // the last character cut
+        {},
+    };
+    for (const bytes_t& in : cases) {
+        velnor::utf8_to_unicode whole;
+        const decoded expected_whole = decode(whole, in);
+        velnor::utf8_to_unicode piecewise;
+        decoded pieces;
+        for (unsigned char b : in) {
+            const decoded one = decode(piecewise, {b});
+            pieces.chars.insert(pieces.chars.end(), one.chars.begin(), one.chars.end());
+            pieces.offsets.insert(pieces.offsets.end(), one.offsets.begin(), one.offsets.end());
+        }
+        EXPECT_EQ(expected_whole.chars, pieces.chars) << "case of " << in.size() << " bytes";
+        EXPECT_EQ(expected_whole.offsets, pieces.offsets) << "case of " << in.size() << " bytes";
+        EXPECT_EQ(whole.pending(), piecewise.pending());
+    }
+}
+
 TEST(Utf8ToUnicode, OffsetsFollowCompositionAndExpansion) {
     velnor::utf8_to_unicode d;
     // A, e-acute (2 chars), half-width ka + voiced mark (1 char), B.

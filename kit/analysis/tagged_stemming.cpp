@@ -8,10 +8,23 @@
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace velnor {
+
+namespace {
+
+// The stage's own copy of a text.
+text copy_in(suballocator& arena, const text& t) {
+    const unsigned long n = t.length();
+    character* c = static_cast<character*>(arena.allocate((n ? n : 1) * sizeof(character)));
+    std::copy(t.characters(), t.characters() + n, c);
+    return text(c, n);
+}
+
+}  // namespace
 
 struct tagged_stemming_implementation::construction {
     construction() : results(scratch.get()) {}
@@ -102,23 +115,46 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
         for (const term* w = a->corresponding_term(); w; w = w->alternative()) {
             if (w->is_punctuation())
                 continue;
+            // A result in the stage's arena, which the compound rules may
+            // rewrite: its stems (its parts, when splitting).
+            auto add_stems = [&](const text& own) {
+                if (s_split) {
+                    for_each_compound_part(own, true, [&](const text& part) { append(new_stem(part, *w, true)); });
+                } else {
+                    replace_delim(own, s_delimiter);
+                    append(new_stem(own, *w, true));
+                }
+            };
+            const text key = word_tag_key(s_work->key, w->name(), a->name());
+            if (s_work->kept) {
+                // The kept answers are read in place and copied one by one:
+                // no list is made for them.
+                bool front = true;
+                bool done = false;
+                s_work->kept->look_up(*s_lexicon, key).each([&](const text& result) {
+                    if (done)
+                        return;
+                    if (front && s_korean && has_compound_mark(result)) {
+                        // A marked compound stands alone, without its mark.
+                        add_stems(copy_in(s_arena, without_compound_mark(result)));
+                        done = true;
+                    } else {
+                        add_stems(copy_in(s_arena, result));
+                    }
+                    front = false;
+                });
+                continue;
+            }
             sequence<text>& results = s_work->results;
             results.clear();
-            const text key = word_tag_key(s_work->key, w->name(), a->name());
-            if (s_work->kept)
-                s_work->kept->lookup(*s_lexicon, key, results.end(), s_arena);
-            else
-                s_lexicon->lookup(key, results.end(), s_arena);
-            if (!results.empty()) {
-                if (s_korean && has_compound_mark(results.front())) {
-                    const text kept = without_compound_mark(results.front());
-                    results.clear();
-                    results.push_back(kept);
-                }
-                cut_or_join_compounds(results, results.begin(), results.end(), s_split, s_delimiter);
+            s_lexicon->lookup(key, results.end(), s_arena);
+            if (!results.empty() && s_korean && has_compound_mark(results.front())) {
+                const text kept = without_compound_mark(results.front());
+                results.clear();
+                results.push_back(kept);
             }
             for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
-                append(new_stem(*r, *w, true));
+                add_stems(*r);
         }
         if (first == nullptr && a->corresponding_term() != nullptr)
             append(new_stem(a->corresponding_term()->name(), *a->corresponding_term(), false));

@@ -61,6 +61,8 @@ public:
     void disambiguate() { compute_maximal_path(); }
     // The chosen tag of word i, a view into the network's tag table.
     text tag_assignment(unsigned long i) const;
+    // Its main tag (before the first '+'), also a view into the network.
+    text main_tag_assignment(unsigned long i) const;
     unsigned long sentence_size() const { return s_sentence_size; }
 
     const hmm_network& get_network() const { return s_network; }

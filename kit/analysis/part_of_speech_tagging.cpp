@@ -215,11 +215,10 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;
     for (unsigned long i = 0; i < s_terms.size(); ++i) {
-        const text chosen = s_activation->tag_assignment(i);
         // Found means found with the tag the model chose.
-        if (s_track_found && s_found[first_number + i] && !holds(s_kept_tags[i], chosen))
+        if (s_track_found && s_found[first_number + i] && !holds(s_kept_tags[i], s_activation->tag_assignment(i)))
             s_found[first_number + i] = false;
-        tag_assignment* a = new_assignment(main_tag(chosen), *s_terms[i]);
+        tag_assignment* a = new_assignment(s_activation->main_tag_assignment(i), *s_terms[i]);
         if (previous)
             previous->set_next(a);
         else

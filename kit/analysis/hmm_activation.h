@@ -29,6 +29,8 @@ public:
     // Adds columns until there are new_size; only ever grows.
     void resize(unsigned long new_size);
     std::uint8_t* get_column(unsigned long i);
+    // The first n columns at once (n at most size()).
+    std::uint8_t* const* columns(unsigned long n);
     unsigned long size() const { return s_matrix.size(); }
 
 private:

@@ -21,9 +21,71 @@
 #include "kit/lexicon/lexicon.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace velnor {
+
+// The hash lookup_memo::hash gives a key, made from the key's pieces in turn:
+// a caller whose key is several texts (a word and its tag, a chain of
+// spellings) hashes it without putting them end to end first.
+class piecewise_key_hash {
+public:
+    void add(const character* c, unsigned long length) {
+        unsigned long i = 0;
+        if (s_pending && length > 0) {
+            const character pair_of[2] = {s_pending_character, c[0]};
+            mix_pair(pair_of);
+            s_pending = false;
+            i = 1;
+        }
+        for (; i + 2 <= length; i += 2)
+            mix_pair(c + i);
+        if (i < length) {
+            s_pending_character = c[i];
+            s_pending = true;
+        }
+    }
+    void add(character c) { add(&c, 1); }
+    std::uint64_t value() const;
+
+private:
+    static constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    void mix_pair(const character* c) {
+        std::uint64_t pair;
+        std::memcpy(&pair, c, sizeof pair);
+        s_h = (s_h ^ pair) * mix;
+    }
+    std::uint64_t s_h = 14695981039346656037ull;
+    character s_pending_character;
+    bool s_pending = false;
+};
+
+namespace lookup_memo_slots {
+
+// Both memos keep open-addressed slots (linear probing): a key's hash in the
+// high half, the 1-based place of its entry in the low half, 0 for a free
+// slot.
+const std::uint64_t hash_half = 0xFFFFFFFF00000000ull;
+
+// The entry `entry_at` gives for the first place whose slot carries the
+// hash and whose key it finds equal; null at the first free slot.
+template <class EntryAt>
+auto find(const std::vector<std::uint64_t>& slots, std::uint64_t h, EntryAt entry_at) -> decltype(entry_at(0u)) {
+    const unsigned long mask = slots.size() - 1;
+    const std::uint64_t high = h & hash_half;
+    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots[i];
+        if (slot == 0)
+            return nullptr;
+        if ((slot & hash_half) != high)
+            continue;
+        if (const auto e = entry_at(static_cast<std::uint32_t>(slot) - 1))
+            return e;
+    }
+}
+
+}  // namespace lookup_memo_slots
 
 class lookup_memo {
 public:
@@ -48,6 +110,16 @@ public:
 
     // The entry of the key, or null; `h` is hash(key, length).
     const entry* find(const character* key, unsigned long length, std::uint64_t h) const;
+    // The same for a key the caller holds in pieces: `same(stored)` tells
+    // whether the stored key's characters (length of them, as bytes at
+    // `stored`) are the caller's.
+    template <class Same>
+    const entry* find_by(std::uint64_t h, unsigned long length, Same same) const {
+        return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const entry* {
+            const entry* e = s_entries.data() + at;
+            return e->key_length == length && same(static_cast<const void*>(e + 1)) ? e : nullptr;
+        });
+    }
     // Adds a key that find() did not find, with the results [first, last)
     // and the value. The entry, and results(), are valid until the next
     // add().
@@ -133,6 +205,9 @@ public:
     // The word's answers; the lexicon is asked when they are not kept. `l`
     // must be the lexicon this belongs to.
     answers look_up(lexicon& l, const text& word);
+    // As look_up(l, word_tag_key(key, word, tag)); the key is made only
+    // when the lexicon is asked.
+    answers look_up(lexicon& l, const text& word, const text& tag, std::vector<character>& key);
 
     // As l.lookup(word, position, arena): the word's results, each a copy
     // in the arena, inserted before `position` in the lexicon's order; the
@@ -145,6 +220,9 @@ public:
 private:
     // The record of the word, or null.
     const character* find(const text& word, std::uint64_t h) const;
+    // The answers of a word not kept (hash h), from the lexicon.
+    answers ask(lexicon& l, const text& word, std::uint64_t h);
+    static answers answers_of(const character* record);
     // Keeps the word's results [first, last); returns its record.
     const character* add(const text& word, std::uint64_t h, sequence<text>::iterator first,
                          sequence<text>::iterator last);

@@ -125,13 +125,12 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
                     append(new_stem(own, *w, true));
                 }
             };
-            const text key = word_tag_key(s_work->key, w->name(), a->name());
             if (s_work->kept) {
                 // The kept answers are read in place and copied one by one:
                 // no list is made for them.
                 bool front = true;
                 bool done = false;
-                s_work->kept->look_up(*s_lexicon, key).each([&](const text& result) {
+                s_work->kept->look_up(*s_lexicon, w->name(), a->name(), s_work->key).each([&](const text& result) {
                     if (done)
                         return;
                     if (front && s_korean && has_compound_mark(result)) {
@@ -147,7 +146,7 @@ void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assi
             }
             sequence<text>& results = s_work->results;
             results.clear();
-            s_lexicon->lookup(key, results.end(), s_arena);
+            s_lexicon->lookup(word_tag_key(s_work->key, w->name(), a->name()), results.end(), s_arena);
             if (!results.empty() && s_korean && has_compound_mark(results.front())) {
                 const text kept = without_compound_mark(results.front());
                 results.clear();

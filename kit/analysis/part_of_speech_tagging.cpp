@@ -7,6 +7,7 @@
 #include "kit/platform/resource_configuration.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -118,11 +119,36 @@ tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text
 }
 
 const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t) {
-    // Sized once and written in place: the key is made for every term.
-    std::vector<character>& key = s_work->key;
+    // The key (each spelling's length, then its characters) is hashed and
+    // compared piece by piece; it is made only for a term not met before.
+    piecewise_key_hash hash;
     unsigned long length = 0;
-    for (const term* spelling = &t; spelling; spelling = spelling->alternative())
-        length += 1 + spelling->name().length();
+    for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
+        const text& name = spelling->name();
+        hash.add(character(static_cast<std::uint32_t>(name.length())));
+        hash.add(name.characters(), name.length());
+        length += 1 + name.length();
+    }
+    const std::uint64_t h = hash.value();
+    lookup_memo& memo = *s_work->memo;
+    const lookup_memo::entry* known = memo.find_by(h, length, [&](const void* stored) {
+        const unsigned char* k = static_cast<const unsigned char*>(stored);
+        for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
+            const text& name = spelling->name();
+            const character n(static_cast<std::uint32_t>(name.length()));
+            if (std::memcmp(k, &n, sizeof n) != 0)
+                return false;
+            k += sizeof n;
+            const unsigned long bytes = name.length() * sizeof(character);
+            if (bytes && std::memcmp(k, name.characters(), bytes) != 0)
+                return false;
+            k += bytes;
+        }
+        return true;
+    });
+    if (known)
+        return *known;
+    std::vector<character>& key = s_work->key;
     if (key.size() < length)
         key.resize(length);
     character* k = key.data();
@@ -131,10 +157,6 @@ const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const 
         *k++ = character(static_cast<std::uint32_t>(name.length()));
         k = std::copy(name.characters(), name.characters() + name.length(), k);
     }
-    const std::uint64_t h = lookup_memo::hash(key.data(), length);
-    lookup_memo& memo = *s_work->memo;
-    if (const lookup_memo::entry* known = memo.find(key.data(), length, h))
-        return *known;
     s_results.clear();
     s_scratch.recycle();
     std::uint32_t value = look_up_spellings(t) ? found_bit : 0;

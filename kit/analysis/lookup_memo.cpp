@@ -236,9 +236,8 @@ kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word, const 
     const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
         const character* record = s_store.data() + at;
         const character* k = record + record_head;
-        return record[2].code() == w + t + 2 && (w == 0 || std::memcmp(k, word.characters(), w * sizeof(character)) == 0) &&
-                       k[w] == opening && (t == 0 || std::memcmp(k + w + 1, tag.characters(), t * sizeof(character)) == 0) &&
-                       k[w + 1 + t] == closing
+        return record[2].code() == w + t + 2 && same_characters(k, word.characters(), w) && k[w] == opening &&
+                       same_characters(k + w + 1, tag.characters(), t) && k[w + 1 + t] == closing
                    ? record
                    : nullptr;
     });

@@ -61,6 +61,19 @@ private:
     bool s_pending = false;
 };
 
+// True when the n characters stored at `stored` (as bytes) are c's. Keys
+// are a few characters long: a loop costs less than a call to memcmp.
+inline bool same_characters(const void* stored, const character* c, unsigned long n) {
+    const unsigned char* s = static_cast<const unsigned char*>(stored);
+    for (unsigned long i = 0; i < n; ++i) {
+        std::uint32_t code;
+        std::memcpy(&code, s + i * sizeof(character), sizeof code);
+        if (code != c[i].code())
+            return false;
+    }
+    return true;
+}
+
 namespace lookup_memo_slots {
 
 // Both memos keep open-addressed slots (linear probing): a key's hash in the

@@ -7,7 +7,6 @@
 #include "kit/platform/resource_configuration.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 #include <optional>
 
@@ -136,13 +135,9 @@ const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const 
         for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
             const text& name = spelling->name();
             const character n(static_cast<std::uint32_t>(name.length()));
-            if (std::memcmp(k, &n, sizeof n) != 0)
+            if (!same_characters(k, &n, 1) || !same_characters(k + sizeof n, name.characters(), name.length()))
                 return false;
-            k += sizeof n;
-            const unsigned long bytes = name.length() * sizeof(character);
-            if (bytes && std::memcmp(k, name.characters(), bytes) != 0)
-                return false;
-            k += bytes;
+            k += (1 + name.length()) * sizeof(character);
         }
         return true;
     });

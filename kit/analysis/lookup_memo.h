@@ -61,15 +61,25 @@ private:
     bool s_pending = false;
 };
 
-// True when the n characters stored at `stored` (as bytes) are c's. Keys
-// are a few characters long: a loop costs less than a call to memcmp.
+// True when the n characters stored at `stored` are c's, compared as bytes
+// (a character is its code point), two characters a step. Keys are a few
+// characters long: a loop costs less than a call to memcmp.
 inline bool same_characters(const void* stored, const character* c, unsigned long n) {
     const unsigned char* s = static_cast<const unsigned char*>(stored);
-    for (unsigned long i = 0; i < n; ++i) {
-        std::uint32_t code;
-        std::memcpy(&code, s + i * sizeof(character), sizeof code);
-        if (code != c[i].code())
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(c);
+    unsigned long i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s + i * sizeof(character), sizeof a);
+        std::memcpy(&b, t + i * sizeof(character), sizeof b);
+        if (a != b)
             return false;
+    }
+    if (i < n) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s + i * sizeof(character), sizeof a);
+        std::memcpy(&b, t + i * sizeof(character), sizeof b);
+        return a == b;
     }
     return true;
 }

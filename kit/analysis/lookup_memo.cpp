@@ -58,14 +58,6 @@ std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
     return h ^ (h >> 32);
 }
 
-std::uint64_t piecewise_key_hash::value() const {
-    std::uint64_t h = s_h;
-    if (s_pending)
-        h = (h ^ s_pending_character.code()) * mix;
-    h = (h ^ (h >> 29)) * mix;
-    return h ^ (h >> 32);
-}
-
 const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long length, std::uint64_t h) const {
     return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const entry* {
         const entry* e = s_entries.data() + at;

@@ -39,15 +39,28 @@ public:
             s_pending = false;
             i = 1;
         }
-        for (; i + 2 <= length; i += 2)
+        // Two pairs a step: the same mixing, half the loop's own work.
+        for (; i + 4 <= length; i += 4) {
             mix_pair(c + i);
+            mix_pair(c + i + 2);
+        }
+        if (i + 2 <= length) {
+            mix_pair(c + i);
+            i += 2;
+        }
         if (i < length) {
             s_pending_character = c[i];
             s_pending = true;
         }
     }
     void add(character c) { add(&c, 1); }
-    std::uint64_t value() const;
+    std::uint64_t value() const {
+        std::uint64_t h = s_h;
+        if (s_pending)
+            h = (h ^ s_pending_character.code()) * mix;
+        h = (h ^ (h >> 29)) * mix;
+        return h ^ (h >> 32);
+    }
 
 private:
     static constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;

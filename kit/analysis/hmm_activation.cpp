@@ -97,11 +97,6 @@ text hmm_activation::tag_assignment(unsigned long i) const {
     return s_network.tag_name(s_chosen_tags[i]);
 }
 
-text hmm_activation::main_tag_assignment(unsigned long i) const {
-    VELNOR_CHECK(i < s_sentence_size, "hmm_activation");
-    return s_network.main_tag_name(s_chosen_tags[i]);
-}
-
 void hmm_activation::compute_maximal_path() {
     const unsigned long N = s_sentence_size;
     if (N == 0)

@@ -9,6 +9,7 @@
 #include "kit/analysis/hmm_network.h"
 #include "kit/analysis/lookup_memo.h"
 #include "kit/foundation/arena_vector.h"
+#include "kit/foundation/internal_assertion.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/platform/platform_interface.h"
@@ -64,7 +65,10 @@ public:
     // The chosen tag of word i, a view into the network's tag table.
     text tag_assignment(unsigned long i) const;
     // Its main tag (before the first '+'), also a view into the network.
-    text main_tag_assignment(unsigned long i) const;
+    text main_tag_assignment(unsigned long i) const {
+        VELNOR_CHECK(i < s_sentence_size, "hmm_activation");
+        return s_network.main_tag_name(s_chosen_tags[i]);
+    }
     unsigned long sentence_size() const { return s_sentence_size; }
 
     const hmm_network& get_network() const { return s_network; }

@@ -70,12 +70,12 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
                                 s_platform.get_adv_lexicon(configuration.tagger_lexicon(), language, directory, false));
     pooled_lexicon guesser_held(s_platform,
                                 s_platform.get_adv_lexicon(configuration.tagger_guesser(), language, directory, false));
-    pooled_activation activation_held;
+    std::optional<pooled_activation> activation_held;
     if (disambiguate)
-        activation_held.hold(s_platform, configuration.hmm(), language, directory);
+        activation_held.emplace(s_platform, configuration.hmm(), language, directory);
     s_lexicon = lexicon_held.get();
     s_guesser = guesser_held.get();
-    s_activation = activation_held.get();
+    s_activation = activation_held ? activation_held->get() : nullptr;
     construction work;
     if (s_activation && !track_found) {
         work.memo = &s_activation->word_memo(s_lexicon, s_guesser);
@@ -94,7 +94,8 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
     s_work = nullptr;
     s_lexicon = s_guesser = nullptr;
     s_activation = nullptr;
-    activation_held.release();
+    if (activation_held)
+        activation_held->release();
     guesser_held.release();
     lexicon_held.release();
 }
@@ -213,7 +214,8 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
     s_activation->reset();
     s_terms.clear();
     const unsigned long first_number = s_found.size();
-    for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
+    const term* const end = s_normalization.end_term(&s);
+    for (const term* t = s_normalization.first_term(&s); t != end; t = t->next()) {
         const lookup_memo::entry& e = tag_term(*t);
         s_found.push_back((e.value & found_bit) != 0);
         s_activation->load_class(static_cast<std::uint16_t>(e.value >> class_shift));

@@ -123,6 +123,16 @@ fsm_lexicon_resource::~fsm_lexicon_resource() {
 
 // ---- pooled_activation ----
 
+// The copies are made in place: a stage takes an activation for every
+// segment.
+pooled_activation::pooled_activation(platform_implementation& platform, const resource_spec_interface& spec,
+                                     const char* language, const char* directory)
+    : s_platform(platform),
+      s_spec(spec),
+      s_language(stored_language(language)),
+      s_directory(directory ? directory : ""),
+      s_activation(&platform.get_hmm_activation(spec, s_language, s_directory)) {}
+
 pooled_activation::~pooled_activation() {
     try {
         release();
@@ -130,22 +140,12 @@ pooled_activation::~pooled_activation() {
     }
 }
 
-void pooled_activation::hold(platform_implementation& platform, const resource_spec_interface& spec,
-                             const char* language, const char* directory) {
-    release();
-    s_language = char_ptr(stored_language(language));
-    s_directory = char_ptr(directory ? directory : "");
-    s_activation = &platform.get_hmm_activation(spec, s_language, s_directory);
-    s_platform = &platform;
-    s_spec = &spec;
-}
-
 void pooled_activation::release() {
     if (s_activation == nullptr)
         return;
     hmm_activation* object = s_activation;
     s_activation = nullptr;
-    s_platform->release_hmm_activation(*object, *s_spec, s_language, s_directory);
+    s_platform.release_hmm_activation(*object, s_spec, s_language, s_directory);
 }
 
 // ---- scratch_arena ----

@@ -158,24 +158,23 @@ private:
     fsm_lexicon& s_lexicon;
 };
 
-// A pooled tagger activation, given back when the holder goes or through
-// release.
+// A pooled tagger activation, taken when the holder is made and given back
+// when it goes or through release.
 class pooled_activation {
 public:
-    pooled_activation() : s_platform(nullptr), s_spec(nullptr), s_activation(nullptr) {}
+    pooled_activation(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
+                      const char* directory);
     ~pooled_activation();
 
     pooled_activation(const pooled_activation&) = delete;
     pooled_activation& operator=(const pooled_activation&) = delete;
 
-    void hold(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
-              const char* directory);
     void release();
     hmm_activation* get() const { return s_activation; }
 
 private:
-    platform_implementation* s_platform;
-    const resource_spec_interface* s_spec;
+    platform_implementation& s_platform;
+    const resource_spec_interface& s_spec;
     char_ptr s_language;
     char_ptr s_directory;
     hmm_activation* s_activation;

@@ -64,8 +64,9 @@ tagged_stemming_implementation::tagged_stemming_implementation(
     // A language whose lexicons the morphological analyser builds (Thai
     // here) needs the configuration to find its resources, and looks the
     // word-and-tag keys up by tag.
+    const bool analysers = lexicon::built_by_analyser(language, false);
     pooled_lexicon held(s_implementation,
-                        lexicon::built_by_analyser(language, false)
+                        analysers
                             ? s_implementation.get_one_word_stemmer_lexicon(
                                   configuration, configuration.tagged_stemmer(), language, directory, true)
                             : s_implementation.get_lexicon(configuration.tagged_stemmer(), language, directory,
@@ -73,7 +74,7 @@ tagged_stemming_implementation::tagged_stemming_implementation(
     s_lexicon = held.get();
     construction work;
     // The answers of the analyser's lexicon are its own business.
-    if (!lexicon::built_by_analyser(language, false))
+    if (!analysers)
         work.kept = kept_lookups::of(*s_lexicon);
     s_work = &work;
     walk_settings_breadth_first(s_analysis, [this](const sentence& s) { stem_tagged_sentence(s); });

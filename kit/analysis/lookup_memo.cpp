@@ -122,9 +122,6 @@ void lookup_memo::clear() {
 
 namespace {
 
-// A record: the hash's two halves, the word's length, the results' count,
-// the word, then each result's length and characters.
-const unsigned long record_head = 4;
 const unsigned long first_kept_slots = 1024;
 // The block a word's lookup starts in, every time: an arena left to grow
 // by its factor after each clearing would double its next block with
@@ -202,10 +199,6 @@ const character* kept_lookups::add(const text& word, std::uint64_t h, sequence<t
     return s_store.data() + at;
 }
 
-kept_lookups::answers kept_lookups::answers_of(const character* record) {
-    return answers(record + record_head + record[2].code(), record[3].code());
-}
-
 kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word) {
     const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
     if (const character* r = find(word, h))
@@ -213,28 +206,8 @@ kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word) {
     return ask(l, word, h);
 }
 
-kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word, const text& tag,
-                                            std::vector<character>& key) {
-    const character opening(0xFFFFFFFEu);
-    const character closing(0xFFFFFFFFu);
-    piecewise_key_hash hash;
-    hash.add(word.characters(), word.length());
-    hash.add(opening);
-    hash.add(tag.characters(), tag.length());
-    hash.add(closing);
-    const std::uint64_t h = hash.value();
-    const unsigned long w = word.length();
-    const unsigned long t = tag.length();
-    const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
-        const character* record = s_store.data() + at;
-        const character* k = record + record_head;
-        return record[2].code() == w + t + 2 && same_characters(k, word.characters(), w) && k[w] == opening &&
-                       same_characters(k + w + 1, tag.characters(), t) && k[w + 1 + t] == closing
-                   ? record
-                   : nullptr;
-    });
-    if (r)
-        return answers_of(r);
+kept_lookups::answers kept_lookups::ask(lexicon& l, const text& word, const text& tag, std::vector<character>& key,
+                                        std::uint64_t h) {
     return ask(l, word_tag_key(key, word, tag), h);
 }
 

@@ -242,8 +242,28 @@ public:
     // must be the lexicon this belongs to.
     answers look_up(lexicon& l, const text& word);
     // As look_up(l, word_tag_key(key, word, tag)); the key is made only
-    // when the lexicon is asked.
-    answers look_up(lexicon& l, const text& word, const text& tag, std::vector<character>& key);
+    // when the lexicon is asked. Inline: a stage asks for every word.
+    answers look_up(lexicon& l, const text& word, const text& tag, std::vector<character>& key) {
+        const character opening(0xFFFFFFFEu);
+        const character closing(0xFFFFFFFFu);
+        piecewise_key_hash hash;
+        hash.add(word.characters(), word.length());
+        hash.add(opening);
+        hash.add(tag.characters(), tag.length());
+        hash.add(closing);
+        const std::uint64_t h = hash.value();
+        const unsigned long w = word.length();
+        const unsigned long t = tag.length();
+        const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
+            const character* record = s_store.data() + at;
+            const character* k = record + record_head;
+            return record[2].code() == w + t + 2 && same_characters(k, word.characters(), w) && k[w] == opening &&
+                           same_characters(k + w + 1, tag.characters(), t) && k[w + 1 + t] == closing
+                       ? record
+                       : nullptr;
+        });
+        return r ? answers_of(r) : ask(l, word, tag, key, h);
+    }
 
     // As l.lookup(word, position, arena): the word's results, each a copy
     // in the arena, inserted before `position` in the lexicon's order; the
@@ -256,9 +276,15 @@ public:
 private:
     // The record of the word, or null.
     const character* find(const text& word, std::uint64_t h) const;
+    // A record: the hash's two halves, the word's length, the results'
+    // count, the word, then each result's length and characters.
+    static constexpr unsigned long record_head = 4;
     // The answers of a word not kept (hash h), from the lexicon.
     answers ask(lexicon& l, const text& word, std::uint64_t h);
-    static answers answers_of(const character* record);
+    answers ask(lexicon& l, const text& word, const text& tag, std::vector<character>& key, std::uint64_t h);
+    static answers answers_of(const character* record) {
+        return answers(record + record_head + record[2].code(), record[3].code());
+    }
     // Keeps the word's results [first, last); returns its record.
     const character* add(const text& word, std::uint64_t h, sequence<text>::iterator first,
                          sequence<text>::iterator last);

@@ -118,32 +118,40 @@ tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text
     return new (place) tag_assignment(name, &t, static_cast<int>(s_count++));
 }
 
-const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t) {
-    // The key (each spelling's length, then its characters) is hashed and
-    // compared piece by piece; it is made only for a term not met before.
-    piecewise_key_hash hash;
-    unsigned long length = 0;
-    for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
-        const text& name = spelling->name();
-        hash.add(character(static_cast<std::uint32_t>(name.length())));
-        hash.add(name.characters(), name.length());
-        length += 1 + name.length();
-    }
-    const std::uint64_t h = hash.value();
-    lookup_memo& memo = *s_work->memo;
-    const lookup_memo::entry* known = memo.find_by(h, length, [&](const void* stored) {
-        const unsigned char* k = static_cast<const unsigned char*>(stored);
-        for (const term* spelling = &t; spelling; spelling = spelling->alternative()) {
+template <class Each>
+void part_of_speech_tagging_implementation::for_each_term(const sentence& s, Each each) {
+    const term* const end = s_normalization.end_term(&s);
+    for (const term* t = s_normalization.first_term(&s); t != end; t = t->next()) {
+        // The key (each spelling's length, then its characters) is hashed
+        // and compared piece by piece, here in the loop: most terms are in
+        // the memo, and it is made only for one that is not.
+        piecewise_key_hash hash;
+        unsigned long length = 0;
+        for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
             const text& name = spelling->name();
-            const character n(static_cast<std::uint32_t>(name.length()));
-            if (!same_characters(k, &n, 1) || !same_characters(k + sizeof n, name.characters(), name.length()))
-                return false;
-            k += (1 + name.length()) * sizeof(character);
+            hash.add(character(static_cast<std::uint32_t>(name.length())));
+            hash.add(name.characters(), name.length());
+            length += 1 + name.length();
         }
-        return true;
-    });
-    if (known)
-        return *known;
+        const std::uint64_t h = hash.value();
+        const lookup_memo::entry* known = s_work->memo->find_by(h, length, [&](const void* stored) {
+            const unsigned char* k = static_cast<const unsigned char*>(stored);
+            for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
+                const text& name = spelling->name();
+                const character n(static_cast<std::uint32_t>(name.length()));
+                if (!same_characters(k, &n, 1) || !same_characters(k + sizeof n, name.characters(), name.length()))
+                    return false;
+                k += (1 + name.length()) * sizeof(character);
+            }
+            return true;
+        });
+        each(*t, known ? *known : tag_term(*t, h, length));
+    }
+}
+
+const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t, std::uint64_t h,
+                                                                          unsigned long length) {
+    lookup_memo& memo = *s_work->memo;
     std::vector<character>& key = s_work->key;
     if (key.size() < length)
         key.resize(length);
@@ -181,8 +189,7 @@ bool part_of_speech_tagging_implementation::look_up_spellings(const term& t) {
 tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const sentence& s) {
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;
-    for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        const lookup_memo::entry& e = tag_term(*t);
+    for_each_term(s, [&](const term& t, const lookup_memo::entry& e) {
         const bool found = (e.value & found_bit) != 0;
         const text* results = s_work->memo->results(e);
         unsigned long count = e.result_count;
@@ -194,7 +201,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
         tag_assignment* last = nullptr;
         for (unsigned long i = 0; i < count; ++i) {
             s_found.push_back(found);
-            tag_assignment* a = new_assignment(main_tag(extract_tag(results[i])), *t);
+            tag_assignment* a = new_assignment(main_tag(extract_tag(results[i])), t);
             if (last)
                 last->set_alternative(a);
             else
@@ -206,7 +213,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
         else
             head = main;
         previous = main;
-    }
+    });
     return head;
 }
 
@@ -214,9 +221,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
     s_activation->reset();
     s_terms.clear();
     const unsigned long first_number = s_found.size();
-    const term* const end = s_normalization.end_term(&s);
-    for (const term* t = s_normalization.first_term(&s); t != end; t = t->next()) {
-        const lookup_memo::entry& e = tag_term(*t);
+    for_each_term(s, [&](const term& t, const lookup_memo::entry& e) {
         s_found.push_back((e.value & found_bit) != 0);
         s_activation->load_class(static_cast<std::uint16_t>(e.value >> class_shift));
         if (s_track_found) {
@@ -228,8 +233,8 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
             for (unsigned long i = 0; i < e.result_count; ++i)
                 kept.push_back(extract_tag(results[i]));
         }
-        s_terms.push_back(t);
-    }
+        s_terms.push_back(&t);
+    });
     s_activation->disambiguate();
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;

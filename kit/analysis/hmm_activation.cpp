@@ -37,6 +37,11 @@ void path_setindex_matrix::resize(unsigned long new_size) {
     }
 }
 
+std::uint8_t* const* path_setindex_matrix::columns(unsigned long n) {
+    VELNOR_CHECK(n <= s_matrix.size(), "path_setindex_matrix");
+    return s_matrix.begin();
+}
+
 std::uint8_t* path_setindex_matrix::get_column(unsigned long i) {
     VELNOR_CHECK(i < s_matrix.size(), "path_setindex_matrix");
     return s_matrix[i];
@@ -99,53 +104,64 @@ void hmm_activation::compute_maximal_path() {
     const hmm_network& net = s_network;
     std::int32_t* V = s_column_a;
     std::int32_t* W = s_column_b;
+    std::uint8_t* const* back_pointer_columns = s_back_pointers.columns(N);
 
+    // The previous word's class stays at hand from one position to the next.
+    unsigned long n_prev = net.emission_count(s_word_classes[0]);
+    const std::uint16_t* prev_tags = net.emission_tags(s_word_classes[0]);
     {
-        const unsigned long c = s_word_classes[0];
-        const unsigned long n = net.emission_count(c);
-        const std::uint16_t* tags = net.emission_tags(c);
-        const std::int32_t* emit = net.emission_scores(c);
-        for (unsigned long j = 0; j < n; ++j)
-            V[j] = add(net.initial_score(tags[j]), emit[j]);
+        const std::int32_t* emit = net.emission_scores(s_word_classes[0]);
+        for (unsigned long j = 0; j < n_prev; ++j)
+            V[j] = add(net.initial_score(prev_tags[j]), emit[j]);
     }
 
     for (unsigned long p = 1; p < N; ++p) {
         const unsigned long c = s_word_classes[p];
-        const unsigned long prev = s_word_classes[p - 1];
         const unsigned long n = net.emission_count(c);
-        const unsigned long n_prev = net.emission_count(prev);
         const std::uint16_t* tags = net.emission_tags(c);
-        const std::uint16_t* prev_tags = net.emission_tags(prev);
         const std::int32_t* emit = net.emission_scores(c);
-        std::uint8_t* back_pointers = s_back_pointers.get_column(p);
-        for (unsigned long j = 0; j < n; ++j) {
-            const unsigned long t = tags[j];
-            const unsigned long m = net.row_length(t);
-            const std::int32_t* row = net.transition_row(t);
-            std::int32_t best = MINF;
-            unsigned long back = 0;
-            for (unsigned long k = 0; k < n_prev; ++k) {
-                const unsigned long u = prev_tags[k];
-                // Rows stop at their stated length; a tag past it cannot
-                // precede t.
-                if (u >= m)
-                    break;
-                const std::int32_t s = add(V[k], row[u]);
-                if (s > best) {
-                    best = s;
-                    back = k;
-                }
+        std::uint8_t* back_pointers = back_pointer_columns[p];
+        if (n_prev == 1) {
+            // Most words have a single tag: there is one way to come.
+            const unsigned long u = prev_tags[0];
+            const std::int32_t v = V[0];
+            for (unsigned long j = 0; j < n; ++j) {
+                const unsigned long t = tags[j];
+                const std::int32_t best = u < net.row_length(t) ? add(v, net.transition_row(t)[u]) : MINF;
+                W[j] = add(best, emit[j]);
+                back_pointers[j] = 0;
             }
-            W[j] = add(best, emit[j]);
-            back_pointers[j] = static_cast<std::uint8_t>(back);
+        } else {
+            for (unsigned long j = 0; j < n; ++j) {
+                const unsigned long t = tags[j];
+                const unsigned long m = net.row_length(t);
+                const std::int32_t* row = net.transition_row(t);
+                std::int32_t best = MINF;
+                unsigned long back = 0;
+                for (unsigned long k = 0; k < n_prev; ++k) {
+                    const unsigned long u = prev_tags[k];
+                    // Rows stop at their stated length; a tag past it cannot
+                    // precede t.
+                    if (u >= m)
+                        break;
+                    const std::int32_t s = add(V[k], row[u]);
+                    if (s > best) {
+                        best = s;
+                        back = k;
+                    }
+                }
+                W[j] = add(best, emit[j]);
+                back_pointers[j] = static_cast<std::uint8_t>(back);
+            }
         }
         std::swap(V, W);
+        n_prev = n;
+        prev_tags = tags;
     }
 
-    const unsigned long last = s_word_classes[N - 1];
     unsigned long b = 0;
     std::int32_t best = MINF;
-    for (unsigned long j = 0; j < net.emission_count(last); ++j) {
+    for (unsigned long j = 0; j < n_prev; ++j) {
         if (V[j] > best) {
             best = V[j];
             b = j;
@@ -155,7 +171,7 @@ void hmm_activation::compute_maximal_path() {
     for (unsigned long p = N; p-- > 0;) {
         s_chosen_tags[p] = net.emission_tags(s_word_classes[p])[b];
         if (p > 0)
-            b = s_back_pointers.get_column(p)[b];
+            b = back_pointer_columns[p][b];
     }
 }
 

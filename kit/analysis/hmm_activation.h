@@ -9,6 +9,7 @@
 #include "kit/analysis/hmm_network.h"
 #include "kit/analysis/lookup_memo.h"
 #include "kit/foundation/arena_vector.h"
+#include "kit/foundation/internal_assertion.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/platform/platform_interface.h"
@@ -29,6 +30,8 @@ public:
     // Adds columns until there are new_size; only ever grows.
     void resize(unsigned long new_size);
     std::uint8_t* get_column(unsigned long i);
+    // The first n columns at once (n at most size()).
+    std::uint8_t* const* columns(unsigned long n);
     unsigned long size() const { return s_matrix.size(); }
 
 private:
@@ -61,6 +64,11 @@ public:
     void disambiguate() { compute_maximal_path(); }
     // The chosen tag of word i, a view into the network's tag table.
     text tag_assignment(unsigned long i) const;
+    // Its main tag (before the first '+'), also a view into the network.
+    text main_tag_assignment(unsigned long i) const {
+        VELNOR_CHECK(i < s_sentence_size, "hmm_activation");
+        return s_network.main_tag_name(s_chosen_tags[i]);
+    }
     unsigned long sentence_size() const { return s_sentence_size; }
 
     const hmm_network& get_network() const { return s_network; }

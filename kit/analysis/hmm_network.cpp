@@ -1,5 +1,6 @@
 #include "kit/analysis/hmm_network.h"
 
+#include "kit/analysis/stage_support.h"
 #include "kit/foundation/failure.h"
 
 #include <algorithm>
@@ -53,6 +54,7 @@ hmm_network::hmm_network(memory_allocator_interface& allocator, byte_stream_inte
       s_class_count(0),
       s_identification(identification ? identification : ""),
       s_tag_names(s_sub),
+      s_main_tag_names(s_sub),
       s_unit_count(0),
       s_scores(nullptr),
       s_row_lengths(nullptr),
@@ -112,9 +114,12 @@ void hmm_network::read(byte_stream_buffer& in) {
         mangled("HMM resource contains more than 65536 classes");
 
     s_tag_names.reserve(s_tag_count);
+    s_main_tag_names.reserve(s_tag_count);
     for (unsigned long t = 0; t < s_tag_count; ++t) {
         read_string(in, bytes);
         s_tag_names.push_back(text_suballocation(s_sub, bytes.c_str()).get_text());
+        // Every tagged word needs its main tag: cut once here.
+        s_main_tag_names.push_back(main_tag(s_tag_names.back()));
     }
     read_string(in, bytes);
     if (!bytes.empty())

@@ -59,6 +59,8 @@ public:
     unsigned long class_unit_count() const { return s_unit_count; }
 
     text tag_name(unsigned long tag) const { return s_tag_names[tag]; }
+    // The name before its first '+' ("Nn" for "Nn+Pl"), a view of it.
+    text main_tag_name(unsigned long tag) const { return s_main_tag_names[tag]; }
     const equivalence_class_table& classes() const { return s_class_table; }
 
     std::int32_t initial_score(unsigned long tag) const { return s_scores[tag]; }
@@ -86,6 +88,7 @@ private:
     unsigned long s_class_count;
     char_ptr s_identification;
     vector<text> s_tag_names;
+    vector<text> s_main_tag_names;
     equivalence_class_table s_class_table;
     unsigned long s_unit_count;
 

@@ -1,5 +1,6 @@
 #include "kit/analysis/lookup_memo.h"
 
+#include "kit/analysis/stage_support.h"
 #include "kit/foundation/character_hash.h"
 
 #include <algorithm>
@@ -26,9 +27,7 @@ static_assert(sizeof(lookup_memo::entry) % sizeof(character) == 0, "whole charac
 
 unsigned long key_units(unsigned long length) { return (length + characters_per_unit - 1) / characters_per_unit; }
 
-// Both memos keep open-addressed slots: a key's hash in the high half, the
-// 1-based place of its entry in the low half, 0 for a free slot.
-const std::uint64_t hash_half = 0xFFFFFFFF00000000ull;
+using lookup_memo_slots::hash_half;
 
 void place_in_slots(std::vector<std::uint64_t>& slots, std::uint64_t h, unsigned long at) {
     const unsigned long mask = slots.size() - 1;
@@ -36,23 +35,6 @@ void place_in_slots(std::vector<std::uint64_t>& slots, std::uint64_t h, unsigned
     while (slots[i] != 0)
         i = (i + 1) & mask;
     slots[i] = (h & hash_half) | static_cast<std::uint32_t>(at + 1);
-}
-
-// The entry `entry_at` gives for the first place whose slot carries the
-// hash and whose key it finds equal; null at the first free slot.
-template <class EntryAt>
-auto find_in_slots(const std::vector<std::uint64_t>& slots, std::uint64_t h, EntryAt entry_at) -> decltype(entry_at(0u)) {
-    const unsigned long mask = slots.size() - 1;
-    const std::uint64_t high = h & hash_half;
-    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = slots[i];
-        if (slot == 0)
-            return nullptr;
-        if ((slot & hash_half) != high)
-            continue;
-        if (const auto e = entry_at(static_cast<std::uint32_t>(slot) - 1))
-            return e;
-    }
 }
 
 }  // namespace
@@ -77,7 +59,7 @@ std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
 }
 
 const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long length, std::uint64_t h) const {
-    return find_in_slots(s_slots, h, [&](std::uint32_t at) -> const entry* {
+    return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const entry* {
         const entry* e = s_entries.data() + at;
         return e->key_length == length && (length == 0 || std::memcmp(key, e + 1, length * sizeof(character)) == 0)
                    ? e
@@ -140,9 +122,6 @@ void lookup_memo::clear() {
 
 namespace {
 
-// A record: the hash's two halves, the word's length, the results' count,
-// the word, then each result's length and characters.
-const unsigned long record_head = 4;
 const unsigned long first_kept_slots = 1024;
 // The block a word's lookup starts in, every time: an arena left to grow
 // by its factor after each clearing would double its next block with
@@ -167,7 +146,7 @@ kept_lookups* kept_lookups::of(lexicon& l) {
 
 const character* kept_lookups::find(const text& word, std::uint64_t h) const {
     const unsigned long n = word.length();
-    return find_in_slots(s_slots, h, [&](std::uint32_t at) -> const character* {
+    return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
         const character* r = s_store.data() + at;
         return r[2].code() == n &&
                        (n == 0 || std::memcmp(r + record_head, word.characters(), n * sizeof(character)) == 0)
@@ -222,26 +201,32 @@ const character* kept_lookups::add(const text& word, std::uint64_t h, sequence<t
 
 kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word) {
     const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
-    const character* r = find(word, h);
-    if (r == nullptr) {
-        s_lookup_arena.clear();
-        s_lookup_arena.allocate_new_block(lookup_block);
-        sequence<text> results(s_lookup_arena);
-        l.lookup(word, results.end(), s_lookup_arena);
-        r = add(word, h, results.begin(), results.end());
-        if (r == nullptr) {
-            // Too large to keep: read from a record of its own.
-            s_fallback.clear();
-            unsigned long count = 0;
-            for (const text& t : results) {
-                s_fallback.push_back(character(static_cast<std::uint32_t>(t.length())));
-                s_fallback.insert(s_fallback.end(), t.characters(), t.characters() + t.length());
-                ++count;
-            }
-            return answers(s_fallback.data(), count);
-        }
+    if (const character* r = find(word, h))
+        return answers_of(r);
+    return ask(l, word, h);
+}
+
+kept_lookups::answers kept_lookups::ask(lexicon& l, const text& word, const text& tag, std::vector<character>& key,
+                                        std::uint64_t h) {
+    return ask(l, word_tag_key(key, word, tag), h);
+}
+
+kept_lookups::answers kept_lookups::ask(lexicon& l, const text& word, std::uint64_t h) {
+    s_lookup_arena.clear();
+    s_lookup_arena.allocate_new_block(lookup_block);
+    sequence<text> results(s_lookup_arena);
+    l.lookup(word, results.end(), s_lookup_arena);
+    if (const character* r = add(word, h, results.begin(), results.end()))
+        return answers_of(r);
+    // Too large to keep: read from a record of its own.
+    s_fallback.clear();
+    unsigned long count = 0;
+    for (const text& t : results) {
+        s_fallback.push_back(character(static_cast<std::uint32_t>(t.length())));
+        s_fallback.insert(s_fallback.end(), t.characters(), t.characters() + t.length());
+        ++count;
     }
-    return answers(r + record_head + r[2].code(), r[3].code());
+    return answers(s_fallback.data(), count);
 }
 
 sequence<text>::iterator kept_lookups::lookup(lexicon& l, const text& word, sequence<text>::iterator position,

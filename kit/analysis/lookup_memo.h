@@ -21,9 +21,107 @@
 #include "kit/lexicon/lexicon.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace velnor {
+
+// The hash lookup_memo::hash gives a key, made from the key's pieces in turn:
+// a caller whose key is several texts (a word and its tag, a chain of
+// spellings) hashes it without putting them end to end first.
+class piecewise_key_hash {
+public:
+    void add(const character* c, unsigned long length) {
+        unsigned long i = 0;
+        if (s_pending && length > 0) {
+            const character pair_of[2] = {s_pending_character, c[0]};
+            mix_pair(pair_of);
+            s_pending = false;
+            i = 1;
+        }
+        // Two pairs a step: the same mixing, half the loop's own work.
+        for (; i + 4 <= length; i += 4) {
+            mix_pair(c + i);
+            mix_pair(c + i + 2);
+        }
+        if (i + 2 <= length) {
+            mix_pair(c + i);
+            i += 2;
+        }
+        if (i < length) {
+            s_pending_character = c[i];
+            s_pending = true;
+        }
+    }
+    void add(character c) { add(&c, 1); }
+    std::uint64_t value() const {
+        std::uint64_t h = s_h;
+        if (s_pending)
+            h = (h ^ s_pending_character.code()) * mix;
+        h = (h ^ (h >> 29)) * mix;
+        return h ^ (h >> 32);
+    }
+
+private:
+    static constexpr std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    void mix_pair(const character* c) {
+        std::uint64_t pair;
+        std::memcpy(&pair, c, sizeof pair);
+        s_h = (s_h ^ pair) * mix;
+    }
+    std::uint64_t s_h = 14695981039346656037ull;
+    character s_pending_character;
+    bool s_pending = false;
+};
+
+// True when the n characters stored at `stored` are c's, compared as bytes
+// (a character is its code point), two characters a step. Keys are a few
+// characters long: a loop costs less than a call to memcmp.
+inline bool same_characters(const void* stored, const character* c, unsigned long n) {
+    const unsigned char* s = static_cast<const unsigned char*>(stored);
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(c);
+    unsigned long i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s + i * sizeof(character), sizeof a);
+        std::memcpy(&b, t + i * sizeof(character), sizeof b);
+        if (a != b)
+            return false;
+    }
+    if (i < n) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s + i * sizeof(character), sizeof a);
+        std::memcpy(&b, t + i * sizeof(character), sizeof b);
+        return a == b;
+    }
+    return true;
+}
+
+namespace lookup_memo_slots {
+
+// Both memos keep open-addressed slots (linear probing): a key's hash in the
+// high half, the 1-based place of its entry in the low half, 0 for a free
+// slot.
+const std::uint64_t hash_half = 0xFFFFFFFF00000000ull;
+
+// The entry `entry_at` gives for the first place whose slot carries the
+// hash and whose key it finds equal; null at the first free slot.
+template <class EntryAt>
+auto find(const std::vector<std::uint64_t>& slots, std::uint64_t h, EntryAt entry_at) -> decltype(entry_at(0u)) {
+    const unsigned long mask = slots.size() - 1;
+    const std::uint64_t high = h & hash_half;
+    for (unsigned long i = static_cast<unsigned long>(h) & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = slots[i];
+        if (slot == 0)
+            return nullptr;
+        if ((slot & hash_half) != high)
+            continue;
+        if (const auto e = entry_at(static_cast<std::uint32_t>(slot) - 1))
+            return e;
+    }
+}
+
+}  // namespace lookup_memo_slots
 
 class lookup_memo {
 public:
@@ -48,6 +146,16 @@ public:
 
     // The entry of the key, or null; `h` is hash(key, length).
     const entry* find(const character* key, unsigned long length, std::uint64_t h) const;
+    // The same for a key the caller holds in pieces: `same(stored)` tells
+    // whether the stored key's characters (length of them, as bytes at
+    // `stored`) are the caller's.
+    template <class Same>
+    const entry* find_by(std::uint64_t h, unsigned long length, Same same) const {
+        return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const entry* {
+            const entry* e = s_entries.data() + at;
+            return e->key_length == length && same(static_cast<const void*>(e + 1)) ? e : nullptr;
+        });
+    }
     // Adds a key that find() did not find, with the results [first, last)
     // and the value. The entry, and results(), are valid until the next
     // add().
@@ -133,6 +241,29 @@ public:
     // The word's answers; the lexicon is asked when they are not kept. `l`
     // must be the lexicon this belongs to.
     answers look_up(lexicon& l, const text& word);
+    // As look_up(l, word_tag_key(key, word, tag)); the key is made only
+    // when the lexicon is asked. Inline: a stage asks for every word.
+    answers look_up(lexicon& l, const text& word, const text& tag, std::vector<character>& key) {
+        const character opening(0xFFFFFFFEu);
+        const character closing(0xFFFFFFFFu);
+        piecewise_key_hash hash;
+        hash.add(word.characters(), word.length());
+        hash.add(opening);
+        hash.add(tag.characters(), tag.length());
+        hash.add(closing);
+        const std::uint64_t h = hash.value();
+        const unsigned long w = word.length();
+        const unsigned long t = tag.length();
+        const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
+            const character* record = s_store.data() + at;
+            const character* k = record + record_head;
+            return record[2].code() == w + t + 2 && same_characters(k, word.characters(), w) && k[w] == opening &&
+                           same_characters(k + w + 1, tag.characters(), t) && k[w + 1 + t] == closing
+                       ? record
+                       : nullptr;
+        });
+        return r ? answers_of(r) : ask(l, word, tag, key, h);
+    }
 
     // As l.lookup(word, position, arena): the word's results, each a copy
     // in the arena, inserted before `position` in the lexicon's order; the
@@ -145,6 +276,15 @@ public:
 private:
     // The record of the word, or null.
     const character* find(const text& word, std::uint64_t h) const;
+    // A record: the hash's two halves, the word's length, the results'
+    // count, the word, then each result's length and characters.
+    static constexpr unsigned long record_head = 4;
+    // The answers of a word not kept (hash h), from the lexicon.
+    answers ask(lexicon& l, const text& word, std::uint64_t h);
+    answers ask(lexicon& l, const text& word, const text& tag, std::vector<character>& key, std::uint64_t h);
+    static answers answers_of(const character* record) {
+        return answers(record + record_head + record[2].code(), record[3].code());
+    }
     // Keeps the word's results [first, last); returns its record.
     const character* add(const text& word, std::uint64_t h, sequence<text>::iterator first,
                          sequence<text>::iterator last);

@@ -70,12 +70,12 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
                                 s_platform.get_adv_lexicon(configuration.tagger_lexicon(), language, directory, false));
     pooled_lexicon guesser_held(s_platform,
                                 s_platform.get_adv_lexicon(configuration.tagger_guesser(), language, directory, false));
-    pooled_activation activation_held;
+    std::optional<pooled_activation> activation_held;
     if (disambiguate)
-        activation_held.hold(s_platform, configuration.hmm(), language, directory);
+        activation_held.emplace(s_platform, configuration.hmm(), language, directory);
     s_lexicon = lexicon_held.get();
     s_guesser = guesser_held.get();
-    s_activation = activation_held.get();
+    s_activation = activation_held ? activation_held->get() : nullptr;
     construction work;
     if (s_activation && !track_found) {
         work.memo = &s_activation->word_memo(s_lexicon, s_guesser);
@@ -94,7 +94,8 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
     s_work = nullptr;
     s_lexicon = s_guesser = nullptr;
     s_activation = nullptr;
-    activation_held.release();
+    if (activation_held)
+        activation_held->release();
     guesser_held.release();
     lexicon_held.release();
 }
@@ -117,12 +118,41 @@ tag_assignment* part_of_speech_tagging_implementation::new_assignment(const text
     return new (place) tag_assignment(name, &t, static_cast<int>(s_count++));
 }
 
-const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t) {
-    // Sized once and written in place: the key is made for every term.
+template <class Each>
+void part_of_speech_tagging_implementation::for_each_term(const sentence& s, Each each) {
+    const term* const end = s_normalization.end_term(&s);
+    for (const term* t = s_normalization.first_term(&s); t != end; t = t->next()) {
+        // The key (each spelling's length, then its characters) is hashed
+        // and compared piece by piece, here in the loop: most terms are in
+        // the memo, and it is made only for one that is not.
+        piecewise_key_hash hash;
+        unsigned long length = 0;
+        for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
+            const text& name = spelling->name();
+            hash.add(character(static_cast<std::uint32_t>(name.length())));
+            hash.add(name.characters(), name.length());
+            length += 1 + name.length();
+        }
+        const std::uint64_t h = hash.value();
+        const lookup_memo::entry* known = s_work->memo->find_by(h, length, [&](const void* stored) {
+            const unsigned char* k = static_cast<const unsigned char*>(stored);
+            for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
+                const text& name = spelling->name();
+                const character n(static_cast<std::uint32_t>(name.length()));
+                if (!same_characters(k, &n, 1) || !same_characters(k + sizeof n, name.characters(), name.length()))
+                    return false;
+                k += (1 + name.length()) * sizeof(character);
+            }
+            return true;
+        });
+        each(*t, known ? *known : tag_term(*t, h, length));
+    }
+}
+
+const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const term& t, std::uint64_t h,
+                                                                          unsigned long length) {
+    lookup_memo& memo = *s_work->memo;
     std::vector<character>& key = s_work->key;
-    unsigned long length = 0;
-    for (const term* spelling = &t; spelling; spelling = spelling->alternative())
-        length += 1 + spelling->name().length();
     if (key.size() < length)
         key.resize(length);
     character* k = key.data();
@@ -131,10 +161,6 @@ const lookup_memo::entry& part_of_speech_tagging_implementation::tag_term(const 
         *k++ = character(static_cast<std::uint32_t>(name.length()));
         k = std::copy(name.characters(), name.characters() + name.length(), k);
     }
-    const std::uint64_t h = lookup_memo::hash(key.data(), length);
-    lookup_memo& memo = *s_work->memo;
-    if (const lookup_memo::entry* known = memo.find(key.data(), length, h))
-        return *known;
     s_results.clear();
     s_scratch.recycle();
     std::uint32_t value = look_up_spellings(t) ? found_bit : 0;
@@ -163,8 +189,7 @@ bool part_of_speech_tagging_implementation::look_up_spellings(const term& t) {
 tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const sentence& s) {
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;
-    for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        const lookup_memo::entry& e = tag_term(*t);
+    for_each_term(s, [&](const term& t, const lookup_memo::entry& e) {
         const bool found = (e.value & found_bit) != 0;
         const text* results = s_work->memo->results(e);
         unsigned long count = e.result_count;
@@ -176,7 +201,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
         tag_assignment* last = nullptr;
         for (unsigned long i = 0; i < count; ++i) {
             s_found.push_back(found);
-            tag_assignment* a = new_assignment(main_tag(extract_tag(results[i])), *t);
+            tag_assignment* a = new_assignment(main_tag(extract_tag(results[i])), t);
             if (last)
                 last->set_alternative(a);
             else
@@ -188,7 +213,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence(const senten
         else
             head = main;
         previous = main;
-    }
+    });
     return head;
 }
 
@@ -196,8 +221,7 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
     s_activation->reset();
     s_terms.clear();
     const unsigned long first_number = s_found.size();
-    for (const term* t = s_normalization.first_term(&s); t != s_normalization.end_term(&s); t = t->next()) {
-        const lookup_memo::entry& e = tag_term(*t);
+    for_each_term(s, [&](const term& t, const lookup_memo::entry& e) {
         s_found.push_back((e.value & found_bit) != 0);
         s_activation->load_class(static_cast<std::uint16_t>(e.value >> class_shift));
         if (s_track_found) {
@@ -209,17 +233,16 @@ tag_assignment* part_of_speech_tagging_implementation::tag_sentence_and_disambig
             for (unsigned long i = 0; i < e.result_count; ++i)
                 kept.push_back(extract_tag(results[i]));
         }
-        s_terms.push_back(t);
-    }
+        s_terms.push_back(&t);
+    });
     s_activation->disambiguate();
     tag_assignment* head = nullptr;
     tag_assignment* previous = nullptr;
     for (unsigned long i = 0; i < s_terms.size(); ++i) {
-        const text chosen = s_activation->tag_assignment(i);
         // Found means found with the tag the model chose.
-        if (s_track_found && s_found[first_number + i] && !holds(s_kept_tags[i], chosen))
+        if (s_track_found && s_found[first_number + i] && !holds(s_kept_tags[i], s_activation->tag_assignment(i)))
             s_found[first_number + i] = false;
-        tag_assignment* a = new_assignment(main_tag(chosen), *s_terms[i]);
+        tag_assignment* a = new_assignment(s_activation->main_tag_assignment(i), *s_terms[i]);
         if (previous)
             previous->set_next(a);
         else

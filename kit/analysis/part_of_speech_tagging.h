@@ -43,11 +43,16 @@ public:
     platform_interface& get_platform() const override;
 
 private:
-    // The memo's entry for the term's chain of spellings: whether its
-    // results came from the lexicon, (when disambiguating) the model's
-    // class of their tags, and, where the stage reads them, the results,
-    // later spellings in front. Valid until the next call.
-    const lookup_memo::entry& tag_term(const term& t);
+    // The memo's entry for the term's chain of spellings, which the memo
+    // does not hold yet (h and length are its key's): whether its results
+    // came from the lexicon, (when disambiguating) the model's class of
+    // their tags, and, where the stage reads them, the results, later
+    // spellings in front. Valid until the next call.
+    const lookup_memo::entry& tag_term(const term& t, std::uint64_t h, unsigned long length);
+    // Calls each(term, entry) for every term of the sentence in turn, with
+    // the memo's entry of the term (tag_term's, for a term not met before).
+    template <class Each>
+    void for_each_term(const sentence& s, Each each);
     // The results in s_results; true when they came from the lexicon.
     bool look_up_spellings(const term& t);
     tag_assignment* tag_sentence(const sentence& s);

@@ -104,24 +104,35 @@ void pooled_lexicon::release() {
     s_platform->release_lexicon(*object);
 }
 
+// ---- pooled_resource_names ----
+
+pooled_resource_names::pooled_resource_names(platform_implementation& platform, const resource_spec_interface& spec,
+                                             const char* language, const char* directory)
+    : platform(platform),
+      spec(spec),
+      language(stored_language(language)),
+      directory(directory ? directory : "") {}
+
 // ---- fsm_lexicon_resource ----
 
 fsm_lexicon_resource::fsm_lexicon_resource(platform_implementation& platform, const resource_spec_interface& spec,
                                            const char* language, const char* directory)
-    : s_platform(platform),
-      s_spec(spec),
-      s_language(stored_language(language)),
-      s_directory(directory ? directory : ""),
-      s_lexicon(platform.get_fsm_lexicon(spec, s_language, s_directory)) {}
+    : s_names(platform, spec, language, directory),
+      s_lexicon(platform.get_fsm_lexicon(spec, s_names.language, s_names.directory)) {}
 
 fsm_lexicon_resource::~fsm_lexicon_resource() {
     try {
-        s_platform.release_fsm_lexicon(s_lexicon, s_spec, s_language, s_directory);
+        s_names.platform.release_fsm_lexicon(s_lexicon, s_names.spec, s_names.language, s_names.directory);
     } catch (...) {
     }
 }
 
 // ---- pooled_activation ----
+
+pooled_activation::pooled_activation(platform_implementation& platform, const resource_spec_interface& spec,
+                                     const char* language, const char* directory)
+    : s_names(platform, spec, language, directory),
+      s_activation(&platform.get_hmm_activation(spec, s_names.language, s_names.directory)) {}
 
 pooled_activation::~pooled_activation() {
     try {
@@ -130,22 +141,12 @@ pooled_activation::~pooled_activation() {
     }
 }
 
-void pooled_activation::hold(platform_implementation& platform, const resource_spec_interface& spec,
-                             const char* language, const char* directory) {
-    release();
-    s_language = char_ptr(stored_language(language));
-    s_directory = char_ptr(directory ? directory : "");
-    s_activation = &platform.get_hmm_activation(spec, s_language, s_directory);
-    s_platform = &platform;
-    s_spec = &spec;
-}
-
 void pooled_activation::release() {
     if (s_activation == nullptr)
         return;
     hmm_activation* object = s_activation;
     s_activation = nullptr;
-    s_platform->release_hmm_activation(*object, *s_spec, s_language, s_directory);
+    s_names.platform.release_hmm_activation(*object, s_names.spec, s_names.language, s_names.directory);
 }
 
 // ---- scratch_arena ----

@@ -137,6 +137,19 @@ private:
     lexicon* s_lexicon;
 };
 
+// What a pooled object was taken with, kept to give it back: the platform,
+// the spec, and copies of the language and the directory ("" for none),
+// made in place (a stage takes its objects for every segment).
+struct pooled_resource_names {
+    pooled_resource_names(platform_implementation& platform, const resource_spec_interface& spec,
+                          const char* language, const char* directory);
+
+    platform_implementation& platform;
+    const resource_spec_interface& spec;
+    char_ptr language;
+    char_ptr directory;
+};
+
 // A pooled finite-state lexicon with the arguments that released it.
 // Keeps its own copies of the language and the directory ("" for none).
 class fsm_lexicon_resource {
@@ -151,33 +164,26 @@ public:
     fsm_lexicon& get() const { return s_lexicon; }
 
 private:
-    platform_implementation& s_platform;
-    const resource_spec_interface& s_spec;
-    char_ptr s_language;
-    char_ptr s_directory;
+    pooled_resource_names s_names;
     fsm_lexicon& s_lexicon;
 };
 
-// A pooled tagger activation, given back when the holder goes or through
-// release.
+// A pooled tagger activation, taken when the holder is made and given back
+// when it goes or through release.
 class pooled_activation {
 public:
-    pooled_activation() : s_platform(nullptr), s_spec(nullptr), s_activation(nullptr) {}
+    pooled_activation(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
+                      const char* directory);
     ~pooled_activation();
 
     pooled_activation(const pooled_activation&) = delete;
     pooled_activation& operator=(const pooled_activation&) = delete;
 
-    void hold(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
-              const char* directory);
     void release();
     hmm_activation* get() const { return s_activation; }
 
 private:
-    platform_implementation* s_platform;
-    const resource_spec_interface* s_spec;
-    char_ptr s_language;
-    char_ptr s_directory;
+    pooled_resource_names s_names;
     hmm_activation* s_activation;
 };
 

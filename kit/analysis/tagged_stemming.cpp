@@ -8,10 +8,23 @@
 #include "kit/lexicon/lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace velnor {
+
+namespace {
+
+// The stage's own copy of a text.
+text copy_in(suballocator& arena, const text& t) {
+    const unsigned long n = t.length();
+    character* c = static_cast<character*>(arena.allocate((n ? n : 1) * sizeof(character)));
+    std::copy(t.characters(), t.characters() + n, c);
+    return text(c, n);
+}
+
+}  // namespace
 
 struct tagged_stemming_implementation::construction {
     construction() : results(scratch.get()) {}
@@ -51,8 +64,9 @@ tagged_stemming_implementation::tagged_stemming_implementation(
     // A language whose lexicons the morphological analyser builds (Thai
     // here) needs the configuration to find its resources, and looks the
     // word-and-tag keys up by tag.
+    const bool analysers = lexicon::built_by_analyser(language, false);
     pooled_lexicon held(s_implementation,
-                        lexicon::built_by_analyser(language, false)
+                        analysers
                             ? s_implementation.get_one_word_stemmer_lexicon(
                                   configuration, configuration.tagged_stemmer(), language, directory, true)
                             : s_implementation.get_lexicon(configuration.tagged_stemmer(), language, directory,
@@ -60,7 +74,7 @@ tagged_stemming_implementation::tagged_stemming_implementation(
     s_lexicon = held.get();
     construction work;
     // The answers of the analyser's lexicon are its own business.
-    if (!lexicon::built_by_analyser(language, false))
+    if (!analysers)
         work.kept = kept_lookups::of(*s_lexicon);
     s_work = &work;
     walk_settings_breadth_first(s_analysis, [this](const sentence& s) { stem_tagged_sentence(s); });
@@ -78,54 +92,75 @@ const term* tagged_stemming_implementation::get_corresponding_stems(const tag_as
 bool tagged_stemming_implementation::found(const term* stem) const { return entry_for(s_found, stem); }
 
 void tagged_stemming_implementation::stem_tagged_sentence(const sentence& s) {
-    const tag_assignment* first = s_tagging.first_tag_assignment(&s);
+    const tag_assignment* head = s_tagging.first_tag_assignment(&s);
     const tag_assignment* end = s_tagging.end_tag_assignment(&s);
-    if (first == end)
+    if (head == end)
         throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
-    for (const tag_assignment* a = first; a != end && a != nullptr; a = a->next())
-        stem_tagged_word(*a);
-    s_work->results.clear();
-    s_work->scratch.recycle();
-}
-
-void tagged_stemming_implementation::stem_tagged_word(const tag_assignment& assignment) {
-    for (const tag_assignment* a = &assignment; a; a = a->alternative()) {
-        term* first = nullptr;
-        term* last = nullptr;
-        auto append = [&](term* stem) {
-            if (last)
-                last->set_alternative(stem);
-            else
-                first = stem;
-            last = stem;
-        };
-        for (const term* w = a->corresponding_term(); w; w = w->alternative()) {
-            if (w->is_punctuation())
-                continue;
-            sequence<text>& results = s_work->results;
-            results.clear();
-            const text key = word_tag_key(s_work->key, w->name(), a->name());
-            if (s_work->kept)
-                s_work->kept->lookup(*s_lexicon, key, results.end(), s_arena);
-            else
-                s_lexicon->lookup(key, results.end(), s_arena);
-            if (!results.empty()) {
-                if (s_korean && has_compound_mark(results.front())) {
+    // Each word, and each of its alternative assignments, in one loop: a
+    // call per word costs more than some words' stemming.
+    for (const tag_assignment* word = head; word != end && word != nullptr; word = word->next()) {
+        for (const tag_assignment* a = word; a; a = a->alternative()) {
+            term* first = nullptr;
+            term* last = nullptr;
+            auto append = [&](term* stem) {
+                if (last)
+                    last->set_alternative(stem);
+                else
+                    first = stem;
+                last = stem;
+            };
+            for (const term* w = a->corresponding_term(); w; w = w->alternative()) {
+                if (w->is_punctuation())
+                    continue;
+                // A result in the stage's arena, which the compound rules may
+                // rewrite: its stems (its parts, when splitting).
+                auto add_stems = [&](const text& own) {
+                    if (s_split) {
+                        for_each_compound_part(own, true, [&](const text& part) { append(new_stem(part, *w, true)); });
+                    } else {
+                        replace_delim(own, s_delimiter);
+                        append(new_stem(own, *w, true));
+                    }
+                };
+                if (s_work->kept) {
+                    // The kept answers are read in place and copied one by one:
+                    // no list is made for them.
+                    bool front = true;
+                    bool done = false;
+                    s_work->kept->look_up(*s_lexicon, w->name(), a->name(), s_work->key).each([&](const text& result) {
+                        if (done)
+                            return;
+                        if (front && s_korean && has_compound_mark(result)) {
+                            // A marked compound stands alone, without its mark.
+                            add_stems(copy_in(s_arena, without_compound_mark(result)));
+                            done = true;
+                        } else {
+                            add_stems(copy_in(s_arena, result));
+                        }
+                        front = false;
+                    });
+                    continue;
+                }
+                sequence<text>& results = s_work->results;
+                results.clear();
+                s_lexicon->lookup(word_tag_key(s_work->key, w->name(), a->name()), results.end(), s_arena);
+                if (!results.empty() && s_korean && has_compound_mark(results.front())) {
                     const text kept = without_compound_mark(results.front());
                     results.clear();
                     results.push_back(kept);
                 }
-                cut_or_join_compounds(results, results.begin(), results.end(), s_split, s_delimiter);
+                for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
+                    add_stems(*r);
             }
-            for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
-                append(new_stem(*r, *w, true));
+            if (first == nullptr && a->corresponding_term() != nullptr)
+                append(new_stem(a->corresponding_term()->name(), *a->corresponding_term(), false));
+            const unsigned long n = static_cast<unsigned long>(a->number());
+            VELNOR_CHECK(n < s_stems.size(), "tagged-stemming");
+            s_stems[n] = first;
         }
-        if (first == nullptr && a->corresponding_term() != nullptr)
-            append(new_stem(a->corresponding_term()->name(), *a->corresponding_term(), false));
-        const unsigned long n = static_cast<unsigned long>(a->number());
-        VELNOR_CHECK(n < s_stems.size(), "tagged-stemming");
-        s_stems[n] = first;
     }
+    s_work->results.clear();
+    s_work->scratch.recycle();
 }
 
 term* tagged_stemming_implementation::new_stem(const text& name, const term& original, bool found) {

@@ -59,7 +59,6 @@ public:
 
 private:
     void stem_tagged_sentence(const sentence& s);
-    void stem_tagged_word(const tag_assignment& assignment);
     term* new_stem(const text& name, const term& original, bool found);
 
     platform_interface& s_platform;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -76,6 +77,63 @@ TEST(LookupMemo, FindsEachKeyWithItsOwnResultsAndValue) {
     EXPECT_EQ(memo.find(extra.data(), extra.size(), h)->value, 99u);
     const std::vector<velnor::character> a = characters_of("a");
     EXPECT_EQ(memo.find(a.data(), a.size(), velnor::lookup_memo::hash(a.data(), a.size())), nullptr);
+}
+
+// A key hashed piece by piece hashes as the pieces put end to end, however
+// they are cut: odd and even lengths, empty pieces, characters beyond ASCII.
+TEST(LookupMemo, PiecewiseHashIsTheHashOfTheWholeKey) {
+    const std::vector<std::vector<std::uint32_t>> keys = {
+        {},
+        {'a'},
+        {'a', 'b'},
+        {'r', 'u', 'n', 's', 0xFFFFFFFEu, 'V', 'b', 0xFFFFFFFFu},
+        {0xE9, 0x10FFFF, 'x', 0x4E2D, 0x1F600},
+        {3, 'a', 'b', 'c', 2, 'A', 'b'},
+        {0, 0, 0, 1, 0xFFFFFFFFu, 0xFFFFFFFFu, 'z'},
+    };
+    for (const std::vector<std::uint32_t>& codes : keys) {
+        const std::vector<velnor::character> key(codes.begin(), codes.end());
+        const std::uint64_t whole = velnor::lookup_memo::hash(key.data(), key.size());
+        // Every cut into three pieces (the middle one possibly empty), and
+        // the key character by character.
+        for (unsigned long i = 0; i <= key.size(); ++i) {
+            for (unsigned long j = i; j <= key.size(); ++j) {
+                velnor::piecewise_key_hash h;
+                h.add(key.data(), i);
+                h.add(key.data() + i, j - i);
+                h.add(key.data() + j, key.size() - j);
+                EXPECT_EQ(h.value(), whole) << "key of " << key.size() << " cut at " << i << ", " << j;
+            }
+        }
+        velnor::piecewise_key_hash one_by_one;
+        for (const velnor::character c : key)
+            one_by_one.add(c);
+        EXPECT_EQ(one_by_one.value(), whole) << "key of " << key.size();
+    }
+}
+
+// The keys' comparison, two characters a step, against memcmp: every
+// length up to a few pairs, a difference at each place (first or second of
+// a pair, the odd last one), in the high bytes of a character too.
+TEST(LookupMemo, SameCharactersAgreesWithMemcmp) {
+    const std::vector<std::uint32_t> base = {'a', 0xE9, 0x10FFFF, 'z', 0x4E2D, 0, 'q'};
+    for (unsigned long n = 0; n <= base.size(); ++n) {
+        const std::vector<velnor::character> key(base.begin(), base.begin() + static_cast<long>(n));
+        // Stored unaligned, as the memo's units may hold them.
+        std::vector<unsigned char> stored(1 + n * sizeof(velnor::character));
+        if (n)
+            std::memcpy(stored.data() + 1, key.data(), n * sizeof(velnor::character));
+        EXPECT_TRUE(velnor::same_characters(stored.data() + 1, key.data(), n)) << n;
+        for (unsigned long at = 0; at < n; ++at) {
+            for (const std::uint32_t changed : {key[at].code() ^ 1u, key[at].code() ^ 0x10000u, 0xFFFFFFFFu}) {
+                std::vector<velnor::character> other = key;
+                other[at] = velnor::character(changed);
+                const bool same = std::memcmp(stored.data() + 1, other.data(), n * sizeof(velnor::character)) == 0;
+                EXPECT_EQ(velnor::same_characters(stored.data() + 1, other.data(), n), same)
+                    << "length " << n << ", changed at " << at;
+            }
+        }
+    }
 }
 
 TEST(LookupMemo, KeepsFindingEveryKeyAsItGrows) {
@@ -333,19 +391,35 @@ TEST_F(RepeatedWords, KeptLookupsAnswerAsTheLexiconItself) {
             out.push_back(readable(t));
         return out;
     };
+    // The same, asked by word and tag: the key is made only for the lexicon.
+    std::vector<velnor::character> made_key;
+    auto read_by_word_and_tag = [&](const char* word, const char* tag) {
+        strings out;
+        kept->look_up(l, text_of(word), text_of(tag), made_key).each([&](const velnor::text& t) {
+            out.push_back(readable(t));
+        });
+        return out;
+    };
     velnor::suballocator arena(1024, 2.0f);
     std::vector<velnor::character> key_storage;
     for (int round = 0; round < 3; ++round) {
         for (const auto& row : rows) {
             const velnor::text key = velnor::word_tag_key(key_storage, text_of(row.word), text_of(row.tag));
             SCOPED_TRACE(std::string(row.word) + "[" + row.tag + "] round " + std::to_string(round));
+            // Round 1 asks by word and tag first, the others by key first.
+            if (round == 1) {
+                EXPECT_EQ(read_by_word_and_tag(row.word, row.tag), looked_up(key, arena));
+            }
             // Odd rounds read in place first, even ones copy first.
             if (round % 2) {
                 EXPECT_EQ(read(key), looked_up(key, arena));
             }
             EXPECT_EQ(answer(true, key, arena), answer(false, key, arena));
             EXPECT_EQ(read(key), looked_up(key, arena));
+            EXPECT_EQ(read_by_word_and_tag(row.word, row.tag), looked_up(key, arena));
         }
+        // Both ways of asking find the one record of each key.
+        EXPECT_EQ(kept->size(), sizeof rows / sizeof rows[0]);
     }
     // Rewriting a kept answer's copy leaves the kept answer as it was.
     const velnor::text key = velnor::word_tag_key(key_storage, text_of("doghouse"), text_of("Nn"));

@@ -89,6 +89,20 @@ void bunsetu_grouper::group() {
         s_marks[s_marks.size() - 2].ends_unit = 1;
 }
 
+void bunsetu_grouper::group(const tag_table& tags, const std::vector<unsigned long>& positions) {
+    if (s_unit_answers && s_unit_answers->find(s_transducer.index(), s_code, tags, positions, s_marks)) {
+        s_tag_string.clear();
+        s_tag_starts.clear();
+        return;
+    }
+    clear();
+    for (unsigned long pos : positions)
+        add_tag(tags.lookup_name(pos));
+    group();
+    if (s_unit_answers)
+        s_unit_answers->keep(s_transducer.index(), s_code, tags, positions, s_marks);
+}
+
 void bunsetu_grouper::group_in_stretches() {
     const std::size_t count = s_marks.size() - 1;  // the morphemes before EOS
     const character* tags = s_tag_string.data();
@@ -180,6 +194,91 @@ void grouper_answers::keep(const fsmindex& index, start_state_code code, const t
     s_answers[answer_hash(index, code, tags)].push_back(
         answer{&index, code, std::vector<character>(tags.characters(), tags.characters() + tags.length()),
                answered, output});
+    ++s_count;
+}
+
+bool unit_answers::keepable(const std::vector<unsigned long>& positions) {
+    if (positions.size() > longest_kept)
+        return false;
+    for (unsigned long pos : positions)
+        if (pos > 0xFFFFFFFFul)
+            return false;
+    return true;
+}
+
+std::uint64_t unit_answers::hash(const std::vector<unsigned long>& positions) {
+    const std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = positions.size() * mix;
+    for (unsigned long pos : positions)
+        h = (h ^ pos) * mix;
+    return (h ^ (h >> 29)) * mix;
+}
+
+bool unit_answers::find(const fsmindex& index, start_state_code code, const tag_table& tags,
+                        const std::vector<unsigned long>& positions, std::vector<morph_info>& marks) const {
+    if (s_count == 0 || !same_owner(index, code, tags) || !keepable(positions))
+        return false;
+    const std::uint64_t h = hash(positions);
+    const std::uint32_t check = static_cast<std::uint32_t>(h);
+    const std::size_t count = positions.size();
+    for (std::size_t i = static_cast<std::size_t>(h >> 32) % slot_count;; i = (i + 1) % slot_count) {
+        const slot& s = s_slots[i];
+        if (s.at == 0)
+            return false;
+        const std::uint32_t* entry = s_words.data() + s.at - 1;
+        if (s.check != check || entry[0] != count)
+            continue;
+        std::size_t k = 0;
+        while (k < count && entry[1 + k] == positions[k])
+            ++k;
+        if (k < count)
+            continue;
+        const std::uint32_t* packed = entry + 1 + count;
+        marks.resize(count + 1);
+        for (std::size_t m = 0; m <= count; ++m) {
+            const std::uint32_t bits = packed[m / 16] >> (2 * (m % 16));
+            marks[m] = morph_info{static_cast<std::uint8_t>(bits & 1), static_cast<std::uint8_t>((bits >> 1) & 1)};
+        }
+        return true;
+    }
+}
+
+void unit_answers::empty() {
+    s_words.clear();
+    std::fill(s_slots.begin(), s_slots.end(), slot{0, 0});
+    s_count = 0;
+}
+
+void unit_answers::keep(const fsmindex& index, start_state_code code, const tag_table& tags,
+                        const std::vector<unsigned long>& positions, const std::vector<morph_info>& marks) {
+    const std::size_t count = positions.size();
+    if (!keepable(positions) || marks.size() != count + 1)
+        return;
+    if (s_slots.empty())
+        s_slots.assign(slot_count, slot{0, 0});
+    if (!same_owner(index, code, tags)) {
+        empty();
+        s_index = &index;
+        s_code = code;
+        s_tags = &tags;
+    }
+    const std::size_t words = 1 + count + (count + 1 + 15) / 16;
+    if (s_count >= entry_limit || s_words.size() + words > word_limit)
+        empty();
+    const std::uint64_t h = hash(positions);
+    std::size_t i = static_cast<std::size_t>(h >> 32) % slot_count;
+    while (s_slots[i].at != 0)
+        i = (i + 1) % slot_count;
+    s_slots[i] = slot{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(s_words.size() + 1)};
+    s_words.push_back(static_cast<std::uint32_t>(count));
+    for (unsigned long pos : positions)
+        s_words.push_back(static_cast<std::uint32_t>(pos));
+    const std::size_t packed = s_words.size();
+    s_words.resize(packed + (count + 1 + 15) / 16, 0);
+    for (std::size_t m = 0; m <= count; ++m)
+        s_words[packed + m / 16] |= static_cast<std::uint32_t>((marks[m].is_head ? 1u : 0u) |
+                                                               (marks[m].ends_unit ? 2u : 0u))
+                                    << (2 * (m % 16));
     ++s_count;
 }
 

@@ -75,6 +75,54 @@ private:
     std::uint32_t s_resting = 0;
 };
 
+// The unit marks of whole sequences (sentences) that the unit grouper
+// found, kept from one segment to the next: text often says a sentence
+// again (a heading, a line of a list, a paragraph quoted twice; in a
+// megabyte of manual pages two sentences in three came before), and the
+// transducer's walk over a sentence is the dearest step of grouping. A
+// sequence is keyed by its morphemes' tag numbers; the answers belong to
+// one transducer (index and start state) and one tag table at a time, and
+// start afresh when asked about others, so that their owner must live no
+// longer than those (the platform's pooled CJK lexicon does). Bounded: past
+// their limits they empty and fill again.
+class unit_answers {
+public:
+    // Sequences of more morphemes than this are not kept.
+    static constexpr std::size_t longest_kept = 1024;
+    static constexpr std::size_t entry_limit = 8192;
+    // Words of the kept sequences and their marks together.
+    static constexpr std::size_t word_limit = std::size_t(1) << 18;
+
+    // The marks kept for the tag numbers (one more than the numbers: EOS
+    // last) into `marks`; false when none are kept.
+    bool find(const fsmindex& index, start_state_code code, const tag_table& tags,
+              const std::vector<unsigned long>& positions, std::vector<morph_info>& marks) const;
+    void keep(const fsmindex& index, start_state_code code, const tag_table& tags,
+              const std::vector<unsigned long>& positions, const std::vector<morph_info>& marks);
+    std::size_t size() const { return s_count; }
+
+private:
+    struct slot {
+        std::uint32_t check;
+        std::uint32_t at;  // one past the entry's first word; 0: empty
+    };
+    static constexpr std::size_t slot_count = 2 * entry_limit;
+    static bool keepable(const std::vector<unsigned long>& positions);
+    static std::uint64_t hash(const std::vector<unsigned long>& positions);
+    bool same_owner(const fsmindex& index, start_state_code code, const tag_table& tags) const {
+        return s_index == &index && s_code == code && s_tags == &tags;
+    }
+    void empty();
+
+    const fsmindex* s_index = nullptr;
+    start_state_code s_code = 0;
+    const tag_table* s_tags = nullptr;
+    // Per entry: the count, the tag numbers, the marks two bits each.
+    std::vector<std::uint32_t> s_words;
+    std::vector<slot> s_slots;  // made on first keep
+    std::size_t s_count = 0;
+};
+
 class bunsetu_grouper {
 public:
     static const std::uint32_t open_tag = 0xFFFFFFFE;
@@ -102,6 +150,10 @@ public:
     // last one that ends inside it, the next stretch starting after that
     // end, so a unit is decided with what follows it in view.
     void group();
+    // As clear, add_tag of each tag number's lookup name and group; with
+    // kept unit answers, a sequence met before takes the marks kept for it
+    // (and the tag string is left empty).
+    void group(const tag_table& tags, const std::vector<unsigned long>& positions);
     // Marks heads; without output the first morpheme is the head. A unit
     // too long for the walk's stack counts as one without output. With
     // kept answers (use_answers), a tag string met before is answered from
@@ -110,6 +162,9 @@ public:
     // Answers kept by an owner that outlives this grouper's use of them;
     // null: none.
     void use_answers(grouper_answers* answers) { s_answers = answers; }
+    // Unit answers for group over tag numbers, on the same terms; null:
+    // none.
+    void use_unit_answers(unit_answers* answers) { s_unit_answers = answers; }
 
     // One per morpheme added (group adds one for EOS).
     const std::vector<morph_info>& marks() const { return s_marks; }
@@ -131,6 +186,7 @@ private:
     fsm_lexicon& s_transducer;
     start_state_code s_code;
     grouper_answers* s_answers = nullptr;
+    unit_answers* s_unit_answers = nullptr;
     std::vector<character> s_tag_string;
     // Where each morpheme's tag starts in the tag string.
     std::vector<std::size_t> s_tag_starts;

@@ -121,6 +121,8 @@ public:
     // The grouper transducers' answers that stages taking this lexicon
     // keep from one segment to the next; it lives as long as the lexicon.
     grouper_answers& kept_grouper_answers() { return s_grouper_answers; }
+    // The unit grouper's answers for whole sentences, kept the same way.
+    unit_answers& kept_unit_answers() { return s_unit_answers; }
 
     // The words that start at `bytes` within `left` bytes.
     unsigned long lookup(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
@@ -135,6 +137,7 @@ private:
     std::string s_directory;
     std::unique_ptr<cha_spec_lookup> s_root;
     grouper_answers s_grouper_answers;
+    unit_answers s_unit_answers;
 };
 
 }  // namespace velnor

@@ -49,6 +49,7 @@ public:
           tokenizer(lexicon.get(), tags, matrix, language, directory) {
         tag_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         stem_grouper.use_answers(&lexicon.get().kept_grouper_answers());
+        units.use_unit_answers(&lexicon.get().kept_unit_answers());
     }
 
     held_cha_lexicon lexicon;
@@ -68,6 +69,8 @@ public:
     // The current sentence: its UTF-8 buffer and chosen path.
     const unsigned char* buffer = nullptr;
     std::vector<const path*> chosen;
+    // The tag numbers of the chosen path's morphemes.
+    std::vector<unsigned long> positions;
 };
 
 cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_interface& configuration,
@@ -123,10 +126,10 @@ void cha_wseg_implementation::get_ccj_tokens(analysis& a, unsigned long start, u
         create_basic_morphemes(a);
         return;
     }
-    a.units.clear();
+    a.positions.clear();
     for (const path* p : a.chosen)
-        a.units.add_tag(a.tags.lookup_name(morph_of(a, *p).pos));
-    a.units.group();
+        a.positions.push_back(morph_of(a, *p).pos);
+    a.units.group(a.tags, a.positions);
     create_words(a);
 }
 
@@ -151,7 +154,7 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
 
 void cha_wseg_implementation::create_words(analysis& a) {
     // The marks belong to the unit grouper; the unit rules use the others.
-    const std::vector<morph_info> marks = a.units.marks();
+    const std::vector<morph_info>& marks = a.units.marks();
     std::vector<unit_morph> unit;
     std::size_t first = 0;
     for (std::size_t i = 0; i < a.chosen.size() && i < marks.size(); ++i) {

@@ -33,7 +33,12 @@ void put_at(std::vector<T*>& table, long number, T* value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
-    if (n >= table.size())
+    // Numbers mostly come in order: the next one is appended.
+    if (n == table.size()) {
+        table.push_back(value);
+        return;
+    }
+    if (n > table.size())
         table.resize(n + 1, nullptr);
     table[n] = value;
 }
@@ -48,7 +53,11 @@ inline void set_flag(std::vector<bool>& flags, long number, bool value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
-    if (n >= flags.size())
+    if (n == flags.size()) {
+        flags.push_back(value);
+        return;
+    }
+    if (n > flags.size())
         flags.resize(n + 1, false);
     flags[n] = value;
 }

@@ -191,10 +191,12 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
                              (previous == hiragana && !s_break_hiragana_lines && is_line_break(x));
         if (!dropped) {
             const unsigned long k = cha_unicode_to_utf8::convert_character(chars[i], out + written);
-            s_char_of_byte.insert(s_char_of_byte.end(), k, first_index + i);
+            for (unsigned long b = 0; b < k; ++b)
+                s_char_of_byte.push_back(first_index + i);
             written += k;
         }
-        if (sentence_detector::end_sentence(chars, i)) {
+        // Only U+3002 and line breaks can end a sentence.
+        if ((x == 0x3002 || is_line_break(x)) && sentence_detector::end_sentence(chars, i)) {
             sentences.push_back(sentence_info{sentence_start, bytes_before + written});
             sentence_start = bytes_before + written;
         }

@@ -1,5 +1,6 @@
 #include "kit/cjk/bunsetu_grouper.h"
 
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/cha_tokenizer.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/arena_vector.h"
@@ -16,6 +17,14 @@ bunsetu_grouper::bunsetu_grouper(fsm_lexicon& transducer, const char* identifica
     : s_transducer(transducer), s_code(analyzer_start_state(transducer)) {
     if (s_code == nonexistent_start_state)
         refuse_missing_analyzer(identification);
+    s_tag_string.reserve(512);
+    s_marks.reserve(512);
+}
+
+bunsetu_grouper::bunsetu_grouper(const held_transducer& transducer)
+    : s_transducer(transducer.get()), s_code(analyzer_start_state(transducer.get())) {
+    if (s_code == nonexistent_start_state)
+        refuse_missing_analyzer(transducer.identification());
     s_tag_string.reserve(512);
     s_marks.reserve(512);
 }
@@ -229,13 +238,14 @@ bool unit_answers::find(const fsmindex& index, start_state_code code, const tag_
         if (s.check != check || entry[0] != count)
             continue;
         std::size_t k = 0;
-        while (k < count && entry[1 + k] == positions[k])
+        while (k < count && entry[2 + k] == positions[k])
             ++k;
         if (k < count)
             continue;
-        const std::uint32_t* packed = entry + 1 + count;
-        marks.resize(count + 1);
-        for (std::size_t m = 0; m <= count; ++m) {
+        const std::uint32_t* packed = entry + 2 + count;
+        const std::size_t mark_count = entry[1];
+        marks.resize(mark_count);
+        for (std::size_t m = 0; m < mark_count; ++m) {
             const std::uint32_t bits = packed[m / 16] >> (2 * (m % 16));
             marks[m] = morph_info{static_cast<std::uint8_t>(bits & 1), static_cast<std::uint8_t>((bits >> 1) & 1)};
         }
@@ -252,7 +262,7 @@ void unit_answers::empty() {
 void unit_answers::keep(const fsmindex& index, start_state_code code, const tag_table& tags,
                         const std::vector<unsigned long>& positions, const std::vector<morph_info>& marks) {
     const std::size_t count = positions.size();
-    if (!keepable(positions) || marks.size() != count + 1)
+    if (!keepable(positions) || marks.size() > longest_kept + 1)
         return;
     if (s_slots.empty())
         s_slots.assign(slot_count, slot{0, 0});
@@ -262,7 +272,7 @@ void unit_answers::keep(const fsmindex& index, start_state_code code, const tag_
         s_code = code;
         s_tags = &tags;
     }
-    const std::size_t words = 1 + count + (count + 1 + 15) / 16;
+    const std::size_t words = 2 + count + (marks.size() + 15) / 16;
     if (s_count >= entry_limit || s_words.size() + words > word_limit)
         empty();
     const std::uint64_t h = hash(positions);
@@ -271,18 +281,37 @@ void unit_answers::keep(const fsmindex& index, start_state_code code, const tag_
         i = (i + 1) % slot_count;
     s_slots[i] = slot{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(s_words.size() + 1)};
     s_words.push_back(static_cast<std::uint32_t>(count));
+    s_words.push_back(static_cast<std::uint32_t>(marks.size()));
     for (unsigned long pos : positions)
         s_words.push_back(static_cast<std::uint32_t>(pos));
     const std::size_t packed = s_words.size();
-    s_words.resize(packed + (count + 1 + 15) / 16, 0);
-    for (std::size_t m = 0; m <= count; ++m)
+    s_words.resize(packed + (marks.size() + 15) / 16, 0);
+    for (std::size_t m = 0; m < marks.size(); ++m)
         s_words[packed + m / 16] |= static_cast<std::uint32_t>((marks[m].is_head ? 1u : 0u) |
                                                                (marks[m].ends_unit ? 2u : 0u))
                                     << (2 * (m % 16));
     ++s_count;
 }
 
-void bunsetu_grouper::mark_head_word() {
+void bunsetu_grouper::mark_head_word() { decide_heads(); }
+
+void bunsetu_grouper::mark_head_word(const tag_table& tags, const unit_morph* unit, std::size_t count) {
+    s_positions.clear();
+    for (std::size_t k = 0; k < count; ++k)
+        s_positions.push_back(unit[k].m->pos);
+    if (s_unit_answers && s_unit_answers->find(s_transducer.index(), s_code, tags, s_positions, s_marks)) {
+        s_tag_string.clear();
+        s_tag_starts.clear();
+        return;
+    }
+    clear();
+    for (unsigned long pos : s_positions)
+        add(tags.at(pos).name.c_str());
+    if (decide_heads() && s_unit_answers)
+        s_unit_answers->keep(s_transducer.index(), s_code, tags, s_positions, s_marks);
+}
+
+bool bunsetu_grouper::decide_heads() {
     std::vector<character> output;
     bool answered = false;
     const text tags(s_tag_string.data(), s_tag_string.size());
@@ -292,22 +321,24 @@ void bunsetu_grouper::mark_head_word() {
             read_marks(text(kept->output.data(), kept->output.size()), character('*'), s_marks, true);
         else if (!s_marks.empty())
             s_marks.front().is_head = 1;
-        return;
-    } else {
-        try {
-            answered = run(tags, output);
-            if (s_answers)
-                s_answers->keep(s_transducer.index(), s_code, tags, answered, output);
-        } catch (const stack_overflow&) {
-            // Heads are not decided in pieces: a unit this long (a run of
-            // symbols) gets the rule for a unit the transducer does not
-            // know. Not kept: the walk's limit decides, not the tags.
-        }
+        return true;
+    }
+    bool decided = true;
+    try {
+        answered = run(tags, output);
+        if (s_answers)
+            s_answers->keep(s_transducer.index(), s_code, tags, answered, output);
+    } catch (const stack_overflow&) {
+        // Heads are not decided in pieces: a unit this long (a run of
+        // symbols) gets the rule for a unit the transducer does not
+        // know. Not kept: the walk's limit decides, not the tags.
+        decided = false;
     }
     if (answered)
         read_marks(text(output.data(), output.size()), character('*'), s_marks, true);
     else if (!s_marks.empty())
         s_marks.front().is_head = 1;
+    return decided;
 }
 
 std::string tag_before_plus(const std::string& name) { return name.substr(0, name.find('+')); }
@@ -320,10 +351,7 @@ bool consults_transducer(transducer_use use, bool flagged, std::size_t morphemes
 }
 
 void mark_heads(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit) {
-    grouper.clear();
-    for (const unit_morph& u : unit)
-        grouper.add(tags.at(u.m->pos).name.c_str());
-    grouper.mark_head_word();
+    grouper.mark_head_word(tags, unit.data(), unit.size());
 }
 
 }  // namespace

@@ -25,7 +25,9 @@ namespace velnor {
 
 class conjugation_table;
 class fsm_lexicon;
+class held_transducer;
 class tag_table;
+struct unit_morph;
 
 struct morph_info {
     std::uint8_t is_head;
@@ -93,8 +95,8 @@ public:
     // Words of the kept sequences and their marks together.
     static constexpr std::size_t word_limit = std::size_t(1) << 18;
 
-    // The marks kept for the tag numbers (one more than the numbers: EOS
-    // last) into `marks`; false when none are kept.
+    // The marks kept for the tag numbers into `marks`; false when none are
+    // kept.
     bool find(const fsmindex& index, start_state_code code, const tag_table& tags,
               const std::vector<unsigned long>& positions, std::vector<morph_info>& marks) const;
     void keep(const fsmindex& index, start_state_code code, const tag_table& tags,
@@ -117,7 +119,8 @@ private:
     const fsmindex* s_index = nullptr;
     start_state_code s_code = 0;
     const tag_table* s_tags = nullptr;
-    // Per entry: the count, the tag numbers, the marks two bits each.
+    // Per entry: the count of tag numbers and of marks, the tag numbers,
+    // the marks two bits each.
     std::vector<std::uint32_t> s_words;
     std::vector<slot> s_slots;  // made on first keep
     std::size_t s_count = 0;
@@ -132,6 +135,9 @@ public:
     // valid with the  start_state_code of \"analyzer\" " naming
     // `identification` when its index has no valid "analyzer" start state.
     bunsetu_grouper(fsm_lexicon& transducer, const char* identification);
+    // The same over a held transducer, whose identification is asked for
+    // only when it is refused.
+    explicit bunsetu_grouper(const held_transducer& transducer);
 
     bunsetu_grouper(const bunsetu_grouper&) = delete;
     bunsetu_grouper& operator=(const bunsetu_grouper&) = delete;
@@ -159,11 +165,16 @@ public:
     // kept answers (use_answers), a tag string met before is answered from
     // them.
     void mark_head_word();
+    // As clear, add of each morpheme's tag name and mark_head_word; with
+    // kept unit answers (use_unit_answers), a unit met before takes the
+    // heads kept for it (and the tag string is left empty). A unit too long
+    // for the walk is not kept.
+    void mark_head_word(const tag_table& tags, const unit_morph* unit, std::size_t count);
     // Answers kept by an owner that outlives this grouper's use of them;
     // null: none.
     void use_answers(grouper_answers* answers) { s_answers = answers; }
-    // Unit answers for group over tag numbers, on the same terms; null:
-    // none.
+    // Unit answers for group or mark_head_word over tag numbers (one
+    // store for one of them), on the same terms; null: none.
     void use_unit_answers(unit_answers* answers) { s_unit_answers = answers; }
 
     // One per morpheme added (group adds one for EOS).
@@ -179,6 +190,8 @@ private:
     // The first output of the transducer for the tags; false when there is
     // none. stack_overflow when the tags are too many for the walk.
     bool run(const text& tags, std::vector<character>& output);
+    // mark_head_word; false when the unit was too long for the walk.
+    bool decide_heads();
     // Groups the morphemes before EOS in stretches short enough for the
     // walk.
     void group_in_stretches();
@@ -191,6 +204,7 @@ private:
     // Where each morpheme's tag starts in the tag string.
     std::vector<std::size_t> s_tag_starts;
     std::vector<morph_info> s_marks;
+    std::vector<unsigned long> s_positions;
     alignas(16) char s_scratch[2048];
 };
 

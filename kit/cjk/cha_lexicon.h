@@ -123,6 +123,9 @@ public:
     grouper_answers& kept_grouper_answers() { return s_grouper_answers; }
     // The unit grouper's answers for whole sentences, kept the same way.
     unit_answers& kept_unit_answers() { return s_unit_answers; }
+    // The heads of units, by the tagger's and the stemmer's transducers.
+    unit_answers& kept_tagger_heads() { return s_tagger_heads; }
+    unit_answers& kept_stemmer_heads() { return s_stemmer_heads; }
 
     // The words that start at `bytes` within `left` bytes.
     unsigned long lookup(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
@@ -138,6 +141,8 @@ private:
     std::unique_ptr<cha_spec_lookup> s_root;
     grouper_answers s_grouper_answers;
     unit_answers s_unit_answers;
+    unit_answers s_tagger_heads;
+    unit_answers s_stemmer_heads;
 };
 
 }  // namespace velnor

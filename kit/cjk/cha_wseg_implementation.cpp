@@ -33,16 +33,14 @@ public:
           tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
           matrix(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(),
                                            language, directory)),
-          units(bunsetu.get(), bunsetu.identification()),
+          units(bunsetu),
           tagger(tagging ? new held_transducer(platform, configuration.cj_tagger_spec(), language, directory)
                          : nullptr),
-          tag_grouper(tagger ? tagger->get() : bunsetu.get(),
-                      tagger ? tagger->identification() : bunsetu.identification()),
+          tag_grouper(tagger ? *tagger : bunsetu),
           stemmer(stemming
                       ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language, directory)
                       : nullptr),
-          stem_grouper(stemmer ? stemmer->get() : bunsetu.get(),
-                       stemmer ? stemmer->identification() : bunsetu.identification()),
+          stem_grouper(stemmer ? *stemmer : bunsetu),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
           map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
@@ -50,6 +48,8 @@ public:
         tag_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         stem_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         units.use_unit_answers(&lexicon.get().kept_unit_answers());
+        tag_grouper.use_unit_answers(&lexicon.get().kept_tagger_heads());
+        stem_grouper.use_unit_answers(&lexicon.get().kept_stemmer_heads());
     }
 
     held_cha_lexicon lexicon;

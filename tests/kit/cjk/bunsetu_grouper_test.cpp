@@ -454,4 +454,48 @@ TEST_F(UnitRules, KeptUnitAnswersMarkTheUnitsTheTransducerMarks) {
     }
 }
 
+// Heads of units given by their morphemes, with kept unit answers, are
+// those the transducer marks for their tag names: units answered, not
+// answered, empty and too long for the walk (not kept), asked in turns
+// through two tag tables numbering the tags otherwise and two transducers.
+TEST_F(UnitRules, KeptUnitAnswersMarkTheHeadsTheTransducerMarks) {
+    transducer heads(cjk_test::marking_transducer(
+        {{{"Nn+G", "Case+G", "Nn+Kata"}, {"*", "", "*"}}, {{"Case+G", "Nn+G"}, {"", "*"}}}, tags));
+    const std::string other_grammar =
+        tree.write("other.grammar", "(Nn-Ascii) (Nn (Nn+Kata) (Nn+G)) (Case (Case+Adv) (Case+G)) (Num) (Verb)");
+    velnor::tag_table reordered(other_grammar.c_str(), "japanese");
+    std::vector<std::vector<std::string>> units = {{"Nn+G", "Case+G", "Nn+Kata"}, {"Case+G", "Nn+G"},
+                                                   {"Nn+G", "Case+G"}, {"Verb", "Case+Adv"}, {"Case+G"}, {}};
+    units.push_back({});
+    for (int i = 0; i < 400; ++i)
+        units.back().push_back(i % 2 ? "Case+G" : "Nn+G");
+    // Over the grammar the long unit is too long for the walk.
+    transducer grammar(cjk_test::phrase_unit_transducer(content, function));
+    velnor::unit_answers answers;
+    for (transducer* t : {&heads, &grammar}) {
+        bunsetu_grouper kept(*t->lexicon, "tagger");
+        kept.use_unit_answers(&answers);
+        bunsetu_grouper plain(*t->lexicon, "tagger");
+        for (int round = 0; round < 3; ++round) {
+            for (const velnor::tag_table* numbering : {table.get(), &reordered}) {
+                for (const auto& names : units) {
+                    SCOPED_TRACE(std::to_string(names.size()) + " morphemes, round " + std::to_string(round));
+                    std::vector<velnor::morph> ms(names.size());
+                    std::vector<velnor::unit_morph> u;
+                    for (std::size_t i = 0; i < names.size(); ++i) {
+                        std::memset(&ms[i], 0, sizeof ms[i]);
+                        ms[i].pos = numbering->get_pos_index(names[i].c_str());
+                        u.push_back({&ms[i], nullptr});
+                    }
+                    kept.mark_head_word(*numbering, u.data(), u.size());
+                    EXPECT_EQ(flags(kept.marks(), true), heads_of(plain, names));
+                }
+            }
+        }
+    }
+    // The answers hold one transducer's and one table's at a time; the unit
+    // too long for the walk is not kept.
+    EXPECT_EQ(answers.size(), units.size() - 1);
+}
+
 }  // namespace

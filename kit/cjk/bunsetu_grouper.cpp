@@ -356,10 +356,8 @@ void mark_heads(bunsetu_grouper& grouper, const tag_table& tags, const std::vect
 
 }  // namespace
 
-unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
-                     transducer_use use) {
-    if (unit.empty())
-        return unit_result{"", false};
+unit_tag_source find_unit_tag_source(bunsetu_grouper& grouper, const tag_table& tags,
+                                     const std::vector<unit_morph>& unit, transducer_use use) {
     const tag_table::entry& first = tags.at(unit[0].m->pos);
     if (consults_transducer(use, first.tagger != 0, unit.size())) {
         mark_heads(grouper, tags, unit);
@@ -367,21 +365,34 @@ unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std:
         for (std::size_t h = 0; h < unit.size() && h < marks.size(); ++h) {
             if (!marks[h].is_head)
                 continue;
-            const tag_table::entry& head = tags.at(unit[h].m->pos);
-            unit_result r{tag_before_plus(head.name), unit[h].m->is_found != 0};
-            if (head.numeral) {
+            unit_tag_source source{h, unit.size()};
+            if (tags.at(unit[h].m->pos).numeral) {
                 for (std::size_t c = h + 1; c < unit.size(); ++c) {
-                    const std::string& name = tags.at(unit[c].m->pos).name;
-                    if (name.compare(0, 4, "Case") == 0) {
-                        r.text += "_" + tag_before_plus(name);
+                    if (tags.at(unit[c].m->pos).name.compare(0, 4, "Case") == 0) {
+                        source.case_morph = c;
                         break;
                     }
                 }
             }
-            return r;
+            return source;
         }
     }
-    return unit_result{tag_before_plus(first.name), unit[0].m->is_found != 0};
+    return unit_tag_source{0, unit.size()};
+}
+
+unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
+                     transducer_use use) {
+    if (unit.empty())
+        return unit_result{"", false};
+    const unit_tag_source source = find_unit_tag_source(grouper, tags, unit, use);
+    return unit_result{unit_tag_text(tags, unit, source), unit[source.head].m->is_found != 0};
+}
+
+std::string unit_tag_text(const tag_table& tags, const std::vector<unit_morph>& unit, unit_tag_source source) {
+    std::string text = tag_before_plus(tags.at(unit[source.head].m->pos).name);
+    if (source.case_morph < unit.size())
+        text += "_" + tag_before_plus(tags.at(unit[source.case_morph].m->pos).name);
+    return text;
 }
 
 unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,

@@ -232,6 +232,18 @@ struct unit_result {
 unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
                      transducer_use use);
 
+// The morphemes that supply a unit's tag by the rule of unit_tag: the head
+// (or first) morpheme, and the "Case" morpheme after a numeral head (the
+// unit's size when there is none). For a non-empty unit.
+struct unit_tag_source {
+    std::size_t head;
+    std::size_t case_morph;
+};
+unit_tag_source find_unit_tag_source(bunsetu_grouper& grouper, const tag_table& tags,
+                                     const std::vector<unit_morph>& unit, transducer_use use);
+// The tag those morphemes make.
+std::string unit_tag_text(const tag_table& tags, const std::vector<unit_morph>& unit, unit_tag_source source);
+
 // The stem of a unit: the stems of its heads, or of every morpheme when
 // none is marked; found when every morpheme taken was found. The flag
 // consulted is the stemmer flag.

@@ -14,6 +14,7 @@
 #include "kit/platform/resource_configuration.h"
 #include "kit/platform/wordseg_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -144,7 +145,7 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
         if (is_space_token(*t))
             continue;
         if (s_tagging)
-            make_tag_assignment(decode_utf8(tag_before_plus(a.tags.at(m.pos).name), s_arena), m.is_found != 0, t);
+            make_tag_assignment(copy_text(a.tags.at(m.pos).main_tag), m.is_found != 0, t);
         if (s_stemming)
             make_stem_term(decode_utf8(morph_stem(m, a.buffer + p->start, a.conjugations), s_arena),
                            m.is_found != 0, t);
@@ -166,8 +167,14 @@ void cha_wseg_implementation::create_words(analysis& a) {
             for (std::size_t k = first; k <= i; ++k)
                 unit.push_back(unit_morph{&morph_of(a, *a.chosen[k]), a.buffer + a.chosen[k]->start});
             if (s_tagging) {
-                const unit_result tag = unit_tag(a.tag_grouper, a.tags, unit, transducer_use::when_flagged);
-                make_tag_assignment(decode_utf8(tag.text, s_arena), tag.found, t);
+                const unit_tag_source source =
+                    find_unit_tag_source(a.tag_grouper, a.tags, unit, transducer_use::when_flagged);
+                const morph& head = *unit[source.head].m;
+                // A single head's tag is kept decoded in the table.
+                const text tag = source.case_morph < unit.size()
+                                     ? decode_utf8(unit_tag_text(a.tags, unit, source), s_arena)
+                                     : copy_text(a.tags.at(head.pos).main_tag);
+                make_tag_assignment(tag, head.is_found != 0, t);
             }
             if (s_stemming) {
                 const unit_result stem =
@@ -188,6 +195,12 @@ term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsig
     const unsigned long length = decoder.convert_byte_string(a.buffer + begin, end - begin, characters);
     return new_term(s_arena, characters, length, get_attribute(characters, length), start_offset, end_offset,
                     nullptr, s_term_counter++);
+}
+
+text cha_wseg_implementation::copy_text(const std::vector<character>& characters) {
+    character* copy = static_cast<character*>(s_arena.allocate((characters.size() + 1) * sizeof(character)));
+    std::copy(characters.begin(), characters.end(), copy);
+    return text(copy, characters.size());
 }
 
 void cha_wseg_implementation::make_tag_assignment(const text& tag, bool found, term* token) {

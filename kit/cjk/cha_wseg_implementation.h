@@ -87,6 +87,8 @@ private:
     // A term over the bytes [begin, end) of the sentence buffer, numbered.
     term* make_term(analysis& a, unsigned long begin, unsigned long end);
     void make_tag_assignment(const text& tag, bool found, term* token);
+    // The characters copied into the arena.
+    text copy_text(const std::vector<character>& characters);
     void make_stem_term(const text& stem, bool found, term* token);
 
     platform_interface& s_platform;

@@ -2,6 +2,7 @@
 
 #include "kit/cjk/cha_files.h"
 #include "kit/foundation/failure.h"
+#include "kit/foundation/utf8_transcoders.h"
 
 #include <cstring>
 #include <memory>
@@ -140,6 +141,13 @@ void tag_table::cha_read_grammar(const char* path) {
         const lisp_parser::cell* cls = parser.s_read_main(file.get());
         if (cls)
             read_class_tree(parser, cls, top);
+    }
+    for (entry& e : s_entries) {
+        const std::string main = e.name.substr(0, e.name.find('+'));
+        utf8_to_unicode decoder;
+        e.main_tag.resize(decoder.unicode_string_size(main.size()) + 1);
+        e.main_tag.resize(decoder.convert_byte_string(reinterpret_cast<const unsigned char*>(main.data()),
+                                                      main.size(), e.main_tag.data(), true));
     }
 }
 

@@ -61,6 +61,9 @@ public:
         // Open tag character, '^', the name's bytes, close tag character:
         // the form in which lexicons and transducers carry tags.
         std::vector<character> lookup_name;
+        // The name before its first '+' as characters (the kit's UTF-8
+        // decoder): the tag the CJK stages give a unit it heads.
+        std::vector<character> main_tag;
         // The indices from the top-level class down to this entry.
         std::vector<unsigned short> path;
         // The direct sub-classes.

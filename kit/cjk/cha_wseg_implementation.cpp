@@ -239,10 +239,11 @@ namespace {
 bool in(unsigned long c, unsigned long first, unsigned long last) { return c >= first && c <= last; }
 
 bool is_letter(unsigned long c) {
-    return unicode_utilities::is_alphabetic(static_cast<unsigned int>(c)) ||
-           unicode_utilities::is_combining_diacritic(static_cast<unsigned int>(c)) || in(c, 0x3040, 0x30FF) ||
-           in(c, 0x4E00, 0x9FFF) || in(c, 0x3220, 0x3240) || in(c, 0x3280, 0x32FE) || in(c, 0x3300, 0x337F) ||
-           in(c, 0x33E0, 0x33FE) || in(c, 0x0E40, 0x0E5B);
+    // Kana and the common ideographs first: they are most of the text.
+    return in(c, 0x3040, 0x30FF) || in(c, 0x4E00, 0x9FFF) ||
+           unicode_utilities::is_alphabetic(static_cast<unsigned int>(c)) ||
+           unicode_utilities::is_combining_diacritic(static_cast<unsigned int>(c)) || in(c, 0x3220, 0x3240) ||
+           in(c, 0x3280, 0x32FE) || in(c, 0x3300, 0x337F) || in(c, 0x33E0, 0x33FE) || in(c, 0x0E40, 0x0E5B);
 }
 
 // Inclusive ranges, ascending.

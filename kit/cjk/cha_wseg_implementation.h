@@ -100,8 +100,8 @@ private:
     cha_record_list<term> s_tokens;
     cha_record_list<tag_assignment> s_tags;
     cha_record_list<term> s_stems;
-    std::vector<bool> s_tag_found;   // by tag number
-    std::vector<bool> s_stem_found;  // by stem number
+    cha_flags s_tag_found;           // by tag number
+    cha_flags s_stem_found;          // by stem number
     unsigned int s_term_counter = 1;
     unsigned int s_tag_counter = 1;
     unsigned int s_stem_counter = 1;

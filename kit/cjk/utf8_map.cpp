@@ -77,6 +77,22 @@ unsigned long cha_utf8_to_unicode::convert_byte_string(const unsigned char* byte
     };
     while (i < length) {
         const unsigned char b = bytes[i];
+        // A whole sequence of two or three bytes (most CJK text) is read at
+        // once; anything else goes byte by byte below, to the same result.
+        if (s_pending_count == 0 && b >= 0xC0 && b < 0xF0) {
+            if (b < 0xE0) {
+                if (i + 1 < length && (bytes[i + 1] & 0xC0) == 0x80) {
+                    out[count++] = character(((b & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
+                    i += 2;
+                    continue;
+                }
+            } else if (i + 2 < length && (bytes[i + 1] & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80) {
+                out[count++] =
+                    character(((b & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu));
+                i += 3;
+                continue;
+            }
+        }
         if (s_pending_count > 0) {
             if ((b & 0xC0) != 0x80) {
                 // The sequence broke off: it stands for one U+FFFD and the

@@ -398,25 +398,33 @@ std::string unit_tag_text(const tag_table& tags, const std::vector<unit_morph>& 
 unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,
                       const std::vector<unit_morph>& unit, transducer_use use) {
     unit_result r{"", true};
+    r.found = unit_stem_into(r.text, grouper, tags, conjugations, unit, use);
+    return r;
+}
+
+bool unit_stem_into(std::string& stem, bunsetu_grouper& grouper, const tag_table& tags,
+                    const conjugation_table& conjugations, const std::vector<unit_morph>& unit, transducer_use use) {
+    stem.clear();
+    bool found = true;
     if (unit.empty())
-        return r;
+        return found;
     if (consults_transducer(use, tags.at(unit[0].m->pos).stemmer != 0, unit.size())) {
         mark_heads(grouper, tags, unit);
         const std::vector<morph_info>& marks = grouper.marks();
         for (std::size_t i = 0; i < unit.size() && i < marks.size(); ++i) {
             if (marks[i].is_head) {
-                r.text += morph_stem(*unit[i].m, unit[i].surface, conjugations);
-                r.found = r.found && unit[i].m->is_found;
+                append_morph_stem(stem, *unit[i].m, unit[i].surface, conjugations);
+                found = found && unit[i].m->is_found;
             }
         }
     }
-    if (r.text.empty()) {
+    if (stem.empty()) {
         for (const unit_morph& u : unit) {
-            r.text += morph_stem(*u.m, u.surface, conjugations);
-            r.found = r.found && u.m->is_found;
+            append_morph_stem(stem, *u.m, u.surface, conjugations);
+            found = found && u.m->is_found;
         }
     }
-    return r;
+    return found;
 }
 
 }  // namespace velnor

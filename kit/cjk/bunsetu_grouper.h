@@ -249,6 +249,10 @@ std::string unit_tag_text(const tag_table& tags, const std::vector<unit_morph>& 
 // consulted is the stemmer flag.
 unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,
                       const std::vector<unit_morph>& unit, transducer_use use);
+// The same into `stem` (emptied first, so that its room serves again);
+// returns the found flag.
+bool unit_stem_into(std::string& stem, bunsetu_grouper& grouper, const tag_table& tags,
+                    const conjugation_table& conjugations, const std::vector<unit_morph>& unit, transducer_use use);
 
 // A tag name cut before its first '+'.
 std::string tag_before_plus(const std::string& name);

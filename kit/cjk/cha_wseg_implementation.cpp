@@ -72,6 +72,8 @@ public:
     std::vector<const path*> chosen;
     // The tag numbers of the chosen path's morphemes.
     std::vector<unsigned long> positions;
+    // The UTF-8 stem of the current unit.
+    std::string stem;
 };
 
 cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_interface& configuration,
@@ -177,9 +179,9 @@ void cha_wseg_implementation::create_words(analysis& a) {
                 make_tag_assignment(tag, head.is_found != 0, t);
             }
             if (s_stemming) {
-                const unit_result stem =
-                    unit_stem(a.stem_grouper, a.tags, a.conjugations, unit, transducer_use::when_flagged);
-                make_stem_term(decode_utf8(stem.text, s_arena), stem.found, t);
+                const bool found = unit_stem_into(a.stem, a.stem_grouper, a.tags, a.conjugations, unit,
+                                                  transducer_use::when_flagged);
+                make_stem_term(decode_utf8(a.stem, s_arena), found, t);
             }
             s_tokens.append(t);
         }

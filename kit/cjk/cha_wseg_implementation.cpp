@@ -149,7 +149,8 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
         if (s_tagging)
             make_tag_assignment(copy_text(a.tags.at(m.pos).main_tag), m.is_found != 0, t);
         if (s_stemming)
-            make_stem_term(decode_utf8(morph_stem(m, a.buffer + p->start, a.conjugations), s_arena),
+            make_stem_term(a.lexicon.get().kept_stem_texts().decode(morph_stem(m, a.buffer + p->start, a.conjugations),
+                                                                    s_arena),
                            m.is_found != 0, t);
         s_tokens.append(t);
     }
@@ -181,7 +182,7 @@ void cha_wseg_implementation::create_words(analysis& a) {
             if (s_stemming) {
                 const bool found = unit_stem_into(a.stem, a.stem_grouper, a.tags, a.conjugations, unit,
                                                   transducer_use::when_flagged);
-                make_stem_term(decode_utf8(a.stem, s_arena), found, t);
+                make_stem_term(a.lexicon.get().kept_stem_texts().decode(a.stem, s_arena), found, t);
             }
             s_tokens.append(t);
         }

@@ -1,6 +1,7 @@
 // The UTF-8 map of a segment: dropped white space, sentences, unit ends and
 // the way back from bytes to document offsets.
 
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/utf8_map.h"
 #include "kit/foundation/failure.h"
 #include "kit/intake/segment.h"
@@ -225,6 +226,34 @@ TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
         for (character x : by_byte)
             e.push_back(x.code());
         EXPECT_EQ(a, e) << bytes;
+    }
+}
+
+// Kept decodings give what the kit's decoder gives, the first time and
+// again: short and long texts (up to and past a slot's room), the empty
+// text, halfwidth katakana (which the decoder widens), a cut sequence, and
+// more texts than there are slots, so that slots are taken over.
+TEST(DecodedTexts, GiveWhatTheDecoderGives) {
+    std::vector<std::string> cases = {
+        "",
+        "a",
+        "\xE6\x97\xA5\xE6\x9C\xAC",
+        "\xEF\xBD\xB6\xEF\xBE\x85",
+        "\xE6\x97",
+        std::string(velnor::decoded_texts::longest_kept, 'x'),
+        std::string(velnor::decoded_texts::longest_kept + 1, 'y'),
+        std::string(velnor::decoded_texts::longest_kept - 2, 'z') + "\xC3\xA9",
+    };
+    for (unsigned i = 0; i < 3 * velnor::decoded_texts::slot_count; ++i)
+        cases.push_back("\xE8\xAA\x9E" + std::to_string(i));
+    velnor::decoded_texts kept;
+    velnor::suballocator arena(4096, 2.0f);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& c : cases) {
+            const text expected = velnor::decode_utf8(c, arena);
+            const text got = kept.decode(c, arena);
+            ASSERT_EQ(got, expected) << c << " round " << round;
+        }
     }
 }
 

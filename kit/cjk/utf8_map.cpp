@@ -192,18 +192,23 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
     unsigned long sentence_start = sentences.empty() ? 0 : sentences.back().end;
     unsigned long written = 0;
     // The first character at or after i that is not white space, kept as i
-    // moves on, so that long runs of white space cost one scan.
+    // moves on, so that long runs of white space cost one scan; looked for
+    // only where white space may be dropped.
     unsigned long non_white = 0;
-    for (unsigned long i = 0; i < n; ++i) {
-        const std::uint32_t x = chars[i].code();
-        if (i == 0 || non_white < i) {
+    bool scanned = false;
+    auto following = [&](unsigned long i) {
+        if (!scanned || non_white < i) {
             non_white = i;
             while (non_white < n && is_map_white(chars[non_white].code()))
                 ++non_white;
+            scanned = true;
         }
-        const text_language following = merged(non_white < n ? language_of(chars[non_white]) : other);
+        return merged(non_white < n ? language_of(chars[non_white]) : other);
+    };
+    for (unsigned long i = 0; i < n; ++i) {
+        const std::uint32_t x = chars[i].code();
         const bool white = is_map_white(x);
-        const bool dropped = (white && previous == other && following == other) ||
+        const bool dropped = (white && previous == other && following(i) == other) ||
                              (previous == hiragana && !s_break_hiragana_lines && is_line_break(x));
         if (!dropped) {
             const unsigned long k = cha_unicode_to_utf8::convert_character(chars[i], out + written);

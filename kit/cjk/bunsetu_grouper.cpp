@@ -98,12 +98,17 @@ void bunsetu_grouper::group() {
         s_marks[s_marks.size() - 2].ends_unit = 1;
 }
 
+bool bunsetu_grouper::answer_from_kept(const tag_table& tags, const std::vector<unsigned long>& positions) {
+    if (!s_unit_answers || !s_unit_answers->find(s_transducer.index(), s_code, tags, positions, s_marks))
+        return false;
+    s_tag_string.clear();
+    s_tag_starts.clear();
+    return true;
+}
+
 void bunsetu_grouper::group(const tag_table& tags, const std::vector<unsigned long>& positions) {
-    if (s_unit_answers && s_unit_answers->find(s_transducer.index(), s_code, tags, positions, s_marks)) {
-        s_tag_string.clear();
-        s_tag_starts.clear();
+    if (answer_from_kept(tags, positions))
         return;
-    }
     clear();
     for (unsigned long pos : positions)
         add_tag(tags.lookup_name(pos));
@@ -299,11 +304,8 @@ void bunsetu_grouper::mark_head_word(const tag_table& tags, const unit_morph* un
     s_positions.clear();
     for (std::size_t k = 0; k < count; ++k)
         s_positions.push_back(unit[k].m->pos);
-    if (s_unit_answers && s_unit_answers->find(s_transducer.index(), s_code, tags, s_positions, s_marks)) {
-        s_tag_string.clear();
-        s_tag_starts.clear();
+    if (answer_from_kept(tags, s_positions))
         return;
-    }
     clear();
     for (unsigned long pos : s_positions)
         add(tags.at(pos).name.c_str());

@@ -192,6 +192,9 @@ private:
     bool run(const text& tags, std::vector<character>& output);
     // mark_head_word; false when the unit was too long for the walk.
     bool decide_heads();
+    // Takes the marks kept for the tag numbers, leaving the tag string
+    // empty; false when none are kept.
+    bool answer_from_kept(const tag_table& tags, const std::vector<unsigned long>& positions);
     // Groups the morphemes before EOS in stretches short enough for the
     // walk.
     void group_in_stretches();

@@ -287,8 +287,8 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
         const int c = x->check_bit;
         const pat_node* z = x->zero_child;
         // Below the root every check bit is a bit position: its byte and bit
-        // are taken by shifts (the root of an empty tree takes the general
-        // rule).
+        // are taken by shifts (the root, met first only in a tree of one
+        // leaf or none, takes the general rule).
         const long l = c >= 0 ? static_cast<long>(static_cast<unsigned>(c) >> 3) : c / 8;
         // A key that ends where this node tests its bit lies on the zero
         // side: it is a prefix of every key below. Keys are compared whole:

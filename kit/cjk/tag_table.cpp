@@ -276,13 +276,10 @@ unsigned long tag_table::get_pos_index(const char* tag) const {
     throw assertion_failure(m);
 }
 
-const tag_table::entry& tag_table::at(unsigned long pos) const {
-    if (pos >= s_entries.size()) {
-        message m(4096);
-        m << "Part of speech " << pos << " is outside the tag table";
-        throw resource_mangled(m, s_path.c_str());
-    }
-    return s_entries[pos];
+void tag_table::refuse_position(unsigned long pos) const {
+    message m(4096);
+    m << "Part of speech " << pos << " is outside the tag table";
+    throw resource_mangled(m, s_path.c_str());
 }
 
 text tag_table::lookup_name(unsigned long pos) const {

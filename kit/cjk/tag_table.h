@@ -106,7 +106,11 @@ public:
     unsigned long entry_count() const { return s_entries.size() + 1; }
     // Entry `pos`; resource_mangled "Part of speech <pos> is outside the
     // tag table" (naming the file) for a number that names no entry.
-    const entry& at(unsigned long pos) const;
+    const entry& at(unsigned long pos) const {
+        if (pos >= s_entries.size())
+            refuse_position(pos);
+        return s_entries[pos];
+    }
     text lookup_name(unsigned long pos) const;
 
     // Indices of the tags that the guesser uses, 0 when absent.
@@ -120,6 +124,7 @@ public:
     const char* path() const { return s_path.c_str(); }
 
 private:
+    [[noreturn]] void refuse_position(unsigned long pos) const;
     struct open_class;
     // Numbers a top-level class and its sub-classes, depth first.
     void read_class_tree(lisp_parser& parser, const lisp_parser::cell* top, open_class& root);

@@ -1,5 +1,6 @@
 #include "kit/cjk/bunsetu_grouper.h"
 
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/cha_tokenizer.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/arena_vector.h"
@@ -16,6 +17,14 @@ bunsetu_grouper::bunsetu_grouper(fsm_lexicon& transducer, const char* identifica
     : s_transducer(transducer), s_code(analyzer_start_state(transducer)) {
     if (s_code == nonexistent_start_state)
         refuse_missing_analyzer(identification);
+    s_tag_string.reserve(512);
+    s_marks.reserve(512);
+}
+
+bunsetu_grouper::bunsetu_grouper(const held_transducer& transducer)
+    : s_transducer(transducer.get()), s_code(analyzer_start_state(transducer.get())) {
+    if (s_code == nonexistent_start_state)
+        refuse_missing_analyzer(transducer.identification());
     s_tag_string.reserve(512);
     s_marks.reserve(512);
 }
@@ -87,6 +96,25 @@ void bunsetu_grouper::group() {
     // The morpheme before EOS always ends a unit: no text is left out.
     if (s_marks.size() >= 2)
         s_marks[s_marks.size() - 2].ends_unit = 1;
+}
+
+bool bunsetu_grouper::answer_from_kept(const tag_table& tags, const std::vector<unsigned long>& positions) {
+    if (!s_unit_answers || !s_unit_answers->find(s_transducer.index(), s_code, tags, positions, s_marks))
+        return false;
+    s_tag_string.clear();
+    s_tag_starts.clear();
+    return true;
+}
+
+void bunsetu_grouper::group(const tag_table& tags, const std::vector<unsigned long>& positions) {
+    if (answer_from_kept(tags, positions))
+        return;
+    clear();
+    for (unsigned long pos : positions)
+        add_tag(tags.lookup_name(pos));
+    group();
+    if (s_unit_answers)
+        s_unit_answers->keep(s_transducer.index(), s_code, tags, positions, s_marks);
 }
 
 void bunsetu_grouper::group_in_stretches() {
@@ -183,7 +211,109 @@ void grouper_answers::keep(const fsmindex& index, start_state_code code, const t
     ++s_count;
 }
 
-void bunsetu_grouper::mark_head_word() {
+bool unit_answers::keepable(const std::vector<unsigned long>& positions) {
+    if (positions.size() > longest_kept)
+        return false;
+    for (unsigned long pos : positions)
+        if (pos > 0xFFFFFFFFul)
+            return false;
+    return true;
+}
+
+std::uint64_t unit_answers::hash(const std::vector<unsigned long>& positions) {
+    const std::uint64_t mix = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = positions.size() * mix;
+    for (unsigned long pos : positions)
+        h = (h ^ pos) * mix;
+    return (h ^ (h >> 29)) * mix;
+}
+
+bool unit_answers::find(const fsmindex& index, start_state_code code, const tag_table& tags,
+                        const std::vector<unsigned long>& positions, std::vector<morph_info>& marks) const {
+    if (s_count == 0 || !same_owner(index, code, tags) || !keepable(positions))
+        return false;
+    const std::uint64_t h = hash(positions);
+    const std::uint32_t check = static_cast<std::uint32_t>(h);
+    const std::size_t count = positions.size();
+    for (std::size_t i = static_cast<std::size_t>(h >> 32) % slot_count;; i = (i + 1) % slot_count) {
+        const slot& s = s_slots[i];
+        if (s.at == 0)
+            return false;
+        const std::uint32_t* entry = s_words.data() + s.at - 1;
+        if (s.check != check || entry[0] != count)
+            continue;
+        std::size_t k = 0;
+        while (k < count && entry[2 + k] == positions[k])
+            ++k;
+        if (k < count)
+            continue;
+        const std::uint32_t* packed = entry + 2 + count;
+        const std::size_t mark_count = entry[1];
+        marks.resize(mark_count);
+        for (std::size_t m = 0; m < mark_count; ++m) {
+            const std::uint32_t bits = packed[m / 16] >> (2 * (m % 16));
+            marks[m] = morph_info{static_cast<std::uint8_t>(bits & 1), static_cast<std::uint8_t>((bits >> 1) & 1)};
+        }
+        return true;
+    }
+}
+
+void unit_answers::empty() {
+    s_words.clear();
+    std::fill(s_slots.begin(), s_slots.end(), slot{0, 0});
+    s_count = 0;
+}
+
+void unit_answers::keep(const fsmindex& index, start_state_code code, const tag_table& tags,
+                        const std::vector<unsigned long>& positions, const std::vector<morph_info>& marks) {
+    const std::size_t count = positions.size();
+    if (!keepable(positions) || marks.size() > longest_kept + 1)
+        return;
+    if (s_slots.empty())
+        s_slots.assign(slot_count, slot{0, 0});
+    if (!same_owner(index, code, tags)) {
+        empty();
+        s_index = &index;
+        s_code = code;
+        s_tags = &tags;
+    }
+    const std::size_t words = 2 + count + (marks.size() + 15) / 16;
+    if (s_count >= entry_limit || s_words.size() + words > word_limit)
+        empty();
+    const std::uint64_t h = hash(positions);
+    std::size_t i = static_cast<std::size_t>(h >> 32) % slot_count;
+    while (s_slots[i].at != 0)
+        i = (i + 1) % slot_count;
+    s_slots[i] = slot{static_cast<std::uint32_t>(h), static_cast<std::uint32_t>(s_words.size() + 1)};
+    s_words.push_back(static_cast<std::uint32_t>(count));
+    s_words.push_back(static_cast<std::uint32_t>(marks.size()));
+    for (unsigned long pos : positions)
+        s_words.push_back(static_cast<std::uint32_t>(pos));
+    const std::size_t packed = s_words.size();
+    s_words.resize(packed + (marks.size() + 15) / 16, 0);
+    for (std::size_t m = 0; m < marks.size(); ++m)
+        s_words[packed + m / 16] |= static_cast<std::uint32_t>((marks[m].is_head ? 1u : 0u) |
+                                                               (marks[m].ends_unit ? 2u : 0u))
+                                    << (2 * (m % 16));
+    ++s_count;
+}
+
+void bunsetu_grouper::mark_head_word() { decide_heads(); }
+
+void bunsetu_grouper::mark_head_word(const tag_table& tags, const unit_morph* unit, std::size_t count) {
+    s_positions.clear();
+    for (std::size_t k = 0; k < count; ++k)
+        s_positions.push_back(unit[k].m->pos);
+    if (answer_from_kept(tags, s_positions))
+        return;
+    clear();
+    for (unsigned long pos : s_positions)
+        add(tags.at(pos).name.c_str());
+    if (decide_heads() && s_unit_answers)
+        s_unit_answers->keep(s_transducer.index(), s_code, tags, s_positions, s_marks);
+}
+
+bool bunsetu_grouper::decide_heads() {
     std::vector<character> output;
     bool answered = false;
     const text tags(s_tag_string.data(), s_tag_string.size());
@@ -193,22 +323,24 @@ void bunsetu_grouper::mark_head_word() {
             read_marks(text(kept->output.data(), kept->output.size()), character('*'), s_marks, true);
         else if (!s_marks.empty())
             s_marks.front().is_head = 1;
-        return;
-    } else {
-        try {
-            answered = run(tags, output);
-            if (s_answers)
-                s_answers->keep(s_transducer.index(), s_code, tags, answered, output);
-        } catch (const stack_overflow&) {
-            // Heads are not decided in pieces: a unit this long (a run of
-            // symbols) gets the rule for a unit the transducer does not
-            // know. Not kept: the walk's limit decides, not the tags.
-        }
+        return true;
+    }
+    bool decided = true;
+    try {
+        answered = run(tags, output);
+        if (s_answers)
+            s_answers->keep(s_transducer.index(), s_code, tags, answered, output);
+    } catch (const stack_overflow&) {
+        // Heads are not decided in pieces: a unit this long (a run of
+        // symbols) gets the rule for a unit the transducer does not
+        // know. Not kept: the walk's limit decides, not the tags.
+        decided = false;
     }
     if (answered)
         read_marks(text(output.data(), output.size()), character('*'), s_marks, true);
     else if (!s_marks.empty())
         s_marks.front().is_head = 1;
+    return decided;
 }
 
 std::string tag_before_plus(const std::string& name) { return name.substr(0, name.find('+')); }
@@ -221,18 +353,13 @@ bool consults_transducer(transducer_use use, bool flagged, std::size_t morphemes
 }
 
 void mark_heads(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit) {
-    grouper.clear();
-    for (const unit_morph& u : unit)
-        grouper.add(tags.at(u.m->pos).name.c_str());
-    grouper.mark_head_word();
+    grouper.mark_head_word(tags, unit.data(), unit.size());
 }
 
 }  // namespace
 
-unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
-                     transducer_use use) {
-    if (unit.empty())
-        return unit_result{"", false};
+unit_tag_source find_unit_tag_source(bunsetu_grouper& grouper, const tag_table& tags,
+                                     const std::vector<unit_morph>& unit, transducer_use use) {
     const tag_table::entry& first = tags.at(unit[0].m->pos);
     if (consults_transducer(use, first.tagger != 0, unit.size())) {
         mark_heads(grouper, tags, unit);
@@ -240,45 +367,66 @@ unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std:
         for (std::size_t h = 0; h < unit.size() && h < marks.size(); ++h) {
             if (!marks[h].is_head)
                 continue;
-            const tag_table::entry& head = tags.at(unit[h].m->pos);
-            unit_result r{tag_before_plus(head.name), unit[h].m->is_found != 0};
-            if (head.numeral) {
+            unit_tag_source source{h, unit.size()};
+            if (tags.at(unit[h].m->pos).numeral) {
                 for (std::size_t c = h + 1; c < unit.size(); ++c) {
-                    const std::string& name = tags.at(unit[c].m->pos).name;
-                    if (name.compare(0, 4, "Case") == 0) {
-                        r.text += "_" + tag_before_plus(name);
+                    if (tags.at(unit[c].m->pos).name.compare(0, 4, "Case") == 0) {
+                        source.case_morph = c;
                         break;
                     }
                 }
             }
-            return r;
+            return source;
         }
     }
-    return unit_result{tag_before_plus(first.name), unit[0].m->is_found != 0};
+    return unit_tag_source{0, unit.size()};
+}
+
+unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
+                     transducer_use use) {
+    if (unit.empty())
+        return unit_result{"", false};
+    const unit_tag_source source = find_unit_tag_source(grouper, tags, unit, use);
+    return unit_result{unit_tag_text(tags, unit, source), unit[source.head].m->is_found != 0};
+}
+
+std::string unit_tag_text(const tag_table& tags, const std::vector<unit_morph>& unit, unit_tag_source source) {
+    std::string text = tag_before_plus(tags.at(unit[source.head].m->pos).name);
+    if (source.case_morph < unit.size())
+        text += "_" + tag_before_plus(tags.at(unit[source.case_morph].m->pos).name);
+    return text;
 }
 
 unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,
                       const std::vector<unit_morph>& unit, transducer_use use) {
     unit_result r{"", true};
+    r.found = unit_stem_into(r.text, grouper, tags, conjugations, unit, use);
+    return r;
+}
+
+bool unit_stem_into(std::string& stem, bunsetu_grouper& grouper, const tag_table& tags,
+                    const conjugation_table& conjugations, const std::vector<unit_morph>& unit, transducer_use use) {
+    stem.clear();
+    bool found = true;
     if (unit.empty())
-        return r;
+        return found;
     if (consults_transducer(use, tags.at(unit[0].m->pos).stemmer != 0, unit.size())) {
         mark_heads(grouper, tags, unit);
         const std::vector<morph_info>& marks = grouper.marks();
         for (std::size_t i = 0; i < unit.size() && i < marks.size(); ++i) {
             if (marks[i].is_head) {
-                r.text += morph_stem(*unit[i].m, unit[i].surface, conjugations);
-                r.found = r.found && unit[i].m->is_found;
+                append_morph_stem(stem, *unit[i].m, unit[i].surface, conjugations);
+                found = found && unit[i].m->is_found;
             }
         }
     }
-    if (r.text.empty()) {
+    if (stem.empty()) {
         for (const unit_morph& u : unit) {
-            r.text += morph_stem(*u.m, u.surface, conjugations);
-            r.found = r.found && u.m->is_found;
+            append_morph_stem(stem, *u.m, u.surface, conjugations);
+            found = found && u.m->is_found;
         }
     }
-    return r;
+    return found;
 }
 
 }  // namespace velnor

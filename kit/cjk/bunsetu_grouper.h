@@ -25,7 +25,9 @@ namespace velnor {
 
 class conjugation_table;
 class fsm_lexicon;
+class held_transducer;
 class tag_table;
+struct unit_morph;
 
 struct morph_info {
     std::uint8_t is_head;
@@ -75,6 +77,55 @@ private:
     std::uint32_t s_resting = 0;
 };
 
+// The unit marks of whole sequences (sentences) that the unit grouper
+// found, kept from one segment to the next: text often says a sentence
+// again (a heading, a line of a list, a paragraph quoted twice; in a
+// megabyte of manual pages two sentences in three came before), and the
+// transducer's walk over a sentence is the dearest step of grouping. A
+// sequence is keyed by its morphemes' tag numbers; the answers belong to
+// one transducer (index and start state) and one tag table at a time, and
+// start afresh when asked about others, so that their owner must live no
+// longer than those (the platform's pooled CJK lexicon does). Bounded: past
+// their limits they empty and fill again.
+class unit_answers {
+public:
+    // Sequences of more morphemes than this are not kept.
+    static constexpr std::size_t longest_kept = 1024;
+    static constexpr std::size_t entry_limit = 8192;
+    // Words of the kept sequences and their marks together.
+    static constexpr std::size_t word_limit = std::size_t(1) << 18;
+
+    // The marks kept for the tag numbers into `marks`; false when none are
+    // kept.
+    bool find(const fsmindex& index, start_state_code code, const tag_table& tags,
+              const std::vector<unsigned long>& positions, std::vector<morph_info>& marks) const;
+    void keep(const fsmindex& index, start_state_code code, const tag_table& tags,
+              const std::vector<unsigned long>& positions, const std::vector<morph_info>& marks);
+    std::size_t size() const { return s_count; }
+
+private:
+    struct slot {
+        std::uint32_t check;
+        std::uint32_t at;  // one past the entry's first word; 0: empty
+    };
+    static constexpr std::size_t slot_count = 2 * entry_limit;
+    static bool keepable(const std::vector<unsigned long>& positions);
+    static std::uint64_t hash(const std::vector<unsigned long>& positions);
+    bool same_owner(const fsmindex& index, start_state_code code, const tag_table& tags) const {
+        return s_index == &index && s_code == code && s_tags == &tags;
+    }
+    void empty();
+
+    const fsmindex* s_index = nullptr;
+    start_state_code s_code = 0;
+    const tag_table* s_tags = nullptr;
+    // Per entry: the count of tag numbers and of marks, the tag numbers,
+    // the marks two bits each.
+    std::vector<std::uint32_t> s_words;
+    std::vector<slot> s_slots;  // made on first keep
+    std::size_t s_count = 0;
+};
+
 class bunsetu_grouper {
 public:
     static const std::uint32_t open_tag = 0xFFFFFFFE;
@@ -84,6 +135,9 @@ public:
     // valid with the  start_state_code of \"analyzer\" " naming
     // `identification` when its index has no valid "analyzer" start state.
     bunsetu_grouper(fsm_lexicon& transducer, const char* identification);
+    // The same over a held transducer, whose identification is asked for
+    // only when it is refused.
+    explicit bunsetu_grouper(const held_transducer& transducer);
 
     bunsetu_grouper(const bunsetu_grouper&) = delete;
     bunsetu_grouper& operator=(const bunsetu_grouper&) = delete;
@@ -102,14 +156,26 @@ public:
     // last one that ends inside it, the next stretch starting after that
     // end, so a unit is decided with what follows it in view.
     void group();
+    // As clear, add_tag of each tag number's lookup name and group; with
+    // kept unit answers, a sequence met before takes the marks kept for it
+    // (and the tag string is left empty).
+    void group(const tag_table& tags, const std::vector<unsigned long>& positions);
     // Marks heads; without output the first morpheme is the head. A unit
     // too long for the walk's stack counts as one without output. With
     // kept answers (use_answers), a tag string met before is answered from
     // them.
     void mark_head_word();
+    // As clear, add of each morpheme's tag name and mark_head_word; with
+    // kept unit answers (use_unit_answers), a unit met before takes the
+    // heads kept for it (and the tag string is left empty). A unit too long
+    // for the walk is not kept.
+    void mark_head_word(const tag_table& tags, const unit_morph* unit, std::size_t count);
     // Answers kept by an owner that outlives this grouper's use of them;
     // null: none.
     void use_answers(grouper_answers* answers) { s_answers = answers; }
+    // Unit answers for group or mark_head_word over tag numbers (one
+    // store for one of them), on the same terms; null: none.
+    void use_unit_answers(unit_answers* answers) { s_unit_answers = answers; }
 
     // One per morpheme added (group adds one for EOS).
     const std::vector<morph_info>& marks() const { return s_marks; }
@@ -124,6 +190,11 @@ private:
     // The first output of the transducer for the tags; false when there is
     // none. stack_overflow when the tags are too many for the walk.
     bool run(const text& tags, std::vector<character>& output);
+    // mark_head_word; false when the unit was too long for the walk.
+    bool decide_heads();
+    // Takes the marks kept for the tag numbers, leaving the tag string
+    // empty; false when none are kept.
+    bool answer_from_kept(const tag_table& tags, const std::vector<unsigned long>& positions);
     // Groups the morphemes before EOS in stretches short enough for the
     // walk.
     void group_in_stretches();
@@ -131,10 +202,12 @@ private:
     fsm_lexicon& s_transducer;
     start_state_code s_code;
     grouper_answers* s_answers = nullptr;
+    unit_answers* s_unit_answers = nullptr;
     std::vector<character> s_tag_string;
     // Where each morpheme's tag starts in the tag string.
     std::vector<std::size_t> s_tag_starts;
     std::vector<morph_info> s_marks;
+    std::vector<unsigned long> s_positions;
     alignas(16) char s_scratch[2048];
 };
 
@@ -162,11 +235,27 @@ struct unit_result {
 unit_result unit_tag(bunsetu_grouper& grouper, const tag_table& tags, const std::vector<unit_morph>& unit,
                      transducer_use use);
 
+// The morphemes that supply a unit's tag by the rule of unit_tag: the head
+// (or first) morpheme, and the "Case" morpheme after a numeral head (the
+// unit's size when there is none). For a non-empty unit.
+struct unit_tag_source {
+    std::size_t head;
+    std::size_t case_morph;
+};
+unit_tag_source find_unit_tag_source(bunsetu_grouper& grouper, const tag_table& tags,
+                                     const std::vector<unit_morph>& unit, transducer_use use);
+// The tag those morphemes make.
+std::string unit_tag_text(const tag_table& tags, const std::vector<unit_morph>& unit, unit_tag_source source);
+
 // The stem of a unit: the stems of its heads, or of every morpheme when
 // none is marked; found when every morpheme taken was found. The flag
 // consulted is the stemmer flag.
 unit_result unit_stem(bunsetu_grouper& grouper, const tag_table& tags, const conjugation_table& conjugations,
                       const std::vector<unit_morph>& unit, transducer_use use);
+// The same into `stem` (emptied first, so that its room serves again);
+// returns the found flag.
+bool unit_stem_into(std::string& stem, bunsetu_grouper& grouper, const tag_table& tags,
+                    const conjugation_table& conjugations, const std::vector<unit_morph>& unit, transducer_use use);
 
 // A tag name cut before its first '+'.
 std::string tag_before_plus(const std::string& name);

@@ -10,6 +10,7 @@
 // position and returns how many it appended.
 
 #include "kit/cjk/bunsetu_grouper.h"
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/pat_index.h"
 #include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
@@ -121,6 +122,13 @@ public:
     // The grouper transducers' answers that stages taking this lexicon
     // keep from one segment to the next; it lives as long as the lexicon.
     grouper_answers& kept_grouper_answers() { return s_grouper_answers; }
+    // The unit grouper's answers for whole sentences, kept the same way.
+    unit_answers& kept_unit_answers() { return s_unit_answers; }
+    // The heads of units, by the tagger's and the stemmer's transducers.
+    unit_answers& kept_tagger_heads() { return s_tagger_heads; }
+    unit_answers& kept_stemmer_heads() { return s_stemmer_heads; }
+    // Stems decoded for the stages that take this lexicon.
+    decoded_texts& kept_stem_texts() { return s_stem_texts; }
 
     // The words that start at `bytes` within `left` bytes.
     unsigned long lookup(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
@@ -135,6 +143,10 @@ private:
     std::string s_directory;
     std::unique_ptr<cha_spec_lookup> s_root;
     grouper_answers s_grouper_answers;
+    unit_answers s_unit_answers;
+    unit_answers s_tagger_heads;
+    unit_answers s_stemmer_heads;
+    decoded_texts s_stem_texts;
 };
 
 }  // namespace velnor

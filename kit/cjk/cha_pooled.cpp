@@ -5,6 +5,8 @@
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/platform/platform.h"
 
+#include <cstring>
+
 namespace velnor {
 
 held_cha_lexicon::held_cha_lexicon(platform_implementation& platform,
@@ -42,6 +44,33 @@ text decode_utf8(const unsigned char* bytes, unsigned long length, suballocator&
     character* chars = static_cast<character*>(arena.allocate(room * sizeof(character)));
     const unsigned long n = decoder.convert_byte_string(bytes, length, chars, true);
     return text(chars, n);
+}
+
+text decoded_texts::decode(const std::string& utf8, suballocator& arena) {
+    const std::size_t n = utf8.size();
+    if (n > longest_kept)
+        return decode_utf8(utf8, arena);
+    if (s_slots.empty())
+        s_slots.assign(slot_count, slot{});
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    for (unsigned char b : utf8)
+        h = (h ^ b) * 0x100000001B3ull;
+    slot& s = s_slots[(h ^ (h >> 32)) % slot_count];
+    if (s.byte_count != n || std::memcmp(s.bytes, utf8.data(), n) != 0) {
+        const text decoded = decode_utf8(utf8, arena);
+        // The decoder never gives more characters than bytes; a text that
+        // did would not be kept.
+        if (decoded.length() <= longest_kept) {
+            s.byte_count = static_cast<std::uint8_t>(n);
+            std::memcpy(s.bytes, utf8.data(), n);
+            s.length = static_cast<std::uint8_t>(decoded.length());
+            std::memcpy(s.characters, decoded.characters(), decoded.length() * sizeof(character));
+        }
+        return decoded;
+    }
+    character* copy = static_cast<character*>(arena.allocate((s.length + 1) * sizeof(character)));
+    std::memcpy(copy, s.characters, s.length * sizeof(character));
+    return text(copy, s.length);
 }
 
 }  // namespace velnor

@@ -11,7 +11,9 @@
 #include "kit/foundation/text.h"
 #include "kit/platform/resource_names.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velnor {
 
@@ -66,6 +68,28 @@ text decode_utf8(const unsigned char* bytes, unsigned long length, suballocator&
 inline text decode_utf8(const std::string& utf8, suballocator& arena) {
     return decode_utf8(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size(), arena);
 }
+
+// Short UTF-8 texts decoded before, kept for texts that come again (the
+// stems of a document's words): the decoder's answer depends on the bytes
+// alone, and copying it is cheaper than decoding. Direct-mapped slots, made
+// on first use; a text longer than a slot takes is decoded every time.
+class decoded_texts {
+public:
+    static constexpr std::size_t slot_count = 1024;
+    static constexpr std::size_t longest_kept = 30;  // bytes
+
+    // What decode_utf8 gives for the bytes, in the arena.
+    text decode(const std::string& utf8, suballocator& arena);
+
+private:
+    struct slot {
+        std::uint8_t byte_count;
+        std::uint8_t length;
+        unsigned char bytes[longest_kept];
+        character characters[longest_kept];
+    };
+    std::vector<slot> s_slots;
+};
 
 }  // namespace velnor
 

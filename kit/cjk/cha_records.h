@@ -7,6 +7,7 @@
 // another stage: a table grows to take any number it is given, and answers
 // null or false beyond its end.
 
+#include <cstdint>
 #include <vector>
 
 namespace velnor {
@@ -33,7 +34,12 @@ void put_at(std::vector<T*>& table, long number, T* value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
-    if (n >= table.size())
+    // Numbers mostly come in order: the next one is appended.
+    if (n == table.size()) {
+        table.push_back(value);
+        return;
+    }
+    if (n > table.size())
         table.resize(n + 1, nullptr);
     table[n] = value;
 }
@@ -44,18 +50,25 @@ T* at_number(const std::vector<T*>& table, long number) {
                                                                              : nullptr;
 }
 
-inline void set_flag(std::vector<bool>& flags, long number, bool value) {
+// Flags by record number, a byte each: cheaper to append than bits.
+using cha_flags = std::vector<std::uint8_t>;
+
+inline void set_flag(cha_flags& flags, long number, bool value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
-    if (n >= flags.size())
-        flags.resize(n + 1, false);
-    flags[n] = value;
+    if (n == flags.size()) {
+        flags.push_back(value ? 1 : 0);
+        return;
+    }
+    if (n > flags.size())
+        flags.resize(n + 1, 0);
+    flags[n] = value ? 1 : 0;
 }
 
-inline bool flag_at(const std::vector<bool>& flags, long number) {
+inline bool flag_at(const cha_flags& flags, long number) {
     return number >= 0 && static_cast<unsigned long>(number) < flags.size() &&
-           flags[static_cast<unsigned long>(number)];
+           flags[static_cast<unsigned long>(number)] != 0;
 }
 
 }  // namespace velnor

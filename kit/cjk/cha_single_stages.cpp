@@ -39,7 +39,7 @@ cha_term_analysis::cha_term_analysis(platform_implementation& platform,
       s_transducer(new held_transducer(
           platform, kind == stems ? configuration.cj_stemmer_spec() : configuration.cj_tagger_spec(), language,
           directory)),
-      s_grouper(new bunsetu_grouper(s_transducer->get(), s_transducer->identification())) {}
+      s_grouper(new bunsetu_grouper(*s_transducer)) {}
 
 cha_term_analysis::~cha_term_analysis() {
     // Everything that borrows the lexicon and the transducer goes first.

@@ -14,6 +14,7 @@
 
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/cjk/bunsetu_grouper.h"
+#include "kit/cjk/cha_records.h"
 #include "kit/cjk/cha_tokenizer.h"
 #include "kit/cjk/utf8_map.h"
 #include "kit/foundation/suballocator.h"
@@ -98,7 +99,7 @@ protected:
     const normalization_interface& s_normalization;
     suballocator s_arena;
     cha_term_analysis s_analysis;
-    std::vector<bool> s_found;  // by record number
+    cha_flags s_found;          // by record number
     std::vector<const term*> s_terms;
     std::vector<unit_result> s_results;
 

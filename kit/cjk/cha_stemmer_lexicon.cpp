@@ -28,12 +28,11 @@ struct cha_stemmer_lexicon::held {
                                            directory)),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           stem_transducer(platform, configuration.cj_stemmer_spec(), language, directory),
-          stem_grouper(stem_transducer.get(), stem_transducer.identification()),
+          stem_grouper(stem_transducer),
           tag_transducer(tagged ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language,
                                                       directory)
                                 : nullptr),
-          tag_grouper(tag_transducer ? tag_transducer->get() : stem_transducer.get(),
-                      tag_transducer ? tag_transducer->identification() : stem_transducer.identification()),
+          tag_grouper(tag_transducer ? *tag_transducer : stem_transducer),
           tokenizer(lexicon.get(), tags, matrix, language, directory) {}
 
     held_cha_lexicon lexicon;

@@ -317,12 +317,20 @@ std::vector<unsigned long> cha_morph_tokenizer::chosen_morphs() const {
 }
 
 std::string morph_stem(const morph& m, const unsigned char* surface, const conjugation_table& conjugations) {
-    if (m.base_form && *m.base_form)
-        return m.base_form;
-    std::string stem(reinterpret_cast<const char*>(surface), m.stem_length);
-    if (m.conjugation_type != 0)
-        stem += conjugations.basic_ending(m.conjugation_type);
+    std::string stem;
+    append_morph_stem(stem, m, surface, conjugations);
     return stem;
+}
+
+void append_morph_stem(std::string& out, const morph& m, const unsigned char* surface,
+                       const conjugation_table& conjugations) {
+    if (m.base_form && *m.base_form) {
+        out += m.base_form;
+        return;
+    }
+    out.append(reinterpret_cast<const char*>(surface), m.stem_length);
+    if (m.conjugation_type != 0)
+        out += conjugations.basic_ending(m.conjugation_type);
 }
 
 }  // namespace velnor

@@ -229,6 +229,9 @@ private:
 // word, by the ending of its type's basic form. resource_mangled from the
 // conjugation table for a type it does not hold.
 std::string morph_stem(const morph& m, const unsigned char* surface, const conjugation_table& conjugations);
+// The same appended to `out`.
+void append_morph_stem(std::string& out, const morph& m, const unsigned char* surface,
+                       const conjugation_table& conjugations);
 
 }  // namespace velnor
 

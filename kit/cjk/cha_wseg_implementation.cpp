@@ -14,6 +14,7 @@
 #include "kit/platform/resource_configuration.h"
 #include "kit/platform/wordseg_config.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -33,22 +34,23 @@ public:
           tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
           matrix(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(),
                                            language, directory)),
-          units(bunsetu.get(), bunsetu.identification()),
+          units(bunsetu),
           tagger(tagging ? new held_transducer(platform, configuration.cj_tagger_spec(), language, directory)
                          : nullptr),
-          tag_grouper(tagger ? tagger->get() : bunsetu.get(),
-                      tagger ? tagger->identification() : bunsetu.identification()),
+          tag_grouper(tagger ? *tagger : bunsetu),
           stemmer(stemming
                       ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language, directory)
                       : nullptr),
-          stem_grouper(stemmer ? stemmer->get() : bunsetu.get(),
-                       stemmer ? stemmer->identification() : bunsetu.identification()),
+          stem_grouper(stemmer ? *stemmer : bunsetu),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
           map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
           tokenizer(lexicon.get(), tags, matrix, language, directory) {
         tag_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         stem_grouper.use_answers(&lexicon.get().kept_grouper_answers());
+        units.use_unit_answers(&lexicon.get().kept_unit_answers());
+        tag_grouper.use_unit_answers(&lexicon.get().kept_tagger_heads());
+        stem_grouper.use_unit_answers(&lexicon.get().kept_stemmer_heads());
     }
 
     held_cha_lexicon lexicon;
@@ -68,6 +70,10 @@ public:
     // The current sentence: its UTF-8 buffer and chosen path.
     const unsigned char* buffer = nullptr;
     std::vector<const path*> chosen;
+    // The tag numbers of the chosen path's morphemes.
+    std::vector<unsigned long> positions;
+    // The UTF-8 stem of the current unit.
+    std::string stem;
 };
 
 cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_interface& configuration,
@@ -123,10 +129,10 @@ void cha_wseg_implementation::get_ccj_tokens(analysis& a, unsigned long start, u
         create_basic_morphemes(a);
         return;
     }
-    a.units.clear();
+    a.positions.clear();
     for (const path* p : a.chosen)
-        a.units.add_tag(a.tags.lookup_name(morph_of(a, *p).pos));
-    a.units.group();
+        a.positions.push_back(morph_of(a, *p).pos);
+    a.units.group(a.tags, a.positions);
     create_words(a);
 }
 
@@ -141,9 +147,10 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
         if (is_space_token(*t))
             continue;
         if (s_tagging)
-            make_tag_assignment(decode_utf8(tag_before_plus(a.tags.at(m.pos).name), s_arena), m.is_found != 0, t);
+            make_tag_assignment(copy_text(a.tags.at(m.pos).main_tag), m.is_found != 0, t);
         if (s_stemming)
-            make_stem_term(decode_utf8(morph_stem(m, a.buffer + p->start, a.conjugations), s_arena),
+            make_stem_term(a.lexicon.get().kept_stem_texts().decode(morph_stem(m, a.buffer + p->start, a.conjugations),
+                                                                    s_arena),
                            m.is_found != 0, t);
         s_tokens.append(t);
     }
@@ -151,7 +158,7 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
 
 void cha_wseg_implementation::create_words(analysis& a) {
     // The marks belong to the unit grouper; the unit rules use the others.
-    const std::vector<morph_info> marks = a.units.marks();
+    const std::vector<morph_info>& marks = a.units.marks();
     std::vector<unit_morph> unit;
     std::size_t first = 0;
     for (std::size_t i = 0; i < a.chosen.size() && i < marks.size(); ++i) {
@@ -163,13 +170,19 @@ void cha_wseg_implementation::create_words(analysis& a) {
             for (std::size_t k = first; k <= i; ++k)
                 unit.push_back(unit_morph{&morph_of(a, *a.chosen[k]), a.buffer + a.chosen[k]->start});
             if (s_tagging) {
-                const unit_result tag = unit_tag(a.tag_grouper, a.tags, unit, transducer_use::when_flagged);
-                make_tag_assignment(decode_utf8(tag.text, s_arena), tag.found, t);
+                const unit_tag_source source =
+                    find_unit_tag_source(a.tag_grouper, a.tags, unit, transducer_use::when_flagged);
+                const morph& head = *unit[source.head].m;
+                // A single head's tag is kept decoded in the table.
+                const text tag = source.case_morph < unit.size()
+                                     ? decode_utf8(unit_tag_text(a.tags, unit, source), s_arena)
+                                     : copy_text(a.tags.at(head.pos).main_tag);
+                make_tag_assignment(tag, head.is_found != 0, t);
             }
             if (s_stemming) {
-                const unit_result stem =
-                    unit_stem(a.stem_grouper, a.tags, a.conjugations, unit, transducer_use::when_flagged);
-                make_stem_term(decode_utf8(stem.text, s_arena), stem.found, t);
+                const bool found = unit_stem_into(a.stem, a.stem_grouper, a.tags, a.conjugations, unit,
+                                                  transducer_use::when_flagged);
+                make_stem_term(a.lexicon.get().kept_stem_texts().decode(a.stem, s_arena), found, t);
             }
             s_tokens.append(t);
         }
@@ -185,6 +198,12 @@ term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsig
     const unsigned long length = decoder.convert_byte_string(a.buffer + begin, end - begin, characters);
     return new_term(s_arena, characters, length, get_attribute(characters, length), start_offset, end_offset,
                     nullptr, s_term_counter++);
+}
+
+text cha_wseg_implementation::copy_text(const std::vector<character>& characters) {
+    character* copy = static_cast<character*>(s_arena.allocate((characters.size() + 1) * sizeof(character)));
+    std::copy(characters.begin(), characters.end(), copy);
+    return text(copy, characters.size());
 }
 
 void cha_wseg_implementation::make_tag_assignment(const text& tag, bool found, term* token) {
@@ -223,10 +242,11 @@ namespace {
 bool in(unsigned long c, unsigned long first, unsigned long last) { return c >= first && c <= last; }
 
 bool is_letter(unsigned long c) {
-    return unicode_utilities::is_alphabetic(static_cast<unsigned int>(c)) ||
-           unicode_utilities::is_combining_diacritic(static_cast<unsigned int>(c)) || in(c, 0x3040, 0x30FF) ||
-           in(c, 0x4E00, 0x9FFF) || in(c, 0x3220, 0x3240) || in(c, 0x3280, 0x32FE) || in(c, 0x3300, 0x337F) ||
-           in(c, 0x33E0, 0x33FE) || in(c, 0x0E40, 0x0E5B);
+    // Kana and the common ideographs first: they are most of the text.
+    return in(c, 0x3040, 0x30FF) || in(c, 0x4E00, 0x9FFF) ||
+           unicode_utilities::is_alphabetic(static_cast<unsigned int>(c)) ||
+           unicode_utilities::is_combining_diacritic(static_cast<unsigned int>(c)) || in(c, 0x3220, 0x3240) ||
+           in(c, 0x3280, 0x32FE) || in(c, 0x3300, 0x337F) || in(c, 0x33E0, 0x33FE) || in(c, 0x0E40, 0x0E5B);
 }
 
 // Inclusive ranges, ascending.

@@ -87,6 +87,8 @@ private:
     // A term over the bytes [begin, end) of the sentence buffer, numbered.
     term* make_term(analysis& a, unsigned long begin, unsigned long end);
     void make_tag_assignment(const text& tag, bool found, term* token);
+    // The characters copied into the arena.
+    text copy_text(const std::vector<character>& characters);
     void make_stem_term(const text& stem, bool found, term* token);
 
     platform_interface& s_platform;
@@ -98,8 +100,8 @@ private:
     cha_record_list<term> s_tokens;
     cha_record_list<tag_assignment> s_tags;
     cha_record_list<term> s_stems;
-    std::vector<bool> s_tag_found;   // by tag number
-    std::vector<bool> s_stem_found;  // by stem number
+    cha_flags s_tag_found;           // by tag number
+    cha_flags s_stem_found;          // by stem number
     unsigned int s_term_counter = 1;
     unsigned int s_tag_counter = 1;
     unsigned int s_stem_counter = 1;

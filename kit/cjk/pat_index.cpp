@@ -286,12 +286,15 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
     for (;;) {
         const int c = x->check_bit;
         const pat_node* z = x->zero_child;
+        // Below the root every check bit is a bit position: its byte and bit
+        // are taken by shifts (the root, met first only in a tree of one
+        // leaf or none, takes the general rule).
+        const long l = c >= 0 ? static_cast<long>(static_cast<unsigned>(c) >> 3) : c / 8;
         // A key that ends where this node tests its bit lies on the zero
         // side: it is a prefix of every key below. Keys are compared whole:
         // in a damaged text a key need not share the bytes matched so far.
         if (z->offset != no_entry && z != last) {
             const long key_length = static_cast<long>(s_index.key_length(z->offset));
-            const long l = c / 8;
             if (key_length == l && l <= n) {
                 if (pat_memcmp(text, base + z->offset, l) != 0)
                     return x;  // no longer key can match either
@@ -300,7 +303,8 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
                 last = z;
             }
         }
-        const pat_node* next = pat_bits(text, c, n) ? x->one_child : x->zero_child;
+        const int bit = c < 0 ? pat_bits(text, c, n) : l < n ? (text[l] >> (7 - (c & 7))) & 1 : 0;
+        const pat_node* next = bit ? x->one_child : x->zero_child;
         x = next;
         if (next->check_bit <= c)
             break;

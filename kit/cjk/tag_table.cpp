@@ -2,6 +2,7 @@
 
 #include "kit/cjk/cha_files.h"
 #include "kit/foundation/failure.h"
+#include "kit/foundation/utf8_transcoders.h"
 
 #include <cstring>
 #include <memory>
@@ -141,6 +142,13 @@ void tag_table::cha_read_grammar(const char* path) {
         if (cls)
             read_class_tree(parser, cls, top);
     }
+    for (entry& e : s_entries) {
+        const std::string main = e.name.substr(0, e.name.find('+'));
+        utf8_to_unicode decoder;
+        e.main_tag.resize(decoder.unicode_string_size(main.size()) + 1);
+        e.main_tag.resize(decoder.convert_byte_string(reinterpret_cast<const unsigned char*>(main.data()),
+                                                      main.size(), e.main_tag.data(), true));
+    }
 }
 
 void tag_table::read_class_tree(lisp_parser& parser, const lisp_parser::cell* top, open_class& root) {
@@ -268,13 +276,10 @@ unsigned long tag_table::get_pos_index(const char* tag) const {
     throw assertion_failure(m);
 }
 
-const tag_table::entry& tag_table::at(unsigned long pos) const {
-    if (pos >= s_entries.size()) {
-        message m(4096);
-        m << "Part of speech " << pos << " is outside the tag table";
-        throw resource_mangled(m, s_path.c_str());
-    }
-    return s_entries[pos];
+void tag_table::refuse_position(unsigned long pos) const {
+    message m(4096);
+    m << "Part of speech " << pos << " is outside the tag table";
+    throw resource_mangled(m, s_path.c_str());
 }
 
 text tag_table::lookup_name(unsigned long pos) const {

@@ -61,6 +61,9 @@ public:
         // Open tag character, '^', the name's bytes, close tag character:
         // the form in which lexicons and transducers carry tags.
         std::vector<character> lookup_name;
+        // The name before its first '+' as characters (the kit's UTF-8
+        // decoder): the tag the CJK stages give a unit it heads.
+        std::vector<character> main_tag;
         // The indices from the top-level class down to this entry.
         std::vector<unsigned short> path;
         // The direct sub-classes.
@@ -103,7 +106,11 @@ public:
     unsigned long entry_count() const { return s_entries.size() + 1; }
     // Entry `pos`; resource_mangled "Part of speech <pos> is outside the
     // tag table" (naming the file) for a number that names no entry.
-    const entry& at(unsigned long pos) const;
+    const entry& at(unsigned long pos) const {
+        if (pos >= s_entries.size())
+            refuse_position(pos);
+        return s_entries[pos];
+    }
     text lookup_name(unsigned long pos) const;
 
     // Indices of the tags that the guesser uses, 0 when absent.
@@ -117,6 +124,7 @@ public:
     const char* path() const { return s_path.c_str(); }
 
 private:
+    [[noreturn]] void refuse_position(unsigned long pos) const;
     struct open_class;
     // Numbers a top-level class and its sub-classes, depth first.
     void read_class_tree(lisp_parser& parser, const lisp_parser::cell* top, open_class& root);

@@ -77,6 +77,22 @@ unsigned long cha_utf8_to_unicode::convert_byte_string(const unsigned char* byte
     };
     while (i < length) {
         const unsigned char b = bytes[i];
+        // A whole sequence of two or three bytes (most CJK text) is read at
+        // once; anything else goes byte by byte below, to the same result.
+        if (s_pending_count == 0 && b >= 0xC0 && b < 0xF0) {
+            if (b < 0xE0) {
+                if (i + 1 < length && (bytes[i + 1] & 0xC0) == 0x80) {
+                    out[count++] = character(((b & 0x1Fu) << 6) | (bytes[i + 1] & 0x3Fu));
+                    i += 2;
+                    continue;
+                }
+            } else if (i + 2 < length && (bytes[i + 1] & 0xC0) == 0x80 && (bytes[i + 2] & 0xC0) == 0x80) {
+                out[count++] =
+                    character(((b & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu));
+                i += 3;
+                continue;
+            }
+        }
         if (s_pending_count > 0) {
             if ((b & 0xC0) != 0x80) {
                 // The sequence broke off: it stands for one U+FFFD and the
@@ -176,25 +192,32 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
     unsigned long sentence_start = sentences.empty() ? 0 : sentences.back().end;
     unsigned long written = 0;
     // The first character at or after i that is not white space, kept as i
-    // moves on, so that long runs of white space cost one scan.
+    // moves on, so that long runs of white space cost one scan; looked for
+    // only where white space may be dropped.
     unsigned long non_white = 0;
-    for (unsigned long i = 0; i < n; ++i) {
-        const std::uint32_t x = chars[i].code();
-        if (i == 0 || non_white < i) {
+    bool scanned = false;
+    auto following = [&](unsigned long i) {
+        if (!scanned || non_white < i) {
             non_white = i;
             while (non_white < n && is_map_white(chars[non_white].code()))
                 ++non_white;
+            scanned = true;
         }
-        const text_language following = merged(non_white < n ? language_of(chars[non_white]) : other);
+        return merged(non_white < n ? language_of(chars[non_white]) : other);
+    };
+    for (unsigned long i = 0; i < n; ++i) {
+        const std::uint32_t x = chars[i].code();
         const bool white = is_map_white(x);
-        const bool dropped = (white && previous == other && following == other) ||
+        const bool dropped = (white && previous == other && following(i) == other) ||
                              (previous == hiragana && !s_break_hiragana_lines && is_line_break(x));
         if (!dropped) {
             const unsigned long k = cha_unicode_to_utf8::convert_character(chars[i], out + written);
-            s_char_of_byte.insert(s_char_of_byte.end(), k, first_index + i);
+            for (unsigned long b = 0; b < k; ++b)
+                s_char_of_byte.push_back(first_index + i);
             written += k;
         }
-        if (sentence_detector::end_sentence(chars, i)) {
+        // Only U+3002 and line breaks can end a sentence.
+        if ((x == 0x3002 || is_line_break(x)) && sentence_detector::end_sentence(chars, i)) {
             sentences.push_back(sentence_info{sentence_start, bytes_before + written});
             sentence_start = bytes_before + written;
         }

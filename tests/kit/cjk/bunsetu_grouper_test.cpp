@@ -379,4 +379,123 @@ TEST_F(UnitRules, TheStemComesFromTheHeadsOrFromEveryMorpheme) {
     EXPECT_EQ(r.text, "b");
 }
 
+// The unit marks (ends and heads) of a sequence grouped by tag names.
+// Each morpheme's two flags as head * 2 + end.
+std::vector<int> both_flags(const std::vector<morph_info>& marks) {
+    std::vector<int> out;
+    for (const morph_info& m : marks)
+        out.push_back(m.is_head * 2 + m.ends_unit);
+    return out;
+}
+
+std::vector<int> marks_by_names(bunsetu_grouper& g, const std::vector<std::string>& sequence) {
+    g.clear();
+    for (const std::string& tag : sequence)
+        g.add(tag.c_str());
+    g.group();
+    return both_flags(g.marks());
+}
+
+std::vector<int> marks_by_numbers(bunsetu_grouper& g, const velnor::tag_table& table,
+                                         const std::vector<std::string>& sequence) {
+    std::vector<unsigned long> positions;
+    for (const std::string& tag : sequence)
+        positions.push_back(table.get_pos_index(tag.c_str()));
+    g.group(table, positions);
+    return both_flags(g.marks());
+}
+
+// Sentences grouped by tag numbers with kept unit answers get the marks the
+// transducer gives their tag names: sequences with and without output,
+// empty and too long for one walk, asked in turns through two transducers
+// and two tag tables (numbering the tags otherwise) that share the answers;
+// and past the answers' limit.
+TEST_F(UnitRules, KeptUnitAnswersMarkTheUnitsTheTransducerMarks) {
+    transducer grammar(cjk_test::phrase_unit_transducer(content, function));
+    transducer listed(cjk_test::marking_transducer(
+        {{{"Nn+G", "Case+G", "Nn+G", "Case+G", "EOS"}, {"|", "", "|", "", ""}}}, tags));
+    const std::string other_grammar =
+        tree.write("other.grammar", "(Nn-Ascii) (Nn (Nn+Kata) (Nn+G)) (Case (Case+Adv) (Case+G)) (Num) (Verb)");
+    velnor::tag_table reordered(other_grammar.c_str(), "japanese");
+    ASSERT_NE(reordered.get_pos_index("Verb"), table->get_pos_index("Verb"));
+    // "Nn+G" and "Case+G" have each other's numbers in the two tables.
+    ASSERT_EQ(reordered.get_pos_index("Nn+G"), table->get_pos_index("Case+G"));
+    ASSERT_EQ(reordered.get_pos_index("Case+G"), table->get_pos_index("Nn+G"));
+    std::vector<std::vector<std::string>> sequences = {
+        {"Nn+G", "Case+G", "Nn+G", "Case+G"}, {"Case+G", "Nn+G", "Case+G", "Nn+G"}, {"Verb", "Num", "Case+G"}, {},
+        {"Nn+G"},
+        {"Nn+G", "Case+G", "Case+Adv", "Verb", "Nn+G", "Nn+Kata", "Case+G", "Num"}};
+    sequences.push_back({});
+    for (int i = 0; i < 600; ++i)
+        sequences.back().push_back(i % 3 ? "Case+G" : "Nn+G");
+    velnor::unit_answers answers;
+    for (transducer* t : {&grammar, &listed}) {
+        bunsetu_grouper kept(*t->lexicon, "bunsetu");
+        kept.use_unit_answers(&answers);
+        bunsetu_grouper plain(*t->lexicon, "bunsetu");
+        for (int round = 0; round < 3; ++round) {
+            for (const velnor::tag_table* numbering : {table.get(), &reordered}) {
+                for (const auto& sequence : sequences) {
+                    SCOPED_TRACE(std::to_string(sequence.size()) + " morphemes, round " + std::to_string(round));
+                    EXPECT_EQ(marks_by_numbers(kept, *numbering, sequence), marks_by_names(plain, sequence));
+                }
+            }
+        }
+        EXPECT_GT(answers.size(), 0u);
+    }
+    bunsetu_grouper kept(*grammar.lexicon, "bunsetu");
+    kept.use_unit_answers(&answers);
+    bunsetu_grouper plain(*grammar.lexicon, "bunsetu");
+    const std::vector<std::string> known = sequences[0];
+    for (unsigned long n = 1; n < velnor::unit_answers::entry_limit + 100; ++n) {
+        ASSERT_EQ(marks_by_numbers(kept, *table, distinct_unit(n)), marks_by_names(plain, distinct_unit(n))) << n;
+        ASSERT_EQ(marks_by_numbers(kept, *table, known), marks_by_names(plain, known)) << n;
+        ASSERT_LE(answers.size(), velnor::unit_answers::entry_limit);
+    }
+}
+
+// Heads of units given by their morphemes, with kept unit answers, are
+// those the transducer marks for their tag names: units answered, not
+// answered, empty and too long for the walk (not kept), asked in turns
+// through two tag tables numbering the tags otherwise and two transducers.
+TEST_F(UnitRules, KeptUnitAnswersMarkTheHeadsTheTransducerMarks) {
+    transducer heads(cjk_test::marking_transducer(
+        {{{"Nn+G", "Case+G", "Nn+Kata"}, {"*", "", "*"}}, {{"Case+G", "Nn+G"}, {"", "*"}}}, tags));
+    const std::string other_grammar =
+        tree.write("other.grammar", "(Nn-Ascii) (Nn (Nn+Kata) (Nn+G)) (Case (Case+Adv) (Case+G)) (Num) (Verb)");
+    velnor::tag_table reordered(other_grammar.c_str(), "japanese");
+    std::vector<std::vector<std::string>> units = {{"Nn+G", "Case+G", "Nn+Kata"}, {"Case+G", "Nn+G"},
+                                                   {"Nn+G", "Case+G"}, {"Verb", "Case+Adv"}, {"Case+G"}, {}};
+    units.push_back({});
+    for (int i = 0; i < 400; ++i)
+        units.back().push_back(i % 2 ? "Case+G" : "Nn+G");
+    // Over the grammar the long unit is too long for the walk.
+    transducer grammar(cjk_test::phrase_unit_transducer(content, function));
+    velnor::unit_answers answers;
+    for (transducer* t : {&heads, &grammar}) {
+        bunsetu_grouper kept(*t->lexicon, "tagger");
+        kept.use_unit_answers(&answers);
+        bunsetu_grouper plain(*t->lexicon, "tagger");
+        for (int round = 0; round < 3; ++round) {
+            for (const velnor::tag_table* numbering : {table.get(), &reordered}) {
+                for (const auto& names : units) {
+                    SCOPED_TRACE(std::to_string(names.size()) + " morphemes, round " + std::to_string(round));
+                    std::vector<velnor::morph> ms(names.size());
+                    std::vector<velnor::unit_morph> u;
+                    for (std::size_t i = 0; i < names.size(); ++i) {
+                        std::memset(&ms[i], 0, sizeof ms[i]);
+                        ms[i].pos = numbering->get_pos_index(names[i].c_str());
+                        u.push_back({&ms[i], nullptr});
+                    }
+                    kept.mark_head_word(*numbering, u.data(), u.size());
+                    EXPECT_EQ(flags(kept.marks(), true), heads_of(plain, names));
+                }
+            }
+        }
+    }
+    // The answers hold one transducer's and one table's at a time; the unit
+    // too long for the walk is not kept.
+    EXPECT_EQ(answers.size(), units.size() - 1);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 // The part-of-speech grammar and the head-marking flags.
 
+#include "kit/cjk/bunsetu_grouper.h"
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/tag_table.h"
 #include "kit/foundation/failure.h"
 #include "tests/support/cjk/cjk_files.h"
@@ -103,6 +105,22 @@ TEST_F(TagTable, TagLookupMatchesTheNameOrItsPartBeforePlus) {
     } catch (const velnor::resource_mangled& e) {
         EXPECT_STREQ(e.what(), "Part of speech 6 is outside the tag table");
         EXPECT_STREQ(e.resource_name(), path.c_str());
+    }
+}
+
+// The main tag kept decoded is what decoding the name before its first '+'
+// gives: names with none, one and two '+', non-ASCII names (halfwidth
+// katakana, which the decoder widens) and the root.
+TEST_F(TagTable, TheMainTagIsTheDecodedNameBeforePlus) {
+    const std::string path = write(
+        "(Noun (Nn+G) (Nn+Kata+Sub)) (Num/) (\xE5\x90\x8D\xE8\xA9\x9E+G) (\xEF\xBD\xB6\xEF\xBE\x85+X) (A+)");
+    tag_table t(path.c_str(), "japanese");
+    ASSERT_EQ(t.size(), 8u);
+    velnor::suballocator arena(1024, 2.0f);
+    for (unsigned long pos = 0; pos < t.size(); ++pos) {
+        const tag_table::entry& e = t.at(pos);
+        const velnor::text expected = velnor::decode_utf8(velnor::tag_before_plus(e.name), arena);
+        EXPECT_EQ(velnor::text(e.main_tag.data(), e.main_tag.size()), expected) << e.name;
     }
 }
 

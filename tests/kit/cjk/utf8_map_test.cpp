@@ -1,6 +1,7 @@
 // The UTF-8 map of a segment: dropped white space, sentences, unit ends and
 // the way back from bytes to document offsets.
 
+#include "kit/cjk/cha_pooled.h"
 #include "kit/cjk/utf8_map.h"
 #include "kit/foundation/failure.h"
 #include "kit/intake/segment.h"
@@ -188,6 +189,72 @@ TEST(Utf8Codec, EncodesAndDecodesCharacters) {
     ASSERT_EQ(broken.size(), 2u);
     EXPECT_EQ(broken[0].code(), 0xFFFDu);
     EXPECT_EQ(broken[1].code(), 'a');
+}
+
+// Whole sequences are decoded at once; fed a byte a call, the decoder reads
+// every sequence through its held-back bytes. Both give the same characters.
+TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
+    const char* const cases[] = {
+        "",
+        "abc",
+        "\xC3\xA9t\xC3\xA9",                         // two bytes
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",     // three bytes
+        "\xF0\x9F\x98\x80x",                         // four bytes
+        "a\xE6\x97",                                 // cut at the end
+        "\xC3",                                      // cut at the end, two bytes
+        "\xE6" "a\xE6\x97" "b\xC3" "c",              // sequences that break off
+        "\x80\xBF\xF8\xFF\xC0\x80",                  // stray and odd bytes
+        "\xE6\x97\xA5\x80\xE6\x97\xA5",              // a stray continuation between
+        "\xC3\xE6\x97\xA5",                          // a lead byte before a whole sequence
+    };
+    for (const char* c : cases) {
+        const std::string bytes = c;
+        const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+        velnor::cha_utf8_to_unicode whole;
+        std::vector<character> at_once(bytes.size() + 1);
+        at_once.resize(whole.convert_byte_string(b, bytes.size(), at_once.data()));
+        velnor::cha_utf8_to_unicode single;
+        std::vector<character> by_byte;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            character out[2];
+            const unsigned long n = single.convert_byte_string(b + i, 1, out);
+            by_byte.insert(by_byte.end(), out, out + n);
+        }
+        std::vector<std::uint32_t> a, e;
+        for (character x : at_once)
+            a.push_back(x.code());
+        for (character x : by_byte)
+            e.push_back(x.code());
+        EXPECT_EQ(a, e) << bytes;
+    }
+}
+
+// Kept decodings give what the kit's decoder gives, the first time and
+// again: short and long texts (up to and past a slot's room), the empty
+// text, halfwidth katakana (which the decoder widens), a cut sequence, and
+// more texts than there are slots, so that slots are taken over.
+TEST(DecodedTexts, GiveWhatTheDecoderGives) {
+    std::vector<std::string> cases = {
+        "",
+        "a",
+        "\xE6\x97\xA5\xE6\x9C\xAC",
+        "\xEF\xBD\xB6\xEF\xBE\x85",
+        "\xE6\x97",
+        std::string(velnor::decoded_texts::longest_kept, 'x'),
+        std::string(velnor::decoded_texts::longest_kept + 1, 'y'),
+        std::string(velnor::decoded_texts::longest_kept - 2, 'z') + "\xC3\xA9",
+    };
+    for (unsigned i = 0; i < 3 * velnor::decoded_texts::slot_count; ++i)
+        cases.push_back("\xE8\xAA\x9E" + std::to_string(i));
+    velnor::decoded_texts kept;
+    velnor::suballocator arena(4096, 2.0f);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& c : cases) {
+            const text expected = velnor::decode_utf8(c, arena);
+            const text got = kept.decode(c, arena);
+            ASSERT_EQ(got, expected) << c << " round " << round;
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "plugin/host_tags.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -429,13 +430,32 @@ int record_maker::converted(const velnor::text& t, char** buffer) {
         // them in every family of single bytes or pairs.
         const velnor::character* c = t.characters();
         const unsigned long length = t.length();
+        const bool double_byte = s_family == euc_family || s_family == shift_jis_family || s_family == big5_family;
+        if (!double_byte && length <= max_term_bytes) {
+            // The common word: printable bytes, checked and copied in one
+            // pass; anything else goes the way below from the start.
+            char bytes[max_term_bytes];
+            unsigned long k = 0;
+            for (; k < length; ++k) {
+                const std::uint32_t code = c[k].code();
+                if (code >= 0x80 || code < 0x20 || !as_is[code])
+                    break;
+                bytes[k] = static_cast<char>(code);
+            }
+            if (k == length) {
+                *buffer = static_cast<char*>(allocate(length));
+                if (length > 0)
+                    std::memcpy(*buffer, bytes, length);
+                return static_cast<int>(length);
+            }
+        }
         unsigned long i = 0;
         while (i < length && c[i].code() < 0x80 && as_is[c[i].code()])
             ++i;
         if (i == length) {
             const unsigned long n = length < max_term_bytes ? length : max_term_bytes;
             *buffer = static_cast<char*>(allocate(n));
-            if (s_family == euc_family || s_family == shift_jis_family || s_family == big5_family)
+            if (double_byte)
                 return copy_double_byte(c, n, *buffer, s_family);
             return copy_single_byte(c, n, *buffer, s_family);
         }

@@ -275,7 +275,8 @@ TEST_F(WordRecords, EveryWordHoldsTheCheckedBytesOfItsConversion) {
         // Not written as they are.
         U"caf\u00e9", U"e\u0301", U"\u00a5", U"\u72ac\u72ac", U"x\U0001F600",
         // Cut at max_term_bytes.
-        std::u32string(300, U'a'), std::u32string(255, U'a') + U"\u00e9", std::u32string(257, U'\t')};
+        std::u32string(300, U'a'), std::u32string(256, U'b'), std::u32string(255, U'a') + U"\u00e9",
+        std::u32string(257, U'\t'), std::u32string(255, U'c') + U"\t"};
     const char* const encodings[] = {"utf_8",  "cp_1252", "us_ascii", "koi8_r", "iso_8859_7", "shift_jis",
                                      "euc_jp", "big5",    "gb_18030", "utf_16", "ucs_2",      "ucs_4"};
     for (const char* encoding : encodings) {

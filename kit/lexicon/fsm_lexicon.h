@@ -64,8 +64,10 @@ private:
     // function code and the kind of lookup), the word's length and the
     // number of results, then the word, then each result's length and
     // characters. A short word without results is read from one line. A
-    // lookup whose word and results do not fit in a slot is not kept.
-    static const unsigned memo_slot_bits = 12;
+    // lookup whose word and results do not fit in a slot is not kept. The
+    // words a tagger asks for in a real text fill thousands of slots: 2 MB
+    // of them keep most words until they come again.
+    static const unsigned memo_slot_bits = 14;
     static const unsigned long memo_slots = 1ul << memo_slot_bits;
     static const unsigned long memo_slot_words = 32;
     std::uint32_t* s_memo = nullptr;

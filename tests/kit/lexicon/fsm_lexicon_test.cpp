@@ -240,13 +240,14 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
                 EXPECT_EQ(run(kept, w, k.inverse, k.first_only), want);
                 EXPECT_EQ(run(kept, w, k.inverse, k.first_only), want);
             }
-        // Every word of four letters once: more words than slots.
+        // Every word of five letters once: more words than slots.
         if (round == 1)
             for (char a : letters)
                 for (char b : letters)
                     for (char c : letters)
                         for (char d : letters)
-                            run(kept, std::string{a, b, c, d});
+                            for (char e : letters)
+                                run(kept, std::string{a, b, c, d, e});
         EXPECT_EQ(message_of([&] { run(kept, "cat", false, false, 11); }),
                   "The index has no start state for start-state code 11");
     }

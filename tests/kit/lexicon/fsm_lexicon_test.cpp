@@ -253,6 +253,17 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
     }
 }
 
+// Two start states that answer the same words differently: each word over
+// four letters as it is, and with a "q" or (some words) a "b" added.
+const std::string two_machines = R"(
+    alphabet éΩ
+    machine 12
+    path ( a | b | é | Ω )+ EOS:0
+    machine 13
+    path ( a | b | é | Ω )+ 0:q EOS:0
+    path ( a | b )+ 0:b EOS:0
+)";
+
 // Many words over few letters share the slots, and many share all but their
 // last character: each repeated lookup still gives what the index itself
 // gives for that word and start state. Letters beyond ASCII and outside the
@@ -260,14 +271,7 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
 // do not, words without results up to and past the longest kept, and two
 // start states that answer the same word differently.
 TEST(FsmLexiconMemo, WordsSharingSlotsOrPrefixesGetTheirOwnResults) {
-    auto index = load_index(write_fsm_image(transducer + R"(
-        alphabet éΩ
-        machine 12
-        path ( a | b | é | Ω )+ EOS:0
-        machine 13
-        path ( a | b | é | Ω )+ 0:q EOS:0
-        path ( a | b )+ 0:b EOS:0
-    )"));
+    auto index = load_index(write_fsm_image(transducer + two_machines));
     const std::vector<std::string> letters = {"a", "b", "é", "Ω"};
     std::vector<std::string> words = {""};
     for (std::size_t from = 0, length = 1; length <= 5; ++length) {
@@ -313,14 +317,7 @@ TEST(FsmLexiconMemo, WordsSharingSlotsOrPrefixesGetTheirOwnResults) {
 // results around the longest entry the store takes; two start states and
 // both first-only and all results.
 TEST(FsmLexiconMemo, LongWordsAreKeptInAStoreThatFillsAgain) {
-    auto index = load_index(write_fsm_image(transducer + R"(
-        alphabet éΩ
-        machine 12
-        path ( a | b | é | Ω )+ EOS:0
-        machine 13
-        path ( a | b | é | Ω )+ 0:q EOS:0
-        path ( a | b )+ 0:b EOS:0
-    )"));
+    auto index = load_index(write_fsm_image(transducer + two_machines));
     const std::vector<std::string> letters = {"a", "b", "é", "Ω"};
     auto word = [&](std::size_t seed, std::size_t length, std::size_t kinds) {
         std::string w;

@@ -1,6 +1,9 @@
 #include "kit/lexicon/bidirectional_hashtable.h"
 
+#include "kit/foundation/character_hash.h"
 #include "kit/lexicon/fsm_failures.h"
+
+#include <cstring>
 
 namespace velnor {
 
@@ -62,12 +65,24 @@ void bidirectional_hashtable::initialize(unsigned long n) {
     }
 }
 
+namespace {
+
+bool same_name(const text& a, const text& b) {
+    return a.length() == b.length() &&
+           (a.length() == 0 || std::memcmp(a.characters(), b.characters(), a.length() * sizeof(character)) == 0);
+}
+
+}  // namespace
+
 bidirectional_hashtable::entry* bidirectional_hashtable::symbol_slot(const text& name) const {
     if (s_size == 0)
         return nullptr;
-    unsigned long start = hash_text(name) % s_size;
+    // Every name is sought once per tag of every tagged word: the quick
+    // hash places it (any hash would do, as a name is found wherever its
+    // first insertion put it).
+    unsigned long start = hash_characters(name.characters(), name.length(), 0) % s_size;
     unsigned long i = start;
-    while (s_by_symbol[i].used && !(s_by_symbol[i].name == name)) {
+    while (s_by_symbol[i].used && !same_name(s_by_symbol[i].name, name)) {
         i = (i + 1) % s_size;
         if (i == start)
             throw hashtable_vector_overflow("Hashtable vector overflow");

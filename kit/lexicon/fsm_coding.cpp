@@ -211,8 +211,7 @@ void fsmindex::append_tag(unsigned char code, unsigned long count, extensible_ar
         throw unknown_code(static_cast<char*>(m));
     }
     out.append(s_open_tag);
-    for (unsigned long i = 0; i < e.name.length(); ++i)
-        out.append(e.name.characters()[i]);
+    out.append(e.name.characters(), e.name.length());
     out.append(s_close_tag);
 }
 

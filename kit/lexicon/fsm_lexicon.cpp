@@ -53,6 +53,10 @@ fsm_lexicon::fsm_lexicon(memory_allocator_interface& allocator, const fsmindex& 
 fsm_lexicon::~fsm_lexicon() {
     if (s_memo_block)
         s_allocator.deallocate(s_memo_block);
+    if (s_long_index)
+        s_allocator.deallocate(s_long_index);
+    if (s_long_store)
+        s_allocator.deallocate(s_long_store);
     s_allocator.deallocate(s_codes);
     if (s_output)
         s_allocator.deallocate(s_output);
@@ -162,6 +166,21 @@ sequence<text>::iterator fsm_lexicon::recall(const std::uint32_t* r, std::uint32
     return first;
 }
 
+bool fsm_lexicon::write_results(std::uint32_t*& w, const std::uint32_t* end, sequence<text>::iterator first,
+                                sequence<text>::iterator position, std::uint32_t& count) {
+    count = 0;
+    for (sequence<text>::iterator it = first; it != position; ++it, ++count) {
+        const text& t = *it;
+        if (t.length() + 1 > static_cast<unsigned long>(end - w))
+            return false;
+        *w++ = static_cast<std::uint32_t>(t.length());
+        if (t.length())
+            std::memcpy(w, t.characters(), t.length() * sizeof(character));
+        w += t.length();
+    }
+    return true;
+}
+
 // Keeps the word's results (from first up to the position) in the slot,
 // when they fit; otherwise the slot is left empty.
 void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t key, sequence<text>::iterator first,
@@ -169,17 +188,9 @@ void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t 
     slot[0] = 0;
     const unsigned long length = word.length();
     std::uint32_t* w = slot + 1 + length;
-    const std::uint32_t* const end = slot + memo_slot_words;
-    std::uint32_t count = 0;
-    for (sequence<text>::iterator it = first; it != position; ++it, ++count) {
-        const text& t = *it;
-        if (t.length() + 1 > static_cast<unsigned long>(end - w))
-            return;
-        *w++ = static_cast<std::uint32_t>(t.length());
-        if (t.length())
-            std::memcpy(w, t.characters(), t.length() * sizeof(character));
-        w += t.length();
-    }
+    std::uint32_t count;
+    if (!write_results(w, slot + memo_slot_words, first, position, count))
+        return;
     if (length)
         std::memcpy(slot + 1, word.characters(), length * sizeof(character));
     slot[0] = key | static_cast<std::uint32_t>(length) << length_shift | count << count_shift;
@@ -193,7 +204,7 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     if (s_acceptor && inverse)
         throw internal_assertion_failure("assertion failed (!(fsm_lookup && inverse_lookup)) in fsmlexicon");
     const unsigned long length = word.length();
-    if (length >= memo_slot_words)
+    if (length >= longest_entry)
         return search(word, code, inverse, first_only, position, arena);
     if (s_memo_resting > 0) {
         --s_memo_resting;
@@ -208,6 +219,8 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     // The index is read-only and the search depends on nothing else: the
     // same word and key give the same results.
     const std::uint32_t key = 0x800u | code | (inverse ? 0x100u : 0u) | (first_only ? 0x200u : 0u);
+    if (length >= memo_slot_words)
+        return long_lookup(word, key, code, inverse, first_only, position, arena);
     std::uint32_t* slot = memo_slot(word, key);
     const std::uint32_t head = slot[0];
     if ((head & key_and_length_mask) == (key | static_cast<std::uint32_t>(length) << length_shift) &&
@@ -218,6 +231,62 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     }
     sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena);
     remember(slot, word, key, first, position);
+    return first;
+}
+
+void fsm_lexicon::make_long_memo() {
+    const unsigned long index_bytes = (2ul << long_index_bits) * sizeof(std::uint32_t);
+    s_long_index = static_cast<std::uint32_t*>(s_allocator.allocate(index_bytes));
+    std::memset(s_long_index, 0, index_bytes);
+    try {
+        s_long_store = static_cast<std::uint32_t*>(s_allocator.allocate(long_store_words * sizeof(std::uint32_t)));
+    } catch (...) {
+        s_allocator.deallocate(s_long_index);
+        s_long_index = nullptr;
+        throw;
+    }
+    s_long_used = 0;
+}
+
+sequence<text>::iterator fsm_lexicon::long_lookup(const text& word, std::uint32_t key, start_state_code code,
+                                                  bool inverse, bool first_only, sequence<text>::iterator position,
+                                                  suballocator& arena) {
+    if (!s_long_index)
+        make_long_memo();
+    const unsigned long length = word.length();
+    const std::uint64_t h = hash_characters(word.characters(), length, (key + 1) * 0x9E3779B97F4A7C15ull);
+    std::uint32_t* slot = s_long_index + 2 * static_cast<unsigned long>(h >> (64 - long_index_bits));
+    const std::uint32_t check = static_cast<std::uint32_t>(h);
+    if (slot[1] != 0 && slot[0] == check) {
+        const std::uint32_t* e = s_long_store + (slot[1] - 1);
+        if (e[0] == key && e[1] == length && std::memcmp(e + 3, word.characters(), length * sizeof(character)) == 0) {
+            ++s_memo_hits;
+            return e[2] == 0 ? position : recall(e + 3 + length, e[2], position, arena);
+        }
+    }
+    sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena);
+    // The entry's size, known before anything is written: a full store is
+    // emptied only for an entry that will be kept.
+    unsigned long size = 3 + length;
+    for (sequence<text>::iterator it = first; it != position && size <= longest_entry; ++it)
+        size += 1 + it->length();
+    if (size > longest_entry)
+        return first;
+    if (s_long_used + size > long_store_words) {
+        std::memset(s_long_index, 0, (2ul << long_index_bits) * sizeof(std::uint32_t));
+        s_long_used = 0;
+    }
+    std::uint32_t* e = s_long_store + s_long_used;
+    std::uint32_t* w = e + 3 + length;
+    std::uint32_t count;
+    write_results(w, e + size, first, position, count);
+    e[0] = key;
+    e[1] = static_cast<std::uint32_t>(length);
+    e[2] = count;
+    std::memcpy(e + 3, word.characters(), length * sizeof(character));
+    slot[0] = check;
+    slot[1] = static_cast<std::uint32_t>(s_long_used + 1);
+    s_long_used += size;
     return first;
 }
 

@@ -233,9 +233,22 @@ public:
     std::uint32_t jump_target(std::uint32_t position) const;
     // The same without raising: null and the target, or what is damaged.
     const char* read_jump(std::uint64_t position, std::uint32_t& target) const;
+    // jump_target for the jump byte b standing at the position. Nearly every
+    // jump of a large machine is a full one, its target in its own bytes:
+    // read here; the others, and any damage, are left to jump_target.
+    std::uint32_t jump_from(std::uint32_t position, unsigned char b) const {
+        if (b >= ja() && !wide_format() && position + std::uint64_t(pointer_width()) <= s_fsm_length) {
+            const std::uint32_t target = (std::uint32_t(b - ja()) << 16) |
+                                         (std::uint32_t(s_fsm[position + 1]) << 8) | s_fsm[position + 2];
+            if (target < s_fsm_length)
+                return target;
+        }
+        return jump_target(position);
+    }
     // The position itself, or the target when a jump stands there.
     std::uint32_t follow(std::uint32_t position) const {
-        return is_jump(fsm_byte(position)) ? jump_target(position) : position;
+        const unsigned char b = fsm_byte(position);
+        return is_jump(b) ? jump_from(position, b) : position;
     }
     // Moves `at` onto the label there, following a jump; false at an empty
     // list (a 0 byte).
@@ -244,7 +257,7 @@ public:
         if (b == 0)
             return false;
         if (is_jump(b)) {
-            at = jump_target(at);
+            at = jump_from(at, b);
             b = fsm_byte(at);
             if (b == 0)
                 return false;

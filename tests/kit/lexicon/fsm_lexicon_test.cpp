@@ -240,17 +240,29 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
                 EXPECT_EQ(run(kept, w, k.inverse, k.first_only), want);
                 EXPECT_EQ(run(kept, w, k.inverse, k.first_only), want);
             }
-        // Every word of four letters once: more words than slots.
+        // Every word of five letters once: more words than slots.
         if (round == 1)
             for (char a : letters)
                 for (char b : letters)
                     for (char c : letters)
                         for (char d : letters)
-                            run(kept, std::string{a, b, c, d});
+                            for (char e : letters)
+                                run(kept, std::string{a, b, c, d, e});
         EXPECT_EQ(message_of([&] { run(kept, "cat", false, false, 11); }),
                   "The index has no start state for start-state code 11");
     }
 }
+
+// Two start states that answer the same words differently: each word over
+// four letters as it is, and with a "q" or (some words) a "b" added.
+const std::string two_machines = R"(
+    alphabet éΩ
+    machine 12
+    path ( a | b | é | Ω )+ EOS:0
+    machine 13
+    path ( a | b | é | Ω )+ 0:q EOS:0
+    path ( a | b )+ 0:b EOS:0
+)";
 
 // Many words over few letters share the slots, and many share all but their
 // last character: each repeated lookup still gives what the index itself
@@ -259,14 +271,7 @@ TEST(FsmLexiconMemo, RepeatedLookupsGiveWhatTheSearchGives) {
 // do not, words without results up to and past the longest kept, and two
 // start states that answer the same word differently.
 TEST(FsmLexiconMemo, WordsSharingSlotsOrPrefixesGetTheirOwnResults) {
-    auto index = load_index(write_fsm_image(transducer + R"(
-        alphabet éΩ
-        machine 12
-        path ( a | b | é | Ω )+ EOS:0
-        machine 13
-        path ( a | b | é | Ω )+ 0:q EOS:0
-        path ( a | b )+ 0:b EOS:0
-    )"));
+    auto index = load_index(write_fsm_image(transducer + two_machines));
     const std::vector<std::string> letters = {"a", "b", "é", "Ω"};
     std::vector<std::string> words = {""};
     for (std::size_t from = 0, length = 1; length <= 5; ++length) {
@@ -301,6 +306,58 @@ TEST(FsmLexiconMemo, WordsSharingSlotsOrPrefixesGetTheirOwnResults) {
                     want.push_back(r);
                 want.push_back("]");
                 ASSERT_EQ(run(kept, w, false, false, code), want);
+            }
+        }
+    }
+}
+
+// Words too long for a slot are kept in a store of their own, which is
+// emptied when full: many long words, more than the store holds, each
+// asked for again after the store was emptied and filled again; words and
+// results around the longest entry the store takes; two start states and
+// both first-only and all results.
+TEST(FsmLexiconMemo, LongWordsAreKeptInAStoreThatFillsAgain) {
+    auto index = load_index(write_fsm_image(transducer + two_machines));
+    const std::vector<std::string> letters = {"a", "b", "é", "Ω"};
+    auto word = [&](std::size_t seed, std::size_t length, std::size_t kinds) {
+        std::string w;
+        for (std::size_t i = 0; i < length; ++i, seed = seed * 2654435761u + 7)
+            w += letters[(seed >> 13) % kinds];
+        return w;
+    };
+    std::vector<std::string> words;
+    for (std::size_t k = 0; k < 120; ++k)
+        words.push_back(word(k, 600 + k % 7, k % 3 == 0 ? 2 : 4));
+    for (std::size_t n : {31, 32, 33})
+        for (std::size_t kinds : {2, 4})
+            words.push_back(word(n, n, kinds));
+    // One result of n letters takes 2n + 4 words of the store, or one more
+    // with its "q": the longest entry kept is 32768 words.
+    for (std::size_t n : {16381, 16382, 16383, 32768})
+        words.push_back(word(n, n, 4));
+    words.push_back(word(5, 700, 4) + "q");
+    struct ask {
+        unsigned char code;
+        bool first_only;
+    };
+    const ask asks[] = {{12, false}, {12, true}, {13, false}, {13, true}};
+    const velnor::fsmindex& fsm = *index;
+    std::vector<strings> want;
+    for (const std::string& w : words)
+        for (const ask& a : asks) {
+            velnor::fsm_lexicon fresh(test_allocator(), fsm, 1024, 1024, 100);
+            want.push_back(run(fresh, w, false, a.first_only, a.code));
+        }
+    velnor::fsm_lexicon kept(test_allocator(), fsm, 1024, 1024, 100);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const std::size_t i = round == 1 ? words.size() - 1 - k : k;
+            for (std::size_t j = 0; j < 4; ++j) {
+                const ask& a = asks[j];
+                SCOPED_TRACE(std::to_string(i) + " at " + std::to_string(a.code) + (a.first_only ? " first only" : ""));
+                ASSERT_EQ(run(kept, words[i], false, a.first_only, a.code), want[4 * i + j]);
+                ASSERT_EQ(run(kept, words[i], false, a.first_only, a.code), want[4 * i + j]);
             }
         }
     }

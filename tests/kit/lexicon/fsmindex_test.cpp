@@ -425,6 +425,54 @@ TEST(FsmIndexDamage, CorruptedBytesNeverEscapeTheImage) {
     EXPECT_GT(answered, 0u);
 }
 
+// Lookups follow a full jump by reading it in place and leave every other
+// jump to jump_target: at every jump of intact and damaged machines, of each
+// kind of jump and layout, both give the same target or the same failure.
+TEST(FsmIndexDamage, FollowedJumpsAgreeWithJumpTarget) {
+    const char* settings[] = {"jumps one\n", "jumps two\n", "jumps absolute\n", "layout wide\njumps absolute\n",
+                              "layout wide\njumps two\n", "order fillers-first\njumps absolute\nstart-via-jump\n"};
+    auto outcome = [](const std::function<std::uint32_t()>& f) {
+        try {
+            return std::to_string(f());
+        } catch (const velnor::resource_mangled& e) {
+            return std::string(e.what());
+        }
+    };
+    unsigned long jumps = 0;
+    for (const char* s : settings) {
+        const fsm_image img = write_fsm_image(std::string(small_lexicon) + s + "word {U.1.2}b{U.1.1}c -> Noun\n");
+        const std::size_t fsm = img.at("fsm");
+        const auto intact = load_index(img);
+        const std::size_t end = fsm + intact->fsm_length();
+        for (std::size_t at = fsm; at < end; ++at) {
+            // The intact machine, each byte changed, and a full jump in the
+            // block's last bytes, its target running past the end.
+            for (int change : {0, 1, 0x80, -1}) {
+                if ((change == 0 && at != fsm) || (change == -1 && at + 3 < end))
+                    continue;
+                fsm_image bad = img;
+                if (change == -1)
+                    bad.bytes[at] = intact->ja();
+                else
+                    bad.bytes[at] = static_cast<std::uint8_t>(bad.bytes[at] + change);
+                std::unique_ptr<velnor::fsmindex> index;
+                if (!lexicon_test::answers_or_file_failure([&] { index = load_index(bad); }))
+                    continue;
+                for (std::uint32_t p = 0; p < index->fsm_length(); ++p) {
+                    if (!index->is_jump(index->fsm_byte(p)))
+                        continue;
+                    SCOPED_TRACE(std::string(s) + " byte " + std::to_string(at) + " change " + std::to_string(change) +
+                                 ", jump at " + std::to_string(p));
+                    ++jumps;
+                    EXPECT_EQ(outcome([&] { return index->follow(p); }),
+                              outcome([&] { return index->jump_target(p); }));
+                }
+            }
+        }
+    }
+    EXPECT_GT(jumps, 0u);
+}
+
 }  // namespace
 
 namespace {

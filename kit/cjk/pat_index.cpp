@@ -51,6 +51,7 @@ pat_node* pat_index::new_node(std::int16_t check_bit) {
     n->offset = no_entry;
     n->more = nullptr;
     n->check_bit = check_bit;
+    n->key_length = pat_node::no_key;
     n->zero_child = nullptr;
     n->one_child = nullptr;
     return n;
@@ -145,6 +146,7 @@ void pat_index::check_entry(std::int64_t offset) {
 void pat_index::attach(pat_node* owner, std::int64_t offset, unsigned long at) {
     if (owner->offset == no_entry) {
         owner->offset = offset;
+        owner->key_length = s_key_lengths[static_cast<std::size_t>(offset)];
         return;
     }
     // The search compares only the first entry's key with the text: the
@@ -293,9 +295,8 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
         // A key that ends where this node tests its bit lies on the zero
         // side: it is a prefix of every key below. Keys are compared whole:
         // in a damaged text a key need not share the bytes matched so far.
-        if (z->offset != no_entry && z != last) {
-            const long key_length = static_cast<long>(s_index.key_length(z->offset));
-            if (key_length == l && l <= n) {
+        if (z->key_length == l && z != last) {
+            if (l <= n) {
                 if (pat_memcmp(text, base + z->offset, l) != 0)
                     return x;  // no longer key can match either
                 append_entries(z, results);
@@ -310,7 +311,7 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
             break;
     }
     if (x != last && x->offset != no_entry) {
-        const long key_length = static_cast<long>(s_index.key_length(x->offset));
+        const long key_length = static_cast<long>(x->key_length);
         if (key_length <= n && key_length >= matched && matched != n &&
             pat_memcmp(text, base + x->offset, key_length) == 0)
             append_entries(x, results);

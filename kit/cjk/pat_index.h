@@ -47,6 +47,10 @@ struct pat_node {
     std::int64_t offset;  // the first entry's text offset, -1 for none
     pat_entry_cell* more;
     std::int16_t check_bit;
+    // The key length of the entries, kept here so that the search need not
+    // look it up at every node; no_key when there is no entry.
+    std::uint16_t key_length;
+    static const std::uint16_t no_key = 0xFFFF;
     pat_node* zero_child;
     pat_node* one_child;
 };

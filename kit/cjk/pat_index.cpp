@@ -64,8 +64,10 @@ _pat_h pat_index::pat_open(const char* text_path, const char* index_path) {
     s_handle.root->zero_child = s_handle.root;
     s_handle.root->one_child = s_handle.root;
     s_key_lengths.assign(static_cast<std::size_t>(s_handle.text_size), 0);
-    if (!index_path)
+    if (!index_path) {
+        index_first_bytes();
         return s_handle;
+    }
     descriptor index{::open(index_path, O_RDONLY)};
     if (index.fd < 0) {
         message m(4096);
@@ -80,7 +82,28 @@ _pat_h pat_index::pat_open(const char* text_path, const char* index_path) {
     s_handle.root->one_child = pat_load_anode(s_handle.root, index.fd, s_handle.text_size);
     s_buffer.clear();
     s_buffer.shrink_to_fit();
+    index_first_bytes();
     return s_handle;
+}
+
+void pat_index::index_first_bytes() {
+    // The search's walk over the nodes that test a bit of the first byte
+    // (the root tests bit -1, which is 1 for any text of a byte or more).
+    for (int b = 0; b < 256; ++b) {
+        const pat_node* x = s_handle.root->one_child;
+        bool ended = false;
+        while (x->check_bit < 8) {
+            const int c = x->check_bit;
+            const int bit = c < 0 ? 1 : (b >> (7 - c)) & 1;
+            const pat_node* next = bit ? x->one_child : x->zero_child;
+            x = next;
+            if (next->check_bit <= c) {
+                ended = true;
+                break;
+            }
+        }
+        s_first_steps[b] = first_step{x, ended};
+    }
 }
 
 int pat_index::next_byte(int fd) {
@@ -285,7 +308,14 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
     const pat_node* x = h.root->one_child;
     const pat_node* last = nullptr;
     long matched = 0;
-    for (;;) {
+    bool walking = true;
+    if (n > 0) {
+        // The first byte's part of the walk is kept in the index.
+        const pat_index::first_step& step = s_index.after_first_byte(text[0]);
+        x = step.node;
+        walking = !step.ended;
+    }
+    while (walking) {
         const int c = x->check_bit;
         const pat_node* z = x->zero_child;
         // Below the root every check bit is a bit position: its byte and bit

@@ -226,6 +226,14 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
             previous = merged(language_of(chars[i]));
             continue;
         }
+        // ASCII letters and digits likewise: one byte, class ascii.
+        if ((x >= 0x30 && x <= 0x39) || ((x | 0x20) >= 0x61 && (x | 0x20) <= 0x7A)) {
+            out[written] = static_cast<unsigned char>(x);
+            byte_chars[written] = first_index + i;
+            ++written;
+            previous = ascii;
+            continue;
+        }
         const bool white = is_map_white(x);
         const bool dropped = (white && previous == other && following(i) == other) ||
                              (previous == hiragana && !s_break_hiragana_lines && is_line_break(x));

@@ -86,6 +86,39 @@ TEST(Utf8Map, EveryByteKnowsItsCharacter) {
     EXPECT_EQ(length, 5u);
 }
 
+// Kana, ideographs, ASCII letters and digits take short paths; their bytes,
+// the bytes' characters and the class they leave for the dropping rules
+// (white space after them, a line break after hiragana) must be the general
+// path's.
+TEST(Utf8Map, ShortPathsMapBytesAndClassesLikeTheGeneralOne) {
+    struct case_ {
+        std::string text;
+        std::string bytes;
+        std::vector<unsigned long> chars;
+    };
+    const case_ cases[] = {
+        {"aZ09", "aZ09", {0, 1, 2, 3}},
+        {"a\xE6\x97\xA5", "a\xE6\x97\xA5", {0, 1, 1, 1}},
+        {"\xE6\x97\xA5 \xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", {0, 0, 0, 2, 2, 2}},  // other, other
+        {"\xE3\x81\x82 \xE3\x81\x84", "\xE3\x81\x82 \xE3\x81\x84", {0, 0, 0, 1, 2, 2, 2}},  // hiragana
+        {"\xE3\x81\x82\n\xE3\x81\x84", "\xE3\x81\x82\xE3\x81\x84", {0, 0, 0, 2, 2, 2}},    // break dropped
+        {"a \xE6\x97\xA5", "a \xE6\x97\xA5", {0, 1, 2, 2, 2}},                                  // ascii before
+        {"\xE6\x97\xA5 a", "\xE6\x97\xA5 a", {0, 0, 0, 1, 2}},                                  // ascii after
+        {"z\xE3\x80\x82`{", "z\xE3\x80\x82`{", {0, 1, 1, 1, 2, 3}},
+        {"\xE3\x80\x81\xEF\xBC\xA1@[", "\xE3\x80\x81\xEF\xBC\xA1@[", {0, 0, 0, 1, 1, 1, 2, 3}},
+        {"\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80\xEF\xBF\xBF",
+         "\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80\xEF\xBF\xBF",
+         {0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3}},
+    };
+    for (const case_& c : cases) {
+        test_segment seg({{c.text, 0, {}}});
+        utf8_text_to_doc_map map(seg.s, false, false);
+        const unsigned char* bytes = map.convert(seg.s);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), map.size()), c.bytes) << c.text;
+        EXPECT_EQ(map.char_of_byte(), c.chars) << c.text;
+    }
+}
+
 std::vector<std::pair<unsigned long, unsigned long>> sentences_of(const std::string& s) {
     test_segment seg({{s, 0, {}}});
     utf8_text_to_doc_map map(seg.s, false, false);

@@ -226,6 +226,8 @@ TEST(Utf8Codec, EncodesAndDecodesCharacters) {
 
 // Whole sequences are decoded at once; fed a byte a call, the decoder reads
 // every sequence through its held-back bytes. Both give the same characters.
+// Also: convert_whole, with its own reading of ASCII and three-byte
+// sequences, gives what a fresh decoder gives.
 TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
     const char* const cases[] = {
         "",
@@ -239,6 +241,8 @@ TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
         "\x80\xBF\xF8\xFF\xC0\x80",                  // stray and odd bytes
         "\xE6\x97\xA5\x80\xE6\x97\xA5",              // a stray continuation between
         "\xC3\xE6\x97\xA5",                          // a lead byte before a whole sequence
+        "a\xEF\xBB\xBF",                             // a byte-order mark not at the start
+        "\xE6\x97\xA5" "a\xC3\xA9",                    // three bytes, then two
     };
     for (const char* c : cases) {
         const std::string bytes = c;
@@ -253,13 +257,26 @@ TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
             const unsigned long n = single.convert_byte_string(b + i, 1, out);
             by_byte.insert(by_byte.end(), out, out + n);
         }
-        std::vector<std::uint32_t> a, e;
+        std::vector<character> whole_word(bytes.size() + 1);
+        whole_word.resize(velnor::cha_utf8_to_unicode::convert_whole(b, bytes.size(), whole_word.data()));
+        std::vector<std::uint32_t> a, e, w;
         for (character x : at_once)
             a.push_back(x.code());
         for (character x : by_byte)
             e.push_back(x.code());
+        for (character x : whole_word)
+            w.push_back(x.code());
         EXPECT_EQ(a, e) << bytes;
+        EXPECT_EQ(w, a) << bytes;
     }
+    // A byte-order mark at the start is skipped (a byte at a time it is not
+    // seen as one).
+    const std::string marked = "\xEF\xBB\xBF" "a";
+    character out[5];
+    ASSERT_EQ(velnor::cha_utf8_to_unicode::convert_whole(reinterpret_cast<const unsigned char*>(marked.data()),
+                                                         marked.size(), out),
+              1u);
+    EXPECT_EQ(out[0].code(), 0x61u);
 }
 
 // Kept decodings give what the kit's decoder gives, the first time and

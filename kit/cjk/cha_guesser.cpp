@@ -107,8 +107,8 @@ bool cha_guesser::is_token_breaking_punct(character c) {
     }
 }
 
-unsigned long cha_guesser::lookup_katakana_words(const unsigned char* b, unsigned long left, vector<morph*>& morphs,
-                                                 suballocator& arena) const {
+unsigned long cha_guesser::katakana_run(const unsigned char* b, unsigned long left, vector<morph*>& morphs,
+                                        suballocator& arena) const {
     unsigned long taken = 0;
     // U+30A1..U+30FE but U+30FB: E3 82 A1-BF and E3 83 80-BE without E3 83 BB.
     while (left - taken >= 3) {
@@ -125,8 +125,8 @@ unsigned long cha_guesser::lookup_katakana_words(const unsigned char* b, unsigne
     return 1;
 }
 
-unsigned long cha_guesser::lookup_ascii_words(const unsigned char* b, unsigned long left, vector<morph*>& morphs,
-                                              suballocator& arena) const {
+unsigned long cha_guesser::ascii_run(const unsigned char* b, unsigned long left, vector<morph*>& morphs,
+                                     suballocator& arena) const {
     if (left > 0 && is_leading_punctuation(b[0]))
         return 0;
     const unsigned long taken = latin_run(b, left, ends_ascii_word);

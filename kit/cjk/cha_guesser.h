@@ -32,10 +32,21 @@ public:
     cha_guesser(const tag_table& tags, const matrix_table& matrix, const char* language);
 
     // Each appends at most one morph and answers how many it appended.
+    // The tokenizer asks at every position: a position that cannot start
+    // the word is refused here, without a call.
     unsigned long lookup_katakana_words(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
-                                        suballocator& arena) const;
+                                        suballocator& arena) const {
+        if (left < 3 || bytes[0] != 0xE3)
+            return 0;
+        return katakana_run(bytes, left, morphs, arena);
+    }
     unsigned long lookup_ascii_words(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
-                                     suballocator& arena) const;
+                                     suballocator& arena) const {
+        // Only an ASCII byte or a combining diacritic (CC, CD) can start one.
+        if (left == 0 || (bytes[0] >= 0x80 && bytes[0] != 0xCC && bytes[0] != 0xCD))
+            return 0;
+        return ascii_run(bytes, left, morphs, arena);
+    }
     unsigned long guess_word(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
                              suballocator& arena) const;
 
@@ -53,6 +64,10 @@ public:
     unsigned long unknown_pos() const { return s_unknown_pos; }
 
 private:
+    unsigned long katakana_run(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
+                               suballocator& arena) const;
+    unsigned long ascii_run(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
+                            suballocator& arena) const;
     morph* append(vector<morph*>& morphs, suballocator& arena, unsigned long pos, long connection,
                   unsigned long length) const;
 

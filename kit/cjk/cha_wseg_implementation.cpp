@@ -193,9 +193,8 @@ void cha_wseg_implementation::create_words(analysis& a) {
 term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsigned long end) {
     const unsigned long start_offset = a.map.unicode_to_doc_offset(a.map.char_of_byte()[begin]);
     const unsigned long end_offset = a.map.end_doc_offset(end);
-    cha_utf8_to_unicode decoder;
     character* characters = static_cast<character*>(s_arena.allocate((end - begin + 1) * sizeof(character)));
-    const unsigned long length = decoder.convert_byte_string(a.buffer + begin, end - begin, characters);
+    const unsigned long length = cha_utf8_to_unicode::convert_whole(a.buffer + begin, end - begin, characters);
     return new_term(s_arena, characters, length, get_attribute(characters, length), start_offset, end_offset,
                     nullptr, s_term_counter++);
 }

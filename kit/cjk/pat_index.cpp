@@ -51,6 +51,7 @@ pat_node* pat_index::new_node(std::int16_t check_bit) {
     n->offset = no_entry;
     n->more = nullptr;
     n->check_bit = check_bit;
+    n->key_length = pat_node::no_key;
     n->zero_child = nullptr;
     n->one_child = nullptr;
     return n;
@@ -63,8 +64,10 @@ _pat_h pat_index::pat_open(const char* text_path, const char* index_path) {
     s_handle.root->zero_child = s_handle.root;
     s_handle.root->one_child = s_handle.root;
     s_key_lengths.assign(static_cast<std::size_t>(s_handle.text_size), 0);
-    if (!index_path)
+    if (!index_path) {
+        index_first_bytes();
         return s_handle;
+    }
     descriptor index{::open(index_path, O_RDONLY)};
     if (index.fd < 0) {
         message m(4096);
@@ -79,7 +82,28 @@ _pat_h pat_index::pat_open(const char* text_path, const char* index_path) {
     s_handle.root->one_child = pat_load_anode(s_handle.root, index.fd, s_handle.text_size);
     s_buffer.clear();
     s_buffer.shrink_to_fit();
+    index_first_bytes();
     return s_handle;
+}
+
+void pat_index::index_first_bytes() {
+    // The search's walk over the nodes that test a bit of the first byte
+    // (the root tests bit -1, which is 1 for any text of a byte or more).
+    for (int b = 0; b < 256; ++b) {
+        const pat_node* x = s_handle.root->one_child;
+        bool ended = false;
+        while (x->check_bit < 8) {
+            const int c = x->check_bit;
+            const int bit = c < 0 ? 1 : (b >> (7 - c)) & 1;
+            const pat_node* next = bit ? x->one_child : x->zero_child;
+            x = next;
+            if (next->check_bit <= c) {
+                ended = true;
+                break;
+            }
+        }
+        s_first_steps[b] = first_step{x, ended};
+    }
 }
 
 int pat_index::next_byte(int fd) {
@@ -145,6 +169,7 @@ void pat_index::check_entry(std::int64_t offset) {
 void pat_index::attach(pat_node* owner, std::int64_t offset, unsigned long at) {
     if (owner->offset == no_entry) {
         owner->offset = offset;
+        owner->key_length = s_key_lengths[static_cast<std::size_t>(offset)];
         return;
     }
     // The search compares only the first entry's key with the text: the
@@ -283,7 +308,14 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
     const pat_node* x = h.root->one_child;
     const pat_node* last = nullptr;
     long matched = 0;
-    for (;;) {
+    bool walking = true;
+    if (n > 0) {
+        // The first byte's part of the walk is kept in the index.
+        const pat_index::first_step& step = s_index.after_first_byte(text[0]);
+        x = step.node;
+        walking = !step.ended;
+    }
+    while (walking) {
         const int c = x->check_bit;
         const pat_node* z = x->zero_child;
         // Below the root every check bit is a bit position: its byte and bit
@@ -293,9 +325,8 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
         // A key that ends where this node tests its bit lies on the zero
         // side: it is a prefix of every key below. Keys are compared whole:
         // in a damaged text a key need not share the bytes matched so far.
-        if (z->offset != no_entry && z != last) {
-            const long key_length = static_cast<long>(s_index.key_length(z->offset));
-            if (key_length == l && l <= n) {
+        if (z->key_length == l && z != last) {
+            if (l <= n) {
                 if (pat_memcmp(text, base + z->offset, l) != 0)
                     return x;  // no longer key can match either
                 append_entries(z, results);
@@ -310,7 +341,7 @@ const pat_node* pat_lexicon::pat_search(const unsigned char* text, unsigned long
             break;
     }
     if (x != last && x->offset != no_entry) {
-        const long key_length = static_cast<long>(s_index.key_length(x->offset));
+        const long key_length = static_cast<long>(x->key_length);
         if (key_length <= n && key_length >= matched && matched != n &&
             pat_memcmp(text, base + x->offset, key_length) == 0)
             append_entries(x, results);

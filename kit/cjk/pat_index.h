@@ -47,6 +47,10 @@ struct pat_node {
     std::int64_t offset;  // the first entry's text offset, -1 for none
     pat_entry_cell* more;
     std::int16_t check_bit;
+    // The key length of the entries, kept here so that the search need not
+    // look it up at every node; no_key when there is no entry.
+    std::uint16_t key_length;
+    static const std::uint16_t no_key = 0xFFFF;
     pat_node* zero_child;
     pat_node* one_child;
 };
@@ -76,6 +80,14 @@ public:
     pat_index& operator=(const pat_index&) = delete;
 
     const _pat_h& handle() const { return s_handle; }
+    // Where the search stands once the first byte of a text of at least one
+    // byte has been taken: no key is empty, so no entry is met before, and
+    // every text starting with that byte takes the same nodes.
+    struct first_step {
+        const pat_node* node;
+        bool ended;  // the walk reached a leaf; `node` is its owner
+    };
+    const first_step& after_first_byte(unsigned char b) const { return s_first_steps[b]; }
     // The length of the key at a text offset that the index references.
     unsigned long key_length(std::int64_t offset) const {
         return s_key_lengths[static_cast<std::size_t>(offset)];
@@ -97,12 +109,14 @@ private:
     void attach(pat_node* owner, std::int64_t offset, unsigned long at);
     void check_entry(std::int64_t offset);
     pat_node* new_node(std::int16_t check_bit);
+    void index_first_bytes();
 
     std::string s_text_path;
     std::string s_index_path;
     suballocator s_sub;
     _pat_h s_handle;
     std::vector<std::uint16_t> s_key_lengths;
+    first_step s_first_steps[256];
     // The index file is read in blocks of 1024 bytes.
     std::vector<unsigned char> s_buffer;
     long s_buffer_fill = 0;

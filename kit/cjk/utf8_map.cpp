@@ -25,18 +25,9 @@ bool is_neutral_punctuation(std::uint32_t c) {
            c == 0x7B || c == 0x7D;
 }
 
-[[noreturn]] void out_of_range(unsigned long n) {
-    message m(4096);
-    m << "Offset " << n << " is out of range";
-    throw assertion_failure(m);
-}
-
-}  // namespace
-
-// ---- cha_unicode_to_utf8 ----
-
-unsigned long cha_unicode_to_utf8::convert_character(character c, unsigned char* out) {
-    std::uint32_t v = c.code();
+// Writes code point v as 1 to 4 bytes (from U+110000 up as U+FFFD) and
+// returns their count.
+inline unsigned long write_utf8(std::uint32_t v, unsigned char* out) {
     if (v >= 0x110000)
         v = 0xFFFD;
     if (v < 0x80) {
@@ -59,6 +50,20 @@ unsigned long cha_unicode_to_utf8::convert_character(character c, unsigned char*
     out[2] = static_cast<unsigned char>(0x80 | ((v >> 6) & 0x3F));
     out[3] = static_cast<unsigned char>(0x80 | (v & 0x3F));
     return 4;
+}
+
+[[noreturn]] void out_of_range(unsigned long n) {
+    message m(4096);
+    m << "Offset " << n << " is out of range";
+    throw assertion_failure(m);
+}
+
+}  // namespace
+
+// ---- cha_unicode_to_utf8 ----
+
+unsigned long cha_unicode_to_utf8::convert_character(character c, unsigned char* out) {
+    return write_utf8(c.code(), out);
 }
 
 // ---- cha_utf8_to_unicode ----
@@ -205,15 +210,39 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
         }
         return merged(non_white < n ? language_of(chars[non_white]) : other);
     };
+    const std::size_t mapped_before = s_char_of_byte.size();
+    s_char_of_byte.resize(mapped_before + 4 * n);
+    unsigned long* const byte_chars = s_char_of_byte.data() + mapped_before;
     for (unsigned long i = 0; i < n; ++i) {
         const std::uint32_t x = chars[i].code();
+        // Kana and the common ideographs (most of the text): never white
+        // space, a line break, a sentence end or neutral punctuation; three
+        // bytes each.
+        if (x >= 0x3040 && x < 0xA000) {
+            write_utf8(x, out + written);
+            unsigned long* slots = byte_chars + written;
+            slots[0] = slots[1] = slots[2] = first_index + i;
+            written += 3;
+            previous = merged(language_of(chars[i]));
+            continue;
+        }
+        // ASCII letters and digits likewise: one byte, class ascii.
+        if ((x >= 0x30 && x <= 0x39) || ((x | 0x20) >= 0x61 && (x | 0x20) <= 0x7A)) {
+            out[written] = static_cast<unsigned char>(x);
+            byte_chars[written] = first_index + i;
+            ++written;
+            previous = ascii;
+            continue;
+        }
         const bool white = is_map_white(x);
         const bool dropped = (white && previous == other && following(i) == other) ||
                              (previous == hiragana && !s_break_hiragana_lines && is_line_break(x));
         if (!dropped) {
-            const unsigned long k = cha_unicode_to_utf8::convert_character(chars[i], out + written);
-            for (unsigned long b = 0; b < k; ++b)
-                s_char_of_byte.push_back(first_index + i);
+            const unsigned long k = write_utf8(x, out + written);
+            // Room for four bytes a character: all four slots are written,
+            // the unused ones are cut or overwritten.
+            unsigned long* slots = byte_chars + written;
+            slots[0] = slots[1] = slots[2] = slots[3] = first_index + i;
             written += k;
         }
         // Only U+3002 and line breaks can end a sentence.
@@ -224,6 +253,7 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
         if (!white && !is_neutral_punctuation(x))
             previous = merged(language_of(chars[i]));
     }
+    s_char_of_byte.resize(mapped_before + written);
     return written;
 }
 

@@ -34,6 +34,32 @@ public:
     // `out` has room for `length` characters plus one.
     unsigned long convert_byte_string(const unsigned char* bytes, unsigned long length, character* out);
 
+    // What a fresh decoder's convert_byte_string gives for the bytes. Words
+    // of ASCII and three-byte characters (most of them) are read here
+    // without a decoder; anything else, or a byte-order mark at the start,
+    // goes to one.
+    static unsigned long convert_whole(const unsigned char* bytes, unsigned long length, character* out) {
+        if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+            return cha_utf8_to_unicode().convert_byte_string(bytes, length, out);
+        unsigned long i = 0;
+        unsigned long count = 0;
+        while (i < length) {
+            const unsigned char b = bytes[i];
+            if (b < 0x80) {
+                out[count++] = character(b);
+                ++i;
+            } else if ((b & 0xF0) == 0xE0 && i + 2 < length && (bytes[i + 1] & 0xC0) == 0x80 &&
+                       (bytes[i + 2] & 0xC0) == 0x80) {
+                out[count++] =
+                    character(((b & 0x0Fu) << 12) | ((bytes[i + 1] & 0x3Fu) << 6) | (bytes[i + 2] & 0x3Fu));
+                i += 3;
+            } else {
+                return cha_utf8_to_unicode().convert_byte_string(bytes, length, out);
+            }
+        }
+        return count;
+    }
+
 private:
     unsigned char s_pending[4] = {};
     unsigned long s_pending_count = 0;

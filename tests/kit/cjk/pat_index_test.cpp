@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,32 @@ TEST_F(PatIndex, FindsEveryKeyThatIsAPrefixOfTheText) {
     EXPECT_EQ(search("a"), strings{});
     EXPECT_EQ(search(""), strings{});
     EXPECT_EQ(search("b"), strings{});
+}
+
+// The walk over the first byte is taken from a table kept per byte value:
+// texts starting with every byte value find what a plain prefix test finds,
+// for keys of one byte, keys sharing their first byte and multi-byte keys.
+TEST_F(PatIndex, TheFirstBytesWalkFromTheTableFindsEveryPrefixKey) {
+    const strings keys = {"a", "ab", "b", "z", "\xE4", "\xE3\x81\x82", "\xE3\x81\x82\xE3\x81\x84",
+                          "\xE3\x82\xA2", "\xFF\x01"};
+    std::vector<pat_entry> entries;
+    for (const std::string& k : keys)
+        entries.push_back(entry(k));
+    load(write_pat(entries));
+    strings texts = {"", "ab", "abc", "\xE3\x81\x82\xE3\x81\x84x", "\xE3\x81", "\xE3\x82\xA2", "\xFF\x01\x02"};
+    for (int b = 1; b < 256; ++b) {
+        texts.push_back(std::string(1, static_cast<char>(b)));
+        texts.push_back(std::string(1, static_cast<char>(b)) + "b");
+    }
+    for (const std::string& t : texts) {
+        strings expected;
+        for (const std::string& k : keys)
+            if (t.compare(0, k.size(), k) == 0)
+                expected.push_back(k);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const std::string& x, const std::string& y) { return x.size() < y.size(); });
+        EXPECT_EQ(search(t), expected) << "text of " << t.size() << " bytes, first " << (t.empty() ? -1 : static_cast<unsigned char>(t[0]));
+    }
 }
 
 // A node met twice on the way down (its own zero pointer) adds its entries

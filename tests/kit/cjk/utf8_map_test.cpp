@@ -86,6 +86,39 @@ TEST(Utf8Map, EveryByteKnowsItsCharacter) {
     EXPECT_EQ(length, 5u);
 }
 
+// Kana, ideographs, ASCII letters and digits take short paths; their bytes,
+// the bytes' characters and the class they leave for the dropping rules
+// (white space after them, a line break after hiragana) must be the general
+// path's.
+TEST(Utf8Map, ShortPathsMapBytesAndClassesLikeTheGeneralOne) {
+    struct case_ {
+        std::string text;
+        std::string bytes;
+        std::vector<unsigned long> chars;
+    };
+    const case_ cases[] = {
+        {"aZ09", "aZ09", {0, 1, 2, 3}},
+        {"a\xE6\x97\xA5", "a\xE6\x97\xA5", {0, 1, 1, 1}},
+        {"\xE6\x97\xA5 \xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC", {0, 0, 0, 2, 2, 2}},  // other, other
+        {"\xE3\x81\x82 \xE3\x81\x84", "\xE3\x81\x82 \xE3\x81\x84", {0, 0, 0, 1, 2, 2, 2}},  // hiragana
+        {"\xE3\x81\x82\n\xE3\x81\x84", "\xE3\x81\x82\xE3\x81\x84", {0, 0, 0, 2, 2, 2}},    // break dropped
+        {"a \xE6\x97\xA5", "a \xE6\x97\xA5", {0, 1, 2, 2, 2}},                                  // ascii before
+        {"\xE6\x97\xA5 a", "\xE6\x97\xA5 a", {0, 0, 0, 1, 2}},                                  // ascii after
+        {"z\xE3\x80\x82`{", "z\xE3\x80\x82`{", {0, 1, 1, 1, 2, 3}},
+        {"\xE3\x80\x81\xEF\xBC\xA1@[", "\xE3\x80\x81\xEF\xBC\xA1@[", {0, 0, 0, 1, 1, 1, 2, 3}},
+        {"\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80\xEF\xBF\xBF",
+         "\xDF\xBF\xE0\xA0\x80\xF0\x9F\x98\x80\xEF\xBF\xBF",
+         {0, 0, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3}},
+    };
+    for (const case_& c : cases) {
+        test_segment seg({{c.text, 0, {}}});
+        utf8_text_to_doc_map map(seg.s, false, false);
+        const unsigned char* bytes = map.convert(seg.s);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), map.size()), c.bytes) << c.text;
+        EXPECT_EQ(map.char_of_byte(), c.chars) << c.text;
+    }
+}
+
 std::vector<std::pair<unsigned long, unsigned long>> sentences_of(const std::string& s) {
     test_segment seg({{s, 0, {}}});
     utf8_text_to_doc_map map(seg.s, false, false);
@@ -193,6 +226,8 @@ TEST(Utf8Codec, EncodesAndDecodesCharacters) {
 
 // Whole sequences are decoded at once; fed a byte a call, the decoder reads
 // every sequence through its held-back bytes. Both give the same characters.
+// Also: convert_whole, with its own reading of ASCII and three-byte
+// sequences, gives what a fresh decoder gives.
 TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
     const char* const cases[] = {
         "",
@@ -206,6 +241,8 @@ TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
         "\x80\xBF\xF8\xFF\xC0\x80",                  // stray and odd bytes
         "\xE6\x97\xA5\x80\xE6\x97\xA5",              // a stray continuation between
         "\xC3\xE6\x97\xA5",                          // a lead byte before a whole sequence
+        "a\xEF\xBB\xBF",                             // a byte-order mark not at the start
+        "\xE6\x97\xA5" "a\xC3\xA9",                    // three bytes, then two
     };
     for (const char* c : cases) {
         const std::string bytes = c;
@@ -220,13 +257,26 @@ TEST(Utf8Codec, WholeSequencesDecodeAsByteByByte) {
             const unsigned long n = single.convert_byte_string(b + i, 1, out);
             by_byte.insert(by_byte.end(), out, out + n);
         }
-        std::vector<std::uint32_t> a, e;
+        std::vector<character> whole_word(bytes.size() + 1);
+        whole_word.resize(velnor::cha_utf8_to_unicode::convert_whole(b, bytes.size(), whole_word.data()));
+        std::vector<std::uint32_t> a, e, w;
         for (character x : at_once)
             a.push_back(x.code());
         for (character x : by_byte)
             e.push_back(x.code());
+        for (character x : whole_word)
+            w.push_back(x.code());
         EXPECT_EQ(a, e) << bytes;
+        EXPECT_EQ(w, a) << bytes;
     }
+    // A byte-order mark at the start is skipped (a byte at a time it is not
+    // seen as one).
+    const std::string marked = "\xEF\xBB\xBF" "a";
+    character out[5];
+    ASSERT_EQ(velnor::cha_utf8_to_unicode::convert_whole(reinterpret_cast<const unsigned char*>(marked.data()),
+                                                         marked.size(), out),
+              1u);
+    EXPECT_EQ(out[0].code(), 0x61u);
 }
 
 // Kept decodings give what the kit's decoder gives, the first time and

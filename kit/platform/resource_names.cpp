@@ -83,7 +83,10 @@ resource_spec_interface* file_spec::make_copy(memory_allocator_interface&) const
 }
 
 bool file_spec::operator==(const resource_spec_interface& other) const {
-    const file_spec& f = dynamic_cast<const file_spec&>(other);
+    // Pool and cache keys compare file_specs with each other on every take
+    // and give-back: the exact class needs no dynamic_cast.
+    const file_spec& f = typeid(other) == typeid(file_spec) ? static_cast<const file_spec&>(other)
+                                                             : dynamic_cast<const file_spec&>(other);
     return std::strcmp(s_variant, f.s_variant) == 0 && std::strcmp(s_type, f.s_type) == 0 &&
            s_ignore_language == f.s_ignore_language;
 }
@@ -103,7 +106,10 @@ bool empty_resource_spec::operator==(const resource_spec_interface&) const { ret
 // ---- lexicon_spec ----
 
 lexicon_spec::lexicon_spec(combination_type c)
-    : memory(false), s_sub(1024, 2.0f), s_type(c), s_spec(nullptr), s_expr_list(s_sub) {}
+    // No block until a child arrives: most specifications are simple, and
+    // stages copy theirs for every segment. The first block is 1024 bytes
+    // as before (twice the size given).
+    : memory(false), s_sub(nullptr, 0, 512, 2.0f), s_type(c), s_spec(nullptr), s_expr_list(s_sub) {}
 
 lexicon_spec::lexicon_spec(const resource_spec_interface& r) : lexicon_spec(simple) {
     s_spec = r.make_copy(memory);

@@ -323,11 +323,9 @@ res_spec_pointer::~res_spec_pointer() {
         delete s_spec;
 }
 
-bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
+bool keys_equal_in_full(const res_spec_pointer& a, const res_spec_pointer& b) {
     if (a.get_spec() == nullptr || b.get_spec() == nullptr)
         return a.get_spec() == b.get_spec();
-    if (!may_be_equal(a.fingerprint(), b.fingerprint()))
-        return false;
     return *a.get_spec() == *b.get_spec() && same_string(a.get_language(), b.get_language()) &&
            same_string(a.get_id(), b.get_id());
 }
@@ -381,11 +379,9 @@ lex_spec_pointer::~lex_spec_pointer() {
         delete s_spec;
 }
 
-bool lex_spec_pointer::operator==(const lex_spec_pointer& other) const {
+bool lex_spec_pointer::equal_in_full(const lex_spec_pointer& other) const {
     if (s_spec == nullptr || other.s_spec == nullptr)
         return s_spec == other.s_spec;
-    if (!may_be_equal(s_fingerprint, other.s_fingerprint))
-        return false;
     return *s_spec == *other.s_spec && same_string(get_language(), other.get_language()) &&
            same_string(get_id(), other.get_id()) && s_tagged == other.s_tagged &&
            s_configuration == other.s_configuration;

@@ -131,6 +131,10 @@ const char* combo_type(const lexicon_spec& spec);
 // by ", ", or the address of the simple specification, then "}".
 std::ostream& operator<<(std::ostream& os, const lexicon_spec& spec);
 
+// False only when both key fingerprints (see key_fingerprint) are known and
+// differ.
+inline bool may_be_equal(std::uint64_t a, std::uint64_t b) { return a == b || a == 0 || b == 0; }
+
 // The language and the directory that a key owns (a null directory is kept
 // as ""), in one piece: inside the key when they are short, as nearly all
 // are, so that making a key takes no heap memory for them.
@@ -186,7 +190,15 @@ private:
     key_names s_names_copy;
 };
 
-bool operator==(const res_spec_pointer& a, const res_spec_pointer& b);
+// Every key of a language meets every other in a lookup: the fingerprints
+// turn most away here, without a call.
+bool keys_equal_in_full(const res_spec_pointer& a, const res_spec_pointer& b);
+inline bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
+    // A known fingerprint implies a specification.
+    if (!may_be_equal(a.fingerprint(), b.fingerprint()))
+        return false;
+    return keys_equal_in_full(a, b);
+}
 
 // Key of the platform's lexicon pools. Besides the specification, the
 // language and the directory, what else decides the lexicon built: whether
@@ -218,9 +230,16 @@ public:
     // See key_fingerprint.
     std::uint64_t fingerprint() const { return s_fingerprint; }
 
-    bool operator==(const lex_spec_pointer& other) const;
+    bool operator==(const lex_spec_pointer& other) const {
+        // As for res_spec_pointer: most keys are turned away here.
+        if (!may_be_equal(s_fingerprint, other.s_fingerprint))
+            return false;
+        return equal_in_full(other);
+    }
 
 private:
+    bool equal_in_full(const lex_spec_pointer& other) const;
+
     const lexicon_spec* s_spec;
     std::uint64_t s_fingerprint = 0;
     bool s_owned;
@@ -242,9 +261,6 @@ private:
 std::uint64_t key_fingerprint(const resource_spec_interface& spec, const char* language, const char* directory);
 std::uint64_t key_fingerprint(const lexicon_spec& spec, const char* language, const char* directory, bool tagged,
                               unsigned long long deciding_configuration);
-// False only when both fingerprints are known and differ.
-inline bool may_be_equal(std::uint64_t a, std::uint64_t b) { return a == b || a == 0 || b == 0; }
-
 // The language text that keys and file names use for a caller's language.
 inline const char* stored_language(const char* language) {
     return language ? language : "no_language";

@@ -255,18 +255,18 @@ TEST(Suballocator, ClearFreesEveryBlockAndStartsAgain) {
 TEST(Suballocator, ManyBlocksKeepTheirDataAndGoBackOnce) {
     for (int blocks : {1, 3, 4, 5, 9, 40}) {
         SCOPED_TRACE(blocks);
-        suballocator a(64, 1.0f);
+        suballocator a(80, 1.0f);
         for (int round = 0; round < 2; ++round) {
             std::vector<unsigned char*> places;
-            unsigned long expected = round == 0 ? 64 : 0;
+            unsigned long expected = round == 0 ? 80 : 0;
             for (int i = 0; i < blocks; ++i) {
-                // 64 bytes fill a block exactly; each request after the
-                // first of the first round takes a block of its own.
+                // Two requests of 64 bytes never share an 80-byte block:
+                // each after the first of the first round takes its own.
                 unsigned char* p = static_cast<unsigned char*>(a.allocate(64));
                 std::memset(p, i, 64);
                 places.push_back(p);
                 if (i > 0 || round > 0)
-                    expected += 64;
+                    expected += 80;
             }
             EXPECT_EQ(a.get_bytes_allocated(), expected);
             for (int i = 0; i < blocks; ++i)

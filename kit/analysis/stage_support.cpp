@@ -108,10 +108,9 @@ void pooled_lexicon::release() {
 
 pooled_resource_names::pooled_resource_names(platform_implementation& platform, const resource_spec_interface& spec,
                                              const char* language, const char* directory)
-    : platform(platform),
-      spec(spec),
-      language(stored_language(language)),
-      directory(directory ? directory : "") {}
+    : platform(platform), spec(spec) {
+    copies.keep(stored_language(language), directory, this->language, this->directory);
+}
 
 // ---- fsm_lexicon_resource ----
 

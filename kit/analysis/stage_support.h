@@ -144,10 +144,16 @@ struct pooled_resource_names {
     pooled_resource_names(platform_implementation& platform, const resource_spec_interface& spec,
                           const char* language, const char* directory);
 
+    pooled_resource_names(const pooled_resource_names&) = delete;
+    pooled_resource_names& operator=(const pooled_resource_names&) = delete;
+
     platform_implementation& platform;
     const resource_spec_interface& spec;
-    char_ptr language;
-    char_ptr directory;
+    const char* language = nullptr;
+    const char* directory = nullptr;
+
+private:
+    key_names copies;
 };
 
 // A pooled finite-state lexicon with the arguments that released it.

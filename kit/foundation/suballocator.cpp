@@ -34,6 +34,8 @@ suballocator::suballocator(char* first_block, unsigned long first_block_size, un
 suballocator::~suballocator() { release_blocks(); }
 
 void suballocator::release_blocks() noexcept {
+    for (unsigned i = 0; i < s_first_count; ++i)
+        arena_blocks::release(s_first_blocks[i].start, s_first_blocks[i].size);
     for (owned_block* b = s_memory.begin(); b != s_memory.end(); ++b)
         arena_blocks::release(b->start, b->size);
 }
@@ -45,6 +47,7 @@ void suballocator::allocate_new_block(unsigned long size) {
 
 void suballocator::clear() noexcept {
     release_blocks();
+    s_first_count = 0;
     s_memory.clear();
     s_current = nullptr;
     s_end = nullptr;
@@ -54,10 +57,14 @@ void suballocator::clear() noexcept {
 void suballocator::add_block(unsigned long size) {
     // Room in the block list first, so that a block once obtained is
     // always recorded (and released with the arena).
-    if (s_memory.size() == s_memory.capacity())
-        s_memory.reserve(s_memory.capacity() == 0 ? 1 : 2 * s_memory.capacity());
+    const bool inside = s_first_count < inline_blocks;
+    if (!inside && s_memory.size() == s_memory.capacity())
+        s_memory.reserve(s_memory.capacity() == 0 ? 4 : 2 * s_memory.capacity());
     char* block = arena_blocks::obtain(size);
-    s_memory.push_back(owned_block{block, size});
+    if (inside)
+        s_first_blocks[s_first_count++] = owned_block{block, size};
+    else
+        s_memory.push_back(owned_block{block, size});
     s_current = block;
     s_end = block + size;
     s_bytes_allocated += size;

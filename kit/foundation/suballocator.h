@@ -123,6 +123,12 @@ private:
     };
     void release_blocks() noexcept;
 
+    // The first blocks are recorded inside the arena: most arenas (one per
+    // stage and segment) hold only a few, and the list then takes no heap
+    // memory of its own. Later ones go to the heap list.
+    static const unsigned inline_blocks = 4;
+    owned_block s_first_blocks[inline_blocks];
+    unsigned s_first_count = 0;
     resizable_array<owned_block> s_memory;
     char* s_current;
     char* s_end;

@@ -100,7 +100,9 @@ cha_lexicon& platform_implementation::get_cha_lexicon(
     // The lexicon keeps its own copy of the language, from which its release
     // rebuilds the key.
     const char* stored = stored_language(language);
-    const lex_spec_pointer key(&spec, &s_allocator, stored, directory);
+    // Only a new pool entry needs its own copy of the key (pool_take copies
+    // it then); every segment takes a lexicon, so the lookup borrows.
+    const lex_spec_pointer key(lex_spec_pointer::borrowed(), spec, stored, directory);
     return pool_take<cha_lexicon>(
         s_cha_lexicon_pool, *s_cha_lexicon_lock, key,
         [&] { return functions.make_cha_lexicon(*this, spec, stored, directory, configuration); },
@@ -114,7 +116,8 @@ void platform_implementation::release_cha_lexicon(cha_lexicon& object) {
     const char* language = nullptr;
     const char* directory = nullptr;
     functions.cha_lexicon_key(object, spec, language, directory);
-    const lex_spec_pointer key(spec, &s_allocator, language, directory);
+    VELNOR_CHECK(spec != nullptr, "velnor-platform");
+    const lex_spec_pointer key(lex_spec_pointer::borrowed(), *spec, language, directory);
     if (pool_give_back(s_cha_lexicon_pool, *s_cha_lexicon_lock, key, object,
                        "lexicon is already closed: assertion failed "
                        "(!((*i).second.second)) in platform"))

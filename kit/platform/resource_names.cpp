@@ -48,18 +48,18 @@ std::uint64_t file_part(const char* variant, const char* type, bool ignore_langu
 }  // namespace
 
 file_spec::file_spec(const char* variant, const char* type)
-    : s_variant(variant), s_type(type), s_ignore_language(false), s_part(file_part(s_variant, s_type, false)) {}
+    : s_names(std::make_shared<const names>(variant, type)),
+      s_ignore_language(false),
+      s_part(file_part(s_names->variant, s_names->type, false)) {}
 
 file_spec::file_spec(const char* variant, const char* type, spec_type t)
-    : s_variant(variant),
-      s_type(type),
+    : s_names(std::make_shared<const names>(variant, type)),
       s_ignore_language(t == no_language),
-      s_part(file_part(s_variant, s_type, s_ignore_language)) {}
+      s_part(file_part(s_names->variant, s_names->type, s_ignore_language)) {}
 
 file_spec::file_spec(const file_spec& other)
     : resource_spec_interface(other),
-      s_variant(other.s_variant),
-      s_type(other.s_type),
+      s_names(other.s_names),
       s_ignore_language(other.s_ignore_language),
       s_part(other.s_part) {}
 
@@ -71,9 +71,9 @@ bool file_spec::ends_in_cd(const char* type) const {
 }
 
 resource_spec_interface::resource_type file_spec::get_type() const {
-    if (std::strcmp(s_type, "config") == 0)
+    if (std::strcmp(type(), "config") == 0)
         return config_resource;
-    if (ends_in_cd(s_type))
+    if (ends_in_cd(type()))
         return cd_resource;
     return fsm_resource;
 }
@@ -83,8 +83,13 @@ resource_spec_interface* file_spec::make_copy(memory_allocator_interface&) const
 }
 
 bool file_spec::operator==(const resource_spec_interface& other) const {
-    const file_spec& f = dynamic_cast<const file_spec&>(other);
-    return std::strcmp(s_variant, f.s_variant) == 0 && std::strcmp(s_type, f.s_type) == 0 &&
+    // Pool and cache keys compare file_specs with each other on every take
+    // and give-back: the exact class needs no dynamic_cast.
+    const file_spec& f = typeid(other) == typeid(file_spec) ? static_cast<const file_spec&>(other)
+                                                             : dynamic_cast<const file_spec&>(other);
+    if (s_names == f.s_names)
+        return s_ignore_language == f.s_ignore_language;
+    return std::strcmp(variant(), f.variant()) == 0 && std::strcmp(type(), f.type()) == 0 &&
            s_ignore_language == f.s_ignore_language;
 }
 
@@ -103,7 +108,10 @@ bool empty_resource_spec::operator==(const resource_spec_interface&) const { ret
 // ---- lexicon_spec ----
 
 lexicon_spec::lexicon_spec(combination_type c)
-    : memory(false), s_sub(1024, 2.0f), s_type(c), s_spec(nullptr), s_expr_list(s_sub) {}
+    // No block until a child arrives: most specifications are simple, and
+    // stages copy theirs for every segment. The first block is 1024 bytes
+    // as before (twice the size given).
+    : memory(false), s_sub(nullptr, 0, 512, 2.0f), s_type(c), s_spec(nullptr), s_expr_list(s_sub) {}
 
 lexicon_spec::lexicon_spec(const resource_spec_interface& r) : lexicon_spec(simple) {
     s_spec = r.make_copy(memory);
@@ -242,6 +250,25 @@ std::uint64_t key_fingerprint(const lexicon_spec& spec, const char* language, co
     return finished(h, language, directory);
 }
 
+// ---- key_names ----
+
+void key_names::keep(const char* language_source, const char* directory_source, const char*& language,
+                     const char*& directory) {
+    if (directory_source == nullptr)
+        directory_source = "";
+    const std::size_t l = std::strlen(language_source) + 1;
+    const std::size_t d = std::strlen(directory_source) + 1;
+    char* place = s_inline;
+    if (l + d > sizeof s_inline) {
+        s_heap.reset(new char[l + d]);
+        place = s_heap.get();
+    }
+    std::memcpy(place, language_source, l);
+    std::memcpy(place + l, directory_source, d);
+    language = place;
+    directory = place + l;
+}
+
 // ---- res_spec_pointer ----
 
 char* res_spec_pointer::copy_identifier(const char* s) {
@@ -259,10 +286,7 @@ res_spec_pointer::res_spec_pointer(const resource_spec_interface* spec,
     : s_allocator(allocator), s_spec(nullptr) {
     VELNOR_CHECK(spec != 0, "velnor-platform");
     VELNOR_CHECK(allocator != 0, "velnor-platform");
-    s_language_copy.reset(copy_identifier(stored_language(language)));
-    s_directory_copy.reset(copy_identifier(directory));
-    s_language = s_language_copy.get();
-    s_directory = s_directory_copy.get();
+    s_names_copy.keep(stored_language(language), directory, s_language, s_directory);
     s_spec = spec->make_copy(*allocator);
     if (s_spec)
         s_fingerprint = key_fingerprint(*s_spec, s_language, s_directory);
@@ -289,10 +313,7 @@ res_spec_pointer::res_spec_pointer(borrowed, const resource_spec_interface& spec
 res_spec_pointer::res_spec_pointer(const res_spec_pointer& other)
     : s_allocator(other.s_allocator), s_spec(nullptr), s_fingerprint(other.s_fingerprint) {
     if (other.s_spec != nullptr) {
-        s_language_copy.reset(copy_identifier(other.s_language));
-        s_directory_copy.reset(copy_identifier(other.s_directory));
-        s_language = s_language_copy.get();
-        s_directory = s_directory_copy.get();
+        s_names_copy.keep(other.s_language, other.s_directory, s_language, s_directory);
         s_spec = other.s_spec->make_copy(*s_allocator);
     }
 }
@@ -302,11 +323,9 @@ res_spec_pointer::~res_spec_pointer() {
         delete s_spec;
 }
 
-bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
+bool keys_equal_in_full(const res_spec_pointer& a, const res_spec_pointer& b) {
     if (a.get_spec() == nullptr || b.get_spec() == nullptr)
         return a.get_spec() == b.get_spec();
-    if (!may_be_equal(a.fingerprint(), b.fingerprint()))
-        return false;
     return *a.get_spec() == *b.get_spec() && same_string(a.get_language(), b.get_language()) &&
            same_string(a.get_id(), b.get_id());
 }
@@ -324,10 +343,7 @@ lex_spec_pointer::lex_spec_pointer(const lexicon_spec* spec, memory_allocator_in
                                    unsigned long long deciding_configuration)
     : s_spec(nullptr), s_owned(true), s_tagged(tagged), s_configuration(deciding_configuration) {
     VELNOR_CHECK(spec != 0, "velnor-platform");
-    s_language_copy.reset(res_spec_pointer::copy_identifier(stored_language(language)));
-    s_directory_copy.reset(res_spec_pointer::copy_identifier(directory));
-    s_language = s_language_copy.get();
-    s_directory = s_directory_copy.get();
+    s_names_copy.keep(stored_language(language), directory, s_language, s_directory);
     s_spec = new lexicon_spec(*spec);
     s_fingerprint = key_fingerprint(*s_spec, s_language, s_directory, s_tagged, s_configuration);
 }
@@ -353,10 +369,7 @@ lex_spec_pointer::lex_spec_pointer(const lex_spec_pointer& other)
       s_tagged(other.s_tagged),
       s_configuration(other.s_configuration) {
     if (other.s_spec != nullptr) {
-        s_language_copy.reset(res_spec_pointer::copy_identifier(other.s_language));
-        s_directory_copy.reset(res_spec_pointer::copy_identifier(other.s_directory));
-        s_language = s_language_copy.get();
-        s_directory = s_directory_copy.get();
+        s_names_copy.keep(other.s_language, other.s_directory, s_language, s_directory);
         s_spec = new lexicon_spec(*other.s_spec);
     }
 }
@@ -366,11 +379,9 @@ lex_spec_pointer::~lex_spec_pointer() {
         delete s_spec;
 }
 
-bool lex_spec_pointer::operator==(const lex_spec_pointer& other) const {
+bool lex_spec_pointer::equal_in_full(const lex_spec_pointer& other) const {
     if (s_spec == nullptr || other.s_spec == nullptr)
         return s_spec == other.s_spec;
-    if (!may_be_equal(s_fingerprint, other.s_fingerprint))
-        return false;
     return *s_spec == *other.s_spec && same_string(get_language(), other.get_language()) &&
            same_string(get_id(), other.get_id()) && s_tagged == other.s_tagged &&
            s_configuration == other.s_configuration;

@@ -40,8 +40,8 @@ public:
     file_spec& operator=(const file_spec&) = delete;
     ~file_spec() override;
 
-    const char* variant() const { return s_variant; }
-    const char* type() const { return s_type; }
+    const char* variant() const { return s_names->variant; }
+    const char* type() const { return s_names->type; }
     bool ignore_language() const { return s_ignore_language; }
 
     resource_type get_type() const override;
@@ -54,8 +54,14 @@ public:
     std::uint64_t fingerprint_part() const { return s_part; }
 
 private:
-    char_ptr s_variant;
-    char_ptr s_type;
+    struct names {
+        names(const char* variant, const char* type) : variant(variant), type(type) {}
+        const char_ptr variant;
+        const char_ptr type;
+    };
+    // Never changed once made, so copies share them: pool and cache keys
+    // copy their specification on every take and give-back.
+    std::shared_ptr<const names> s_names;
     bool s_ignore_language;
     std::uint64_t s_part;
 };
@@ -125,6 +131,28 @@ const char* combo_type(const lexicon_spec& spec);
 // by ", ", or the address of the simple specification, then "}".
 std::ostream& operator<<(std::ostream& os, const lexicon_spec& spec);
 
+// False only when both key fingerprints (see key_fingerprint) are known and
+// differ.
+inline bool may_be_equal(std::uint64_t a, std::uint64_t b) { return a == b || a == 0 || b == 0; }
+
+// The language and the directory that a key owns (a null directory is kept
+// as ""), in one piece: inside the key when they are short, as nearly all
+// are, so that making a key takes no heap memory for them.
+class key_names {
+public:
+    key_names() = default;
+    key_names(const key_names&) = delete;
+    key_names& operator=(const key_names&) = delete;
+
+    // Copies both; language and directory then point at the copies.
+    void keep(const char* language_source, const char* directory_source, const char*& language,
+              const char*& directory);
+
+private:
+    char s_inline[48];
+    std::unique_ptr<char[]> s_heap;
+};
+
 // Key of the platform's cache and of its resource pools: a copy of a resource
 // specification with a language ("no_language" for none) and a directory
 // ("" for none).
@@ -159,11 +187,18 @@ private:
     const char* s_language = nullptr;
     const char* s_directory = nullptr;
     // The names' storage when the key owns them.
-    std::unique_ptr<char[]> s_language_copy;
-    std::unique_ptr<char[]> s_directory_copy;
+    key_names s_names_copy;
 };
 
-bool operator==(const res_spec_pointer& a, const res_spec_pointer& b);
+// Every key of a language meets every other in a lookup: the fingerprints
+// turn most away here, without a call.
+bool keys_equal_in_full(const res_spec_pointer& a, const res_spec_pointer& b);
+inline bool operator==(const res_spec_pointer& a, const res_spec_pointer& b) {
+    // A known fingerprint implies a specification.
+    if (!may_be_equal(a.fingerprint(), b.fingerprint()))
+        return false;
+    return keys_equal_in_full(a, b);
+}
 
 // Key of the platform's lexicon pools. Besides the specification, the
 // language and the directory, what else decides the lexicon built: whether
@@ -195,9 +230,16 @@ public:
     // See key_fingerprint.
     std::uint64_t fingerprint() const { return s_fingerprint; }
 
-    bool operator==(const lex_spec_pointer& other) const;
+    bool operator==(const lex_spec_pointer& other) const {
+        // As for res_spec_pointer: most keys are turned away here.
+        if (!may_be_equal(s_fingerprint, other.s_fingerprint))
+            return false;
+        return equal_in_full(other);
+    }
 
 private:
+    bool equal_in_full(const lex_spec_pointer& other) const;
+
     const lexicon_spec* s_spec;
     std::uint64_t s_fingerprint = 0;
     bool s_owned;
@@ -206,8 +248,7 @@ private:
     const char* s_language = nullptr;
     const char* s_directory = nullptr;
     // The names' storage when the key owns them.
-    std::unique_ptr<char[]> s_language_copy;
-    std::unique_ptr<char[]> s_directory_copy;
+    key_names s_names_copy;
 };
 
 // The keys' hash reads only the language, so every key of one language
@@ -220,9 +261,6 @@ private:
 std::uint64_t key_fingerprint(const resource_spec_interface& spec, const char* language, const char* directory);
 std::uint64_t key_fingerprint(const lexicon_spec& spec, const char* language, const char* directory, bool tagged,
                               unsigned long long deciding_configuration);
-// False only when both fingerprints are known and differ.
-inline bool may_be_equal(std::uint64_t a, std::uint64_t b) { return a == b || a == 0 || b == 0; }
-
 // The language text that keys and file names use for a caller's language.
 inline const char* stored_language(const char* language) {
     return language ? language : "no_language";

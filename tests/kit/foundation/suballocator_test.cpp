@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -246,6 +247,34 @@ TEST(Suballocator, ClearFreesEveryBlockAndStartsAgain) {
     void* q = a.allocate(0);
     EXPECT_NE(q, nullptr);
     EXPECT_EQ(a.get_bytes_allocated(), 20480u);
+}
+
+// The first few blocks are recorded inside the arena, the rest on the heap:
+// whatever the count, every block keeps its data, is counted and (under the
+// sanitizer) is freed exactly once, also across a clear.
+TEST(Suballocator, ManyBlocksKeepTheirDataAndGoBackOnce) {
+    for (int blocks : {1, 3, 4, 5, 9, 40}) {
+        SCOPED_TRACE(blocks);
+        suballocator a(80, 1.0f);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<unsigned char*> places;
+            unsigned long expected = round == 0 ? 80 : 0;
+            for (int i = 0; i < blocks; ++i) {
+                // Two requests of 64 bytes never share an 80-byte block:
+                // each after the first of the first round takes its own.
+                unsigned char* p = static_cast<unsigned char*>(a.allocate(64));
+                std::memset(p, i, 64);
+                places.push_back(p);
+                if (i > 0 || round > 0)
+                    expected += 80;
+            }
+            EXPECT_EQ(a.get_bytes_allocated(), expected);
+            for (int i = 0; i < blocks; ++i)
+                EXPECT_EQ(places[i][0] + places[i][63], 2 * i);
+            a.clear();
+            EXPECT_EQ(a.get_bytes_allocated(), 0u);
+        }
+    }
 }
 
 TEST(Suballocator, BorrowedFirstBlockIsUsedFirstAndNeverFreed) {

@@ -109,6 +109,51 @@ TEST(ResSpecPointer, HashReadsOnlyTheLanguage) {
     EXPECT_NE(copy.get_language(), a.get_language());
 }
 
+// Owned names sit inside the key while short and on the heap beyond that;
+// either way the key and its copies keep them after the caller's go.
+TEST(SpecKeys, OwnedNamesOutliveTheCallersOnEitherSideOfTheInlineRoom) {
+    velnor::new_delete_memory_allocator memory(false);
+    const file_spec spec("std", "hmm");
+    const lexicon_spec lexicon(spec);
+    const struct {
+        std::string language;
+        std::string directory;
+    } cases[] = {
+        {"english", ""},
+        {"japanese", "/data/resources"},
+        {std::string(30, 'l'), std::string(16, 'd')},  // both terminators fill the room exactly
+        {std::string(30, 'l'), std::string(17, 'd')},  // one byte beyond it
+        {"", std::string(200, 'd')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language + " / " + c.directory);
+        std::unique_ptr<res_spec_pointer> res_copy;
+        std::unique_ptr<lex_spec_pointer> lex_copy;
+        {
+            std::string language = c.language;
+            std::string directory = c.directory;
+            const res_spec_pointer res(&spec, &memory, language.c_str(), directory.c_str());
+            const lex_spec_pointer lex(&lexicon, &memory, language.c_str(), directory.c_str());
+            language.assign(language.size(), '?');
+            directory.assign(directory.size(), '?');
+            EXPECT_EQ(res.get_language(), c.language);
+            EXPECT_EQ(res.get_id(), c.directory);
+            EXPECT_EQ(lex.get_language(), c.language);
+            EXPECT_EQ(lex.get_id(), c.directory);
+            res_copy.reset(new res_spec_pointer(res));
+            lex_copy.reset(new lex_spec_pointer(lex));
+        }
+        EXPECT_EQ(res_copy->get_language(), c.language);
+        EXPECT_EQ(res_copy->get_id(), c.directory);
+        EXPECT_TRUE(*res_copy == res_spec_pointer(res_spec_pointer::borrowed(), spec, &memory,
+                                                   c.language.c_str(), c.directory.c_str()));
+        EXPECT_EQ(lex_copy->get_language(), c.language);
+        EXPECT_EQ(lex_copy->get_id(), c.directory);
+        EXPECT_TRUE(*lex_copy == lex_spec_pointer(lex_spec_pointer::borrowed(), lexicon, c.language.c_str(),
+                                                   c.directory.c_str()));
+    }
+}
+
 TEST(ResSpecPointer, KeyOverAnEmptySpecificationHoldsNothing) {
     velnor::new_delete_memory_allocator memory(false);
     const empty_resource_spec empty;

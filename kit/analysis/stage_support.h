@@ -138,8 +138,9 @@ private:
 };
 
 // What a pooled object was taken with, kept to give it back: the platform,
-// the spec, and copies of the language and the directory ("" for none),
-// made in place (a stage takes its objects for every segment).
+// the resource it was asked for, and copies of the language and the
+// directory ("" for none), made in place (a stage takes its objects for
+// every segment).
 struct pooled_resource_names {
     pooled_resource_names(platform_implementation& platform, const resource_spec_interface& spec,
                           const char* language, const char* directory);

@@ -101,25 +101,29 @@ void hmm_activation::compute_maximal_path() {
     const unsigned long N = s_sentence_size;
     if (N == 0)
         return;
-    const hmm_network& net = s_network;
+    // The network's tables and the sentence's columns in locals: the
+    // back-pointers are bytes, and a byte stored could alias any member as
+    // far as the compiler knows, which would have it reload them all.
+    const hmm_network::tables net = s_network.get_tables();
+    const std::uint16_t* const classes = s_word_classes.begin();
     std::int32_t* V = s_column_a;
     std::int32_t* W = s_column_b;
     std::uint8_t* const* back_pointer_columns = s_back_pointers.columns(N);
 
     // The previous word's class stays at hand from one position to the next.
-    unsigned long n_prev = net.emission_count(s_word_classes[0]);
-    const std::uint16_t* prev_tags = net.emission_tags(s_word_classes[0]);
+    unsigned long n_prev = net.emission_counts[classes[0]];
+    const std::uint16_t* prev_tags = net.emission_tags[classes[0]];
     {
-        const std::int32_t* emit = net.emission_scores(s_word_classes[0]);
+        const std::int32_t* emit = net.emission_scores[classes[0]];
         for (unsigned long j = 0; j < n_prev; ++j)
-            V[j] = add(net.initial_score(prev_tags[j]), emit[j]);
+            V[j] = add(net.initial_scores[prev_tags[j]], emit[j]);
     }
 
     for (unsigned long p = 1; p < N; ++p) {
-        const unsigned long c = s_word_classes[p];
-        const unsigned long n = net.emission_count(c);
-        const std::uint16_t* tags = net.emission_tags(c);
-        const std::int32_t* emit = net.emission_scores(c);
+        const unsigned long c = classes[p];
+        const unsigned long n = net.emission_counts[c];
+        const std::uint16_t* tags = net.emission_tags[c];
+        const std::int32_t* emit = net.emission_scores[c];
         std::uint8_t* back_pointers = back_pointer_columns[p];
         if (n_prev == 1) {
             // Most words have a single tag: there is one way to come.
@@ -127,15 +131,15 @@ void hmm_activation::compute_maximal_path() {
             const std::int32_t v = V[0];
             for (unsigned long j = 0; j < n; ++j) {
                 const unsigned long t = tags[j];
-                const std::int32_t best = u < net.row_length(t) ? add(v, net.transition_row(t)[u]) : MINF;
+                const std::int32_t best = u < net.row_lengths[t] ? add(v, net.transition_rows[t][u]) : MINF;
                 W[j] = add(best, emit[j]);
                 back_pointers[j] = 0;
             }
         } else {
             for (unsigned long j = 0; j < n; ++j) {
                 const unsigned long t = tags[j];
-                const unsigned long m = net.row_length(t);
-                const std::int32_t* row = net.transition_row(t);
+                const unsigned long m = net.row_lengths[t];
+                const std::int32_t* row = net.transition_rows[t];
                 std::int32_t best = MINF;
                 unsigned long back = 0;
                 for (unsigned long k = 0; k < n_prev; ++k) {
@@ -168,8 +172,9 @@ void hmm_activation::compute_maximal_path() {
         }
     }
 
+    std::uint16_t* const chosen = s_chosen_tags.begin();
     for (unsigned long p = N; p-- > 0;) {
-        s_chosen_tags[p] = net.emission_tags(s_word_classes[p])[b];
+        chosen[p] = net.emission_tags[classes[p]][b];
         if (p > 0)
             b = back_pointer_columns[p][b];
     }

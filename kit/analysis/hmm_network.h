@@ -71,6 +71,21 @@ public:
     const std::uint16_t* emission_tags(unsigned long cls) const { return s_emission_tags[cls]; }
     const std::int32_t* emission_scores(unsigned long cls) const { return s_emission_scores[cls]; }
 
+    // The tables behind the accessors above, indexed the same way, for a
+    // loop that keeps them at hand.
+    struct tables {
+        const std::int32_t* initial_scores;
+        const std::uint16_t* row_lengths;
+        const std::int32_t* const* transition_rows;
+        const std::uint8_t* emission_counts;
+        const std::uint16_t* const* emission_tags;
+        const std::int32_t* const* emission_scores;
+    };
+    tables get_tables() const {
+        return tables{s_scores, s_row_lengths, s_transition_rows, s_emission_counts, s_emission_tags,
+                      s_emission_scores};
+    }
+
 private:
     hmm_network(const hmm_network&) = delete;
     hmm_network& operator=(const hmm_network&) = delete;

@@ -1,7 +1,6 @@
 #include "kit/analysis/lookup_memo.h"
 
 #include "kit/analysis/stage_support.h"
-#include "kit/foundation/character_hash.h"
 
 #include <algorithm>
 #include <cstring>
@@ -49,13 +48,6 @@ lookup_memo::lookup_memo(unsigned long entry_limit)
     // What a stage of a few hundred words needs, at once.
     s_entries.reserve(first_slot_count / 2 * 4);
     s_results.reserve(first_slot_count / 2);
-}
-
-std::uint64_t lookup_memo::hash(const character* key, unsigned long length) {
-    // The low bits choose the slot, the high ones are kept in it: both
-    // halves are mixed together.
-    const std::uint64_t h = hash_characters(key, length, 14695981039346656037ull);
-    return h ^ (h >> 32);
 }
 
 const lookup_memo::entry* lookup_memo::find(const character* key, unsigned long length, std::uint64_t h) const {
@@ -144,17 +136,6 @@ kept_lookups* kept_lookups::of(lexicon& l) {
     return made;
 }
 
-const character* kept_lookups::find(const text& word, std::uint64_t h) const {
-    const unsigned long n = word.length();
-    return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
-        const character* r = s_store.data() + at;
-        return r[2].code() == n &&
-                       (n == 0 || std::memcmp(r + record_head, word.characters(), n * sizeof(character)) == 0)
-                   ? r
-                   : nullptr;
-    });
-}
-
 void kept_lookups::place(std::uint64_t h, unsigned long at) { place_in_slots(s_slots, h, at); }
 
 void kept_lookups::clear() {
@@ -197,13 +178,6 @@ const character* kept_lookups::add(const text& word, std::uint64_t h, sequence<t
     place(h, at);
     ++s_count;
     return s_store.data() + at;
-}
-
-kept_lookups::answers kept_lookups::look_up(lexicon& l, const text& word) {
-    const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
-    if (const character* r = find(word, h))
-        return answers_of(r);
-    return ask(l, word, h);
 }
 
 kept_lookups::answers kept_lookups::ask(lexicon& l, const text& word, const text& tag, std::vector<character>& key,

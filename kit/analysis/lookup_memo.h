@@ -16,6 +16,7 @@
 // and fills again, so a long document never makes it grow past the limits.
 
 #include "kit/foundation/arena_vector.h"
+#include "kit/foundation/character_hash.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
 #include "kit/lexicon/lexicon.h"
@@ -142,7 +143,12 @@ public:
     lookup_memo(const lookup_memo&) = delete;
     lookup_memo& operator=(const lookup_memo&) = delete;
 
-    static std::uint64_t hash(const character* key, unsigned long length);
+    static std::uint64_t hash(const character* key, unsigned long length) {
+        // The low bits choose the slot, the high ones are kept in it: both
+        // halves are mixed together.
+        const std::uint64_t h = hash_characters(key, length, 14695981039346656037ull);
+        return h ^ (h >> 32);
+    }
 
     // The entry of the key, or null; `h` is hash(key, length).
     const entry* find(const character* key, unsigned long length, std::uint64_t h) const;
@@ -239,8 +245,14 @@ public:
         unsigned long s_count;
     };
     // The word's answers; the lexicon is asked when they are not kept. `l`
-    // must be the lexicon this belongs to.
-    answers look_up(lexicon& l, const text& word);
+    // must be the lexicon this belongs to. Inline, as the next: a stage
+    // asks for every word.
+    answers look_up(lexicon& l, const text& word) {
+        const std::uint64_t h = lookup_memo::hash(word.characters(), word.length());
+        if (const character* r = find(word, h))
+            return answers_of(r);
+        return ask(l, word, h);
+    }
     // As look_up(l, word_tag_key(key, word, tag)); the key is made only
     // when the lexicon is asked. Inline: a stage asks for every word.
     answers look_up(lexicon& l, const text& word, const text& tag, std::vector<character>& key) {
@@ -275,7 +287,13 @@ public:
 
 private:
     // The record of the word, or null.
-    const character* find(const text& word, std::uint64_t h) const;
+    const character* find(const text& word, std::uint64_t h) const {
+        const unsigned long n = word.length();
+        return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
+            const character* r = s_store.data() + at;
+            return r[2].code() == n && same_characters(r + record_head, word.characters(), n) ? r : nullptr;
+        });
+    }
     // A record: the hash's two halves, the word's length, the results'
     // count, the word, then each result's length and characters.
     static constexpr unsigned long record_head = 4;

@@ -126,25 +126,44 @@ void part_of_speech_tagging_implementation::for_each_term(const sentence& s, Eac
         // and compared piece by piece, here in the loop: most terms are in
         // the memo, and it is made only for one that is not.
         piecewise_key_hash hash;
-        unsigned long length = 0;
-        for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
-            const text& name = spelling->name();
-            hash.add(character(static_cast<std::uint32_t>(name.length())));
+        const lookup_memo::entry* known;
+        std::uint64_t h;
+        unsigned long length;
+        if (t->alternative() == nullptr) {
+            // Most terms have one spelling: the same pieces, in straight
+            // code that knows where each begins.
+            const text& name = t->name();
+            const character n(static_cast<std::uint32_t>(name.length()));
+            hash.add(n);
             hash.add(name.characters(), name.length());
-            length += 1 + name.length();
-        }
-        const std::uint64_t h = hash.value();
-        const lookup_memo::entry* known = s_work->memo->find_by(h, length, [&](const void* stored) {
-            const unsigned char* k = static_cast<const unsigned char*>(stored);
+            h = hash.value();
+            length = 1 + name.length();
+            known = s_work->memo->find_by(h, length, [&](const void* stored) {
+                const unsigned char* k = static_cast<const unsigned char*>(stored);
+                return same_characters(k, &n, 1) && same_characters(k + sizeof n, name.characters(), name.length());
+            });
+        } else {
+            length = 0;
             for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
                 const text& name = spelling->name();
-                const character n(static_cast<std::uint32_t>(name.length()));
-                if (!same_characters(k, &n, 1) || !same_characters(k + sizeof n, name.characters(), name.length()))
-                    return false;
-                k += (1 + name.length()) * sizeof(character);
+                hash.add(character(static_cast<std::uint32_t>(name.length())));
+                hash.add(name.characters(), name.length());
+                length += 1 + name.length();
             }
-            return true;
-        });
+            h = hash.value();
+            known = s_work->memo->find_by(h, length, [&](const void* stored) {
+                const unsigned char* k = static_cast<const unsigned char*>(stored);
+                for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
+                    const text& name = spelling->name();
+                    const character n(static_cast<std::uint32_t>(name.length()));
+                    if (!same_characters(k, &n, 1) ||
+                        !same_characters(k + sizeof n, name.characters(), name.length()))
+                        return false;
+                    k += (1 + name.length()) * sizeof(character);
+                }
+                return true;
+            });
+        }
         each(*t, known ? *known : tag_term(*t, h, length));
     }
 }

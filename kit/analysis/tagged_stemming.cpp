@@ -96,6 +96,13 @@ void tagged_stemming_implementation::stem_tagged_sentence(const sentence& s) {
     const tag_assignment* end = s_tagging.end_tag_assignment(&s);
     if (head == end)
         throw assertion_failure(s_platform.get_memory_allocator(), stage_messages::empty_sentence);
+    // What every word asks, at hand: the stems written on the way could, for
+    // all the compiler knows, change the stage's members.
+    kept_lookups* const kept = s_work->kept;
+    lexicon& stems_lexicon = *s_lexicon;
+    std::vector<character>& key = s_work->key;
+    const bool split = s_split;
+    const bool korean = s_korean;
     // Each word, and each of its alternative assignments, in one loop: a
     // call per word costs more than some words' stemming.
     for (const tag_assignment* word = head; word != end && word != nullptr; word = word->next()) {
@@ -115,39 +122,41 @@ void tagged_stemming_implementation::stem_tagged_sentence(const sentence& s) {
                 // A result in the stage's arena, which the compound rules may
                 // rewrite: its stems (its parts, when splitting).
                 auto add_stems = [&](const text& own) {
-                    if (s_split) {
+                    if (split) {
                         for_each_compound_part(own, true, [&](const text& part) { append(new_stem(part, *w, true)); });
                     } else {
                         replace_delim(own, s_delimiter);
                         append(new_stem(own, *w, true));
                     }
                 };
-                if (s_work->kept) {
+                if (kept) {
                     // The kept answers are read in place and copied one by one:
-                    // no list is made for them.
+                    // no list is made for them. Joined, a stem is copied
+                    // beside its term.
                     bool front = true;
                     bool done = false;
-                    s_work->kept->look_up(*s_lexicon, w->name(), a->name(), s_work->key).each([&](const text& result) {
+                    kept->look_up(stems_lexicon, w->name(), a->name(), key).each([&](const text& result) {
                         if (done)
                             return;
-                        if (front && s_korean && has_compound_mark(result)) {
-                            // A marked compound stands alone, without its mark.
-                            add_stems(copy_in(s_arena, without_compound_mark(result)));
-                            done = true;
-                        } else {
-                            add_stems(copy_in(s_arena, result));
-                        }
+                        const bool marked = front && korean && has_compound_mark(result);
+                        const text stem = marked ? without_compound_mark(result) : result;
+                        if (split)
+                            add_stems(copy_in(s_arena, stem));
+                        else
+                            append(new_joined_stem(stem, *w));
+                        // A marked compound stands alone, without its mark.
+                        done = marked;
                         front = false;
                     });
                     continue;
                 }
                 sequence<text>& results = s_work->results;
                 results.clear();
-                s_lexicon->lookup(word_tag_key(s_work->key, w->name(), a->name()), results.end(), s_arena);
-                if (!results.empty() && s_korean && has_compound_mark(results.front())) {
-                    const text kept = without_compound_mark(results.front());
+                stems_lexicon.lookup(word_tag_key(key, w->name(), a->name()), results.end(), s_arena);
+                if (!results.empty() && korean && has_compound_mark(results.front())) {
+                    const text kept_stem = without_compound_mark(results.front());
                     results.clear();
-                    results.push_back(kept);
+                    results.push_back(kept_stem);
                 }
                 for (sequence<text>::const_iterator r = results.begin(); r != results.end(); ++r)
                     add_stems(*r);
@@ -168,6 +177,24 @@ term* tagged_stemming_implementation::new_stem(const text& name, const term& ori
                           original.start_char_offset(), original.end_char_offset(), &original, s_count++);
     if (s_track_found)
         s_found.push_back(found);
+    return stem;
+}
+
+term* tagged_stemming_implementation::new_joined_stem(const text& result, const term& original) {
+    // The term and its characters in one place of the arena: one
+    // allocation, and a copy short enough to make inline.
+    static_assert(sizeof(term) % alignof(character) == 0, "characters may follow a term");
+    const unsigned long n = result.length();
+    char* place = static_cast<char*>(s_arena.allocate(sizeof(term) + (n ? n : 1) * sizeof(character)));
+    character* c = reinterpret_cast<character*>(place + sizeof(term));
+    const character* from = result.characters();
+    for (unsigned long i = 0; i < n; ++i)
+        c[i] = from[i];
+    replace_delim(text(c, n), s_delimiter);
+    term* stem = new (place) term(c, n, original.attribute(), original.start_char_offset(),
+                                  original.end_char_offset(), &original, static_cast<int>(s_count++));
+    if (s_track_found)
+        s_found.push_back(true);
     return stem;
 }
 

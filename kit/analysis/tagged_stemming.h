@@ -60,6 +60,8 @@ public:
 private:
     void stem_tagged_sentence(const sentence& s);
     term* new_stem(const text& name, const term& original, bool found);
+    // A found stem, copied from a kept result with its compounds joined.
+    term* new_joined_stem(const text& result, const term& original);
 
     platform_interface& s_platform;
     word_segmentation s_segmentation;

@@ -2,6 +2,7 @@
 // they are built: a repeated word (and a repeated sentence) gets exactly
 // what its first lookup gave, in every case and context, also after the
 // memo has filled and emptied itself.
+#include "kit/analysis/hmm_activation.h"
 #include "kit/analysis/lookup_memo.h"
 #include "kit/analysis/part_of_speech_tagging.h"
 #include "kit/analysis/stage_support.h"
@@ -179,6 +180,16 @@ TEST(LookupMemo, KeepsFindingEveryKeyAsItGrows) {
     }
 }
 
+// A model of two tags: a plural noun, or a verb in the third person.
+hmm_model plural_or_verb_model() {
+    hmm_model m;
+    m.tags = {"Nn+Pl", "Vb+3s"};
+    m.initial = {-1, -3};
+    m.transitions = {{-5, -1}, {-1, -5}};
+    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}}, {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}}};
+    return m;
+}
+
 struct stem_options {
     bool split;
     char delimiter;
@@ -277,12 +288,7 @@ TEST_F(RepeatedWords, AFullMemoEmptiesItselfAndKeepsGivingTheSameStems) {
 
 TEST_F(RepeatedWords, TheModelChoosesAndFindsAsForTheFirstLookup) {
     // With the model, a repeat's class and found flag come from the memo.
-    hmm_model m;
-    m.tags = {"Nn+Pl", "Vb+3s"};
-    m.initial = {-1, -3};
-    m.transitions = {{-5, -1}, {-1, -5}};
-    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}}, {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}}};
-    r.put_hmm(m);
+    r.put_hmm(plural_or_verb_model());
     const std::string sentence = "Runs runs blah zorp RUNS runs.";
     stage_chain chain(r, sentence + " " + sentence);
     velnor::part_of_speech_tagging tagging(r.configuration(), *chain.analysis, *chain.normalization, nullptr, true,
@@ -341,6 +347,60 @@ TEST_F(RepeatedWords, TheModelsWordMemoServesOnlyTheLexiconsThatFilledIt) {
     }
     // The two pairs of lexicons tag differently, so a stale answer shows.
     EXPECT_NE(seen[0], seen[1]);
+}
+
+// Every word the model's memo holds is found there again, whatever its
+// length and whether it has one spelling or several (a capitalised word
+// with its lower-case variant): a second stage over the same text adds no
+// entry.
+TEST_F(RepeatedWords, TheModelsWordMemoFindsEveryWordItHolds) {
+    r.put_hmm(plural_or_verb_model());
+    velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
+    auto memo_size = [&] {
+        velnor::pooled_lexicon lexicon(platform,
+                                       platform.get_adv_lexicon(r.configuration().tagger_lexicon(), "english",
+                                                                nullptr, false));
+        velnor::pooled_lexicon guesser(platform,
+                                       platform.get_adv_lexicon(r.configuration().tagger_guesser(), "english",
+                                                                nullptr, false));
+        velnor::pooled_activation activation(platform, r.configuration().hmm(), "english", nullptr);
+        const unsigned long n = activation.get()->word_memo(lexicon.get(), guesser.get()).size();
+        activation.release();
+        guesser.release();
+        lexicon.release();
+        return n;
+    };
+    // Enough words, once, for the memo to place its entries anew in more
+    // slots: they are found at the places their whole keys hash to.
+    std::string many = "Then";
+    for (unsigned long i = 0; i < 700; ++i) {
+        std::string word = " w";
+        for (unsigned long n = i; n; n /= 26)
+            word += static_cast<char>('a' + n % 26);
+        many += word;
+    }
+    const std::string texts[] = {
+        "Runs runs blah zorp RUNS runs. Blah runs went.",
+        "A b cd efg hijk lmnop Qrstuv wxyzabc doghouse.",
+        "\xC3\xA9t\xC3\xA9 \xC3\x89t\xC3\xA9 na\xC3\xAFve \xE4\xB8\xAD.",
+        many + ".",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        std::vector<strings> tags[2];
+        unsigned long sizes[2] = {0, 0};
+        for (int stage = 0; stage < 2; ++stage) {
+            stage_chain chain(r, text);
+            velnor::part_of_speech_tagging tagging(r.configuration(), *chain.analysis, *chain.normalization,
+                                                   nullptr, true, false);
+            for (const velnor::sentence* s = chain.first_sentence(); s; s = s->next())
+                tags[stage].push_back(tag_graph(tagging.first_tag_assignment(s), false));
+            sizes[stage] = memo_size();
+        }
+        EXPECT_GT(sizes[0], 0u);
+        EXPECT_EQ(sizes[1], sizes[0]);
+        EXPECT_EQ(tags[1], tags[0]);
+    }
 }
 
 // The answers that tagged stemming keeps with its pooled lexicon from one

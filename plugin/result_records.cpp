@@ -361,6 +361,9 @@ const bool* record_maker::ascii_as_is() {
         s_as_is_known = true;
         const bool wide = s_family == two_byte_unit_family || s_family == four_byte_unit_family;
         s_as_is = wide ? nullptr : s_converter.ascii_as_is();
+        if (s_as_is)
+            for (unsigned code = 0x20; code < 0x80; ++code)
+                s_plain[code] = s_as_is[code];
     }
     return s_as_is;
 }
@@ -431,34 +434,34 @@ int record_maker::converted(const velnor::text& t, char** buffer) {
         const velnor::character* c = t.characters();
         const unsigned long length = t.length();
         const bool double_byte = s_family == euc_family || s_family == shift_jis_family || s_family == big5_family;
-        if (!double_byte && length <= max_term_bytes) {
-            // The common word: printable bytes, checked and copied in one
-            // pass; anything else goes the way below from the start.
-            char bytes[max_term_bytes];
-            unsigned long k = 0;
-            for (; k < length; ++k) {
-                const std::uint32_t code = c[k].code();
-                if (code >= 0x80 || code < 0x20 || !as_is[code])
-                    break;
-                bytes[k] = static_cast<char>(code);
-            }
-            if (k == length) {
-                *buffer = static_cast<char*>(allocate(length));
-                if (length > 0)
-                    std::memcpy(*buffer, bytes, length);
-                return static_cast<int>(length);
-            }
-        }
         unsigned long i = 0;
+        char* out = nullptr;
+        if (!double_byte && length <= max_term_bytes) {
+            // The common word: printable bytes, checked and written into
+            // its buffer in one pass; anything else goes the way below.
+            *buffer = out = static_cast<char*>(allocate(length));
+            for (; i < length; ++i) {
+                const std::uint32_t code = c[i].code();
+                if (code >= 0x80 || !s_plain[code])
+                    break;
+                out[i] = static_cast<char>(code);
+            }
+            if (i == length)
+                return static_cast<int>(length);
+        }
         while (i < length && c[i].code() < 0x80 && as_is[c[i].code()])
             ++i;
         if (i == length) {
             const unsigned long n = length < max_term_bytes ? length : max_term_bytes;
-            *buffer = static_cast<char*>(allocate(n));
+            // A buffer from above already has room for all of them.
+            if (out == nullptr)
+                *buffer = out = static_cast<char*>(allocate(n));
             if (double_byte)
-                return copy_double_byte(c, n, *buffer, s_family);
-            return copy_single_byte(c, n, *buffer, s_family);
+                return copy_double_byte(c, n, out, s_family);
+            return copy_single_byte(c, n, out, s_family);
         }
+        std::free(out);
+        *buffer = nullptr;
     }
     // As conversion_to_byte_string converts (no byte-order mark), into a
     // buffer that is not allocated anew for every text.
@@ -470,11 +473,24 @@ int record_maker::converted(const velnor::text& t, char** buffer) {
 
 RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,
                                          unsigned long offset, const velnor::text* parent, bool always_tag) {
-    record_holder held(new_record());
-    RETURN_INFO* r = held.get();
+    return record_of(myText, myTag, attr, offset, parent, parent && *parent == myText, always_tag);
+}
+
+RETURN_INFO* record_maker::record_of(const velnor::text& myText, const velnor::text& myTag, int attr,
+                                     unsigned long offset, const velnor::text* parent, bool parent_is_word,
+                                     bool always_tag) {
+    RETURN_INFO* r = static_cast<RETURN_INFO*>(allocate(sizeof(RETURN_INFO)));
+    // The buffers are null until allocated, so that the holder can free
+    // the record at any point; every other field is written once below.
+    r->tag = nullptr;
+    r->term = nullptr;
+    r->pterm = nullptr;
+    r->next = nullptr;
+    record_holder held(r);
     const bool host_names = !(s_flags & TERMKIT_KIT_TAGS);
     bool named = false;
     unsigned long tag_room = 0;
+    r->tag_l = -1;
     if (always_tag || (s_flags & (TERMKIT_TAGS | TERMKIT_TAGS_2))) {
         const unsigned long n = myTag.length();
         // Room for any host name, so that renaming never reallocates.
@@ -502,7 +518,8 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
     // A tag whose host name was kept is renamed already.
     if (r->tag_l > 0 && host_names && !named)
         rename_tag(r, s_language, tag_room);
-    if (parent && *parent == myText) {
+    r->pterm_l = 0;
+    if (parent_is_word) {
         // A word that is its own stem (as every unknown word is) converts
         // to the same bytes once more.
         r->pterm = static_cast<char*>(allocate(static_cast<std::size_t>(r->term_l)));
@@ -516,34 +533,46 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
 
 void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::text& myTag, int attr,
                                      unsigned long offset, const velnor::text* parent, record_list& out) {
-    record_list word;
+    RETURN_INFO* first;
+    record_list parts;
     if (parent == nullptr) {
-        word.append(addTermToList(myText, myTag, attr, offset, nullptr));
+        first = record_of(myText, myTag, attr, offset, nullptr, false, false);
+    } else if (*parent == myText) {
+        // The common case: a word that is its own stem. Both hold as many
+        // '#', so whichever of the two the rules below pick, the stem reads
+        // as the word.
+        first = record_of(myText, myTag, attr, offset, parent, true, false);
     } else {
         const unsigned long in_parent = count_of(*parent, '#');
         if (in_parent == 0) {
-            // The common case: a stem without compound parts.
-            word.append(addTermToList(myText, myTag, attr, offset, parent));
+            // A stem without compound parts.
+            first = record_of(myText, myTag, attr, offset, parent, false, false);
         } else if (in_parent <= count_of(myText, '#')) {
-            const velnor::text* p = in_parent > count_of(myText, '=') ? &myText : parent;
-            word.append(addTermToList(myText, myTag, attr, offset, p));
+            const bool word_itself = in_parent > count_of(myText, '=');
+            first = record_of(myText, myTag, attr, offset, word_itself ? &myText : parent, word_itself, false);
         } else {
             // The stem shows compound parts that the word does not: the
             // word with its whole stem, then each part standing for itself.
-            word.append(addTermToList(myText, myTag, attr, offset, parent));
+            first = record_of(myText, myTag, attr, offset, parent, false, false);
+            record_holder held(first);
             const velnor::character* c = parent->characters();
             unsigned long start = 0;
             for (unsigned long i = 0; i <= parent->length(); ++i) {
                 if (i == parent->length() || c[i].code() == '#') {
                     const velnor::text part(c + start, i - start);
-                    word.append(addTermToList(part, myTag, attr, offset, &part));
+                    parts.append(record_of(part, myTag, attr, offset, &part, true, false));
                     start = i + 1;
                 }
             }
+            held.release();
         }
     }
-    if (word.head()->term_l >= 1)
-        out.append(word);
+    if (first->term_l < 1) {
+        free_records(first);
+        return;
+    }
+    out.append(first);
+    out.append(parts);
 }
 
 }  // namespace termkit

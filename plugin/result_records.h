@@ -124,6 +124,10 @@ public:
                                unsigned long offset, const velnor::text* parent, bool always_tag = false);
 
 private:
+    // addTermToList, told whether the parent holds the same characters as
+    // the word (the caller may know it already).
+    RETURN_INFO* record_of(const velnor::text& myText, const velnor::text& myTag, int attr, unsigned long offset,
+                           const velnor::text* parent, bool parent_is_word, bool always_tag);
     // Converts and checks a text into a new buffer; returns its length.
     int converted(const velnor::text& t, char** buffer);
     // The converter's marks of code points copied as they are (null: none,
@@ -151,6 +155,9 @@ private:
     velnor::unicode_to_x_converter& s_converter;
     const bool* s_as_is = nullptr;
     bool s_as_is_known = false;
+    // The code points below 0x80 written as their own printable byte: the
+    // marks of s_as_is without the control characters.
+    bool s_plain[0x80] = {};
     // The converted bytes of one text, reused from record to record.
     std::vector<unsigned char> s_bytes;
     int s_family;

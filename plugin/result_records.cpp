@@ -356,7 +356,7 @@ GROUP_INFO* group_list::release() {
     return head;
 }
 
-const bool* record_maker::ascii_as_is() {
+const bool* record_maker::first_ascii_as_is() {
     if (!s_as_is_known) {
         s_as_is_known = true;
         const bool wide = s_family == two_byte_unit_family || s_family == four_byte_unit_family;
@@ -396,20 +396,25 @@ inline const record_maker::tag_name* record_maker::host_name_of(const velnor::te
     const unsigned long n = tag.length();
     if (n == 0 || n > kept_tag_length)
         return nullptr;
+    // A short tag of eight-bit characters is its own key, compared at once;
+    // tags with wider characters are named anew each time.
     const velnor::character* c = tag.characters();
-    std::uint32_t h = static_cast<std::uint32_t>(n);
-    for (unsigned long i = 0; i < n; ++i)
-        h = h * 131 + c[i].code();
-    tag_name& e = s_tag_names[(h ^ (h >> 9)) % tag_names];
-    bool same_tag = e.tag_length == n;
-    for (unsigned long i = 0; same_tag && i < n; ++i)
-        same_tag = e.tag[i] == c[i].code();
-    if (!same_tag)
-        keep_name(tag, e);
+    std::uint64_t key = 0;
+    std::uint32_t bits = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        bits |= c[i].code();
+        key = key << 8 | c[i].code();
+    }
+    if (bits > 0xFF)
+        return nullptr;
+    static_assert(tag_names == 256, "the slot is the top byte of the mixed key");
+    tag_name& e = s_tag_names[(key * 0x9E3779B97F4A7C15ull) >> 56];
+    if (e.key != key || e.tag_length != n)
+        keep_name(tag, key, e);
     return e.kept ? &e : nullptr;
 }
 
-void record_maker::keep_name(const velnor::text& tag, tag_name& e) {
+void record_maker::keep_name(const velnor::text& tag, std::uint64_t key, tag_name& e) {
     // A capital at the start of the term is all that a name may depend on;
     // a name that does is found anew for every record.
     const std::string name = renamed(tag, "A", s_language);
@@ -420,8 +425,7 @@ void record_maker::keep_name(const velnor::text& tag, tag_name& e) {
         std::memcpy(e.name, name.data(), name.size());
         e.length = static_cast<int>(name.size());
     }
-    for (unsigned long i = 0; i < tag.length(); ++i)
-        e.tag[i] = tag.characters()[i].code();
+    e.key = key;
     e.tag_length = tag.length();
 }
 

@@ -9,6 +9,7 @@
 #include "kit/foundation/text.h"
 #include "plugin/termkit.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace termkit {
@@ -132,13 +133,14 @@ private:
     int converted(const velnor::text& t, char** buffer);
     // The converter's marks of code points copied as they are (null: none,
     // or an encoding of wide units), asked for at the first conversion.
-    const bool* ascii_as_is();
+    const bool* ascii_as_is() { return s_as_is_known ? s_as_is : first_ascii_as_is(); }
+    const bool* first_ascii_as_is();
 
     // The host name of a short tag, found once and kept, where it does not
     // depend on the record's term; null otherwise.
     static const unsigned long kept_tag_length = 8;
     struct tag_name {
-        uint32_t tag[kept_tag_length];
+        std::uint64_t key = 0;         // the tag's characters, a byte each
         unsigned long tag_length = 0;  // 0: no tag kept here
         bool kept = false;             // false: the name depends on the term
         int length = 0;
@@ -146,7 +148,7 @@ private:
     };
     const tag_name* host_name_of(const velnor::text& tag);
     // Finds the name of a tag that is not kept yet and keeps it in `e`.
-    void keep_name(const velnor::text& tag, tag_name& e);
+    void keep_name(const velnor::text& tag, std::uint64_t key, tag_name& e);
     // Enough slots for a tag set of a hundred or so tags to settle: a tag
     // that keeps losing its slot to another is named anew each time.
     static const unsigned tag_names = 256;

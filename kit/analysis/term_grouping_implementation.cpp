@@ -277,11 +277,18 @@ void term_grouping_implementation::extract_groups(const tag_assignment* end) {
     elements[members] = end;
     group_path* path = new (scratch.allocate(sizeof(group_path))) group_path{elements, members};
 
-    s_tags.clear();
+    // Sized once and written in place: a sentence has a few dozen tags.
+    std::size_t total = 0;
+    for (const tag_assignment* a : s_path)
+        total += a->name().length() + 2;
+    s_tags.resize(total);
+    character* out = s_tags.data();
     for (const tag_assignment* a : s_path) {
-        s_tags.push_back(character(open_tag));
-        s_tags.insert(s_tags.end(), a->name().characters(), a->name().characters() + a->name().length());
-        s_tags.push_back(character(close_tag));
+        *out++ = character(open_tag);
+        const character* name = a->name().characters();
+        for (unsigned long k = 0, n = a->name().length(); k < n; ++k)
+            *out++ = name[k];
+        *out++ = character(close_tag);
     }
     if (s_transducer)
         extract_fst_groups(*path);

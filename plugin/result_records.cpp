@@ -364,6 +364,8 @@ const bool* record_maker::first_ascii_as_is() {
         if (s_as_is)
             for (unsigned code = 0x20; code < 0x80; ++code)
                 s_plain[code] = s_as_is[code];
+        const bool double_byte = s_family == euc_family || s_family == shift_jis_family || s_family == big5_family;
+        s_plain_words = s_as_is && !double_byte;
     }
     return s_as_is;
 }
@@ -429,43 +431,49 @@ void record_maker::keep_name(const velnor::text& tag, std::uint64_t key, tag_nam
     e.tag_length = tag.length();
 }
 
-int record_maker::converted(const velnor::text& t, char** buffer) {
+inline int record_maker::converted(const velnor::text& t, char** buffer) {
+    ascii_as_is();
+    const unsigned long length = t.length();
+    if (s_plain_words && length <= max_term_bytes) {
+        // The common word: printable bytes the converter writes as they
+        // are, checked and written into the term's buffer in one pass.
+        // Such bytes are all below 0x80, so no cut applies.
+        const velnor::character* c = t.characters();
+        char* out = static_cast<char*>(allocate(length));
+        *buffer = out;
+        unsigned long i = 0;
+        for (; i < length; ++i) {
+            const std::uint32_t code = c[i].code();
+            if (code >= 0x80 || !s_plain[code])
+                break;
+            out[i] = static_cast<char>(code);
+        }
+        if (i == length)
+            return static_cast<int>(length);
+        std::free(out);
+        *buffer = nullptr;
+    }
+    return converted_generally(t, buffer);
+}
+
+int record_maker::converted_generally(const velnor::text& t, char** buffer) {
     if (const bool* as_is = ascii_as_is()) {
-        // Most words are made of characters the converter writes as their
-        // own bytes: those are checked and copied straight from the text.
-        // Such bytes are all below 0x80, so the cut keeps max_term_bytes of
-        // them in every family of single bytes or pairs.
+        // Words of characters the converter writes as their own bytes are
+        // checked and copied straight from the text. Such bytes are all
+        // below 0x80, so the cut keeps max_term_bytes of them in every
+        // family of single bytes or pairs.
         const velnor::character* c = t.characters();
         const unsigned long length = t.length();
-        const bool double_byte = s_family == euc_family || s_family == shift_jis_family || s_family == big5_family;
         unsigned long i = 0;
-        char* out = nullptr;
-        if (!double_byte && length <= max_term_bytes) {
-            // The common word: printable bytes, checked and written into
-            // its buffer in one pass; anything else goes the way below.
-            *buffer = out = static_cast<char*>(allocate(length));
-            for (; i < length; ++i) {
-                const std::uint32_t code = c[i].code();
-                if (code >= 0x80 || !s_plain[code])
-                    break;
-                out[i] = static_cast<char>(code);
-            }
-            if (i == length)
-                return static_cast<int>(length);
-        }
         while (i < length && c[i].code() < 0x80 && as_is[c[i].code()])
             ++i;
         if (i == length) {
             const unsigned long n = length < max_term_bytes ? length : max_term_bytes;
-            // A buffer from above already has room for all of them.
-            if (out == nullptr)
-                *buffer = out = static_cast<char*>(allocate(n));
-            if (double_byte)
-                return copy_double_byte(c, n, out, s_family);
-            return copy_single_byte(c, n, out, s_family);
+            *buffer = static_cast<char*>(allocate(n));
+            if (s_family == euc_family || s_family == shift_jis_family || s_family == big5_family)
+                return copy_double_byte(c, n, *buffer, s_family);
+            return copy_single_byte(c, n, *buffer, s_family);
         }
-        std::free(out);
-        *buffer = nullptr;
     }
     // As conversion_to_byte_string converts (no byte-order mark), into a
     // buffer that is not allocated anew for every text.
@@ -473,11 +481,6 @@ int record_maker::converted(const velnor::text& t, char** buffer) {
     const unsigned long room = size < max_term_bytes ? size : max_term_bytes;
     *buffer = static_cast<char*>(allocate(room));
     return copyTerm(s_bytes.data(), size, *buffer, s_family);
-}
-
-RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,
-                                         unsigned long offset, const velnor::text* parent, bool always_tag) {
-    return record_of(myText, myTag, attr, offset, parent, parent && *parent == myText, always_tag);
 }
 
 RETURN_INFO* record_maker::record_of(const velnor::text& myText, const velnor::text& myTag, int attr,
@@ -535,48 +538,54 @@ RETURN_INFO* record_maker::record_of(const velnor::text& myText, const velnor::t
     return held.release();
 }
 
+RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,
+                                         unsigned long offset, const velnor::text* parent, bool always_tag) {
+    return record_of(myText, myTag, attr, offset, parent, parent && *parent == myText, always_tag);
+}
+
 void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::text& myTag, int attr,
                                      unsigned long offset, const velnor::text* parent, record_list& out) {
-    RETURN_INFO* first;
-    record_list parts;
+    const velnor::text* stem = parent;
+    bool stem_is_word = false;
+    bool split = false;
     if (parent == nullptr) {
-        first = record_of(myText, myTag, attr, offset, nullptr, false, false);
     } else if (*parent == myText) {
         // The common case: a word that is its own stem. Both hold as many
         // '#', so whichever of the two the rules below pick, the stem reads
         // as the word.
-        first = record_of(myText, myTag, attr, offset, parent, true, false);
-    } else {
-        const unsigned long in_parent = count_of(*parent, '#');
-        if (in_parent == 0) {
-            // A stem without compound parts.
-            first = record_of(myText, myTag, attr, offset, parent, false, false);
-        } else if (in_parent <= count_of(myText, '#')) {
-            const bool word_itself = in_parent > count_of(myText, '=');
-            first = record_of(myText, myTag, attr, offset, word_itself ? &myText : parent, word_itself, false);
-        } else {
+        stem_is_word = true;
+    } else if (const unsigned long in_parent = count_of(*parent, '#')) {
+        if (in_parent > count_of(myText, '#')) {
             // The stem shows compound parts that the word does not: the
             // word with its whole stem, then each part standing for itself.
-            first = record_of(myText, myTag, attr, offset, parent, false, false);
-            record_holder held(first);
-            const velnor::character* c = parent->characters();
-            unsigned long start = 0;
-            for (unsigned long i = 0; i <= parent->length(); ++i) {
-                if (i == parent->length() || c[i].code() == '#') {
-                    const velnor::text part(c + start, i - start);
-                    parts.append(record_of(part, myTag, attr, offset, &part, true, false));
-                    start = i + 1;
-                }
-            }
-            held.release();
+            split = true;
+        } else if (in_parent > count_of(myText, '=')) {
+            stem = &myText;
+            stem_is_word = true;
         }
     }
+    RETURN_INFO* first = record_of(myText, myTag, attr, offset, stem, stem_is_word, false);
     if (first->term_l < 1) {
         free_records(first);
         return;
     }
+    if (split) {
+        record_holder held(first);
+        record_list parts;
+        const velnor::character* c = parent->characters();
+        unsigned long start = 0;
+        for (unsigned long i = 0; i <= parent->length(); ++i) {
+            if (i == parent->length() || c[i].code() == '#') {
+                const velnor::text part(c + start, i - start);
+                parts.append(addTermToList(part, myTag, attr, offset, &part));
+                start = i + 1;
+            }
+        }
+        out.append(held.release());
+        out.append(parts);
+        return;
+    }
     out.append(first);
-    out.append(parts);
 }
 
 }  // namespace termkit

@@ -131,6 +131,8 @@ private:
                            const velnor::text* parent, bool parent_is_word, bool always_tag);
     // Converts and checks a text into a new buffer; returns its length.
     int converted(const velnor::text& t, char** buffer);
+    // converted() for a text that is not a plain ASCII word.
+    int converted_generally(const velnor::text& t, char** buffer);
     // The converter's marks of code points copied as they are (null: none,
     // or an encoding of wide units), asked for at the first conversion.
     const bool* ascii_as_is() { return s_as_is_known ? s_as_is : first_ascii_as_is(); }
@@ -160,6 +162,9 @@ private:
     // The code points below 0x80 written as their own printable byte: the
     // marks of s_as_is without the control characters.
     bool s_plain[0x80] = {};
+    // Plain ASCII words are copied as they are: s_as_is is known and the
+    // family is not one of pairs.
+    bool s_plain_words = false;
     // The converted bytes of one text, reused from record to record.
     std::vector<unsigned char> s_bytes;
     int s_family;

@@ -549,10 +549,11 @@ void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::t
     bool stem_is_word = false;
     bool split = false;
     if (parent == nullptr) {
-    } else if (*parent == myText) {
-        // The common case: a word that is its own stem. Both hold as many
-        // '#', so whichever of the two the rules below pick, the stem reads
-        // as the word.
+    } else if ((parent->characters() == myText.characters() && parent->length() == myText.length()) ||
+               *parent == myText) {
+        // The common case: a word that is its own stem (an unknown word's
+        // stem shares its characters). Both hold as many '#', so whichever
+        // of the two the rules below pick, the stem reads as the word.
         stem_is_word = true;
     } else if (const unsigned long in_parent = count_of(*parent, '#')) {
         if (in_parent > count_of(myText, '#')) {

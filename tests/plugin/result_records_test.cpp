@@ -240,6 +240,18 @@ TEST_F(WordRecords, AWordThatIsItsOwnStemHasTheConvertedStemAsParent) {
         // The same through the word's records, which pick the stem first.
         EXPECT_EQ(records(word, &word), (std::vector<std::string>{shown}));
     }
+    // A stem may share the word's characters: only as long as the word is
+    // it the word itself.
+    termkit::record_maker maker(utf8, termkit::utf_8_family, 0x4000, "english");
+    const velnor::text dogs = t(U"dogs");
+    const velnor::text shared[] = {dogs, velnor::text(dogs.characters(), 3), velnor::text(dogs.characters(), 0)};
+    const char* const expected[] = {"dogs/dogs", "dogs/dog", "dogs/"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        termkit::record_list out;
+        maker.processVelnorTerm(dogs, t(U"NN"), 2, 7, &shared[k], out);
+        ASSERT_NE(out.head(), nullptr);
+        EXPECT_EQ(term(out.head()) + "/" + pterm(out.head()), expected[k]);
+    }
 }
 
 TEST_F(WordRecords, AWordWithoutAcceptableBytesGivesNoRecords) {

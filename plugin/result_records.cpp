@@ -570,23 +570,27 @@ void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::t
         free_records(first);
         return;
     }
-    if (split) {
-        record_holder held(first);
-        record_list parts;
-        const velnor::character* c = parent->characters();
-        unsigned long start = 0;
-        for (unsigned long i = 0; i <= parent->length(); ++i) {
-            if (i == parent->length() || c[i].code() == '#') {
-                const velnor::text part(c + start, i - start);
-                parts.append(addTermToList(part, myTag, attr, offset, &part));
-                start = i + 1;
-            }
+    if (split)
+        append_with_parts(first, *parent, myTag, attr, offset, out);
+    else
+        out.append(first);
+}
+
+void record_maker::append_with_parts(RETURN_INFO* first, const velnor::text& parent, const velnor::text& myTag,
+                                     int attr, unsigned long offset, record_list& out) {
+    record_holder held(first);
+    record_list parts;
+    const velnor::character* c = parent.characters();
+    unsigned long start = 0;
+    for (unsigned long i = 0; i <= parent.length(); ++i) {
+        if (i == parent.length() || c[i].code() == '#') {
+            const velnor::text part(c + start, i - start);
+            parts.append(addTermToList(part, myTag, attr, offset, &part));
+            start = i + 1;
         }
-        out.append(held.release());
-        out.append(parts);
-        return;
     }
-    out.append(first);
+    out.append(held.release());
+    out.append(parts);
 }
 
 }  // namespace termkit

@@ -129,6 +129,10 @@ private:
     // the word (the caller may know it already).
     RETURN_INFO* record_of(const velnor::text& myText, const velnor::text& myTag, int attr, unsigned long offset,
                            const velnor::text* parent, bool parent_is_word, bool always_tag);
+    // Appends the word's record (taking it over), then one record per part
+    // of its stem.
+    void append_with_parts(RETURN_INFO* first, const velnor::text& parent, const velnor::text& myTag, int attr,
+                           unsigned long offset, record_list& out);
     // Converts and checks a text into a new buffer; returns its length.
     int converted(const velnor::text& t, char** buffer);
     // converted() for a text that is not a plain ASCII word.

@@ -434,14 +434,16 @@ void record_maker::keep_name(const velnor::text& tag, std::uint64_t key, tag_nam
 inline int record_maker::converted(const velnor::text& t, char** buffer) {
     ascii_as_is();
     const unsigned long length = t.length();
-    if (s_plain_words && length <= max_term_bytes) {
-        // The common word: printable bytes the converter writes as they
-        // are, checked and written into the term's buffer in one pass.
-        // Such bytes are all below 0x80, so no cut applies.
-        const velnor::character* c = t.characters();
+    const velnor::character* c = t.characters();
+    // The common word: printable bytes the converter writes as they are,
+    // checked and written into the term's buffer in one pass. Such bytes
+    // are all below 0x80, so no cut applies. A word that starts otherwise
+    // (as most words of other scripts do) takes no buffer here.
+    if (s_plain_words && length > 0 && length <= max_term_bytes && c[0].code() < 0x80 && s_plain[c[0].code()]) {
         char* out = static_cast<char*>(allocate(length));
         *buffer = out;
-        unsigned long i = 0;
+        out[0] = static_cast<char>(c[0].code());
+        unsigned long i = 1;
         for (; i < length; ++i) {
             const std::uint32_t code = c[i].code();
             if (code >= 0x80 || !s_plain[code])

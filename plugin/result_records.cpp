@@ -356,11 +356,16 @@ GROUP_INFO* group_list::release() {
     return head;
 }
 
-const bool* record_maker::ascii_as_is() {
+const bool* record_maker::first_ascii_as_is() {
     if (!s_as_is_known) {
         s_as_is_known = true;
         const bool wide = s_family == two_byte_unit_family || s_family == four_byte_unit_family;
         s_as_is = wide ? nullptr : s_converter.ascii_as_is();
+        if (s_as_is)
+            for (unsigned code = 0x20; code < 0x80; ++code)
+                s_plain[code] = s_as_is[code];
+        const bool double_byte = s_family == euc_family || s_family == shift_jis_family || s_family == big5_family;
+        s_plain_words = s_as_is && !double_byte;
     }
     return s_as_is;
 }
@@ -393,20 +398,25 @@ inline const record_maker::tag_name* record_maker::host_name_of(const velnor::te
     const unsigned long n = tag.length();
     if (n == 0 || n > kept_tag_length)
         return nullptr;
+    // A short tag of eight-bit characters is its own key, compared at once;
+    // tags with wider characters are named anew each time.
     const velnor::character* c = tag.characters();
-    std::uint32_t h = static_cast<std::uint32_t>(n);
-    for (unsigned long i = 0; i < n; ++i)
-        h = h * 131 + c[i].code();
-    tag_name& e = s_tag_names[(h ^ (h >> 9)) % tag_names];
-    bool same_tag = e.tag_length == n;
-    for (unsigned long i = 0; same_tag && i < n; ++i)
-        same_tag = e.tag[i] == c[i].code();
-    if (!same_tag)
-        keep_name(tag, e);
+    std::uint64_t key = 0;
+    std::uint32_t bits = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        bits |= c[i].code();
+        key = key << 8 | c[i].code();
+    }
+    if (bits > 0xFF)
+        return nullptr;
+    static_assert(tag_names == 256, "the slot is the top byte of the mixed key");
+    tag_name& e = s_tag_names[(key * 0x9E3779B97F4A7C15ull) >> 56];
+    if (e.key != key || e.tag_length != n)
+        keep_name(tag, key, e);
     return e.kept ? &e : nullptr;
 }
 
-void record_maker::keep_name(const velnor::text& tag, tag_name& e) {
+void record_maker::keep_name(const velnor::text& tag, std::uint64_t key, tag_name& e) {
     // A capital at the start of the term is all that a name may depend on;
     // a name that does is found anew for every record.
     const std::string name = renamed(tag, "A", s_language);
@@ -417,45 +427,52 @@ void record_maker::keep_name(const velnor::text& tag, tag_name& e) {
         std::memcpy(e.name, name.data(), name.size());
         e.length = static_cast<int>(name.size());
     }
-    for (unsigned long i = 0; i < tag.length(); ++i)
-        e.tag[i] = tag.characters()[i].code();
+    e.key = key;
     e.tag_length = tag.length();
 }
 
-int record_maker::converted(const velnor::text& t, char** buffer) {
+inline int record_maker::converted(const velnor::text& t, char** buffer) {
+    ascii_as_is();
+    const unsigned long length = t.length();
+    const velnor::character* c = t.characters();
+    // The common word: printable bytes the converter writes as they are,
+    // checked and written into the term's buffer in one pass. Such bytes
+    // are all below 0x80, so no cut applies. A word that starts otherwise
+    // (as most words of other scripts do) takes no buffer here.
+    if (s_plain_words && length > 0 && length <= max_term_bytes && c[0].code() < 0x80 && s_plain[c[0].code()]) {
+        char* out = static_cast<char*>(allocate(length));
+        *buffer = out;
+        out[0] = static_cast<char>(c[0].code());
+        unsigned long i = 1;
+        for (; i < length; ++i) {
+            const std::uint32_t code = c[i].code();
+            if (code >= 0x80 || !s_plain[code])
+                break;
+            out[i] = static_cast<char>(code);
+        }
+        if (i == length)
+            return static_cast<int>(length);
+        std::free(out);
+        *buffer = nullptr;
+    }
+    return converted_generally(t, buffer);
+}
+
+int record_maker::converted_generally(const velnor::text& t, char** buffer) {
     if (const bool* as_is = ascii_as_is()) {
-        // Most words are made of characters the converter writes as their
-        // own bytes: those are checked and copied straight from the text.
-        // Such bytes are all below 0x80, so the cut keeps max_term_bytes of
-        // them in every family of single bytes or pairs.
+        // Words of characters the converter writes as their own bytes are
+        // checked and copied straight from the text. Such bytes are all
+        // below 0x80, so the cut keeps max_term_bytes of them in every
+        // family of single bytes or pairs.
         const velnor::character* c = t.characters();
         const unsigned long length = t.length();
-        const bool double_byte = s_family == euc_family || s_family == shift_jis_family || s_family == big5_family;
-        if (!double_byte && length <= max_term_bytes) {
-            // The common word: printable bytes, checked and copied in one
-            // pass; anything else goes the way below from the start.
-            char bytes[max_term_bytes];
-            unsigned long k = 0;
-            for (; k < length; ++k) {
-                const std::uint32_t code = c[k].code();
-                if (code >= 0x80 || code < 0x20 || !as_is[code])
-                    break;
-                bytes[k] = static_cast<char>(code);
-            }
-            if (k == length) {
-                *buffer = static_cast<char*>(allocate(length));
-                if (length > 0)
-                    std::memcpy(*buffer, bytes, length);
-                return static_cast<int>(length);
-            }
-        }
         unsigned long i = 0;
         while (i < length && c[i].code() < 0x80 && as_is[c[i].code()])
             ++i;
         if (i == length) {
             const unsigned long n = length < max_term_bytes ? length : max_term_bytes;
             *buffer = static_cast<char*>(allocate(n));
-            if (double_byte)
+            if (s_family == euc_family || s_family == shift_jis_family || s_family == big5_family)
                 return copy_double_byte(c, n, *buffer, s_family);
             return copy_single_byte(c, n, *buffer, s_family);
         }
@@ -468,13 +485,21 @@ int record_maker::converted(const velnor::text& t, char** buffer) {
     return copyTerm(s_bytes.data(), size, *buffer, s_family);
 }
 
-RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,
-                                         unsigned long offset, const velnor::text* parent, bool always_tag) {
-    record_holder held(new_record());
-    RETURN_INFO* r = held.get();
+RETURN_INFO* record_maker::record_of(const velnor::text& myText, const velnor::text& myTag, int attr,
+                                     unsigned long offset, const velnor::text* parent, bool parent_is_word,
+                                     bool always_tag) {
+    RETURN_INFO* r = static_cast<RETURN_INFO*>(allocate(sizeof(RETURN_INFO)));
+    // The buffers are null until allocated, so that the holder can free
+    // the record at any point; every other field is written once below.
+    r->tag = nullptr;
+    r->term = nullptr;
+    r->pterm = nullptr;
+    r->next = nullptr;
+    record_holder held(r);
     const bool host_names = !(s_flags & TERMKIT_KIT_TAGS);
     bool named = false;
     unsigned long tag_room = 0;
+    r->tag_l = -1;
     if (always_tag || (s_flags & (TERMKIT_TAGS | TERMKIT_TAGS_2))) {
         const unsigned long n = myTag.length();
         // Room for any host name, so that renaming never reallocates.
@@ -502,7 +527,8 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
     // A tag whose host name was kept is renamed already.
     if (r->tag_l > 0 && host_names && !named)
         rename_tag(r, s_language, tag_room);
-    if (parent && *parent == myText) {
+    r->pterm_l = 0;
+    if (parent_is_word) {
         // A word that is its own stem (as every unknown word is) converts
         // to the same bytes once more.
         r->pterm = static_cast<char*>(allocate(static_cast<std::size_t>(r->term_l)));
@@ -514,36 +540,59 @@ RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velno
     return held.release();
 }
 
+RETURN_INFO* record_maker::addTermToList(const velnor::text& myText, const velnor::text& myTag, int attr,
+                                         unsigned long offset, const velnor::text* parent, bool always_tag) {
+    return record_of(myText, myTag, attr, offset, parent, parent && *parent == myText, always_tag);
+}
+
 void record_maker::processVelnorTerm(const velnor::text& myText, const velnor::text& myTag, int attr,
                                      unsigned long offset, const velnor::text* parent, record_list& out) {
-    record_list word;
+    const velnor::text* stem = parent;
+    bool stem_is_word = false;
+    bool split = false;
     if (parent == nullptr) {
-        word.append(addTermToList(myText, myTag, attr, offset, nullptr));
-    } else {
-        const unsigned long in_parent = count_of(*parent, '#');
-        if (in_parent == 0) {
-            // The common case: a stem without compound parts.
-            word.append(addTermToList(myText, myTag, attr, offset, parent));
-        } else if (in_parent <= count_of(myText, '#')) {
-            const velnor::text* p = in_parent > count_of(myText, '=') ? &myText : parent;
-            word.append(addTermToList(myText, myTag, attr, offset, p));
-        } else {
+    } else if ((parent->characters() == myText.characters() && parent->length() == myText.length()) ||
+               *parent == myText) {
+        // The common case: a word that is its own stem (an unknown word's
+        // stem shares its characters). Both hold as many '#', so whichever
+        // of the two the rules below pick, the stem reads as the word.
+        stem_is_word = true;
+    } else if (const unsigned long in_parent = count_of(*parent, '#')) {
+        if (in_parent > count_of(myText, '#')) {
             // The stem shows compound parts that the word does not: the
             // word with its whole stem, then each part standing for itself.
-            word.append(addTermToList(myText, myTag, attr, offset, parent));
-            const velnor::character* c = parent->characters();
-            unsigned long start = 0;
-            for (unsigned long i = 0; i <= parent->length(); ++i) {
-                if (i == parent->length() || c[i].code() == '#') {
-                    const velnor::text part(c + start, i - start);
-                    word.append(addTermToList(part, myTag, attr, offset, &part));
-                    start = i + 1;
-                }
-            }
+            split = true;
+        } else if (in_parent > count_of(myText, '=')) {
+            stem = &myText;
+            stem_is_word = true;
         }
     }
-    if (word.head()->term_l >= 1)
-        out.append(word);
+    RETURN_INFO* first = record_of(myText, myTag, attr, offset, stem, stem_is_word, false);
+    if (first->term_l < 1) {
+        free_records(first);
+        return;
+    }
+    if (split)
+        append_with_parts(first, *parent, myTag, attr, offset, out);
+    else
+        out.append(first);
+}
+
+void record_maker::append_with_parts(RETURN_INFO* first, const velnor::text& parent, const velnor::text& myTag,
+                                     int attr, unsigned long offset, record_list& out) {
+    record_holder held(first);
+    record_list parts;
+    const velnor::character* c = parent.characters();
+    unsigned long start = 0;
+    for (unsigned long i = 0; i <= parent.length(); ++i) {
+        if (i == parent.length() || c[i].code() == '#') {
+            const velnor::text part(c + start, i - start);
+            parts.append(addTermToList(part, myTag, attr, offset, &part));
+            start = i + 1;
+        }
+    }
+    out.append(held.release());
+    out.append(parts);
 }
 
 }  // namespace termkit

@@ -9,6 +9,7 @@
 #include "kit/foundation/text.h"
 #include "plugin/termkit.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace termkit {
@@ -124,17 +125,28 @@ public:
                                unsigned long offset, const velnor::text* parent, bool always_tag = false);
 
 private:
+    // addTermToList, told whether the parent holds the same characters as
+    // the word (the caller may know it already).
+    RETURN_INFO* record_of(const velnor::text& myText, const velnor::text& myTag, int attr, unsigned long offset,
+                           const velnor::text* parent, bool parent_is_word, bool always_tag);
+    // Appends the word's record (taking it over), then one record per part
+    // of its stem.
+    void append_with_parts(RETURN_INFO* first, const velnor::text& parent, const velnor::text& myTag, int attr,
+                           unsigned long offset, record_list& out);
     // Converts and checks a text into a new buffer; returns its length.
     int converted(const velnor::text& t, char** buffer);
+    // converted() for a text that is not a plain ASCII word.
+    int converted_generally(const velnor::text& t, char** buffer);
     // The converter's marks of code points copied as they are (null: none,
     // or an encoding of wide units), asked for at the first conversion.
-    const bool* ascii_as_is();
+    const bool* ascii_as_is() { return s_as_is_known ? s_as_is : first_ascii_as_is(); }
+    const bool* first_ascii_as_is();
 
     // The host name of a short tag, found once and kept, where it does not
     // depend on the record's term; null otherwise.
     static const unsigned long kept_tag_length = 8;
     struct tag_name {
-        uint32_t tag[kept_tag_length];
+        std::uint64_t key = 0;         // the tag's characters, a byte each
         unsigned long tag_length = 0;  // 0: no tag kept here
         bool kept = false;             // false: the name depends on the term
         int length = 0;
@@ -142,7 +154,7 @@ private:
     };
     const tag_name* host_name_of(const velnor::text& tag);
     // Finds the name of a tag that is not kept yet and keeps it in `e`.
-    void keep_name(const velnor::text& tag, tag_name& e);
+    void keep_name(const velnor::text& tag, std::uint64_t key, tag_name& e);
     // Enough slots for a tag set of a hundred or so tags to settle: a tag
     // that keeps losing its slot to another is named anew each time.
     static const unsigned tag_names = 256;
@@ -151,6 +163,12 @@ private:
     velnor::unicode_to_x_converter& s_converter;
     const bool* s_as_is = nullptr;
     bool s_as_is_known = false;
+    // The code points below 0x80 written as their own printable byte: the
+    // marks of s_as_is without the control characters.
+    bool s_plain[0x80] = {};
+    // Plain ASCII words are copied as they are: s_as_is is known and the
+    // family is not one of pairs.
+    bool s_plain_words = false;
     // The converted bytes of one text, reused from record to record.
     std::vector<unsigned char> s_bytes;
     int s_family;

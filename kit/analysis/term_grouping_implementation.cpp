@@ -6,6 +6,7 @@
 #include "kit/lexicon/fsm_lexicon.h"
 #include "kit/platform/resource_configuration.h"
 
+#include <algorithm>
 #include <deque>
 #include <new>
 #include <vector>
@@ -118,6 +119,26 @@ bool group_info_less::operator()(const group_info& a, const group_info& b) const
     return false;
 }
 
+void keep_in_group_order(std::vector<group_info>& groups) {
+    const group_info_less less;
+    if (groups.size() <= 16) {
+        // A sentence has a handful of groups: put in place one by one, equal
+        // ones stay in the order found, and no buffer is taken.
+        for (std::size_t i = 1; i < groups.size(); ++i) {
+            const group_info g = groups[i];
+            std::size_t j = i;
+            for (; j > 0 && less(g, groups[j - 1]); --j)
+                groups[j] = groups[j - 1];
+            groups[j] = g;
+        }
+    } else {
+        std::stable_sort(groups.begin(), groups.end(), less);
+    }
+    groups.erase(std::unique(groups.begin(), groups.end(),
+                             [&less](const group_info& kept, const group_info& g) { return !less(kept, g); }),
+                 groups.end());
+}
+
 // ---- transducer output ----
 
 bool read_group_brackets(const text& output, const group_path& path, std::vector<group_info>& groups,
@@ -215,7 +236,6 @@ term_grouping_implementation::term_grouping_implementation(const resource_config
     s_grouper = &grouper.get();
     const fsmindex& index = s_grouper->index();
     s_transducer = !(index.eps_code() == 1 && index.nid_code() == 1);
-    s_found.emplace(s_scratch.get());
     const bool regrouping = grouping != nullptr;
     std::vector<bool> visited(s_analysis.sentence_number_limit(), false);
     for (language_setting_list::const_iterator l = s_analysis.first_language_setting();
@@ -277,11 +297,18 @@ void term_grouping_implementation::extract_groups(const tag_assignment* end) {
     elements[members] = end;
     group_path* path = new (scratch.allocate(sizeof(group_path))) group_path{elements, members};
 
-    s_tags.clear();
+    // Sized once and written in place: a sentence has a few dozen tags.
+    std::size_t total = 0;
+    for (const tag_assignment* a : s_path)
+        total += a->name().length() + 2;
+    s_tags.resize(total);
+    character* out = s_tags.data();
     for (const tag_assignment* a : s_path) {
-        s_tags.push_back(character(open_tag));
-        s_tags.insert(s_tags.end(), a->name().characters(), a->name().characters() + a->name().length());
-        s_tags.push_back(character(close_tag));
+        *out++ = character(open_tag);
+        const character* name = a->name().characters();
+        for (unsigned long k = 0, n = a->name().length(); k < n; ++k)
+            *out++ = name[k];
+        *out++ = character(close_tag);
     }
     if (s_transducer)
         extract_fst_groups(*path);
@@ -296,7 +323,7 @@ void term_grouping_implementation::extract_fsm_groups(const group_path& path) {
     for (sequence<group_struct>::const_iterator g = s_fsm_groups.begin(); g != s_fsm_groups.end(); ++g) {
         // A damaged machine must not name assignments the path lacks.
         if (g->start < g->end && g->end <= path.members)
-            s_found->insert(group_info{extract_tag(g->type), &path, g->start, g->end, true});
+            s_found.push_back(group_info{extract_tag(g->type), &path, g->start, g->end, true});
     }
     s_fsm_groups.clear();
 }
@@ -309,7 +336,7 @@ void term_grouping_implementation::extract_fst_groups(const group_path& path) {
         s_opened.clear();
         if (read_group_brackets(*output, path, s_opened, s_platform.get_memory_allocator()))
             for (const group_info& g : s_opened)
-                s_found->insert(g);
+                s_found.push_back(g);
     }
     s_opened.clear();
     s_outputs.clear();
@@ -317,8 +344,10 @@ void term_grouping_implementation::extract_fst_groups(const group_path& path) {
 
 group* term_grouping_implementation::build_result() {
     group* first = nullptr;
-    if (!s_found->empty())
+    if (!s_found.empty()) {
+        keep_in_group_order(s_found);
         first = s_linear ? build_linear_group_tree() : build_group_tree();
+    }
     finish_sentence();
     return first;
 }
@@ -327,9 +356,8 @@ void term_grouping_implementation::finish_sentence() {
     s_table_size = 0;
     s_max_groups.clear();
     s_live_max = 0;
-    s_found.reset();
+    s_found.clear();
     s_scratch.recycle();
-    s_found.emplace(s_scratch.get());
 }
 
 group* term_grouping_implementation::new_group(const text& name, const tag_assignment* first,
@@ -386,7 +414,7 @@ void term_grouping_implementation::create_max_group_tag_set(const group_info& in
 group* term_grouping_implementation::build_linear_group_tree() {
     group* first = nullptr;
     group* last = nullptr;
-    for (auto g = s_found->begin(); g != s_found->end(); ++g) {
+    for (auto g = s_found.begin(); g != s_found.end(); ++g) {
         create_max_group_tag_set(*g, s_tag_set);
         group* made = new_group(g->name, s_tag_set.front(), s_tag_set.back());
         if (last)
@@ -399,7 +427,7 @@ group* term_grouping_implementation::build_linear_group_tree() {
 }
 
 void term_grouping_implementation::build_group_table() {
-    for (auto g = s_found->begin(); g != s_found->end(); ++g) {
+    for (auto g = s_found.begin(); g != s_found.end(); ++g) {
         if (s_table_size == s_group_table.size())
             s_group_table.emplace_back();
         const std::uint32_t index = s_table_size++;

@@ -17,13 +17,11 @@
 
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/analysis/stage_support.h"
-#include "kit/foundation/rb_tree.h"
 #include "kit/lexicon/grouper_tables.h"
 #include "kit/platform/resource_names.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace velnor {
@@ -62,6 +60,10 @@ struct group_info {
 struct group_info_less {
     bool operator()(const group_info& a, const group_info& b) const;
 };
+
+// Puts groups in group_info_less order and keeps the first of equal ones,
+// as inserting them one by one into a set would.
+void keep_in_group_order(std::vector<group_info>& groups);
 
 // One group of the tree being built: the table indexes of the groups placed
 // directly inside it.
@@ -181,10 +183,11 @@ private:
     std::uint32_t s_group_count;
     std::uint32_t s_assignment_count;
 
-    // Working storage of one sentence: the set, the paths and the lookups'
-    // results live in the scratch arena, recycled after each sentence.
+    // Working storage of one sentence: the paths and the lookups' results
+    // live in the scratch arena, recycled after each sentence. The groups
+    // found are put in order once the sentence's lookups are done.
     scratch_arena s_scratch;
-    std::optional<set<group_info, group_info_less>> s_found;
+    std::vector<group_info> s_found;
     sequence<group_struct> s_fsm_groups;
     sequence<text> s_outputs;
     std::vector<const tag_assignment*> s_path;

@@ -220,6 +220,40 @@ TEST_F(WordRecords, AStemWithMorePartsThanTheWordAddsOneRecordPerPart) {
     EXPECT_EQ(records(U"dogs", nullptr), (strings{"dogs/-"}));
 }
 
+// A word that is its own stem gets its term's bytes as the parent, without
+// converting the stem again: they must be what converting the stem gives.
+TEST_F(WordRecords, AWordThatIsItsOwnStemHasTheConvertedStemAsParent) {
+    const std::u32string words[] = {U"dog", U"caf\u00e9", U"a\tb", U"\tx", U"a#b", U"a=b#c", U"\u72ac",
+                                    std::u32string(300, U'a'), std::u32string(255, U'a') + U"\u00e9"};
+    for (const std::u32string& word : words) {
+        SCOPED_TRACE(word.size());
+        termkit::record_maker maker(utf8, termkit::utf_8_family, 0x4000, "english");
+        const velnor::text w = t(word), stem = t(word);
+        RETURN_INFO* own = maker.addTermToList(w, t(U"NN"), 2, 7, &stem);
+        const std::u32string other = word + U"s";
+        RETURN_INFO* converted = maker.addTermToList(t(other), t(U"NN"), 2, 7, &stem);
+        const std::string shown = term(own) + "/" + pterm(own);
+        EXPECT_EQ(pterm(own), term(own));
+        EXPECT_EQ(pterm(own), pterm(converted));
+        termkit::free_records(own);
+        termkit::free_records(converted);
+        // The same through the word's records, which pick the stem first.
+        EXPECT_EQ(records(word, &word), (std::vector<std::string>{shown}));
+    }
+    // A stem may share the word's characters: only as long as the word is
+    // it the word itself.
+    termkit::record_maker maker(utf8, termkit::utf_8_family, 0x4000, "english");
+    const velnor::text dogs = t(U"dogs");
+    const velnor::text shared[] = {dogs, velnor::text(dogs.characters(), 3), velnor::text(dogs.characters(), 0)};
+    const char* const expected[] = {"dogs/dogs", "dogs/dog", "dogs/"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        termkit::record_list out;
+        maker.processVelnorTerm(dogs, t(U"NN"), 2, 7, &shared[k], out);
+        ASSERT_NE(out.head(), nullptr);
+        EXPECT_EQ(term(out.head()) + "/" + pterm(out.head()), expected[k]);
+    }
+}
+
 TEST_F(WordRecords, AWordWithoutAcceptableBytesGivesNoRecords) {
     const std::u32string stem = U"x#y";
     EXPECT_TRUE(records(U"\u0001\u0002", &stem).empty());

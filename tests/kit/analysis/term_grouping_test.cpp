@@ -356,6 +356,61 @@ TEST_F(Grouping, FactoriesAndHandles) {
 
 // ---- transducer output, read alone ----
 
+// The groups of a sentence are put in order at its end: the result must be
+// what inserting them one by one into a set gives, the first of equal
+// groups kept (told apart by their path), for a few and for many groups.
+TEST_F(Grouping, GroupsInOrderAsASetKeepsThem) {
+    tag({"a b c d e f g h"});
+    std::vector<const velnor::tag_assignment*> members;
+    for (const velnor::tag_assignment* a = tags->first_tag_assignment(sentence()); a; a = a->next())
+        members.push_back(a);
+    ASSERT_EQ(members.size(), 8u);
+    members.push_back(nullptr);
+    const velnor::group_path paths[2] = {{members.data(), 8}, {members.data(), 8}};
+    const std::u32string names[3] = {U"NP", U"AP", U"B"};
+    struct found {
+        int name, path, start, end;
+    };
+    std::vector<std::vector<found>> cases = {
+        {},
+        {{0, 0, 2, 4}},
+        {{0, 0, 0, 2}, {0, 0, 0, 2}, {1, 0, 0, 2}},              // the same group twice
+        {{0, 0, 3, 5}, {0, 0, 0, 2}, {0, 0, 0, 4}, {0, 0, 1, 2}},  // by start, then the longer
+        {{2, 0, 1, 3}, {1, 0, 1, 3}, {0, 0, 1, 3}},              // one span, by name
+        {{0, 1, 0, 2}, {0, 0, 0, 2}, {1, 0, 0, 2}, {1, 1, 0, 2}},  // equal on two paths: the first stays
+    };
+    // Many groups, with repeats on both paths.
+    std::vector<found> many;
+    for (int k = 0; k < 60; ++k) {
+        const int start = (k * 5) % 7;
+        many.push_back({k % 3, (k / 3) % 2, start, start + 1 + (k * 3) % (8 - start)});
+    }
+    cases.push_back(many);
+    cases.push_back(std::vector<found>(many.begin(), many.begin() + 16));
+    cases.push_back(std::vector<found>(many.begin(), many.begin() + 17));
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        std::vector<velnor::group_info> groups;
+        for (const found& f : cases[c]) {
+            const velnor::text name(reinterpret_cast<const velnor::character*>(names[f.name].data()),
+                                    names[f.name].size());
+            groups.push_back(velnor::group_info{name, &paths[f.path], std::uint64_t(f.start), std::uint64_t(f.end),
+                                                true});
+        }
+        std::set<velnor::group_info, velnor::group_info_less> inserted(groups.begin(), groups.end());
+        velnor::keep_in_group_order(groups);
+        ASSERT_EQ(groups.size(), inserted.size());
+        std::size_t k = 0;
+        for (const velnor::group_info& g : inserted) {
+            EXPECT_EQ(readable(groups[k].name), readable(g.name)) << k;
+            EXPECT_EQ(groups[k].path, g.path) << k;
+            EXPECT_EQ(groups[k].stack_start, g.stack_start) << k;
+            EXPECT_EQ(groups[k].stack_end, g.stack_end) << k;
+            ++k;
+        }
+    }
+}
+
 // '[' and ']' stand for the tag brackets, so that outputs no grouper
 // writes can be read too.
 std::vector<velnor::character> output_of(const std::string& s) {

@@ -138,6 +138,12 @@ public:
     // The same over a held transducer, whose identification is asked for
     // only when it is refused.
     explicit bunsetu_grouper(const held_transducer& transducer);
+    // Bound to no transducer: bind before use. Kept from one segment to the
+    // next, a grouper keeps the room its buffers grew to.
+    bunsetu_grouper();
+    // Runs the held transducer from now on, on the terms of the
+    // constructor; the kept answers in use are left as they are.
+    void bind(const held_transducer& transducer);
 
     bunsetu_grouper(const bunsetu_grouper&) = delete;
     bunsetu_grouper& operator=(const bunsetu_grouper&) = delete;
@@ -199,7 +205,7 @@ private:
     // walk.
     void group_in_stretches();
 
-    fsm_lexicon& s_transducer;
+    fsm_lexicon* s_transducer;
     start_state_code s_code;
     grouper_answers* s_answers = nullptr;
     unit_answers* s_unit_answers = nullptr;

@@ -21,6 +21,83 @@
 
 namespace velnor {
 
+namespace {
+
+// The lattice tokenizer, the groupers and the buffers of a sentence, kept
+// with the pooled lexicon so that a segment's analysis works in the room
+// that earlier segments' analyses grew, instead of building and freeing
+// them each time.
+struct segmentation_work : kept_work {
+    // The tokenizer for the tables and the language: the kept one when it
+    // was made for them, else a new one.
+    cha_morph_tokenizer& tokenizer_for(cha_lexicon& lexicon, const tag_table& t, const matrix_table& m,
+                                       const char* l, const char* directory) {
+        const char* name = l ? l : "";
+        if (!tokenizer || tags != &t || matrix != &m || language != name) {
+            tokenizer.reset();
+            tokenizer.reset(new cha_morph_tokenizer(lexicon, t, m, l, directory));
+            tags = &t;
+            matrix = &m;
+            language = name;
+        }
+        return *tokenizer;
+    }
+
+    const tag_table* tags = nullptr;
+    const matrix_table* matrix = nullptr;
+    std::string language;
+    std::unique_ptr<cha_morph_tokenizer> tokenizer;
+    bunsetu_grouper units;
+    bunsetu_grouper tag_grouper;
+    bunsetu_grouper stem_grouper;
+    std::vector<const path*> chosen;
+    std::vector<unsigned long> positions;
+    std::vector<unsigned long> breaks;
+    std::vector<unit_morph> unit;
+    std::string stem;
+};
+
+// The kept work, taken out of the lexicon for one segment (or made) and put
+// back when the segment is done. A failed analysis leaves it half-used, and
+// a very long sentence leaves its lattice large: neither is put back.
+class work_loan {
+public:
+    // Longer sentences grow the lattice past what is worth keeping.
+    static constexpr unsigned long longest_kept_sentence = 1ul << 14;
+
+    explicit work_loan(cha_lexicon& lexicon) : s_lexicon(lexicon) {
+        std::unique_ptr<kept_work>& kept = lexicon.kept_segmentation_work();
+        if (dynamic_cast<segmentation_work*>(kept.get())) {
+            s_work.reset(static_cast<segmentation_work*>(kept.release()));
+        } else {
+            kept.reset();
+            s_work.reset(new segmentation_work);
+        }
+    }
+    ~work_loan() {
+        if (s_keep)
+            s_lexicon.kept_segmentation_work() = std::move(s_work);
+    }
+
+    work_loan(const work_loan&) = delete;
+    work_loan& operator=(const work_loan&) = delete;
+
+    segmentation_work& get() const { return *s_work; }
+    void done(unsigned long longest_sentence) { s_keep = longest_sentence <= longest_kept_sentence; }
+
+private:
+    cha_lexicon& s_lexicon;
+    std::unique_ptr<segmentation_work> s_work;
+    bool s_keep = false;
+};
+
+bunsetu_grouper& bound(bunsetu_grouper& grouper, const held_transducer& transducer) {
+    grouper.bind(transducer);
+    return grouper;
+}
+
+}  // namespace
+
 // What the analysis needs while the stage is built: the pooled lexicon and
 // transducers, the tables, the groupers, the UTF-8 map and the tokenizer.
 // It goes when the construction ends, giving the pooled objects back.
@@ -34,18 +111,24 @@ public:
           tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
           matrix(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(),
                                            language, directory)),
-          units(bunsetu),
+          work(lexicon.get()),
+          units(bound(work.get().units, bunsetu)),
           tagger(tagging ? new held_transducer(platform, configuration.cj_tagger_spec(), language, directory)
                          : nullptr),
-          tag_grouper(tagger ? *tagger : bunsetu),
+          tag_grouper(bound(work.get().tag_grouper, tagger ? *tagger : bunsetu)),
           stemmer(stemming
                       ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language, directory)
                       : nullptr),
-          stem_grouper(stemmer ? *stemmer : bunsetu),
+          stem_grouper(bound(work.get().stem_grouper, stemmer ? *stemmer : bunsetu)),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
           map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
-          tokenizer(lexicon.get(), tags, matrix, language, directory) {
+          tokenizer(work.get().tokenizer_for(lexicon.get(), tags, matrix, language, directory)),
+          chosen(work.get().chosen),
+          positions(work.get().positions),
+          breaks(work.get().breaks),
+          unit(work.get().unit),
+          stem(work.get().stem) {
         tag_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         stem_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         units.use_unit_answers(&lexicon.get().kept_unit_answers());
@@ -57,23 +140,27 @@ public:
     held_transducer bunsetu;
     const tag_table& tags;
     const matrix_table& matrix;
-    bunsetu_grouper units;
+    work_loan work;
+    bunsetu_grouper& units;
     std::unique_ptr<held_transducer> tagger;
-    bunsetu_grouper tag_grouper;
+    bunsetu_grouper& tag_grouper;
     std::unique_ptr<held_transducer> stemmer;
-    bunsetu_grouper stem_grouper;
+    bunsetu_grouper& stem_grouper;
     const conjugation_table& conjugations;
     const wordseg_config& config;
     utf8_text_to_doc_map map;
-    cha_morph_tokenizer tokenizer;
+    cha_morph_tokenizer& tokenizer;
 
     // The current sentence: its UTF-8 buffer and chosen path.
     const unsigned char* buffer = nullptr;
-    std::vector<const path*> chosen;
+    std::vector<const path*>& chosen;
     // The tag numbers of the chosen path's morphemes.
-    std::vector<unsigned long> positions;
-    // The UTF-8 stem of the current unit.
-    std::string stem;
+    std::vector<unsigned long>& positions;
+    // The breaks of the current sentence.
+    std::vector<unsigned long>& breaks;
+    // The morphemes of the current unit and its UTF-8 stem.
+    std::vector<unit_morph>& unit;
+    std::string& stem;
 };
 
 cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_interface& configuration,
@@ -99,8 +186,9 @@ platform_interface& cha_wseg_implementation::get_platform() const { return s_pla
 void cha_wseg_implementation::make_terms(analysis& a, const segment_interface& segment) {
     a.buffer = a.map.convert(segment);
     const std::vector<unsigned long>& ends = a.map.unit_ends();
-    std::vector<unsigned long> breaks;
+    std::vector<unsigned long>& breaks = a.breaks;
     std::size_t next_end = 0;
+    unsigned long longest = 0;
     for (const unicode_to_utf8_map::sentence_info& s : a.map.sentences()) {
         if (s.start == s.end)
             continue;
@@ -111,8 +199,10 @@ void cha_wseg_implementation::make_terms(analysis& a, const segment_interface& s
         for (std::size_t k = next_end; k < ends.size() && ends[k] < s.end; ++k)
             breaks.push_back(ends[k]);
         breaks.push_back(s.end);
+        longest = std::max(longest, s.end - s.start);
         get_ccj_tokens(a, s.start, s.end, breaks);
     }
+    a.work.done(longest);
 }
 
 void cha_wseg_implementation::get_ccj_tokens(analysis& a, unsigned long start, unsigned long end,
@@ -159,7 +249,7 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
 void cha_wseg_implementation::create_words(analysis& a) {
     // The marks belong to the unit grouper; the unit rules use the others.
     const std::vector<morph_info>& marks = a.units.marks();
-    std::vector<unit_morph> unit;
+    std::vector<unit_morph>& unit = a.unit;
     std::size_t first = 0;
     for (std::size_t i = 0; i < a.chosen.size() && i < marks.size(); ++i) {
         if (!marks[i].ends_unit)

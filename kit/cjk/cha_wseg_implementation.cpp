@@ -42,11 +42,24 @@ struct segmentation_work : kept_work {
         }
         return *tokenizer;
     }
+    // The UTF-8 map with the rules: the kept one when it has them.
+    utf8_text_to_doc_map& map_for(const segment_interface& segment, bool merge_scripts, bool break_hiragana_lines) {
+        if (!map || map_merges != merge_scripts || map_breaks != break_hiragana_lines) {
+            map.reset();
+            map.reset(new utf8_text_to_doc_map(segment, merge_scripts, break_hiragana_lines));
+            map_merges = merge_scripts;
+            map_breaks = break_hiragana_lines;
+        }
+        return *map;
+    }
 
     const tag_table* tags = nullptr;
     const matrix_table* matrix = nullptr;
     std::string language;
     std::unique_ptr<cha_morph_tokenizer> tokenizer;
+    bool map_merges = false;
+    bool map_breaks = false;
+    std::unique_ptr<utf8_text_to_doc_map> map;
     bunsetu_grouper units;
     bunsetu_grouper tag_grouper;
     bunsetu_grouper stem_grouper;
@@ -59,11 +72,14 @@ struct segmentation_work : kept_work {
 
 // The kept work, taken out of the lexicon for one segment (or made) and put
 // back when the segment is done. A failed analysis leaves it half-used, and
-// a very long sentence leaves its lattice large: neither is put back.
+// a very long sentence or segment leaves its lattice or map large: neither
+// is put back.
 class work_loan {
 public:
-    // Longer sentences grow the lattice past what is worth keeping.
+    // Longer sentences and segments (UTF-8 bytes) grow the lattice and the
+    // map past what is worth keeping.
     static constexpr unsigned long longest_kept_sentence = 1ul << 14;
+    static constexpr unsigned long longest_kept_segment = 1ul << 16;
 
     explicit work_loan(cha_lexicon& lexicon) : s_lexicon(lexicon) {
         std::unique_ptr<kept_work>& kept = lexicon.kept_segmentation_work();
@@ -83,7 +99,9 @@ public:
     work_loan& operator=(const work_loan&) = delete;
 
     segmentation_work& get() const { return *s_work; }
-    void done(unsigned long longest_sentence) { s_keep = longest_sentence <= longest_kept_sentence; }
+    void done(unsigned long longest_sentence, unsigned long segment_bytes) {
+        s_keep = longest_sentence <= longest_kept_sentence && segment_bytes <= longest_kept_segment;
+    }
 
 private:
     cha_lexicon& s_lexicon;
@@ -122,7 +140,7 @@ public:
           stem_grouper(bound(work.get().stem_grouper, stemmer ? *stemmer : bunsetu)),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
-          map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
+          map(work.get().map_for(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline())),
           tokenizer(work.get().tokenizer_for(lexicon.get(), tags, matrix, language, directory)),
           chosen(work.get().chosen),
           positions(work.get().positions),
@@ -148,7 +166,7 @@ public:
     bunsetu_grouper& stem_grouper;
     const conjugation_table& conjugations;
     const wordseg_config& config;
-    utf8_text_to_doc_map map;
+    utf8_text_to_doc_map& map;
     cha_morph_tokenizer& tokenizer;
 
     // The current sentence: its UTF-8 buffer and chosen path.
@@ -202,7 +220,7 @@ void cha_wseg_implementation::make_terms(analysis& a, const segment_interface& s
         longest = std::max(longest, s.end - s.start);
         get_ccj_tokens(a, s.start, s.end, breaks);
     }
-    a.work.done(longest);
+    a.work.done(longest, a.map.size());
 }
 
 void cha_wseg_implementation::get_ccj_tokens(analysis& a, unsigned long start, unsigned long end,
@@ -281,7 +299,7 @@ void cha_wseg_implementation::create_words(analysis& a) {
 }
 
 term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsigned long end) {
-    const unsigned long start_offset = a.map.unicode_to_doc_offset(a.map.char_of_byte()[begin]);
+    const unsigned long start_offset = a.map.unicode_to_doc_offset(a.map.char_of_byte(begin));
     const unsigned long end_offset = a.map.end_doc_offset(end);
     character* characters = static_cast<character*>(s_arena.allocate((end - begin + 1) * sizeof(character)));
     const unsigned long length = cha_utf8_to_unicode::convert_whole(a.buffer + begin, end - begin, characters);

@@ -190,9 +190,11 @@ cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_in
       s_tagging(tagging),
       s_stemming(stemming),
       s_japanese(language != nullptr && std::strcmp(language, "japanese") == 0),
-      s_basic_only(basic_only) {
-    s_tag_of_term.reserve(512);
-    s_stem_of_term.reserve(512);
+      s_basic_only(basic_only),
+      s_tag_found(s_arena),
+      s_stem_found(s_arena),
+      s_tag_of_term(s_arena),
+      s_stem_of_term(s_arena) {
     analysis a(implementation_of(s_platform), configuration, segment, language, directory, tagging, stemming);
     make_terms(a, segment);
 }

@@ -67,8 +67,10 @@ bool bunsetu_grouper::run(const text& tags, std::vector<character>& output) {
     // Only the first output is read: the walk stops there rather than
     // trying every other way through the tags.
     s_transducer->lookup(tags, s_code, false, true, results.end(), arena);
-    if (results.empty())
+    if (results.empty()) {
+        output.clear();
         return false;
+    }
     const text& first = results.front();
     output.assign(first.characters(), first.characters() + first.length());
     return true;
@@ -90,7 +92,7 @@ void bunsetu_grouper::read_marks(const text& output, character mark, std::vector
 
 void bunsetu_grouper::group() {
     add("EOS");
-    std::vector<character> output;
+    std::vector<character>& output = s_output;
     try {
         if (run(text(s_tag_string.data(), s_tag_string.size()), output))
             read_marks(text(output.data(), output.size()), character('|'), s_marks, false);
@@ -321,7 +323,7 @@ void bunsetu_grouper::mark_head_word(const tag_table& tags, const unit_morph* un
 }
 
 bool bunsetu_grouper::decide_heads() {
-    std::vector<character> output;
+    std::vector<character>& output = s_output;
     bool answered = false;
     const text tags(s_tag_string.data(), s_tag_string.size());
     if (const grouper_answers::answer* kept = s_answers ? s_answers->find(s_transducer->index(), s_code, tags)

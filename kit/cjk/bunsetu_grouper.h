@@ -193,8 +193,9 @@ public:
     static void read_marks(const text& output, character mark, std::vector<morph_info>& marks, bool heads);
 
 private:
-    // The first output of the transducer for the tags; false when there is
-    // none. stack_overflow when the tags are too many for the walk.
+    // The first output of the transducer for the tags; false (and `output`
+    // empty) when there is none. stack_overflow when the tags are too many
+    // for the walk.
     bool run(const text& tags, std::vector<character>& output);
     // mark_head_word; false when the unit was too long for the walk.
     bool decide_heads();
@@ -214,6 +215,8 @@ private:
     std::vector<std::size_t> s_tag_starts;
     std::vector<morph_info> s_marks;
     std::vector<unsigned long> s_positions;
+    // The transducer's output, read for marks; its room serves again.
+    std::vector<character> s_output;
     alignas(16) char s_scratch[2048];
 };
 

@@ -118,9 +118,23 @@ bool bunsetu_grouper::answer_from_kept(const tag_table& tags, const std::vector<
 void bunsetu_grouper::group(const tag_table& tags, const std::vector<unsigned long>& positions) {
     if (answer_from_kept(tags, positions))
         return;
-    clear();
+    // As add_tag of each, with the tag string sized once and the names
+    // copied in: a sentence's tags come one after the other, and appending
+    // them one at a time was most of the cost of writing the string.
+    std::size_t length = 0;
     for (unsigned long pos : positions)
-        add_tag(tags.lookup_name(pos));
+        length += tags.lookup_name(pos).length();
+    s_tag_string.resize(length);
+    s_tag_starts.resize(positions.size());
+    s_marks.assign(positions.size(), morph_info{0, 0});
+    character* const string = s_tag_string.data();
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const text name = tags.lookup_name(positions[k]);
+        s_tag_starts[k] = at;
+        std::copy(name.characters(), name.characters() + name.length(), string + at);
+        at += name.length();
+    }
     group();
     if (s_unit_answers)
         s_unit_answers->keep(s_transducer->index(), s_code, tags, positions, s_marks);

@@ -31,7 +31,7 @@ struct cha_record_list {
 
 // The tables are std::vector or the arena's vector.
 template <class Table>
-void put_at(Table& table, long number, typename Table::value_type value) {
+inline void put_at(Table& table, long number, typename Table::value_type value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
@@ -55,7 +55,7 @@ typename Table::value_type at_number(const Table& table, long number) {
 using cha_flags = std::vector<std::uint8_t>;
 
 template <class Flags>
-void set_flag(Flags& flags, long number, bool value) {
+inline void set_flag(Flags& flags, long number, bool value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);

@@ -118,25 +118,28 @@ bunsetu_grouper& bound(bunsetu_grouper& grouper, const held_transducer& transduc
 
 // What the analysis needs while the stage is built: the pooled lexicon and
 // transducers, the tables, the groupers, the UTF-8 map and the tokenizer.
-// It goes when the construction ends, giving the pooled objects back.
+// It goes when the construction ends, giving the pooled objects back; the
+// configuration and the names outlive it, so the transducers' keys borrow
+// them.
 class cha_wseg_implementation::analysis {
 public:
     analysis(platform_implementation& platform, const resource_configuration_interface& configuration,
              const segment_interface& segment, const char* language, const char* directory, bool tagging,
              bool stemming)
         : lexicon(platform, configuration, configuration.segmenter(), language, directory),
-          bunsetu(platform, configuration.cj_bunsetu_spec(), language, directory),
+          bunsetu(held_transducer::borrowing(), platform, configuration.cj_bunsetu_spec(), language, directory),
           tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
           matrix(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(),
                                            language, directory)),
           work(lexicon.get()),
           units(bound(work.get().units, bunsetu)),
-          tagger(tagging ? new held_transducer(platform, configuration.cj_tagger_spec(), language, directory)
+          tagger(tagging ? new held_transducer(held_transducer::borrowing(), platform, configuration.cj_tagger_spec(),
+                                               language, directory)
                          : nullptr),
           tag_grouper(bound(work.get().tag_grouper, tagger ? *tagger : bunsetu)),
-          stemmer(stemming
-                      ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language, directory)
-                      : nullptr),
+          stemmer(stemming ? new held_transducer(held_transducer::borrowing(), platform,
+                                                 configuration.cj_tagged_stemmer_spec(), language, directory)
+                           : nullptr),
           stem_grouper(bound(work.get().stem_grouper, stemmer ? *stemmer : bunsetu)),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),

@@ -14,19 +14,26 @@
 namespace velnor {
 
 bunsetu_grouper::bunsetu_grouper(fsm_lexicon& transducer, const char* identification)
-    : s_transducer(transducer), s_code(analyzer_start_state(transducer)) {
+    : s_transducer(&transducer), s_code(analyzer_start_state(transducer)) {
     if (s_code == nonexistent_start_state)
         refuse_missing_analyzer(identification);
     s_tag_string.reserve(512);
     s_marks.reserve(512);
 }
 
-bunsetu_grouper::bunsetu_grouper(const held_transducer& transducer)
-    : s_transducer(transducer.get()), s_code(analyzer_start_state(transducer.get())) {
-    if (s_code == nonexistent_start_state)
-        refuse_missing_analyzer(transducer.identification());
+bunsetu_grouper::bunsetu_grouper(const held_transducer& transducer) : bunsetu_grouper() { bind(transducer); }
+
+bunsetu_grouper::bunsetu_grouper() : s_transducer(nullptr), s_code(nonexistent_start_state) {
     s_tag_string.reserve(512);
     s_marks.reserve(512);
+}
+
+void bunsetu_grouper::bind(const held_transducer& transducer) {
+    const start_state_code code = analyzer_start_state(transducer.get());
+    if (code == nonexistent_start_state)
+        refuse_missing_analyzer(transducer.identification());
+    s_transducer = &transducer.get();
+    s_code = code;
 }
 
 void bunsetu_grouper::clear() {
@@ -59,9 +66,11 @@ bool bunsetu_grouper::run(const text& tags, std::vector<character>& output) {
     sequence<text> results(arena);
     // Only the first output is read: the walk stops there rather than
     // trying every other way through the tags.
-    s_transducer.lookup(tags, s_code, false, true, results.end(), arena);
-    if (results.empty())
+    s_transducer->lookup(tags, s_code, false, true, results.end(), arena);
+    if (results.empty()) {
+        output.clear();
         return false;
+    }
     const text& first = results.front();
     output.assign(first.characters(), first.characters() + first.length());
     return true;
@@ -83,7 +92,7 @@ void bunsetu_grouper::read_marks(const text& output, character mark, std::vector
 
 void bunsetu_grouper::group() {
     add("EOS");
-    std::vector<character> output;
+    std::vector<character>& output = s_output;
     try {
         if (run(text(s_tag_string.data(), s_tag_string.size()), output))
             read_marks(text(output.data(), output.size()), character('|'), s_marks, false);
@@ -99,7 +108,7 @@ void bunsetu_grouper::group() {
 }
 
 bool bunsetu_grouper::answer_from_kept(const tag_table& tags, const std::vector<unsigned long>& positions) {
-    if (!s_unit_answers || !s_unit_answers->find(s_transducer.index(), s_code, tags, positions, s_marks))
+    if (!s_unit_answers || !s_unit_answers->find(s_transducer->index(), s_code, tags, positions, s_marks))
         return false;
     s_tag_string.clear();
     s_tag_starts.clear();
@@ -109,12 +118,26 @@ bool bunsetu_grouper::answer_from_kept(const tag_table& tags, const std::vector<
 void bunsetu_grouper::group(const tag_table& tags, const std::vector<unsigned long>& positions) {
     if (answer_from_kept(tags, positions))
         return;
-    clear();
+    // As add_tag of each, with the tag string sized once and the names
+    // copied in: a sentence's tags come one after the other, and appending
+    // them one at a time was most of the cost of writing the string.
+    std::size_t length = 0;
     for (unsigned long pos : positions)
-        add_tag(tags.lookup_name(pos));
+        length += tags.lookup_name(pos).length();
+    s_tag_string.resize(length);
+    s_tag_starts.resize(positions.size());
+    s_marks.assign(positions.size(), morph_info{0, 0});
+    character* const string = s_tag_string.data();
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < positions.size(); ++k) {
+        const text name = tags.lookup_name(positions[k]);
+        s_tag_starts[k] = at;
+        std::copy(name.characters(), name.characters() + name.length(), string + at);
+        at += name.length();
+    }
     group();
     if (s_unit_answers)
-        s_unit_answers->keep(s_transducer.index(), s_code, tags, positions, s_marks);
+        s_unit_answers->keep(s_transducer->index(), s_code, tags, positions, s_marks);
 }
 
 void bunsetu_grouper::group_in_stretches() {
@@ -310,14 +333,14 @@ void bunsetu_grouper::mark_head_word(const tag_table& tags, const unit_morph* un
     for (unsigned long pos : s_positions)
         add(tags.at(pos).name.c_str());
     if (decide_heads() && s_unit_answers)
-        s_unit_answers->keep(s_transducer.index(), s_code, tags, s_positions, s_marks);
+        s_unit_answers->keep(s_transducer->index(), s_code, tags, s_positions, s_marks);
 }
 
 bool bunsetu_grouper::decide_heads() {
-    std::vector<character> output;
+    std::vector<character>& output = s_output;
     bool answered = false;
     const text tags(s_tag_string.data(), s_tag_string.size());
-    if (const grouper_answers::answer* kept = s_answers ? s_answers->find(s_transducer.index(), s_code, tags)
+    if (const grouper_answers::answer* kept = s_answers ? s_answers->find(s_transducer->index(), s_code, tags)
                                                         : nullptr) {
         if (kept->answered)
             read_marks(text(kept->output.data(), kept->output.size()), character('*'), s_marks, true);
@@ -329,7 +352,7 @@ bool bunsetu_grouper::decide_heads() {
     try {
         answered = run(tags, output);
         if (s_answers)
-            s_answers->keep(s_transducer.index(), s_code, tags, answered, output);
+            s_answers->keep(s_transducer->index(), s_code, tags, answered, output);
     } catch (const stack_overflow&) {
         // Heads are not decided in pieces: a unit this long (a run of
         // symbols) gets the rule for a unit the transducer does not

@@ -138,6 +138,12 @@ public:
     // The same over a held transducer, whose identification is asked for
     // only when it is refused.
     explicit bunsetu_grouper(const held_transducer& transducer);
+    // Bound to no transducer: bind before use. Kept from one segment to the
+    // next, a grouper keeps the room its buffers grew to.
+    bunsetu_grouper();
+    // Runs the held transducer from now on, on the terms of the
+    // constructor; the kept answers in use are left as they are.
+    void bind(const held_transducer& transducer);
 
     bunsetu_grouper(const bunsetu_grouper&) = delete;
     bunsetu_grouper& operator=(const bunsetu_grouper&) = delete;
@@ -187,8 +193,9 @@ public:
     static void read_marks(const text& output, character mark, std::vector<morph_info>& marks, bool heads);
 
 private:
-    // The first output of the transducer for the tags; false when there is
-    // none. stack_overflow when the tags are too many for the walk.
+    // The first output of the transducer for the tags; false (and `output`
+    // empty) when there is none. stack_overflow when the tags are too many
+    // for the walk.
     bool run(const text& tags, std::vector<character>& output);
     // mark_head_word; false when the unit was too long for the walk.
     bool decide_heads();
@@ -199,7 +206,7 @@ private:
     // walk.
     void group_in_stretches();
 
-    fsm_lexicon& s_transducer;
+    fsm_lexicon* s_transducer;
     start_state_code s_code;
     grouper_answers* s_answers = nullptr;
     unit_answers* s_unit_answers = nullptr;
@@ -208,6 +215,8 @@ private:
     std::vector<std::size_t> s_tag_starts;
     std::vector<morph_info> s_marks;
     std::vector<unsigned long> s_positions;
+    // The transducer's output, read for marks; its room serves again.
+    std::vector<character> s_output;
     alignas(16) char s_scratch[2048];
 };
 

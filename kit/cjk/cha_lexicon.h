@@ -90,6 +90,14 @@ public:
                          suballocator& arena) override;
 };
 
+// Working memory that a stage keeps with a lexicon from one segment to the
+// next (a lexicon serves one holder at a time); the stage makes it, and
+// takes it out while it works in it.
+class kept_work {
+public:
+    virtual ~kept_work() = default;
+};
+
 class cha_lexicon {
 public:
     // Builds the tree from the platform's tables and dictionaries, which the
@@ -129,6 +137,8 @@ public:
     unit_answers& kept_stemmer_heads() { return s_stemmer_heads; }
     // Stems decoded for the stages that take this lexicon.
     decoded_texts& kept_stem_texts() { return s_stem_texts; }
+    // The word segmentation's working memory; null until it keeps some.
+    std::unique_ptr<kept_work>& kept_segmentation_work() { return s_segmentation_work; }
 
     // The words that start at `bytes` within `left` bytes.
     unsigned long lookup(const unsigned char* bytes, unsigned long left, vector<morph*>& morphs,
@@ -147,6 +157,7 @@ private:
     unit_answers s_tagger_heads;
     unit_answers s_stemmer_heads;
     decoded_texts s_stem_texts;
+    std::unique_ptr<kept_work> s_segmentation_work;
 };
 
 }  // namespace velnor

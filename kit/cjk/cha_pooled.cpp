@@ -27,6 +27,12 @@ held_transducer::held_transducer(platform_implementation& platform, const resour
       s_key(&spec, &platform.get_memory_allocator(), language, directory),
       s_transducer(platform.get_fsm_lexicon(spec, language, directory)) {}
 
+held_transducer::held_transducer(borrowing, platform_implementation& platform, const resource_spec_interface& spec,
+                                 const char* language, const char* directory)
+    : s_platform(platform),
+      s_key(res_spec_pointer::borrowed(), spec, &platform.get_memory_allocator(), language, directory),
+      s_transducer(platform.get_fsm_lexicon(spec, language, directory)) {}
+
 held_transducer::~held_transducer() {
     try {
         s_platform.release_fsm_lexicon(s_transducer, *s_key.get_spec(), s_key.get_language(), s_key.get_id());

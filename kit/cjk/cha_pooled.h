@@ -48,6 +48,14 @@ public:
     // The key is copied first, so that a failure leaves nothing taken.
     held_transducer(platform_implementation& platform, const resource_spec_interface& spec, const char* language,
                     const char* directory);
+    // The same with a key that borrows the names and a file specification,
+    // for a holder that they outlive (one that lives while a stage is
+    // built from the configuration that names the resource): a stage
+    // takes three transducers per segment, and copying their keys cost
+    // more than taking them.
+    struct borrowing {};
+    held_transducer(borrowing, platform_implementation& platform, const resource_spec_interface& spec,
+                    const char* language, const char* directory);
     ~held_transducer();
 
     held_transducer(const held_transducer&) = delete;

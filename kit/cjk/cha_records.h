@@ -29,8 +29,9 @@ struct cha_record_list {
     }
 };
 
-template <class T>
-void put_at(std::vector<T*>& table, long number, T* value) {
+// The tables are std::vector or the arena's vector.
+template <class Table>
+inline void put_at(Table& table, long number, typename Table::value_type value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
@@ -44,8 +45,8 @@ void put_at(std::vector<T*>& table, long number, T* value) {
     table[n] = value;
 }
 
-template <class T>
-T* at_number(const std::vector<T*>& table, long number) {
+template <class Table>
+typename Table::value_type at_number(const Table& table, long number) {
     return number >= 0 && static_cast<unsigned long>(number) < table.size() ? table[static_cast<unsigned long>(number)]
                                                                              : nullptr;
 }
@@ -53,7 +54,8 @@ T* at_number(const std::vector<T*>& table, long number) {
 // Flags by record number, a byte each: cheaper to append than bits.
 using cha_flags = std::vector<std::uint8_t>;
 
-inline void set_flag(cha_flags& flags, long number, bool value) {
+template <class Flags>
+inline void set_flag(Flags& flags, long number, bool value) {
     if (number < 0)
         return;
     const unsigned long n = static_cast<unsigned long>(number);
@@ -66,7 +68,8 @@ inline void set_flag(cha_flags& flags, long number, bool value) {
     flags[n] = value ? 1 : 0;
 }
 
-inline bool flag_at(const cha_flags& flags, long number) {
+template <class Flags>
+bool flag_at(const Flags& flags, long number) {
     return number >= 0 && static_cast<unsigned long>(number) < flags.size() &&
            flags[static_cast<unsigned long>(number)] != 0;
 }

@@ -254,7 +254,8 @@ void cha_morph_tokenizer::tokenize(const unsigned char* text, unsigned long leng
 
 template <class Add>
 void cha_morph_tokenizer::fill(const unsigned char* text, unsigned long limit, unsigned long start, Add add) {
-    end_index_queue queue;
+    end_index_queue& queue = s_queue;
+    queue.clear();
     queue.add(start);
     while (!queue.empty()) {
         const unsigned long p = queue.take_smallest();

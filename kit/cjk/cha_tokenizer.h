@@ -60,6 +60,7 @@ public:
     end_index_queue() { s_positions.reserve(64); }
     void add(unsigned long position);
     bool empty() const { return s_positions.empty(); }
+    void clear() { s_positions.clear(); }
     unsigned long take_smallest();
 
 private:
@@ -221,6 +222,8 @@ private:
     bool s_japanese;
     // Kept out of the morph arena, which is cleared between runs.
     vector<morph*> s_morphs;
+    // The positions of the fill at hand; its room serves every fill.
+    end_index_queue s_queue;
     std::vector<std::vector<one_word_path>> s_word_paths;
 };
 

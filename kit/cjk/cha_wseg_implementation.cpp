@@ -21,31 +21,135 @@
 
 namespace velnor {
 
+namespace {
+
+// The lattice tokenizer, the groupers and the buffers of a sentence, kept
+// with the pooled lexicon so that a segment's analysis works in the room
+// that earlier segments' analyses grew, instead of building and freeing
+// them each time.
+struct segmentation_work : kept_work {
+    // The tokenizer for the tables and the language: the kept one when it
+    // was made for them, else a new one.
+    cha_morph_tokenizer& tokenizer_for(cha_lexicon& lexicon, const tag_table& t, const matrix_table& m,
+                                       const char* l, const char* directory) {
+        const char* name = l ? l : "";
+        if (!tokenizer || tags != &t || matrix != &m || language != name) {
+            tokenizer.reset();
+            tokenizer.reset(new cha_morph_tokenizer(lexicon, t, m, l, directory));
+            tags = &t;
+            matrix = &m;
+            language = name;
+        }
+        return *tokenizer;
+    }
+    // The UTF-8 map with the rules: the kept one when it has them.
+    utf8_text_to_doc_map& map_for(const segment_interface& segment, bool merge_scripts, bool break_hiragana_lines) {
+        if (!map || map_merges != merge_scripts || map_breaks != break_hiragana_lines) {
+            map.reset();
+            map.reset(new utf8_text_to_doc_map(segment, merge_scripts, break_hiragana_lines));
+            map_merges = merge_scripts;
+            map_breaks = break_hiragana_lines;
+        }
+        return *map;
+    }
+
+    const tag_table* tags = nullptr;
+    const matrix_table* matrix = nullptr;
+    std::string language;
+    std::unique_ptr<cha_morph_tokenizer> tokenizer;
+    bool map_merges = false;
+    bool map_breaks = false;
+    std::unique_ptr<utf8_text_to_doc_map> map;
+    bunsetu_grouper units;
+    bunsetu_grouper tag_grouper;
+    bunsetu_grouper stem_grouper;
+    std::vector<const path*> chosen;
+    std::vector<unsigned long> positions;
+    std::vector<unsigned long> breaks;
+    std::vector<unit_morph> unit;
+    std::string stem;
+};
+
+// The kept work, taken out of the lexicon for one segment (or made) and put
+// back when the segment is done. A failed analysis leaves it half-used, and
+// a very long sentence or segment leaves its lattice or map large: neither
+// is put back.
+class work_loan {
+public:
+    // Longer sentences and segments (UTF-8 bytes) grow the lattice and the
+    // map past what is worth keeping.
+    static constexpr unsigned long longest_kept_sentence = 1ul << 14;
+    static constexpr unsigned long longest_kept_segment = 1ul << 16;
+
+    explicit work_loan(cha_lexicon& lexicon) : s_lexicon(lexicon) {
+        std::unique_ptr<kept_work>& kept = lexicon.kept_segmentation_work();
+        if (dynamic_cast<segmentation_work*>(kept.get())) {
+            s_work.reset(static_cast<segmentation_work*>(kept.release()));
+        } else {
+            kept.reset();
+            s_work.reset(new segmentation_work);
+        }
+    }
+    ~work_loan() {
+        if (s_keep)
+            s_lexicon.kept_segmentation_work() = std::move(s_work);
+    }
+
+    work_loan(const work_loan&) = delete;
+    work_loan& operator=(const work_loan&) = delete;
+
+    segmentation_work& get() const { return *s_work; }
+    void done(unsigned long longest_sentence, unsigned long segment_bytes) {
+        s_keep = longest_sentence <= longest_kept_sentence && segment_bytes <= longest_kept_segment;
+    }
+
+private:
+    cha_lexicon& s_lexicon;
+    std::unique_ptr<segmentation_work> s_work;
+    bool s_keep = false;
+};
+
+bunsetu_grouper& bound(bunsetu_grouper& grouper, const held_transducer& transducer) {
+    grouper.bind(transducer);
+    return grouper;
+}
+
+}  // namespace
+
 // What the analysis needs while the stage is built: the pooled lexicon and
 // transducers, the tables, the groupers, the UTF-8 map and the tokenizer.
-// It goes when the construction ends, giving the pooled objects back.
+// It goes when the construction ends, giving the pooled objects back; the
+// configuration and the names outlive it, so the transducers' keys borrow
+// them.
 class cha_wseg_implementation::analysis {
 public:
     analysis(platform_implementation& platform, const resource_configuration_interface& configuration,
              const segment_interface& segment, const char* language, const char* directory, bool tagging,
              bool stemming)
         : lexicon(platform, configuration, configuration.segmenter(), language, directory),
-          bunsetu(platform, configuration.cj_bunsetu_spec(), language, directory),
+          bunsetu(held_transducer::borrowing(), platform, configuration.cj_bunsetu_spec(), language, directory),
           tags(platform.get_tag_table(configuration.tag_table_spec(), language, directory)),
           matrix(platform.get_matrix_table(configuration.matrix_spec(), configuration.matrix_table_spec(),
                                            language, directory)),
-          units(bunsetu),
-          tagger(tagging ? new held_transducer(platform, configuration.cj_tagger_spec(), language, directory)
+          work(lexicon.get()),
+          units(bound(work.get().units, bunsetu)),
+          tagger(tagging ? new held_transducer(held_transducer::borrowing(), platform, configuration.cj_tagger_spec(),
+                                               language, directory)
                          : nullptr),
-          tag_grouper(tagger ? *tagger : bunsetu),
-          stemmer(stemming
-                      ? new held_transducer(platform, configuration.cj_tagged_stemmer_spec(), language, directory)
-                      : nullptr),
-          stem_grouper(stemmer ? *stemmer : bunsetu),
+          tag_grouper(bound(work.get().tag_grouper, tagger ? *tagger : bunsetu)),
+          stemmer(stemming ? new held_transducer(held_transducer::borrowing(), platform,
+                                                 configuration.cj_tagged_stemmer_spec(), language, directory)
+                           : nullptr),
+          stem_grouper(bound(work.get().stem_grouper, stemmer ? *stemmer : bunsetu)),
           conjugations(platform.get_conjugation_table(configuration.conjugation_form_spec(), language, directory)),
           config(platform.get_wordseg_config(configuration.word_seg_config(), "", nullptr)),
-          map(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline()),
-          tokenizer(lexicon.get(), tags, matrix, language, directory) {
+          map(work.get().map_for(segment, !config.segment_whitespace(), config.segment_hiragana_on_newline())),
+          tokenizer(work.get().tokenizer_for(lexicon.get(), tags, matrix, language, directory)),
+          chosen(work.get().chosen),
+          positions(work.get().positions),
+          breaks(work.get().breaks),
+          unit(work.get().unit),
+          stem(work.get().stem) {
         tag_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         stem_grouper.use_answers(&lexicon.get().kept_grouper_answers());
         units.use_unit_answers(&lexicon.get().kept_unit_answers());
@@ -57,23 +161,27 @@ public:
     held_transducer bunsetu;
     const tag_table& tags;
     const matrix_table& matrix;
-    bunsetu_grouper units;
+    work_loan work;
+    bunsetu_grouper& units;
     std::unique_ptr<held_transducer> tagger;
-    bunsetu_grouper tag_grouper;
+    bunsetu_grouper& tag_grouper;
     std::unique_ptr<held_transducer> stemmer;
-    bunsetu_grouper stem_grouper;
+    bunsetu_grouper& stem_grouper;
     const conjugation_table& conjugations;
     const wordseg_config& config;
-    utf8_text_to_doc_map map;
-    cha_morph_tokenizer tokenizer;
+    utf8_text_to_doc_map& map;
+    cha_morph_tokenizer& tokenizer;
 
     // The current sentence: its UTF-8 buffer and chosen path.
     const unsigned char* buffer = nullptr;
-    std::vector<const path*> chosen;
+    std::vector<const path*>& chosen;
     // The tag numbers of the chosen path's morphemes.
-    std::vector<unsigned long> positions;
-    // The UTF-8 stem of the current unit.
-    std::string stem;
+    std::vector<unsigned long>& positions;
+    // The breaks of the current sentence.
+    std::vector<unsigned long>& breaks;
+    // The morphemes of the current unit and its UTF-8 stem.
+    std::vector<unit_morph>& unit;
+    std::string& stem;
 };
 
 cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_interface& configuration,
@@ -85,9 +193,11 @@ cha_wseg_implementation::cha_wseg_implementation(const resource_configuration_in
       s_tagging(tagging),
       s_stemming(stemming),
       s_japanese(language != nullptr && std::strcmp(language, "japanese") == 0),
-      s_basic_only(basic_only) {
-    s_tag_of_term.reserve(512);
-    s_stem_of_term.reserve(512);
+      s_basic_only(basic_only),
+      s_tag_found(s_arena),
+      s_stem_found(s_arena),
+      s_tag_of_term(s_arena),
+      s_stem_of_term(s_arena) {
     analysis a(implementation_of(s_platform), configuration, segment, language, directory, tagging, stemming);
     make_terms(a, segment);
 }
@@ -99,8 +209,9 @@ platform_interface& cha_wseg_implementation::get_platform() const { return s_pla
 void cha_wseg_implementation::make_terms(analysis& a, const segment_interface& segment) {
     a.buffer = a.map.convert(segment);
     const std::vector<unsigned long>& ends = a.map.unit_ends();
-    std::vector<unsigned long> breaks;
+    std::vector<unsigned long>& breaks = a.breaks;
     std::size_t next_end = 0;
+    unsigned long longest = 0;
     for (const unicode_to_utf8_map::sentence_info& s : a.map.sentences()) {
         if (s.start == s.end)
             continue;
@@ -111,8 +222,10 @@ void cha_wseg_implementation::make_terms(analysis& a, const segment_interface& s
         for (std::size_t k = next_end; k < ends.size() && ends[k] < s.end; ++k)
             breaks.push_back(ends[k]);
         breaks.push_back(s.end);
+        longest = std::max(longest, s.end - s.start);
         get_ccj_tokens(a, s.start, s.end, breaks);
     }
+    a.work.done(longest, a.map.size());
 }
 
 void cha_wseg_implementation::get_ccj_tokens(analysis& a, unsigned long start, unsigned long end,
@@ -159,7 +272,7 @@ void cha_wseg_implementation::create_basic_morphemes(analysis& a) {
 void cha_wseg_implementation::create_words(analysis& a) {
     // The marks belong to the unit grouper; the unit rules use the others.
     const std::vector<morph_info>& marks = a.units.marks();
-    std::vector<unit_morph> unit;
+    std::vector<unit_morph>& unit = a.unit;
     std::size_t first = 0;
     for (std::size_t i = 0; i < a.chosen.size() && i < marks.size(); ++i) {
         if (!marks[i].ends_unit)
@@ -191,7 +304,7 @@ void cha_wseg_implementation::create_words(analysis& a) {
 }
 
 term* cha_wseg_implementation::make_term(analysis& a, unsigned long begin, unsigned long end) {
-    const unsigned long start_offset = a.map.unicode_to_doc_offset(a.map.char_of_byte()[begin]);
+    const unsigned long start_offset = a.map.unicode_to_doc_offset(a.map.char_of_byte(begin));
     const unsigned long end_offset = a.map.end_doc_offset(end);
     character* characters = static_cast<character*>(s_arena.allocate((end - begin + 1) * sizeof(character)));
     const unsigned long length = cha_utf8_to_unicode::convert_whole(a.buffer + begin, end - begin, characters);

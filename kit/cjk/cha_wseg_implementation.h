@@ -15,6 +15,7 @@
 
 #include "kit/analysis/stage_interfaces.h"
 #include "kit/cjk/cha_records.h"
+#include "kit/foundation/arena_vector.h"
 #include "kit/foundation/suballocator.h"
 
 #include <vector>
@@ -100,13 +101,15 @@ private:
     cha_record_list<term> s_tokens;
     cha_record_list<tag_assignment> s_tags;
     cha_record_list<term> s_stems;
-    cha_flags s_tag_found;           // by tag number
-    cha_flags s_stem_found;          // by stem number
+    // The tables live in the arena with the records, so that a stage
+    // makes no heap allocation for them.
+    vector<std::uint8_t> s_tag_found;   // by tag number
+    vector<std::uint8_t> s_stem_found;  // by stem number
     unsigned int s_term_counter = 1;
     unsigned int s_tag_counter = 1;
     unsigned int s_stem_counter = 1;
-    std::vector<tag_assignment*> s_tag_of_term;  // by term number
-    std::vector<term*> s_stem_of_term;           // by term number
+    vector<tag_assignment*> s_tag_of_term;  // by term number
+    vector<term*> s_stem_of_term;           // by term number
 };
 
 }  // namespace velnor

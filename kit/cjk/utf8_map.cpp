@@ -168,6 +168,14 @@ unicode_to_utf8_map::unicode_to_utf8_map(bool merge_scripts, bool break_hiragana
 
 unicode_to_utf8_map::~unicode_to_utf8_map() {}
 
+std::vector<unsigned long> unicode_to_utf8_map::char_of_byte() const {
+    std::vector<unsigned long> indexes;
+    indexes.reserve(s_char_of_byte.size());
+    for (const byte_char& b : s_char_of_byte)
+        indexes.push_back(b.index);
+    return indexes;
+}
+
 unicode_to_utf8_map::text_language unicode_to_utf8_map::language_of(character ch) {
     const std::uint32_t c = ch.code();
     if (c < 0x80)
@@ -212,7 +220,7 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
     };
     const std::size_t mapped_before = s_char_of_byte.size();
     s_char_of_byte.resize(mapped_before + 4 * n);
-    unsigned long* const byte_chars = s_char_of_byte.data() + mapped_before;
+    byte_char* const byte_chars = s_char_of_byte.data() + mapped_before;
     for (unsigned long i = 0; i < n; ++i) {
         const std::uint32_t x = chars[i].code();
         // Kana and the common ideographs (most of the text): never white
@@ -220,8 +228,8 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
         // bytes each.
         if (x >= 0x3040 && x < 0xA000) {
             write_utf8(x, out + written);
-            unsigned long* slots = byte_chars + written;
-            slots[0] = slots[1] = slots[2] = first_index + i;
+            byte_char* slots = byte_chars + written;
+            slots[0].index = slots[1].index = slots[2].index = first_index + i;
             written += 3;
             previous = merged(language_of(chars[i]));
             continue;
@@ -229,7 +237,7 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
         // ASCII letters and digits likewise: one byte, class ascii.
         if ((x >= 0x30 && x <= 0x39) || ((x | 0x20) >= 0x61 && (x | 0x20) <= 0x7A)) {
             out[written] = static_cast<unsigned char>(x);
-            byte_chars[written] = first_index + i;
+            byte_chars[written].index = first_index + i;
             ++written;
             previous = ascii;
             continue;
@@ -241,8 +249,8 @@ unsigned long unicode_to_utf8_map::convert(const text& t, unsigned long first_in
             const unsigned long k = write_utf8(x, out + written);
             // Room for four bytes a character: all four slots are written,
             // the unused ones are cut or overwritten.
-            unsigned long* slots = byte_chars + written;
-            slots[0] = slots[1] = slots[2] = slots[3] = first_index + i;
+            byte_char* slots = byte_chars + written;
+            slots[0].index = slots[1].index = slots[2].index = slots[3].index = first_index + i;
             written += k;
         }
         // Only U+3002 and line breaks can end a sentence.
@@ -325,7 +333,7 @@ unsigned long utf8_text_to_doc_map::unicode_to_doc_offset(unsigned long index) c
 unsigned long utf8_text_to_doc_map::end_doc_offset(unsigned long end) const {
     if (end == 0 || end > s_char_of_byte.size())
         out_of_range(end);
-    const unsigned long a = s_char_of_byte[end - 1] + 1;
+    const unsigned long a = s_char_of_byte[end - 1].index + 1;
     // The first unit that ends at or after the position.
     auto u = std::lower_bound(s_units.begin(), s_units.end(), a,
                               [](const unit_span& span, unsigned long i) { return span.end_index < i; });

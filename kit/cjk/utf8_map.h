@@ -116,12 +116,22 @@ public:
     static text_language language_of(character c);
 
     // For every byte converted: the segment-wide index of its character.
-    const std::vector<unsigned long>& char_of_byte() const { return s_char_of_byte; }
+    std::vector<unsigned long> char_of_byte() const;
+    // The same for one byte (below the count of bytes converted).
+    unsigned long char_of_byte(unsigned long byte) const { return s_char_of_byte[byte].index; }
 
 protected:
+    // A byte's character. Made unset: a conversion makes room for four
+    // bytes a character and writes the slots of the bytes it writes, so
+    // setting them all first would be work thrown away.
+    struct byte_char {
+        unsigned long index;
+        byte_char() {}
+    };
+
     bool s_merge_scripts;
     bool s_break_hiragana_lines;
-    std::vector<unsigned long> s_char_of_byte;
+    std::vector<byte_char> s_char_of_byte;
     std::vector<unsigned char> s_single;
 };
 

@@ -155,6 +155,45 @@ TEST(CjkWordSegmentation, JapaneseAlwaysGoesThroughPhraseUnits) {
     EXPECT_EQ(basic.terms(velnor_test::show_name), "日本語 を 分析");
 }
 
+// The tokenizer, the groupers and the buffers of the analysis are kept with
+// the pooled lexicon from one segment to the next: a segment must come out
+// the same after any others as in an installation of its own. The cases
+// follow each other in one installation: longer and shorter sentences,
+// tagging and stemming on and off (the groupers run other transducers), and
+// a sentence and a segment too long for the working memory to be kept.
+TEST(CjkWordSegmentation, ASegmentAfterOthersComesOutAsAlone) {
+    std::string long_sentence, long_segment;
+    for (int k = 0; k < 1200; ++k)
+        long_sentence += "日本語を分析";  // 18 bytes each, no sentence end
+    for (int k = 0; k < 4000; ++k)
+        long_segment += "日本語を分析。";
+    const struct {
+        strings units;
+        bool tagging, stemming, basic_only;
+    } cases[] = {
+        {{"日本語を分析"}, true, true, false},
+        {{"分析を日本語。日本語を分析を日本語を分析"}, true, true, false},
+        {{"日本語"}, false, false, false},
+        {{"日本語を", "分析 xyz 日本語"}, true, false, false},
+        {{"分析を日本語を分析"}, false, true, false},
+        {{long_sentence}, true, true, false},
+        {{"日本語を分析。分析"}, true, true, false},
+        {{long_segment}, true, true, false},
+        {{"日本語を分析を"}, true, true, true},
+        {{"日本語を分析"}, true, true, false},
+    };
+    cjk_installation shared(japanese());
+    for (const auto& c : cases) {
+        cjk_installation own(japanese());
+        const segmentation after(shared, c.units, c.tagging, c.stemming, c.basic_only);
+        const segmentation alone(own, c.units, c.tagging, c.stemming, c.basic_only);
+        const std::string which = c.units.front().substr(0, 40);
+        EXPECT_EQ(after.terms(), alone.terms()) << which;
+        EXPECT_EQ(after.tags(), alone.tags()) << which;
+        EXPECT_EQ(after.stems(), alone.stems()) << which;
+    }
+}
+
 TEST(CjkWordSegmentation, SentencesAndTextUnitsBreakWords) {
     cjk_resources r = resources("simplified-chinese");
     r.dictionary = {r.word("日本語", "Nn+G")};

@@ -167,7 +167,10 @@ void case_normalization_implementation::normalize_sentence(const sentence& s, bo
                 next_copy = allocate_new_term(next->name(), *next);
                 copy->set_next(next_copy);
             }
-            expand_for_region(*copy, heading, query);
+            // Headings and queries only: the other sentences' copies stay as
+            // they are here.
+            if (heading || query)
+                expand_for_region(*copy, heading, query);
             if (!next_copy)
                 break;
             source = next;

@@ -34,7 +34,28 @@ inline const T& velnor_max(const T& a, const T& b) {
 // destroyed again.
 template <class ForwardIterator, class Size, class T>
 ForwardIterator velnor_uninitialized_fill_n(ForwardIterator first, Size n, const T& x) {
-    return n > 0 ? std::uninitialized_fill_n(first, n, x) : first;
+    if (n <= 0)
+        return first;
+    if constexpr (std::is_pointer<ForwardIterator>::value &&
+                  std::is_same<typename std::remove_cv<typename std::remove_pointer<ForwardIterator>::type>::type,
+                               T>::value &&
+                  std::is_trivially_copyable<T>::value) {
+        // Plain values four a step, which the compiler stores side by side:
+        // resizes fill long runs of offsets, flags and buckets.
+        const T value = x;
+        T* p = first;
+        T* const end = first + n;
+        for (; end - p >= 4; p += 4) {
+            ::new (static_cast<void*>(p)) T(value);
+            ::new (static_cast<void*>(p + 1)) T(value);
+            ::new (static_cast<void*>(p + 2)) T(value);
+            ::new (static_cast<void*>(p + 3)) T(value);
+        }
+        for (; p != end; ++p) ::new (static_cast<void*>(p)) T(value);
+        return end;
+    } else {
+        return std::uninitialized_fill_n(first, n, x);
+    }
 }
 
 // Copy-construct [first, last) into raw storage at result; on failure the

@@ -436,6 +436,17 @@ namespace {
 // the end.
 inline unsigned utf8_sequence(const unsigned char* input, size_t i, size_t n, uint32_t& cp) {
     const unsigned char b = input[i];
+    // Three bytes led by E1 to EC, EE or EF (kana, ideographs, most of the
+    // BMP) take any continuation bytes: read in one step. The others, and a
+    // sequence that is not well formed, the general way.
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && n - i >= 3) {
+        const unsigned b1 = input[i + 1];
+        const unsigned b2 = input[i + 2];
+        if (((b1 ^ 0x80u) | (b2 ^ 0x80u)) < 0x40u) {
+            cp = static_cast<uint32_t>(b & 0x0F) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+            return 3;
+        }
+    }
     unsigned char low, high;
     const unsigned length = static_cast<unsigned>(utf8_sequence_length(b, low, high));
     if (length == 0 || i + length > n) return 0;

@@ -7,6 +7,7 @@
 #include "kit/platform/platform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace velnor {
@@ -281,6 +282,36 @@ void plain_text_generator_implementation::measure_line(line& l) {
     }
 }
 
+unsigned long plain_text_generator_implementation::line_end(const character* chars, unsigned long n) {
+    unsigned long k = 0;
+    for (;;) {
+        // Both line ends lie below 14: eight characters a step are passed over
+        // while none of them does. Two codes are tested in one 64-bit word:
+        // a code below 14 sets its top bit when 14 is taken off it (codes
+        // with the top bit already set, never line ends, are masked out).
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t low = 0;
+            for (unsigned long j = 0; j < 8; j += 2) {
+                std::uint64_t two;
+                std::memcpy(&two, chars + k + j, sizeof two);
+                low |= (two - 0x0000000E0000000Eull) & ~two;
+            }
+            if (low & 0x8000000080000000ull)
+                break;
+        }
+        // The step that holds a low character (a tab, say), or the tail, one
+        // by one.
+        const unsigned long stop = k + 8 < n ? k + 8 : n;
+        for (; k < stop; ++k) {
+            const unsigned int code = chars[k].code();
+            if (code == '\r' || code == '\n')
+                return k;
+        }
+        if (k == n)
+            return n;
+    }
+}
+
 void plain_text_generator_implementation::read_line(line& l) {
     l.s_chars.clear();
     try {
@@ -298,13 +329,7 @@ void plain_text_generator_implementation::read_line(line& l) {
                 const character* chars = s_buffer->characters() + s_buffer->position;
                 const unsigned long n =
                     std::min(s_max_segment_size - used, s_buffer->character_count - s_buffer->position);
-                // One compare a character: both line ends lie below 14.
-                unsigned long k = 0;
-                for (; k < n; ++k) {
-                    const unsigned int code = chars[k].code();
-                    if (code <= '\r' && (code == '\r' || code == '\n'))
-                        break;
-                }
+                const unsigned long k = line_end(chars, n);
                 const bool ended = k < n;
                 const unsigned long taken = ended ? k + 1 : k;
                 l.s_chars.append(chars, taken);

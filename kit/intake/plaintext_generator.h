@@ -159,6 +159,8 @@ public:
     // Sets the indent, the blank flag, the first and the last non-white
     // positions from the characters.
     static void measure_line(line& l);
+    // The position of the first '\r' or '\n' among n characters, or n.
+    static unsigned long line_end(const character* chars, unsigned long n);
 
     // Where a line that ran over the character budget is cut: just after the
     // last white space among its last 128 characters, the rest becoming the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -110,6 +111,56 @@ TEST_F(ArenaContainers, VectorInsertInPlaceBothShapes) {
         EXPECT_EQ(counted::live, static_cast<int>(v.size()));
     }
     EXPECT_EQ(counted::live, 0);
+}
+
+// Plain values equal to zero are filled by one memset, others one by one;
+// either way every new element holds the value and the old ones stay.
+TEST_F(ArenaContainers, VectorFillsOfPlainValuesZeroOrNot) {
+    struct record {
+        int a;
+        double b;
+        bool operator==(const record& o) const { return a == o.a && b == o.b; }
+    };
+    struct {
+        unsigned long before, after;
+    } sizes[] = {{0, 1}, {0, 33}, {3, 4}, {3, 100}, {7, 7}};
+    for (const auto& c : sizes) {
+        for (unsigned long value : {0ul, 1ul, 0x100000000ul}) {
+            velnor::vector<unsigned long> v(arena);
+            for (unsigned long i = 0; i < c.before; ++i) v.push_back(i + 7);
+            v.resize(c.after, value);
+            ASSERT_EQ(v.size(), c.after);
+            for (unsigned long i = 0; i < c.after; ++i)
+                EXPECT_EQ(v[i], i < c.before ? i + 7 : value) << c.before << "->" << c.after << " at " << i;
+        }
+        for (bool flag : {false, true}) {
+            velnor::vector<bool> v(c.before, true, arena);
+            v.resize(c.after, flag);
+            for (unsigned long i = 0; i < c.after; ++i) EXPECT_EQ(v[i], i < c.before ? true : flag);
+        }
+        // Minus zero compares equal to zero but has a byte set: it must be
+        // copied, not written as zeros.
+        for (double d : {0.0, -0.0, 2.5}) {
+            velnor::vector<record> v(c.before, record{1, 1.0}, arena);
+            v.resize(c.after, record{0, d});
+            for (unsigned long i = c.before; i < c.after; ++i) {
+                EXPECT_EQ(v[i].a, 0);
+                EXPECT_EQ(std::signbit(v[i].b), std::signbit(d));
+                EXPECT_EQ(v[i].b, d);
+            }
+        }
+    }
+    // The middle of a vector, with room and without.
+    velnor::vector<int> v(arena);
+    v.reserve(16);
+    for (int i = 1; i <= 4; ++i) v.push_back(i);
+    v.insert(v.begin() + 2, 3, 0);
+    v.insert(v.begin() + 1, 20, 0);
+    std::vector<int> got(v.begin(), v.end());
+    std::vector<int> want = {1};
+    want.insert(want.end(), 20, 0);
+    want.insert(want.end(), {2, 0, 0, 0, 3, 4});
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(ArenaContainers, VectorClearDropsStorageEraseKeepsIt) {

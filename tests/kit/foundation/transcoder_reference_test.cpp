@@ -312,6 +312,38 @@ TEST(TranscoderReference, Utf8SoupReadsAsIcuReadsIt) {
     }
 }
 
+// Three-byte sequences are read in one step when their lead takes any
+// continuation bytes: every lead from E0 to EF, with second and third bytes
+// at the edges of the continuation range and just outside it, whole and cut
+// short, must read as ICU reads it in every road.
+TEST(TranscoderReference, Utf8ThreeByteSequencesReadAsIcuReadsThem) {
+    const unsigned char edges[] = {0x7F, 0x80, 0x8F, 0x9F, 0xA0, 0xBF, 0xC0};
+    struct {
+        const char* language;
+        int road;
+        int32_t mode;
+        size_t chunk;
+    } roads[] = {{"english", 0, icu::mode_nfd, 1}, {nullptr, 1, icu::mode_nfd, 5}, {"japanese", 2, icu::mode_nfkc, 100}};
+    for (unsigned lead = 0xE0; lead <= 0xEF; ++lead) {
+        std::vector<std::string> cases;
+        for (unsigned char b1 : edges) {
+            cases.push_back(std::string("a") + char(lead) + char(b1) + "x");  // cut short
+            for (unsigned char b2 : edges) cases.push_back(std::string("a") + char(lead) + char(b1) + char(b2) + "x");
+        }
+        cases.push_back(std::string("a") + char(lead) + "x");
+        for (const std::string& bytes : cases) {
+            for (const auto& r : roads) {
+                SCOPED_TRACE(std::string(r.language ? r.language : "(none)") + " bytes " +
+                             std::to_string(static_cast<unsigned char>(bytes[1])) + " " +
+                             (bytes.size() > 2 ? std::to_string(static_cast<unsigned char>(bytes[2])) : "-") + " " +
+                             (bytes.size() > 3 ? std::to_string(static_cast<unsigned char>(bytes[3])) : "-"));
+                EXPECT_TRUE(transcode("utf_8", r.language, bytes) ==
+                            reference("utf_8", bytes, r.road, r.mode, r.chunk));
+            }
+        }
+    }
+}
+
 // Blocks cut anywhere, through a multi-byte character as well, give the
 // characters and offsets of the whole input converted at once (where no
 // composition spans the cut).

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace velnor;
 using velnor_test::outline;
@@ -460,6 +461,43 @@ TEST(PlainTextLines, IndentWidthsAndNonWhitePositions) {
             EXPECT_EQ(l.s_first_non_white, c.first) << velnor_test::utf8(c.s);
         }
         EXPECT_EQ(l.s_last_non_white, c.last) << velnor_test::utf8(c.s);
+    }
+}
+
+// The line-end search passes over eight characters a step; a plain search
+// one character at a time must find the same place.
+TEST(PlainTextLines, LineEndSearchMatchesAPlainSearch) {
+    const std::u32string sixteen = U"abcdefghijklmnop";
+    const std::u32string cases[] = {
+        U"",
+        U"\n",
+        U"abc",
+        U"abcdefg\n",
+        U"abcdefgh\n",
+        U"abcdefghi\r\n",
+        sixteen + U"\r",
+        sixteen + sixteen + U"q\n",
+        U"a\tb\x0B\x0C\x0Dc",                          // low characters before the end
+        U"\t\t\t\t\t\t\t\t\t\t\t\t" + sixteen + U"\n",  // a tab in every step first
+        U"\x0E\x1F\x20\x7F\x85\x2028\x2029\x3000" + sixteen,  // none of these ends a line
+        U"\xE9t\xE9\x4E2D\x6587\x1F600abc\nrest",
+        std::u32string(1, static_cast<char32_t>(0xFFFFFFFEu)) + U"LI" +
+            std::u32string(1, static_cast<char32_t>(0xFFFFFFFFu)) + U"abcd\n",
+        std::u32string(7, U'x') + U"\n" + std::u32string(7, U'y') + U"\r",
+        std::u32string(8, U'x') + U"\x0A" + std::u32string(8, U'y'),
+        std::u32string(300, U'x'),
+    };
+    for (const auto& c : cases) {
+        std::vector<character> chars;
+        for (char32_t ch : c) chars.push_back(character(static_cast<std::uint32_t>(ch)));
+        // Every length of every case, so that the end falls at every place
+        // within a step.
+        for (unsigned long n = 0; n <= chars.size(); ++n) {
+            unsigned long plain = 0;
+            while (plain < n && chars[plain].code() != '\r' && chars[plain].code() != '\n') ++plain;
+            EXPECT_EQ(plain_text_generator_implementation::line_end(chars.data(), n), plain)
+                << velnor_test::utf8(c) << " over " << n;
+        }
     }
 }
 

@@ -573,9 +573,14 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
     return flags;
 }
 
-unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
+// Inline: find_phrases asks for nearly every term.
+inline unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
     if (s_kept_flags)
         return s_kept_flags->flags(word, [this, &word] { return lookup_phrase_type(word); });
+    return segment_phrase_type(word);
+}
+
+unsigned int word_segmentation_implementation::segment_phrase_type(const text& word) {
     const unsigned long h = hash_characters(word.characters(), word.length(), word.length());
     for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
         word_flags& entry = s_word_flags[i];

@@ -181,6 +181,8 @@ private:
     // phrase lexicon when there are, else for the segment (a text repeats
     // often in a segment, and its flags cannot change while the stage runs).
     unsigned int word_phrase_type(const text& word);
+    // The same through the flags remembered for the segment.
+    unsigned int segment_phrase_type(const text& word);
     term* replace_with_phrase(term* previous, term* first, term* last, const character* characters,
                               unsigned long length);
 

@@ -67,14 +67,28 @@ void bidirectional_hashtable::initialize(unsigned long n) {
 
 namespace {
 
+// Compared two characters a step: tag names are a few characters long, and
+// a loop costs less than a call to memcmp.
 bool same_name(const text& a, const text& b) {
-    return a.length() == b.length() &&
-           (a.length() == 0 || std::memcmp(a.characters(), b.characters(), a.length() * sizeof(character)) == 0);
+    const unsigned long n = a.length();
+    if (n != b.length())
+        return false;
+    const character* x = a.characters();
+    const character* y = b.characters();
+    unsigned long i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t u, v;
+        std::memcpy(&u, x + i, sizeof u);
+        std::memcpy(&v, y + i, sizeof v);
+        if (u != v)
+            return false;
+    }
+    return i == n || x[i] == y[i];
 }
 
 }  // namespace
 
-bidirectional_hashtable::entry* bidirectional_hashtable::symbol_slot(const text& name) const {
+inline bidirectional_hashtable::entry* bidirectional_hashtable::symbol_slot(const text& name) const {
     if (s_size == 0)
         return nullptr;
     // Every name is sought once per tag of every tagged word: the quick

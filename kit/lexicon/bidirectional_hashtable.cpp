@@ -1,6 +1,7 @@
 #include "kit/lexicon/bidirectional_hashtable.h"
 
 #include "kit/foundation/character_hash.h"
+#include "kit/lexicon/equal_characters.h"
 #include "kit/lexicon/fsm_failures.h"
 
 #include <cstring>
@@ -67,23 +68,8 @@ void bidirectional_hashtable::initialize(unsigned long n) {
 
 namespace {
 
-// Compared two characters a step: tag names are a few characters long, and
-// a loop costs less than a call to memcmp.
 bool same_name(const text& a, const text& b) {
-    const unsigned long n = a.length();
-    if (n != b.length())
-        return false;
-    const character* x = a.characters();
-    const character* y = b.characters();
-    unsigned long i = 0;
-    for (; i + 2 <= n; i += 2) {
-        std::uint64_t u, v;
-        std::memcpy(&u, x + i, sizeof u);
-        std::memcpy(&v, y + i, sizeof v);
-        if (u != v)
-            return false;
-    }
-    return i == n || x[i] == y[i];
+    return a.length() == b.length() && equal_characters(a.characters(), b.characters(), a.length());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "kit/foundation/character_hash.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/lexicon/equal_characters.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -129,20 +130,6 @@ const std::uint32_t key_and_length_mask = (1u << count_shift) - 1;
 const std::uint32_t in_long_store = (1u << (32 - count_shift)) - 1;
 const unsigned long cache_line = 64;
 
-// A kept word against the one asked for, two characters a step: words are
-// short, and a loop costs less than a call to memcmp.
-inline bool same_word(const std::uint32_t* kept, const character* c, unsigned long n) {
-    unsigned long i = 0;
-    for (; i + 2 <= n; i += 2) {
-        std::uint64_t a, b;
-        std::memcpy(&a, kept + i, sizeof a);
-        std::memcpy(&b, c + i, sizeof b);
-        if (a != b)
-            return false;
-    }
-    return i == n || kept[i] == c[i].code();
-}
-
 }  // namespace
 
 // The slots, all empty, each starting on a cache line.
@@ -254,7 +241,7 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     std::uint32_t* empty = nullptr;
     for (std::uint32_t* s = set; s <= last; s += memo_slot_words) {
         const std::uint32_t head = s[0];
-        if ((head & key_and_length_mask) != wanted || !same_word(s + 1, word.characters(), length)) {
+        if ((head & key_and_length_mask) != wanted || !equal_characters(s + 1, word.characters(), length)) {
             if (head == 0 && empty == nullptr)
                 empty = s;
             continue;

@@ -11,6 +11,9 @@
 #include "kit/platform/wordseg_config.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace velnor {
 
@@ -36,6 +39,95 @@ bool is_number(std::uint32_t c) {
 }
 
 }  // namespace
+
+// The phrase flags of single words, kept with the phrase lexicon from one
+// segment to the next: real text repeats its words across segments far more
+// than within one, and a word's flags never change while the lexicon lives.
+// Each word is one record in one store (its length, its flags, its
+// characters), found by open addressing; past its limits the store empties
+// and fills again.
+class kept_phrase_flags : public lexicon::attachment {
+public:
+    static constexpr unsigned long entry_limit = 16384;
+    static constexpr unsigned long store_limit = 1ul << 18;
+    // Longer words are not kept: they would crowd out the others.
+    static constexpr unsigned long longest_word = 256;
+
+    kept_phrase_flags() : s_slots(first_slots, 0) {}
+
+    // The lexicon's kept flags, made on first use; null when it keeps
+    // something else.
+    static kept_phrase_flags* of(lexicon& l) {
+        if (lexicon::attachment* a = l.attached())
+            return dynamic_cast<kept_phrase_flags*>(a);
+        kept_phrase_flags* made = new kept_phrase_flags;
+        l.attach(std::unique_ptr<lexicon::attachment>(made));
+        return made;
+    }
+
+    // The word's flags; `ask` gives them when they are not kept.
+    template <class Ask>
+    unsigned int flags(const text& word, Ask ask) {
+        const unsigned long n = word.length();
+        const std::uint64_t h = hash_of(word.characters(), n);
+        const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
+            const character* record = s_store.data() + at;
+            return record[0].code() == n && same_characters(record + 2, word.characters(), n) ? record : nullptr;
+        });
+        if (r)
+            return r[1].code();
+        const unsigned int found = ask();
+        if (n <= longest_word)
+            add(word, h, found);
+        return found;
+    }
+
+private:
+    static constexpr unsigned long first_slots = 1024;
+    // The low bits choose the slot, the high ones are kept in it: both
+    // halves mixed together. Inline: asked for every word.
+    static std::uint64_t hash_of(const character* c, unsigned long n) {
+        const std::uint64_t h = hash_characters(c, n, n);
+        return h ^ (h >> 32);
+    }
+    void add(const text& word, std::uint64_t h, unsigned int flags);
+    void place(std::uint64_t h, unsigned long at);
+
+    // Open addressing, linear probing: 0 is empty, else the high half of
+    // the word's hash over the record's place in the store plus one.
+    std::vector<std::uint64_t> s_slots;
+    std::vector<character> s_store;
+    unsigned long s_count = 0;
+};
+
+void kept_phrase_flags::place(std::uint64_t h, unsigned long at) {
+    const unsigned long mask = s_slots.size() - 1;
+    unsigned long i = static_cast<unsigned long>(h) & mask;
+    while (s_slots[i] != 0)
+        i = (i + 1) & mask;
+    s_slots[i] = (h & lookup_memo_slots::hash_half) | static_cast<std::uint32_t>(at + 1);
+}
+
+void kept_phrase_flags::add(const text& word, std::uint64_t h, unsigned int flags) {
+    const unsigned long n = word.length();
+    if (s_count + 1 > entry_limit || s_store.size() + 2 + n > store_limit) {
+        std::fill(s_slots.begin(), s_slots.end(), 0);
+        s_store.clear();
+        s_count = 0;
+    }
+    if (2 * (s_count + 1) > s_slots.size()) {
+        // Twice the slots, every record placed again from its own hash.
+        std::vector<std::uint64_t>(2 * s_slots.size(), 0).swap(s_slots);
+        for (unsigned long at = 0; at < s_store.size(); at += 2 + s_store[at].code())
+            place(hash_of(s_store.data() + at + 2, s_store[at].code()), at);
+    }
+    const unsigned long at = s_store.size();
+    s_store.push_back(character(static_cast<std::uint32_t>(n)));
+    s_store.push_back(character(flags));
+    s_store.insert(s_store.end(), word.characters(), word.characters() + n);
+    place(h, at);
+    ++s_count;
+}
 
 unsigned long four_tokens::count() const {
     unsigned long n = 0;
@@ -404,11 +496,10 @@ word_segmentation_implementation::word_segmentation_implementation(
             adjust_offsets(*unit, first_new);
     }
     if (multiword) {
-        // Words are looked up alone in every segment: their answers are
-        // kept with the lexicon. The analyser's lexicons answer for
-        // themselves.
+        // Words are looked up alone in every segment: their flags are kept
+        // with the lexicon. The analyser's lexicons answer for themselves.
         if (!lexicon::built_by_analyser(s_language, false))
-            s_kept_phrases = kept_lookups::of(*s_multiwords);
+            s_kept_flags = kept_phrase_flags::of(*s_multiwords);
         find_phrases();
     }
 }
@@ -482,22 +573,19 @@ unsigned int word_segmentation_implementation::lookup_phrase_type(const text& wo
     return flags;
 }
 
-unsigned int word_segmentation_implementation::kept_phrase_type(const text& word) {
-    if (s_kept_phrases == nullptr)
-        return lookup_phrase_type(word);
-    unsigned int flags = 0;
-    s_kept_phrases->look_up(*s_multiwords, word).each([&flags](const text& r) { flags |= phrase_flags_of(r); });
-    return flags;
+// Inline: find_phrases asks for nearly every term.
+inline unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
+    if (s_kept_flags)
+        return s_kept_flags->flags(word, [this, &word] { return lookup_phrase_type(word); });
+    return segment_phrase_type(word);
 }
 
-unsigned int word_segmentation_implementation::word_phrase_type(const text& word) {
-    if (s_word_flags == nullptr)
-        return kept_phrase_type(word);
+unsigned int word_segmentation_implementation::segment_phrase_type(const text& word) {
     const unsigned long h = hash_characters(word.characters(), word.length(), word.length());
     for (unsigned long i = (h >> 32) & s_word_flags_mask;; i = (i + 1) & s_word_flags_mask) {
         word_flags& entry = s_word_flags[i];
         if (entry.characters == nullptr) {
-            const unsigned int flags = kept_phrase_type(word);
+            const unsigned int flags = lookup_phrase_type(word);
             // An empty word has no characters to mark its entry with.
             if (word.length() > 0 && s_word_flags_room > 0) {
                 entry = word_flags{word.characters(), word.length(), flags};
@@ -511,16 +599,18 @@ unsigned int word_segmentation_implementation::word_phrase_type(const text& word
 }
 
 void word_segmentation_implementation::find_phrases() {
-    // Room for every term's word, the table at most half full; segments of
-    // many distinct words stop remembering when the room is used.
-    const unsigned long most_entries = 1ul << 14;
-    unsigned long size = 16;
-    while (size < 2ul * s_list.next_number && size < most_entries)
-        size *= 2;
-    s_word_flags = static_cast<word_flags*>(s_arena.allocate(size * sizeof(word_flags)));
-    std::fill_n(s_word_flags, size, word_flags{nullptr, 0, 0});
-    s_word_flags_mask = size - 1;
-    s_word_flags_room = size / 2;
+    if (s_kept_flags == nullptr) {
+        // Room for every term's word, the table at most half full; segments
+        // of many distinct words stop remembering when the room is used.
+        const unsigned long most_entries = 1ul << 14;
+        unsigned long size = 16;
+        while (size < 2ul * s_list.next_number && size < most_entries)
+            size *= 2;
+        s_word_flags = static_cast<word_flags*>(s_arena.allocate(size * sizeof(word_flags)));
+        std::fill_n(s_word_flags, size, word_flags{nullptr, 0, 0});
+        s_word_flags_mask = size - 1;
+        s_word_flags_room = size / 2;
+    }
     term* previous = nullptr;
     term* t = s_list.first;
     while (t) {

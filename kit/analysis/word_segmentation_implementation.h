@@ -23,6 +23,7 @@
 namespace velnor {
 
 class fsm_lexicon;
+class kept_phrase_flags;
 class lexicon;
 class resource_configuration_interface;
 class wordseg_config;
@@ -176,12 +177,12 @@ private:
     // Bit 1: begins a longer phrase; bit 2: a complete phrase; bit 4: not
     // used here.
     unsigned int lookup_phrase_type(const text& words);
-    // The same for one word, remembered: a text repeats often in a segment,
-    // and its flags cannot change while the stage runs.
+    // The same for one word, remembered: through the flags kept with the
+    // phrase lexicon when there are, else for the segment (a text repeats
+    // often in a segment, and its flags cannot change while the stage runs).
     unsigned int word_phrase_type(const text& word);
-    // lookup_phrase_type of one word, through the answers kept with the
-    // phrase lexicon when there are.
-    unsigned int kept_phrase_type(const text& word);
+    // The same through the flags remembered for the segment.
+    unsigned int segment_phrase_type(const text& word);
     term* replace_with_phrase(term* previous, term* first, term* last, const character* characters,
                               unsigned long length);
 
@@ -201,8 +202,9 @@ private:
     sequence<text> s_phrase_results;
     resizable_string<character> s_phrase;
     unsigned int s_lookups_since_recycle;
-    // The flags of words looked up alone: open addressing over the words'
-    // own characters (which outlive the stage's work), at most half full.
+    // The flags of words looked up alone, when the lexicon keeps none: open
+    // addressing over the words' own characters (which outlive the stage's
+    // work), at most half full.
     struct word_flags {
         const character* characters;
         unsigned long length;
@@ -211,7 +213,7 @@ private:
     word_flags* s_word_flags;
     unsigned long s_word_flags_mask;
     unsigned long s_word_flags_room;
-    kept_lookups* s_kept_phrases = nullptr;
+    kept_phrase_flags* s_kept_flags = nullptr;
 };
 
 }  // namespace velnor

@@ -1,6 +1,7 @@
 #include "kit/lexicon/bidirectional_hashtable.h"
 
 #include "kit/foundation/character_hash.h"
+#include "kit/lexicon/equal_characters.h"
 #include "kit/lexicon/fsm_failures.h"
 
 #include <cstring>
@@ -68,13 +69,12 @@ void bidirectional_hashtable::initialize(unsigned long n) {
 namespace {
 
 bool same_name(const text& a, const text& b) {
-    return a.length() == b.length() &&
-           (a.length() == 0 || std::memcmp(a.characters(), b.characters(), a.length() * sizeof(character)) == 0);
+    return a.length() == b.length() && equal_characters(a.characters(), b.characters(), a.length());
 }
 
 }  // namespace
 
-bidirectional_hashtable::entry* bidirectional_hashtable::symbol_slot(const text& name) const {
+inline bidirectional_hashtable::entry* bidirectional_hashtable::symbol_slot(const text& name) const {
     if (s_size == 0)
         return nullptr;
     // Every name is sought once per tag of every tagged word: the quick

@@ -18,7 +18,7 @@ namespace velnor {
 namespace {
 
 // A chain shorter than this costs the walk no more than the table's probe.
-const unsigned long wide_state_arcs = 8;
+const unsigned long wide_state_arcs = 4;
 // The tables take at most this many bytes beyond half the machine's size.
 const unsigned long arc_table_allowance = 64 * 1024;
 // Arcs of a state carry distinct codes: a longer chain loops.

@@ -6,7 +6,9 @@
 #include "kit/foundation/character_hash.h"
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/lexicon/equal_characters.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -120,10 +122,12 @@ unsigned long fsm_lexicon::code_tags(const text& tags) {
 namespace {
 
 // A slot's first word: the key in the low bits (never 0, so that an empty
-// slot matches nothing), the word's length, then the number of results.
+// slot matches nothing), the word's length, then the number of results, or
+// in_long_store.
 const unsigned length_shift = 12;
 const unsigned count_shift = 20;
 const std::uint32_t key_and_length_mask = (1u << count_shift) - 1;
+const std::uint32_t in_long_store = (1u << (32 - count_shift)) - 1;
 const unsigned long cache_line = 64;
 
 }  // namespace
@@ -137,15 +141,16 @@ void fsm_lexicon::make_memo() {
     std::memset(s_memo, 0, bytes);
 }
 
-// The slot for a word and a key (the function code and the kind of
-// lookup): where the word's results are, or are to be, kept.
-inline std::uint32_t* fsm_lexicon::memo_slot(const text& word, std::uint32_t key) {
+inline std::uint64_t fsm_lexicon::memo_hash(const text& word, std::uint32_t key) {
+    return hash_characters(word.characters(), word.length(), (key + 1) * 0x9E3779B97F4A7C15ull);
+}
+
+inline std::uint32_t* fsm_lexicon::memo_set(std::uint64_t h) {
     if (!s_memo)
         make_memo();
-    // The high bits choose the slot.
-    const std::uint64_t h = hash_characters(word.characters(), word.length(), (key + 1) * 0x9E3779B97F4A7C15ull);
-    static_assert(1ul << memo_slot_bits == memo_slots, "the slots are chosen by the hash's high bits");
-    return s_memo + static_cast<unsigned long>(h >> (64 - memo_slot_bits)) * memo_slot_words;
+    // The high bits choose the set.
+    const unsigned set_bits = memo_slot_bits - memo_way_bits;
+    return s_memo + static_cast<unsigned long>(h >> (64 - set_bits)) * memo_ways * memo_slot_words;
 }
 
 // The kept results (each its length and characters), copied into the arena
@@ -182,15 +187,19 @@ bool fsm_lexicon::write_results(std::uint32_t*& w, const std::uint32_t* end, seq
 }
 
 // Keeps the word's results (from first up to the position) in the slot,
-// when they fit; otherwise the slot is left empty.
-void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t key, sequence<text>::iterator first,
-                           sequence<text>::iterator position) {
+// or in the long store when they do not fit; when neither takes them, the
+// slot is left empty.
+void fsm_lexicon::remember(std::uint32_t* slot, const text& word, std::uint32_t key, std::uint64_t h,
+                           sequence<text>::iterator first, sequence<text>::iterator position) {
     slot[0] = 0;
     const unsigned long length = word.length();
     std::uint32_t* w = slot + 1 + length;
     std::uint32_t count;
-    if (!write_results(w, slot + memo_slot_words, first, position, count))
-        return;
+    if (!write_results(w, slot + memo_slot_words, first, position, count)) {
+        if (!keep_long(word, key, h, first, position))
+            return;
+        count = in_long_store;
+    }
     if (length)
         std::memcpy(slot + 1, word.characters(), length * sizeof(character));
     slot[0] = key | static_cast<std::uint32_t>(length) << length_shift | count << count_shift;
@@ -219,18 +228,49 @@ sequence<text>::iterator fsm_lexicon::lookup(const text& word, start_state_code 
     // The index is read-only and the search depends on nothing else: the
     // same word and key give the same results.
     const std::uint32_t key = 0x800u | code | (inverse ? 0x100u : 0u) | (first_only ? 0x200u : 0u);
+    const std::uint64_t h = memo_hash(word, key);
     if (length >= memo_slot_words)
-        return long_lookup(word, key, code, inverse, first_only, position, arena);
-    std::uint32_t* slot = memo_slot(word, key);
-    const std::uint32_t head = slot[0];
-    if ((head & key_and_length_mask) == (key | static_cast<std::uint32_t>(length) << length_shift) &&
-        (length == 0 || std::memcmp(slot + 1, word.characters(), length * sizeof(character)) == 0)) {
-        ++s_memo_hits;
+        return long_lookup(word, key, h, code, inverse, first_only, position, arena);
+    std::uint32_t* set = memo_set(h);
+    std::uint32_t* const last = set + (memo_ways - 1) * memo_slot_words;
+    const std::uint32_t wanted = key | static_cast<std::uint32_t>(length) << length_shift;
+    // Where the word's results go when they are not kept: a slot that says
+    // they are in the long store, which has since dropped them, takes them
+    // again; else an empty slot, else the last one.
+    std::uint32_t* slot = nullptr;
+    std::uint32_t* empty = nullptr;
+    for (std::uint32_t* s = set; s <= last; s += memo_slot_words) {
+        const std::uint32_t head = s[0];
+        if ((head & key_and_length_mask) != wanted || !equal_characters(s + 1, word.characters(), length)) {
+            if (head == 0 && empty == nullptr)
+                empty = s;
+            continue;
+        }
         const std::uint32_t count = head >> count_shift;
-        return count == 0 ? position : recall(slot + 1 + length, count, position, arena);
+        const std::uint32_t* kept = s + 1 + length;
+        std::uint32_t n = count;
+        if (count == in_long_store) {
+            const std::uint32_t* e = find_long(word, key, h);
+            if (e == nullptr) {
+                slot = s;
+                break;
+            }
+            kept = e + 3 + length;
+            n = e[2];
+        }
+        ++s_memo_hits;
+        sequence<text>::iterator first = n == 0 ? position : recall(kept, n, position, arena);
+        // A word met again in the last slot, which new words take, moves up
+        // and stays: words that come back are not pushed out by a stream of
+        // words that share their set.
+        if (s == last)
+            std::swap_ranges(last, last + memo_slot_words, last - memo_slot_words);
+        return first;
     }
+    if (slot == nullptr)
+        slot = empty ? empty : last;
     sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena);
-    remember(slot, word, key, first, position);
+    remember(slot, word, key, h, first, position);
     return first;
 }
 
@@ -248,30 +288,31 @@ void fsm_lexicon::make_long_memo() {
     s_long_used = 0;
 }
 
-sequence<text>::iterator fsm_lexicon::long_lookup(const text& word, std::uint32_t key, start_state_code code,
-                                                  bool inverse, bool first_only, sequence<text>::iterator position,
-                                                  suballocator& arena) {
+const std::uint32_t* fsm_lexicon::find_long(const text& word, std::uint32_t key, std::uint64_t h) const {
     if (!s_long_index)
-        make_long_memo();
+        return nullptr;
+    const std::uint32_t* slot = s_long_index + 2 * static_cast<unsigned long>(h >> (64 - long_index_bits));
+    if (slot[1] == 0 || slot[0] != static_cast<std::uint32_t>(h))
+        return nullptr;
+    const std::uint32_t* e = s_long_store + (slot[1] - 1);
     const unsigned long length = word.length();
-    const std::uint64_t h = hash_characters(word.characters(), length, (key + 1) * 0x9E3779B97F4A7C15ull);
-    std::uint32_t* slot = s_long_index + 2 * static_cast<unsigned long>(h >> (64 - long_index_bits));
-    const std::uint32_t check = static_cast<std::uint32_t>(h);
-    if (slot[1] != 0 && slot[0] == check) {
-        const std::uint32_t* e = s_long_store + (slot[1] - 1);
-        if (e[0] == key && e[1] == length && std::memcmp(e + 3, word.characters(), length * sizeof(character)) == 0) {
-            ++s_memo_hits;
-            return e[2] == 0 ? position : recall(e + 3 + length, e[2], position, arena);
-        }
-    }
-    sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena);
+    return e[0] == key && e[1] == length && std::memcmp(e + 3, word.characters(), length * sizeof(character)) == 0
+               ? e
+               : nullptr;
+}
+
+bool fsm_lexicon::keep_long(const text& word, std::uint32_t key, std::uint64_t h, sequence<text>::iterator first,
+                            sequence<text>::iterator position) {
+    const unsigned long length = word.length();
     // The entry's size, known before anything is written: a full store is
     // emptied only for an entry that will be kept.
     unsigned long size = 3 + length;
     for (sequence<text>::iterator it = first; it != position && size <= longest_entry; ++it)
         size += 1 + it->length();
     if (size > longest_entry)
-        return first;
+        return false;
+    if (!s_long_index)
+        make_long_memo();
     if (s_long_used + size > long_store_words) {
         std::memset(s_long_index, 0, (2ul << long_index_bits) * sizeof(std::uint32_t));
         s_long_used = 0;
@@ -283,10 +324,24 @@ sequence<text>::iterator fsm_lexicon::long_lookup(const text& word, std::uint32_
     e[0] = key;
     e[1] = static_cast<std::uint32_t>(length);
     e[2] = count;
-    std::memcpy(e + 3, word.characters(), length * sizeof(character));
-    slot[0] = check;
+    if (length)
+        std::memcpy(e + 3, word.characters(), length * sizeof(character));
+    std::uint32_t* slot = s_long_index + 2 * static_cast<unsigned long>(h >> (64 - long_index_bits));
+    slot[0] = static_cast<std::uint32_t>(h);
     slot[1] = static_cast<std::uint32_t>(s_long_used + 1);
     s_long_used += size;
+    return true;
+}
+
+sequence<text>::iterator fsm_lexicon::long_lookup(const text& word, std::uint32_t key, std::uint64_t h,
+                                                  start_state_code code, bool inverse, bool first_only,
+                                                  sequence<text>::iterator position, suballocator& arena) {
+    if (const std::uint32_t* e = find_long(word, key, h)) {
+        ++s_memo_hits;
+        return e[2] == 0 ? position : recall(e + 3 + word.length(), e[2], position, arena);
+    }
+    sequence<text>::iterator first = search(word, code, inverse, first_only, position, arena);
+    keep_long(word, key, h, first, position);
     return first;
 }
 

@@ -59,15 +59,18 @@ private:
     group_type_table s_types;
     loc_to_type_list_map s_locations;
     // Recent lookups and their results, so that a word met again costs a
-    // probe and a copy: direct-mapped slots of a fixed size, made on first
+    // probe and a copy: slots of a fixed size in sets of four, made on first
     // use, each starting on a cache line: one word holding the key (the
     // function code and the kind of lookup), the word's length and the
     // number of results, then the word, then each result's length and
     // characters. A short word without results is read from one line. A
-    // lookup whose word and results do not fit in a slot is not kept. The
-    // words a tagger asks for in a real text fill thousands of slots: 2 MB
-    // of them keep most words until they come again.
+    // word met anew takes an empty slot of its set, else the last one. The
+    // words a tagger or the segmenter asks for in a real text fill
+    // thousands of slots: 2 MB of them keep most words until they come
+    // again.
     static const unsigned memo_slot_bits = 14;
+    static const unsigned memo_way_bits = 2;
+    static const unsigned long memo_ways = 1ul << memo_way_bits;
     static const unsigned long memo_slots = 1ul << memo_slot_bits;
     static const unsigned long memo_slot_words = 32;
     std::uint32_t* s_memo = nullptr;
@@ -77,13 +80,15 @@ private:
     // kept, the slots rest for a while.
     static const std::uint32_t memo_round = 4096;
     static const std::uint32_t memo_rest = 16 * memo_round;
-    // Words too long for a slot (a phrase's tag string) are kept the same
-    // way in one store of fixed size, found through their own direct-mapped
-    // index (a word's hash and where its entry begins, plus one); when the
-    // store is full, everything in it is dropped and it fills again. An
-    // entry: the key, the word's length, the number of results, the word,
-    // the results. Made on first use.
-    static const unsigned long_index_bits = 11;
+    // Words too long for a slot (a phrase's tag string), and the results of
+    // a word that do not fit in its slot, are kept the same way in one store
+    // of fixed size, found through their own direct-mapped index (a word's
+    // hash and where its entry begins, plus one); when the store is full,
+    // everything in it is dropped and it fills again. An entry: the key,
+    // the word's length, the number of results, the word, the results. Made
+    // on first use. A slot whose results are in the store keeps its word
+    // and says so in place of a count.
+    static const unsigned long_index_bits = 13;
     static const unsigned long long_store_words = 1ul << 18;
     // One word and its results take at most this share of the store.
     static const unsigned long longest_entry = long_store_words / 8;
@@ -91,21 +96,31 @@ private:
     std::uint32_t* s_long_store = nullptr;
     unsigned long s_long_used = 0;
     void make_long_memo();
-    sequence<text>::iterator long_lookup(const text& word, std::uint32_t key, start_state_code code, bool inverse,
-                                         bool first_only, sequence<text>::iterator position, suballocator& arena);
+    // The store's entry for a word and key (whose hash is h), or null.
+    const std::uint32_t* find_long(const text& word, std::uint32_t key, std::uint64_t h) const;
+    // Keeps the word's results (from first up to the position) in the
+    // store; false when they are too large for it.
+    bool keep_long(const text& word, std::uint32_t key, std::uint64_t h, sequence<text>::iterator first,
+                   sequence<text>::iterator position);
+    sequence<text>::iterator long_lookup(const text& word, std::uint32_t key, std::uint64_t h, start_state_code code,
+                                         bool inverse, bool first_only, sequence<text>::iterator position,
+                                         suballocator& arena);
     std::uint32_t s_memo_probes = 0;
     std::uint32_t s_memo_hits = 0;
     std::uint32_t s_memo_resting = 0;
     void make_memo();
-    std::uint32_t* memo_slot(const text& word, std::uint32_t key);
+    static std::uint64_t memo_hash(const text& word, std::uint32_t key);
+    // The first of the slots where a word with this hash is, or is to
+    // be, kept.
+    std::uint32_t* memo_set(std::uint64_t h);
     static sequence<text>::iterator recall(const std::uint32_t* results, std::uint32_t count,
                                            sequence<text>::iterator position, suballocator& arena);
     // The results from first up to the position, each its length and
     // characters, written from w on; false when they do not fit before end.
     static bool write_results(std::uint32_t*& w, const std::uint32_t* end, sequence<text>::iterator first,
                               sequence<text>::iterator position, std::uint32_t& count);
-    static void remember(std::uint32_t* slot, const text& word, std::uint32_t key, sequence<text>::iterator first,
-                         sequence<text>::iterator position);
+    void remember(std::uint32_t* slot, const text& word, std::uint32_t key, std::uint64_t h,
+                  sequence<text>::iterator first, sequence<text>::iterator position);
     sequence<text>::iterator search(const text& word, start_state_code code, bool inverse, bool first_only,
                                     sequence<text>::iterator position, suballocator& arena);
 

@@ -317,6 +317,17 @@ sequence<group_struct>::iterator grouper_walk::run(sequence<group_struct>::itera
 
     suballocator ends_arena(1024, 2.0f);
     vector<pattern_end_loc> ends(ends_arena);
+    // The tags in [from, to): codes other than ESC.
+    auto tags_in = [&](std::uint64_t from, std::uint64_t to) {
+        std::uint64_t n = 0;
+        for (std::uint64_t i = from; i < to; ++i)
+            if (codes[i] != ESC)
+                ++n;
+        return n;
+    };
+    // The tags before p, kept as p moves on: a group's first tag is counted
+    // from there (as create_group counts it from the start).
+    std::uint64_t tags_before = 0;
     for (std::uint64_t p = 1; p < zero;) {
         // Walk as far as the tags allow, noting the pattern ends met.
         ends.clear();
@@ -359,7 +370,8 @@ sequence<group_struct>::iterator grouper_walk::run(sequence<group_struct>::itera
                     x.mangled("a group pattern matches no tag");
                 group_struct group;
                 group.type = types.name(g.type);
-                x.create_group(group.type, p, e, codes, group.start, group.end);
+                group.start = tags_before;
+                group.end = tags_before + tags_in(p, e);
                 sequence<group_struct>::iterator it = position.insert_before(group);
                 if (!found) {
                     first = it;
@@ -368,9 +380,11 @@ sequence<group_struct>::iterator grouper_walk::run(sequence<group_struct>::itera
             }
         }
 
+        const std::uint64_t from = p;
         ++p;
         while (p < zero && codes[p] == ESC)
             ++p;
+        tags_before += tags_in(from, p);
     }
     return first;
 }

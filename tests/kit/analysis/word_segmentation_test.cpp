@@ -188,15 +188,21 @@ TEST_F(WordSegmentation, MultiWordPhrasesBecomeOneTerm) {
 }
 
 // The stage remembers the phrase flags of each word it looked up alone:
-// repeats, words of equal hash ("Nfr" and "New") and segments with more
-// distinct words than it keeps must still find exactly the lexicon's
-// phrases.
+// repeats, words of equal hash ("Nfr" and "New"), segments with more
+// distinct words than it keeps, more than the lexicon keeps from one
+// segment to the next, and a phrase whose first word is too long to keep
+// must still find exactly the lexicon's phrases.
 TEST_F(WordSegmentation, RememberedWordFlagsGiveTheLexiconsPhrases) {
-    r.put_dictionary("multiword", phrase_list({"New York City"}));
-    std::string many, many_terms;
+    const std::string longest(300, 'x');
+    r.put_dictionary("multiword", phrase_list({"New York City", longest + " City"}));
+    std::string many, many_terms, more, more_terms;
     for (int i = 0; i < 9000; ++i) {
         many += "w" + std::to_string(i) + " ";
         many_terms += "w" + std::to_string(i) + "|";
+    }
+    for (int i = 0; i < 20000; ++i) {
+        more += "v" + std::to_string(i) + " ";
+        more_terms += "v" + std::to_string(i) + "|";
     }
     const struct {
         std::string text;
@@ -207,6 +213,10 @@ TEST_F(WordSegmentation, RememberedWordFlagsGiveTheLexiconsPhrases) {
         {"New York City Nfr York City", "New York City|Nfr|York|City"},
         {"New New York City", "New|New York City"},
         {many + "New York City w1 New York City", many_terms + "New York City|w1|New York City"},
+        {"New York City " + more + "New York City", "New York City|" + more_terms + "New York City"},
+        {"w1 New York City", "w1|New York City"},
+        {longest + " City " + longest + " York City", longest + " City|" + longest + "|York|City"},
+        {longest + " City", longest + " City"},
     };
     for (const auto& c : cases) {
         segment_builder b(r.platform());

@@ -59,6 +59,16 @@ std::string outcome(Search search) {
     }
 }
 
+// States of four to seven arcs: the first letters a to g, each followed by
+// four to seven second letters.
+std::string few_letter_words() {
+    std::string d;
+    for (char f = 'a'; f <= 'g'; ++f)
+        for (int k = 0; k < 4 + (f - 'a') % 4; ++k)
+            d += std::string("path ") + f + " " + static_cast<char>('a' + (f - 'a' + 2 * k) % 26) + " EOS:0\n";
+    return d;
+}
+
 struct machine_case {
     const char* name;
     std::string description;
@@ -77,6 +87,8 @@ TEST(FsmArcTables, TablesAnswerAsTheWalkForEveryCode) {
         {"dense tables by range and offsets", header + "dense 8\ndense-index range+offsets\n" + words, lookups},
         {"shared tails behind jumps", header + "jumps two\n" + words, lookups},
         {"wide pointers, shared tails", header + "layout wide\njumps absolute\n" + words, lookups},
+        {"states of four to seven arcs", header + few_letter_words(),
+         {{"aa", {"aa"}}, {"ag", {"ag"}}, {"ai", {}}, {"dd", {"dd"}}, {"dp", {"dp"}}, {"dr", {}}, {"h", {}}}},
     };
     for (const machine_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -363,4 +363,44 @@ TEST(FsmLexiconMemo, LongWordsAreKeptInAStoreThatFillsAgain) {
     }
 }
 
+// A short word whose results do not fit in its slot keeps them in the long
+// store, and its slot says so: many such words, more than the store holds,
+// so that slots still point there after the store was emptied; asked again
+// in the other order, and a third time, each gives what a fresh search
+// gives. Words that share a set come and go among them.
+TEST(FsmLexiconMemo, ShortWordsWithLongResultsAreKeptInTheLongStore) {
+    std::string machine = "alphabet éΩ\nmachine 12\npath ( a | b | é | Ω )+";
+    for (int i = 0; i < 600; ++i)
+        machine += i % 2 ? " 0:a" : " 0:Ω";
+    machine += " EOS:0\n";
+    auto index = load_index(write_fsm_image(transducer + machine));
+    const std::vector<std::string> letters = {"a", "b", "é", "Ω"};
+    std::vector<std::string> words;
+    for (std::size_t k = 0; k < 1200; ++k) {
+        std::string w;
+        for (std::size_t i = 0, seed = k; i < 4 + k % 27; ++i, seed /= 4)
+            w += letters[(seed + i) % 4];
+        words.push_back(w);
+    }
+    std::vector<strings> want;
+    for (const std::string& w : words) {
+        strings one = {"["};
+        for (const std::string& r : transduce(*index, w, false, false, 1024, 100))
+            one.push_back(r);
+        one.push_back("]");
+        ASSERT_EQ(one.size(), 3u) << w;
+        want.push_back(one);
+    }
+    velnor::fsm_lexicon kept(test_allocator(), *index, 1024, 1024, 100);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (std::size_t k = 0; k < words.size(); ++k) {
+            const std::size_t i = round == 1 ? words.size() - 1 - k : k;
+            SCOPED_TRACE(words[i]);
+            ASSERT_EQ(run(kept, words[i]), want[i]);
+            ASSERT_EQ(run(kept, words[i]), want[i]);
+        }
+    }
+}
+
 }  // namespace

@@ -79,6 +79,8 @@ const grouper_case cases[] = {
      "<Noun><Verb><Noun>", {"<XP>[0,2)", "<NP>[0,1)", "<NP>[2,3)"}},
     {"tags and names with fillers", "group Long Noun => XP\ngroup Long => NP", "<Long><Noun><Long>",
      {"<XP>[0,2)", "<NP>[0,1)", "<NP>[2,3)"}},
+    {"groups after several tags with fillers", "group Long Noun => XP\ngroup Noun => NP",
+     "<Long><Noun><Long><Long><Noun><Noun>", {"<XP>[0,2)", "<NP>[1,2)", "<XP>[3,5)", "<NP>[4,5)", "<NP>[5,6)"}},
     {"unknown tags are OTHERSYMBOL", "group OTHERSYMBOL Noun => NP", "<Foo><Noun>", {"<NP>[0,2)"}},
     {"a failed right context still takes its end",
      "group Noun Noun Noun => NP *RIGHT* Verb\ngroup Noun Noun => NP", "<Noun><Noun><Noun><Adj>", {}},

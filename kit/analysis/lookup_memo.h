@@ -19,6 +19,7 @@
 #include "kit/foundation/character_hash.h"
 #include "kit/foundation/suballocator.h"
 #include "kit/foundation/text.h"
+#include "kit/lexicon/equal_characters.h"
 #include "kit/lexicon/lexicon.h"
 
 #include <cstdint>
@@ -74,29 +75,6 @@ private:
     character s_pending_character;
     bool s_pending = false;
 };
-
-// True when the n characters stored at `stored` are c's, compared as bytes
-// (a character is its code point), two characters a step. Keys are a few
-// characters long: a loop costs less than a call to memcmp.
-inline bool same_characters(const void* stored, const character* c, unsigned long n) {
-    const unsigned char* s = static_cast<const unsigned char*>(stored);
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(c);
-    unsigned long i = 0;
-    for (; i + 2 <= n; i += 2) {
-        std::uint64_t a, b;
-        std::memcpy(&a, s + i * sizeof(character), sizeof a);
-        std::memcpy(&b, t + i * sizeof(character), sizeof b);
-        if (a != b)
-            return false;
-    }
-    if (i < n) {
-        std::uint32_t a, b;
-        std::memcpy(&a, s + i * sizeof(character), sizeof a);
-        std::memcpy(&b, t + i * sizeof(character), sizeof b);
-        return a == b;
-    }
-    return true;
-}
 
 namespace lookup_memo_slots {
 
@@ -269,8 +247,8 @@ public:
         const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
             const character* record = s_store.data() + at;
             const character* k = record + record_head;
-            return record[2].code() == w + t + 2 && same_characters(k, word.characters(), w) && k[w] == opening &&
-                           same_characters(k + w + 1, tag.characters(), t) && k[w + 1 + t] == closing
+            return record[2].code() == w + t + 2 && equal_characters(k, word.characters(), w) && k[w] == opening &&
+                           equal_characters(k + w + 1, tag.characters(), t) && k[w + 1 + t] == closing
                        ? record
                        : nullptr;
         });
@@ -291,7 +269,7 @@ private:
         const unsigned long n = word.length();
         return lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
             const character* r = s_store.data() + at;
-            return r[2].code() == n && same_characters(r + record_head, word.characters(), n) ? r : nullptr;
+            return r[2].code() == n && equal_characters(r + record_head, word.characters(), n) ? r : nullptr;
         });
     }
     // A record: the hash's two halves, the word's length, the results'

@@ -140,7 +140,7 @@ void part_of_speech_tagging_implementation::for_each_term(const sentence& s, Eac
             length = 1 + name.length();
             known = s_work->memo->find_by(h, length, [&](const void* stored) {
                 const unsigned char* k = static_cast<const unsigned char*>(stored);
-                return same_characters(k, &n, 1) && same_characters(k + sizeof n, name.characters(), name.length());
+                return equal_characters(k, &n, 1) && equal_characters(k + sizeof n, name.characters(), name.length());
             });
         } else {
             length = 0;
@@ -156,8 +156,8 @@ void part_of_speech_tagging_implementation::for_each_term(const sentence& s, Eac
                 for (const term* spelling = t; spelling; spelling = spelling->alternative()) {
                     const text& name = spelling->name();
                     const character n(static_cast<std::uint32_t>(name.length()));
-                    if (!same_characters(k, &n, 1) ||
-                        !same_characters(k + sizeof n, name.characters(), name.length()))
+                    if (!equal_characters(k, &n, 1) ||
+                        !equal_characters(k + sizeof n, name.characters(), name.length()))
                         return false;
                     k += (1 + name.length()) * sizeof(character);
                 }

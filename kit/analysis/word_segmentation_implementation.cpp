@@ -72,7 +72,7 @@ public:
         const std::uint64_t h = hash_of(word.characters(), n);
         const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
             const character* record = s_store.data() + at;
-            return record[0].code() == n && same_characters(record + 2, word.characters(), n) ? record : nullptr;
+            return record[0].code() == n && equal_characters(record + 2, word.characters(), n) ? record : nullptr;
         });
         if (r)
             return r[1].code();

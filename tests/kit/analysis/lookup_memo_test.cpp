@@ -116,7 +116,7 @@ TEST(LookupMemo, PiecewiseHashIsTheHashOfTheWholeKey) {
 // The keys' comparison, two characters a step, against memcmp: every
 // length up to a few pairs, a difference at each place (first or second of
 // a pair, the odd last one), in the high bytes of a character too.
-TEST(LookupMemo, SameCharactersAgreesWithMemcmp) {
+TEST(LookupMemo, EqualCharactersAgreesWithMemcmp) {
     const std::vector<std::uint32_t> base = {'a', 0xE9, 0x10FFFF, 'z', 0x4E2D, 0, 'q'};
     for (unsigned long n = 0; n <= base.size(); ++n) {
         const std::vector<velnor::character> key(base.begin(), base.begin() + static_cast<long>(n));
@@ -124,13 +124,13 @@ TEST(LookupMemo, SameCharactersAgreesWithMemcmp) {
         std::vector<unsigned char> stored(1 + n * sizeof(velnor::character));
         if (n)
             std::memcpy(stored.data() + 1, key.data(), n * sizeof(velnor::character));
-        EXPECT_TRUE(velnor::same_characters(stored.data() + 1, key.data(), n)) << n;
+        EXPECT_TRUE(velnor::equal_characters(stored.data() + 1, key.data(), n)) << n;
         for (unsigned long at = 0; at < n; ++at) {
             for (const std::uint32_t changed : {key[at].code() ^ 1u, key[at].code() ^ 0x10000u, 0xFFFFFFFFu}) {
                 std::vector<velnor::character> other = key;
                 other[at] = velnor::character(changed);
                 const bool same = std::memcmp(stored.data() + 1, other.data(), n * sizeof(velnor::character)) == 0;
-                EXPECT_EQ(velnor::same_characters(stored.data() + 1, other.data(), n), same)
+                EXPECT_EQ(velnor::equal_characters(stored.data() + 1, other.data(), n), same)
                     << "length " << n << ", changed at " << at;
             }
         }

@@ -180,16 +180,6 @@ TEST(LookupMemo, KeepsFindingEveryKeyAsItGrows) {
     }
 }
 
-// A model of two tags: a plural noun, or a verb in the third person.
-hmm_model plural_or_verb_model() {
-    hmm_model m;
-    m.tags = {"Nn+Pl", "Vb+3s"};
-    m.initial = {-1, -3};
-    m.transitions = {{-5, -1}, {-1, -5}};
-    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}}, {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}}};
-    return m;
-}
-
 struct stem_options {
     bool split;
     char delimiter;
@@ -288,7 +278,7 @@ TEST_F(RepeatedWords, AFullMemoEmptiesItselfAndKeepsGivingTheSameStems) {
 
 TEST_F(RepeatedWords, TheModelChoosesAndFindsAsForTheFirstLookup) {
     // With the model, a repeat's class and found flag come from the memo.
-    r.put_hmm(plural_or_verb_model());
+    r.put_hmm(noun_verb_model());
     const std::string sentence = "Runs runs blah zorp RUNS runs.";
     stage_chain chain(r, sentence + " " + sentence);
     velnor::part_of_speech_tagging tagging(r.configuration(), *chain.analysis, *chain.normalization, nullptr, true,
@@ -354,7 +344,7 @@ TEST_F(RepeatedWords, TheModelsWordMemoServesOnlyTheLexiconsThatFilledIt) {
 // with its lower-case variant): a second stage over the same text adds no
 // entry.
 TEST_F(RepeatedWords, TheModelsWordMemoFindsEveryWordItHolds) {
-    r.put_hmm(plural_or_verb_model());
+    r.put_hmm(noun_verb_model());
     velnor::platform_implementation& platform = velnor::implementation_of(r.platform());
     auto memo_size = [&] {
         velnor::pooled_lexicon lexicon(platform,

@@ -21,17 +21,6 @@ namespace {
 using namespace velnor_test;
 using strings = std::vector<std::string>;
 
-// A model over the full tags Nn+Pl and Vb+3s: a plural noun is followed by
-// a verb far more often than by another noun.
-hmm_model noun_verb_model() {
-    hmm_model m;
-    m.tags = {"Nn+Pl", "Vb+3s"};
-    m.initial = {-1, -3};
-    m.transitions = {{-5, -1}, {-1, -5}};
-    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}}, {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}}};
-    return m;
-}
-
 struct Tagging : ::testing::Test {
     stage_resources r;
     std::unique_ptr<stage_chain> chain;

@@ -150,4 +150,13 @@ std::string segmenter_fsm(const std::string& alphabet, const std::vector<std::st
     return description;
 }
 
+hmm_model noun_verb_model() {
+    hmm_model m;
+    m.tags = {"Nn+Pl", "Vb+3s"};
+    m.initial = {-1, -3};
+    m.transitions = {{-5, -1}, {-1, -5}};
+    m.classes = {{"[Nn+Pl]", {{"Nn+Pl", -1}}}, {"[Nn+Pl][Vb+3s]", {{"Nn+Pl", -1}, {"Vb+3s", -1}}}};
+    return m;
+}
+
 }  // namespace velnor_test

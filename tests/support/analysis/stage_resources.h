@@ -115,6 +115,11 @@ config_markup word_lists(const std::vector<std::pair<std::string, std::vector<st
 // make a chunk uncodable, so the FSM leaves it whole.
 std::string segmenter_fsm(const std::string& alphabet, const std::vector<std::string>& lines = {});
 
+// A tagger model over the full tags Nn+Pl and Vb+3s: a plural noun is
+// followed by a verb far more often than by another noun. Two classes: a
+// word that is only a plural noun, and one that may be either.
+hmm_model noun_verb_model();
+
 }  // namespace velnor_test
 
 #endif

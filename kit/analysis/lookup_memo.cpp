@@ -26,16 +26,6 @@ static_assert(sizeof(lookup_memo::entry) % sizeof(character) == 0, "whole charac
 
 unsigned long key_units(unsigned long length) { return (length + characters_per_unit - 1) / characters_per_unit; }
 
-using lookup_memo_slots::hash_half;
-
-void place_in_slots(std::vector<std::uint64_t>& slots, std::uint64_t h, unsigned long at) {
-    const unsigned long mask = slots.size() - 1;
-    unsigned long i = static_cast<unsigned long>(h) & mask;
-    while (slots[i] != 0)
-        i = (i + 1) & mask;
-    slots[i] = (h & hash_half) | static_cast<std::uint32_t>(at + 1);
-}
-
 }  // namespace
 
 lookup_memo::lookup_memo(unsigned long entry_limit)
@@ -83,7 +73,7 @@ const lookup_memo::entry& lookup_memo::insert(const character* key, unsigned lon
     return s_entries[at];
 }
 
-void lookup_memo::place(std::uint64_t h, unsigned long at) { place_in_slots(s_slots, h, at); }
+void lookup_memo::place(std::uint64_t h, unsigned long at) { lookup_memo_slots::place(s_slots, h, at); }
 
 void lookup_memo::grow_slots() {
     std::vector<std::uint64_t> doubled(2 * s_slots.size(), 0u);
@@ -136,7 +126,7 @@ kept_lookups* kept_lookups::of(lexicon& l) {
     return made;
 }
 
-void kept_lookups::place(std::uint64_t h, unsigned long at) { place_in_slots(s_slots, h, at); }
+void kept_lookups::place(std::uint64_t h, unsigned long at) { lookup_memo_slots::place(s_slots, h, at); }
 
 void kept_lookups::clear() {
     std::fill(s_slots.begin(), s_slots.end(), 0);
@@ -223,6 +213,14 @@ sequence<text>::iterator kept_lookups::lookup(lexicon& l, const text& word, sequ
     sequence<text>::iterator first = l.lookup(word, position, arena);
     add(word, h, first, position);
     return first;
+}
+
+void lookup_memo_slots::place(std::vector<std::uint64_t>& slots, std::uint64_t h, unsigned long at) {
+    const unsigned long mask = slots.size() - 1;
+    unsigned long i = static_cast<unsigned long>(h) & mask;
+    while (slots[i] != 0)
+        i = (i + 1) & mask;
+    slots[i] = (h & hash_half) | static_cast<std::uint32_t>(at + 1);
 }
 
 }  // namespace velnor

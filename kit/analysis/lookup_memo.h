@@ -78,7 +78,7 @@ private:
 
 namespace lookup_memo_slots {
 
-// Both memos keep open-addressed slots (linear probing): a key's hash in the
+// The memos keep open-addressed slots (linear probing): a key's hash in the
 // high half, the 1-based place of its entry in the low half, 0 for a free
 // slot.
 const std::uint64_t hash_half = 0xFFFFFFFF00000000ull;
@@ -99,6 +99,10 @@ auto find(const std::vector<std::uint64_t>& slots, std::uint64_t h, EntryAt entr
             return e;
     }
 }
+
+// Marks the entry at `at` in the first free slot from the hash's place; the
+// slots must have one.
+void place(std::vector<std::uint64_t>& slots, std::uint64_t h, unsigned long at);
 
 }  // namespace lookup_memo_slots
 

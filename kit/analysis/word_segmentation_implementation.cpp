@@ -69,7 +69,7 @@ public:
     template <class Ask>
     unsigned int flags(const text& word, Ask ask) {
         const unsigned long n = word.length();
-        const std::uint64_t h = hash_of(word.characters(), n);
+        const std::uint64_t h = lookup_memo::hash(word.characters(), n);
         const character* r = lookup_memo_slots::find(s_slots, h, [&](std::uint32_t at) -> const character* {
             const character* record = s_store.data() + at;
             return record[0].code() == n && equal_characters(record + 2, word.characters(), n) ? record : nullptr;
@@ -84,14 +84,7 @@ public:
 
 private:
     static constexpr unsigned long first_slots = 1024;
-    // The low bits choose the slot, the high ones are kept in it: both
-    // halves mixed together. Inline: asked for every word.
-    static std::uint64_t hash_of(const character* c, unsigned long n) {
-        const std::uint64_t h = hash_characters(c, n, n);
-        return h ^ (h >> 32);
-    }
     void add(const text& word, std::uint64_t h, unsigned int flags);
-    void place(std::uint64_t h, unsigned long at);
 
     // Open addressing, linear probing: 0 is empty, else the high half of
     // the word's hash over the record's place in the store plus one.
@@ -99,14 +92,6 @@ private:
     std::vector<character> s_store;
     unsigned long s_count = 0;
 };
-
-void kept_phrase_flags::place(std::uint64_t h, unsigned long at) {
-    const unsigned long mask = s_slots.size() - 1;
-    unsigned long i = static_cast<unsigned long>(h) & mask;
-    while (s_slots[i] != 0)
-        i = (i + 1) & mask;
-    s_slots[i] = (h & lookup_memo_slots::hash_half) | static_cast<std::uint32_t>(at + 1);
-}
 
 void kept_phrase_flags::add(const text& word, std::uint64_t h, unsigned int flags) {
     const unsigned long n = word.length();
@@ -119,13 +104,13 @@ void kept_phrase_flags::add(const text& word, std::uint64_t h, unsigned int flag
         // Twice the slots, every record placed again from its own hash.
         std::vector<std::uint64_t>(2 * s_slots.size(), 0).swap(s_slots);
         for (unsigned long at = 0; at < s_store.size(); at += 2 + s_store[at].code())
-            place(hash_of(s_store.data() + at + 2, s_store[at].code()), at);
+            lookup_memo_slots::place(s_slots, lookup_memo::hash(s_store.data() + at + 2, s_store[at].code()), at);
     }
     const unsigned long at = s_store.size();
     s_store.push_back(character(static_cast<std::uint32_t>(n)));
     s_store.push_back(character(flags));
     s_store.insert(s_store.end(), word.characters(), word.characters() + n);
-    place(h, at);
+    lookup_memo_slots::place(s_slots, h, at);
     ++s_count;
 }
 

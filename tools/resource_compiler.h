@@ -31,8 +31,7 @@
 //                 P.tagged-stemmer, P.multiword, P.abbrev (see compile_words).
 //                 Its tags are the tagger's: those of the model P.hmm.model
 //                 when the directory holds one, else the kit's English tags
-//                 (Det Pron Pos Nn Nns Nn-Prop Vb Vbz Vbd Vbn Vbg Aux Mod
-//                 Adj Adv Prep Conj Num Punct Abbr); a stem holds no '='.
+//                 (the ones the sample's model declares); a stem holds no '='.
 //                 Its words and stems are written in the normal form the
 //                 kit reads documents of P's language in (P is
 //                 LANGUAGE-VARIANT): decomposed, or compatibility-composed

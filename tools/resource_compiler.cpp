@@ -316,9 +316,7 @@ std::int32_t score_of(const std::string& file, int line, const std::string& text
     throw source_error(file, line, "\"" + text + "\" is not a negative score");
 }
 
-}  // namespace
-
-std::string compile_model(const std::string& file, const std::string& text) {
+velnor_test::hmm_model read_model(const std::string& file, const std::string& text) {
     velnor_test::hmm_model model;
     model.description = "sample tagger model (" + std::filesystem::path(file).filename().string() + ")\n";
     std::map<std::string, std::size_t> number;
@@ -357,6 +355,10 @@ std::string compile_model(const std::string& file, const std::string& text) {
             for (std::size_t i = 1; i < w.size(); ++i) {
                 if (w[i].find_first_of("[]") != std::string::npos)
                     throw source_error(file, line, "a tag name holds no bracket: \"" + w[i] + "\"");
+                // '=' ends the tag in TAG=SCORE here and in TAG=STEM in
+                // word lists: such a tag could never be named.
+                if (w[i].find('=') != std::string::npos)
+                    throw source_error(file, line, "a tag name holds no '=': \"" + w[i] + "\"");
                 if (!number.emplace(w[i], model.tags.size()).second)
                     throw source_error(file, line, "tag \"" + w[i] + "\" given twice");
                 model.tags.push_back(w[i]);
@@ -430,7 +432,13 @@ std::string compile_model(const std::string& file, const std::string& text) {
         }
         model.transitions.push_back(row);
     }
-    return velnor_test::write_hmm_model(model);
+    return model;
+}
+
+}  // namespace
+
+std::string compile_model(const std::string& file, const std::string& text) {
+    return velnor_test::write_hmm_model(read_model(file, text));
 }
 
 // ---------------------------------------------------------------------------
@@ -440,8 +448,11 @@ std::string compile_model(const std::string& file, const std::string& text) {
 //
 // one entry per line: the word (several words for a multi-word term,
 // separated by single blanks), a bar, and its analyses: each tag with the
-// word's stem under that tag (the word itself when no stem is given). From
-// the list come:
+// word's stem under that tag (the word itself when no stem is given; a
+// stem holds no '=', which ends its tag). Every tag is one of the tagger's:
+// those of P.hmm.model, the model the tagger of P disambiguates them with,
+// when the directory holds it, else the kit's English tags (standard_tags).
+// From the list come:
 //   P.tagger-lexicon   word -> its tags (an acceptor)
 //   P.stemmer          word -> its stems
 //   P.tagged-stemmer   word and tag -> the stem under that tag
@@ -450,6 +461,11 @@ std::string compile_model(const std::string& file, const std::string& text) {
 //   P.abbrev           every entry ending in '.' (tag A)
 
 namespace {
+
+// The kit's English tag set (the sample's model declares the same): the
+// tags a word list may use when no model of its own stands beside it.
+const char* const standard_tags[] = {"Det", "Pron", "Pos", "Nn",  "Nns", "Nn-Prop", "Vb",   "Vbz", "Vbd",   "Vbn",
+                                     "Vbg", "Aux",  "Mod", "Adj", "Adv", "Prep",    "Conj", "Num", "Punct", "Abbr"};
 
 // The language of a source named LANGUAGE-VARIANT.SUFFIX ("" when the
 // name has no variant).
@@ -701,10 +717,25 @@ void add_ending_paths(generated_description& d, const std::vector<word_entry>& e
 
 }  // namespace
 
-std::vector<compiled_file> compile_words(const std::string& file, const std::string& text) {
+std::vector<compiled_file> compile_words(const std::string& file, const std::string& text,
+                                         const source_reader& sibling) {
     std::string prefix = std::filesystem::path(file).filename().string();
     prefix = prefix.substr(0, prefix.size() - std::string(".words").size());
     const std::string language = language_of(prefix);
+    // The tagger's tags: a word's tag outside them would be installed, yet
+    // the model that disambiguates the word could never choose it.
+    const std::string model_name = prefix + ".hmm.model";
+    std::string model_text;
+    bool has_model = true;
+    try {
+        model_text = sibling(model_name);
+    } catch (const source_error&) {
+        has_model = false;
+    }
+    const std::vector<std::string> tagger_tags =
+        has_model ? read_model((std::filesystem::path(file).parent_path() / model_name).string(), model_text).tags
+                  : std::vector<std::string>(std::begin(standard_tags), std::end(standard_tags));
+    const std::set<std::string> known_tags(tagger_tags.begin(), tagger_tags.end());
     std::vector<word_entry> entries, endings;
     std::map<std::string, int> seen;
     std::set<std::string> chars, tags;
@@ -731,6 +762,9 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
                                "\"" + e.word + "\" is listed already (line " + std::to_string(seen[e.word]) + ")");
         for (const std::string& a : words_of(content.substr(bar + 1))) {
             const std::size_t eq = a.find('=');
+            if (eq != std::string::npos && a.find('=', eq + 1) != std::string::npos)
+                throw source_error(file, line,
+                                   "\"" + a + "\" is not TAG=STEM: a stem cannot contain '=', which ends its tag");
             const std::string tag = a.substr(0, eq);
             const std::string stem =
                 eq == std::string::npos ? e.word : document_form(file, line, a.substr(eq + 1), language);
@@ -738,6 +772,12 @@ std::vector<compiled_file> compile_words(const std::string& file, const std::str
                 throw source_error(file, line, "\"" + a + "\" is not TAG or TAG=STEM");
             if (tag.find_first_of("[]{}<>+") != std::string::npos)
                 throw source_error(file, line, "tag \"" + tag + "\" holds one of []{}<>+");
+            if (!known_tags.count(tag))
+                throw source_error(file, line,
+                                   "tag \"" + tag + "\" is not " +
+                                       (has_model ? "in " + model_name
+                                                  : "a standard tag (a list of other tags needs its model, " +
+                                                        model_name + ")"));
             for (const auto& other : e.analyses)
                 if (other.first == tag)
                     throw source_error(file, line, "tag \"" + tag + "\" given twice");
@@ -1091,6 +1131,10 @@ std::vector<compiled_file> compile_dictionary(const std::string& file, const std
                     x.type = type_index(line, value);
                 else if (key == "weight")
                     x.entry.weight = static_cast<int>(number(line, "weight", value, 0, 60024));
+                else if (key == "base" && value.find('=') != std::string::npos)
+                    throw source_error(file, line,
+                                       "\"" + w[i] + "\" is not base=BASE: a base cannot contain '=', which ends "
+                                       "its key");
                 else if (key == "base" && !value.empty())
                     x.entry.base = value;
                 else
@@ -1191,7 +1235,7 @@ std::vector<compiled_file> compile_source(const std::string& name, const std::st
     if (ends_with(base, ".model"))
         return {{stripped(".model"), compile_model(name, text), name}};
     if (ends_with(base, ".words"))
-        return compile_words(name, text);
+        return compile_words(name, text, sibling);
     if (ends_with(base, ".dictionary"))
         return compile_dictionary(name, text, sibling);
     if (ends_with(base, ".catalog"))

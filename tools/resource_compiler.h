@@ -29,6 +29,9 @@
 //   NAME.model    a tagger model in text form -> NAME (see compile_model)
 //   P.words       a word list -> P.tagger-lexicon, P.stemmer,
 //                 P.tagged-stemmer, P.multiword, P.abbrev (see compile_words).
+//                 Its tags are the tagger's: those of the model P.hmm.model
+//                 when the directory holds one, else the kit's English tags
+//                 (the ones the sample's model declares); a stem holds no '='.
 //                 Its words and stems are written in the normal form the
 //                 kit reads documents of P's language in (P is
 //                 LANGUAGE-VARIANT): decomposed, or compatibility-composed
@@ -126,7 +129,10 @@ void install(const std::vector<compiled_file>& files, const std::string& install
 // "also" are appended to `also` when given.
 std::string compile_fsm(const std::string& file, const std::string& text, std::vector<std::string>* also = nullptr);
 std::string compile_model(const std::string& file, const std::string& text);
-std::vector<compiled_file> compile_words(const std::string& file, const std::string& text);
+// The tags are checked against those of the model P.hmm.model that
+// `sibling` gives, or the kit's English tags when it gives none.
+std::vector<compiled_file> compile_words(const std::string& file, const std::string& text,
+                                         const source_reader& sibling);
 std::string compile_catalog(const std::string& file, const std::string& text);
 std::vector<compiled_file> compile_engine(const std::string& file, const std::string& text);
 std::vector<compiled_file> compile_dictionary(const std::string& file, const std::string& text,

@@ -76,7 +76,7 @@ void expect_refusal(const temporary_directory& sources, const std::string& file,
 }
 
 const char* const small_fsm = "special *TAGSEP* EOS\nalphabet ab\ntag N\nword ab -> N\n";
-const char* const small_model = "tags Nn Vb\ninitial Nn=-1 Vb=-2\nfrom Nn: Vb=-3\nclass Nn Vb: Nn=-4 Vb=-5\n";
+const char* const small_model = "tags Nn Vb Nns Vbd\ninitial Nn=-1 Vb=-2\nfrom Nn: Vb=-3\nclass Nn Vb: Nn=-4 Vb=-5\n";
 const char* const small_words = "dogs | Nns=dog\nran | Vbd=run\n";
 
 TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
@@ -103,6 +103,7 @@ TEST(ResourceCompiler, RefusesMalformedSourcesWithFileLineAndReason) {
         {"x.model", "tags Nn Vb\nfrom Nn: Jj=-3\n", 2, "unknown tag \"Jj\""},
         {"x.model", "tags Nn Vb\nclass Nn: Vb=-3\n", 2, "tag \"Vb\" is not in the class"},
         {"x.model", "tags Nn Nn\n", 1, "tag \"Nn\" given twice"},
+        {"x.model", "tags Nn Nns=x\n", 1, "a tag name holds no '=': \"Nns=x\""},
         {"x.model", "# nothing\n", 0, "a model without tags"},
         // Word lists.
         {"x.words", "dogs Nns=dog\n", 1, "\"WORD | TAG[=STEM]...\" expected"},
@@ -168,6 +169,8 @@ TEST(ResourceCompiler, RefusesMalformedDictionariesAndTheirTables) {
          "conjugation type \"V1\" is not in x.cforms.utf8"},
         {"x.dictionary", grammar, cforms, "word \xe6\xb5\xb7 Nn+G weight=-1\n", 1,
          "weight \"-1\" is not a number from 0 to 60024"},
+        {"x.dictionary", grammar, cforms, "word \xe6\x9b\xb8 Verb+Act conj=V5K base=\xe6\x9b\xb8\xe3\x81\x8f=x\n", 1,
+         "\"base=\xe6\x9b\xb8\xe3\x81\x8f=x\" is not base=BASE: a base cannot contain '=', which ends its key"},
         {"x.dictionary", grammar, cforms, "connect Nn Adj 10\nword \xe6\xb5\xb7 Nn+G\n", 1,
          "no tag of x.grammar is \"Adj\" or under it"},
         {"x.dictionary", grammar, cforms, "connect EOS Nn 10\n", 1,
@@ -370,6 +373,60 @@ TEST(ResourceCompiler, EndingsStemTheWordsTheListDoesNotHold) {
         }
         EXPECT_EQ(look_up(platform, configuration.tagged_stemmer(), key), wanted);
     }
+}
+
+// A word list's tags are those of the tagger that reads its lexicon: the
+// tags of its model beside it, or the kit's English tags when it has none.
+// A refused entry, whatever its kind, stops the run before the
+// installation directory is even made.
+TEST(ResourceCompiler, RefusesTagsTheTaggerDoesNotHaveAndStemsWithEquals) {
+    const std::string model = "tags Nn Nns Vbd Jj\n";
+    const std::string in_model = "is not in english-std.hmm.model";
+    const std::string not_standard =
+        "is not a standard tag (a list of other tags needs its model, english-std.hmm.model)";
+    const std::string equals = "is not TAG=STEM: a stem cannot contain '=', which ends its tag";
+    struct row {
+        std::string model;  // english-std.hmm.model, none when empty
+        std::string words;  // english-std.words
+        int line;
+        std::string reason;
+    } rows[] = {
+        {model, "glorp | Nnn\n", 1, "tag \"Nnn\" " + in_model},
+        {model, "dogs | Nns=dog\nzarble | Xyz\n", 2, "tag \"Xyz\" " + in_model},
+        {model, "quux | Nns=glorp=x\n", 1, "\"Nns=glorp=x\" " + equals},
+        {model, "runs | Nns=run Vbz=run\n", 1, "tag \"Vbz\" " + in_model},  // a standard tag, not the model's
+        {model, "dogs | Nns=dog\n\nNew York | Nn-Prop\n", 3, "tag \"Nn-Prop\" " + in_model},
+        {model, "dogs | Nns=dog\n*ied | Vbx=*y\n", 2, "tag \"Vbx\" " + in_model},
+        {model, "dogs | Nns=dog\n*ied | Vbd=*y=ie\n", 2, "\"Vbd=*y=ie\" " + equals},
+        {model, "New York | Nn=new=york\n", 1, "\"Nn=new=york\" " + equals},
+        {"", "glorp | Nnn\n", 1, "tag \"Nnn\" " + not_standard},
+        {"", "zarble | Xyz\n", 1, "tag \"Xyz\" " + not_standard},
+        {"", "quux | Nns=glorp=x\n", 1, "\"Nns=glorp=x\" " + equals},
+        {"", "big | Jj\n", 1, "tag \"Jj\" " + not_standard},
+        {"", "New York | Nn-Prop\n*ied | Vbd=*y\nold | Adj Nnp\n", 3, "tag \"Nnp\" " + not_standard},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.model + r.words);
+        temporary_directory sources, target;
+        if (!r.model.empty())
+            sources.write("english-std.hmm.model", r.model);
+        sources.write("english-std.words", r.words);
+        const std::string installation = target.path() + "/installation";
+        try {
+            install(compile_directory(sources.path()), installation);
+            ADD_FAILURE() << "installed";
+        } catch (const source_error& e) {
+            EXPECT_EQ(e.file(), sources.path() + "/english-std.words");
+            EXPECT_EQ(e.line(), r.line);
+            EXPECT_EQ(e.reason(), r.reason);
+        }
+        EXPECT_FALSE(fs::exists(installation));
+    }
+    // The model's tags, not the standard ones, are the list's.
+    temporary_directory sources;
+    sources.write("english-std.hmm.model", model);
+    sources.write("english-std.words", "big | Jj\nbigger | Jj=big\n*est | Jj=*\n");
+    EXPECT_NO_THROW(compile_directory(sources.path()));
 }
 
 // A character the finite-state format cannot hold is refused with its

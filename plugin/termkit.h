@@ -87,7 +87,10 @@ TERMKIT_EXPORT char* MaxGroups(char* text, int length, char* language, char* enc
 TERMKIT_EXPORT char* SubGroups(char* text, int length, char* language, char* encoding, int flags);
 
 /* Release a RETURN_INFO list (freeList) or a GROUP_INFO list (freeList2);
- * NULL is accepted. Both return 0. */
+ * NULL is accepted. Both return 0. Release each list exactly once, from its
+ * head, with the function of its kind (a failure record always with
+ * freeList): as with free, a list released twice, or a record from inside a
+ * list, is the caller's fault, which the library cannot detect. */
 TERMKIT_EXPORT int freeList(char* list);
 TERMKIT_EXPORT int freeList2(char* list);
 

@@ -54,6 +54,16 @@ int hs_run(void (*fn)(void *ctx), void *ctx);
 /* Runs a procedure entry (no arguments) the same way. */
 int hs_run_entry(void (*ep)(void));
 
+/* ---- what a procedure run left ---- */
+/* The status word of the area the procedure shares with the host: read live
+ * while its state block is anchored, else the value the block held when the
+ * procedure gave it back; -1 when no procedure has run since hs_init. */
+int hs_status_word(void);
+/* Statements of the score code (not of the job's PROC step) that the
+ * statement parser refused since the procedure started it. Each counts
+ * once, although the procedure reads its code twice. */
+int hs_syntax_errors(void);
+
 /* ---- service table ---- */
 void hs_set_service(int vector, int slot, cl_hostfn fn);
 cl_hostfn hs_service(int vector, int slot);
@@ -107,6 +117,8 @@ void hs_fileref_encoding(const char *fileref, int encoding);
 /* After n more successful record writes, writes fail; n < 0 turns it off. */
 void hs_fail_writes_after(long n);
 long hs_files_open(void);
+/* Files that could not be opened (each logged with its path and reason). */
+long hs_open_failures(void);
 
 /* ---- options and macro variables ---- */
 void hs_option_int(const char *name, long value);

@@ -1,4 +1,5 @@
 /* File references: each reference maps to a path; records are lines. */
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,6 +26,7 @@ typedef struct hs_file {
 static fileref *refs;
 static long fail_writes = -1;
 static long open_files;
+static long open_failures;
 
 static fileref *find_ref(const char *name8)
 {
@@ -58,6 +60,7 @@ void hs_fileref_assign(const char *name, const char *path)
 void hs_fileref_encoding(const char *name, int encoding) { ensure_ref(name)->encoding = encoding; }
 void hs_fail_writes_after(long n) { fail_writes = n; }
 long hs_files_open(void) { return open_files; }
+long hs_open_failures(void) { return open_failures; }
 
 /* Reads the next line, whatever its length, into f->rec. 0, or -1 at the end. */
 static int next_record(hs_file *f)
@@ -127,8 +130,14 @@ static int hs_xxropen(long id, cl_file **file, const char *name8, void *env, int
     if (!r || !r->path)
         return (int)CL_RC_NOTASSIGNED;
     FILE *fp = fopen(r->path, options == CL_OPEN_OUTPUT ? "w" : "r");
-    if (!fp)
+    if (!fp) {
+        char msg[600];
+        snprintf(msg, sizeof msg, "Cannot open %.400s (file reference %s) for %s: %s", r->path, r->name,
+                 options == CL_OPEN_OUTPUT ? "output" : "input", strerror(errno));
+        hs_log_add(1, msg);
+        open_failures++;
         return (int)0x80001005u; /* open failed */
+    }
     hs_file *f = (hs_file *)hs_raw_alloc(sizeof *f);
     f->base.read = file_read;
     f->base.write = file_write;
@@ -168,6 +177,7 @@ void hs_files_install(void)
     HS_INSTALL(xxclose, 30, 210);
     HS_INSTALL(xxrinfo, 30, 204);
     fail_writes = -1;
+    open_failures = 0;
 }
 
 void hs_files_shutdown(void)

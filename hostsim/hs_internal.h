@@ -23,6 +23,9 @@ void hs_source_install(void);
 void hs_tokenizer_shutdown(void);
 
 cl_memmgr *hs_memmgr(void);
+/* The memory manager reports every block it frees: the procedure's state
+ * block leaves its status word behind (hs_status_word). */
+void hs_state_released(void *block);
 void *hs_raw_alloc(size_t size);   /* host-private memory, not counted */
 void hs_raw_free(void *p);
 char *hs_strdup(const char *s);

@@ -137,6 +137,7 @@ static void mm_free(cl_memmgr *self, void *p)
         bad_frees++;
         return;
     }
+    hs_state_released(p);
     give(b);
     ((hs_mm *)self)->live--;
 }

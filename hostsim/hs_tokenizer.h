@@ -41,6 +41,22 @@ void hs_job_source(const char *text);
  * the host does before it starts a procedure; returns that token or NULL. */
 cl_token *hs_job_first_token(void);
 
+/* The statement a track reads, as the parser reports a syntax error in it. */
+typedef struct hs_statement {
+    int job;              /* one of the job's own statements (the PROC step) */
+    int line;             /* the line it begins on */
+    const char *source;   /* the file reference it is read from; "" for queued text */
+    size_t offset;        /* where it begins in that source */
+    const char *text;     /* as written, as far as it has been read */
+    size_t length;
+    int cut;              /* more has been read than `text` holds */
+    int open_string_line; /* a string beginning on this line is never closed; else 0 */
+} hs_statement;
+void hs_track_statement(hs_track *track, hs_statement *out);
+/* DO and SELECT blocks open in the text the track has read since its queue
+ * began (NULL without a track); the parser keeps the count. */
+int *hs_track_open_blocks(hs_track *track);
+
 /* The current token of a track (the last one read). */
 cl_token *hs_track_current(hs_track *track);
 /* State block anchored with xtanch (null before). */

@@ -9,7 +9,9 @@
  * with the rightmost token of the production (for an empty production the
  * token on top of the stack, or the current token at the start). A syntax
  * error sets the error byte and the host's error text in the anchored state
- * block and skips to the end of the statement. */
+ * block, skips to the end of the statement and writes the statement's line
+ * and text to the log. Across statements the parser keeps the DO and SELECT
+ * blocks open: an END that closes none is a syntax error. */
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,9 +35,22 @@ typedef struct hs_parser {
     int cap;
     int16_t *states;
     cl_token *tokens;
+    /* grammar symbols of the block words; -1 when the vocabulary lacks one */
+    int do_sym, select_sym, end_sym;
 } hs_parser;
 
 static hs_parser *all_parsers;
+
+/* Statements refused since the procedure started its parser: the procedure
+   reads its score code twice, and a statement is logged and counted once. */
+typedef struct refusal {
+    int job;
+    char source[9];
+    size_t offset;
+} refusal;
+static refusal *refusals;
+static int nrefusals, caprefusals;
+static int score_errors;
 
 #define T(p, w) ((const int16_t *)(p)->g->tables[(w) - 1])
 
@@ -65,6 +80,32 @@ static void trace(const char *fmt, ...)
 
 static int limit(const hs_parser *p, int i) { return T(p, CL_GT_LIMITS)[i]; }
 
+/* Terminal code of the vocabulary entry spelt `text` (in any case), a word
+ * or not; -1 when there is none. */
+static int vocabulary_code(const hs_parser *p, const char *text, int length, int word)
+{
+    const unsigned char *vocab = (const unsigned char *)p->g->tables[CL_GT_VOCABULARY - 1];
+    const int16_t *offs = T(p, CL_GT_VOCAB_OFFSETS);
+    const int16_t *codes = T(p, CL_GT_TERMINAL_CODES);
+    /* The first nineteen entries are token classes, the last closes the list. */
+    for (int i = 19; i < CL_GRAMMAR_TERMINALS - 1; i++) {
+        const unsigned char *e = vocab + offs[i];
+        int n = e[0];
+        if (n != length)
+            continue;
+        int same = 1;
+        for (int k = 0; k < n && same; k++) {
+            unsigned char a = (unsigned char)text[k], b = e[1 + k];
+            if (a >= 'a' && a <= 'z')
+                a = (unsigned char)(a - 'a' + 'A');
+            same = a == b;
+        }
+        if (same && (((e[1] >= 'A' && e[1] <= 'Z') || e[1] == '_') == word))
+            return codes[i];
+    }
+    return -1;
+}
+
 /* Terminal code of a token: end of statement, classes by kind, and for names
  * and specials a lookup in the vocabulary. -1: no terminal. */
 static int terminal_of(const hs_parser *p, const cl_token *tk)
@@ -80,28 +121,9 @@ static int terminal_of(const hs_parser *p, const cl_token *tk)
     case HS_TK_COMPOUND: return CL_TERM_COMPOUND;
     default: break;
     }
-    const unsigned char *vocab = (const unsigned char *)p->g->tables[CL_GT_VOCABULARY - 1];
-    const int16_t *offs = T(p, CL_GT_VOCAB_OFFSETS);
-    const int16_t *codes = T(p, CL_GT_TERMINAL_CODES);
-    /* The first nineteen entries are token classes, the last closes the list. */
-    for (int i = 19; i < CL_GRAMMAR_TERMINALS - 1; i++) {
-        const unsigned char *e = vocab + offs[i];
-        int n = e[0];
-        if (n != tk->length)
-            continue;
-        int same = 1;
-        for (int k = 0; k < n && same; k++) {
-            unsigned char a = (unsigned char)tk->text[k], b = e[1 + k];
-            if (a >= 'a' && a <= 'z')
-                a = (unsigned char)(a - 'a' + 'A');
-            same = a == b;
-        }
-        if (same) {
-            int word = (e[1] >= 'A' && e[1] <= 'Z') || e[1] == '_';
-            if ((tk->kind == HS_TK_NAME) == word)
-                return codes[i];
-        }
-    }
+    int code = vocabulary_code(p, tk->text, tk->length, tk->kind == HS_TK_NAME);
+    if (code >= 0)
+        return code;
     return tk->kind == HS_TK_NAME ? CL_TERM_NAMEX : -1;
 }
 
@@ -110,6 +132,12 @@ static int symbol_of(const hs_parser *p, int code)
     if (code < 0 || code >= limit(p, CL_GL_NTRANSLATE))
         return 2; /* the grammar's "invalid token" */
     return T(p, CL_GT_LIMITS)[CL_GL_TRANSLATE + code];
+}
+
+static int keyword_symbol(const hs_parser *p, const char *word)
+{
+    int code = vocabulary_code(p, word, (int)strlen(word), 1);
+    return code < 0 ? -1 : symbol_of(p, code);
 }
 
 /* Does the state have an explicit action (not the default) for the symbol? */
@@ -226,6 +254,103 @@ static void set_error_text(const cl_token *tk)
     st->errlen = n;
 }
 
+/* Has the statement been reported before? Remembers it when not. */
+static int reported_before(const hs_statement *st)
+{
+    for (int i = 0; i < nrefusals; i++)
+        if (refusals[i].job == st->job && refusals[i].offset == st->offset &&
+            strcmp(refusals[i].source, st->source) == 0)
+            return 1;
+    if (nrefusals == caprefusals) {
+        int cap = caprefusals ? caprefusals * 2 : 16;
+        refusal *r = realloc(refusals, (size_t)cap * sizeof *r);
+        if (!r)
+            return 0;
+        refusals = r;
+        caprefusals = cap;
+    }
+    refusal *r = &refusals[nrefusals++];
+    r->job = st->job;
+    snprintf(r->source, sizeof r->source, "%s", st->source);
+    r->offset = st->offset;
+    return 0;
+}
+
+/* Text on one line: runs of white space and control characters as one
+   blank, none at either end; at most `limit` characters and then "..." when
+   cut (or when `more` says the text goes on). `out` holds limit + 4 bytes. */
+static void one_line(char *out, const char *text, size_t n, size_t limit, int more)
+{
+    size_t k = 0;
+    int blank = 0;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (c <= ' ' || c == 0x7f) {
+            blank = k > 0;
+            continue;
+        }
+        if (k + (size_t)blank + 1 > limit) {
+            more = 1;
+            break;
+        }
+        if (blank)
+            out[k++] = ' ';
+        blank = 0;
+        out[k++] = (char)c;
+    }
+    if (more)
+        memcpy(out + k, "...", 3), k += 3;
+    out[k] = 0;
+}
+
+/* One error line in the log for a refused statement: the line where it
+   could not be read, its text as written, and why. */
+static void report_syntax_error(const hs_parser *p, const cl_token *tk, int stray_end, int before_line)
+{
+    hs_statement st;
+    hs_track_statement((hs_track *)p->head.track, &st);
+    if (reported_before(&st))
+        return;
+    if (!st.job)
+        score_errors++;
+    const char *where = st.job ? "the PROC step" : "the score code";
+    int at_end = !tk || tk->kind == HS_TK_END;
+    int line = at_end ? before_line : tk->position >> 8;
+    if (st.open_string_line)
+        line = st.open_string_line;
+    if (line <= 0)
+        line = st.line;
+    /* The statement without the ';' that ends it. */
+    size_t n = st.length;
+    while (n > 0 && ((unsigned char)st.text[n - 1] <= ' ' || st.text[n - 1] == 0x7f))
+        n--;
+    if (n > 0 && st.text[n - 1] == ';' && !st.open_string_line && !st.cut)
+        n--;
+    char text[84];
+    one_line(text, st.text, n, sizeof text - 4, st.cut);
+    char why[120];
+    if (st.open_string_line) {
+        snprintf(why, sizeof why, "the string starting at line %d is not terminated: the rest of %s was read into it",
+                 st.open_string_line, where);
+    } else if (stray_end) {
+        snprintf(why, sizeof why, "no DO or SELECT block is open");
+    } else if (at_end) {
+        snprintf(why, sizeof why, "unexpected end of %s", where);
+    } else if (tk->kind == HS_TK_EOS) {
+        snprintf(why, sizeof why, "unexpected end of statement");
+    } else {
+        char token[44];
+        one_line(token, tk->text ? tk->text : "", tk->text && tk->length > 0 ? (size_t)tk->length : 0,
+                 sizeof token - 4, 0);
+        snprintf(why, sizeof why, "unexpected %s", token);
+    }
+    char msg[320];
+    int k = snprintf(msg, sizeof msg, "Syntax error at line %d of %s: %s -- %s", line, where, text, why);
+    if (line != st.line && !st.open_string_line && k > 0 && (size_t)k < sizeof msg)
+        snprintf(msg + k, sizeof msg - (size_t)k, " (the statement begins at line %d)", st.line);
+    hs_log_add(1, msg);
+}
+
 static cl_entry entry_record(const hs_parser *p, int entry)
 {
     cl_entry e = {0, 0, 0};
@@ -270,11 +395,18 @@ static int hs_xsstmt(long id, void *parser)
     int sym_known = 0;
     cl_token peek;
     int have_peek = 0;
+    /* Blocks the statement opens (DO, SELECT) less those it closes (END):
+       they count once the statement is read in full. */
+    int *blocks = hs_track_open_blocks((hs_track *)p->head.track);
+    int opened = 0, stray_end = 0;
 
     for (int guard = 0; guard < 1000000; guard++) {
         int state = p->states[sp];
-        if (state == final)
+        if (state == final) {
+            if (blocks)
+                *blocks += opened;
             return 0;
+        }
         int n = pact[state];
         int rule;
         if (n == pact_ninf) {
@@ -332,6 +464,15 @@ static int hs_xsstmt(long id, void *parser)
             goto reduce;
         }
         /* shift */
+        if (blocks && look_sym == p->end_sym) {
+            if (*blocks + opened <= 0) {
+                stray_end = 1;
+                goto syntax_error;
+            }
+            opened--;
+        } else if (blocks && (look_sym == p->do_sym || look_sym == p->select_sym)) {
+            opened++;
+        }
         if (trace_syntax())
             trace("shift %.*s, goto state %d", look.length > 60 ? 60 : look.length,
                   look.text ? look.text : "", n);
@@ -389,6 +530,8 @@ static int hs_xsstmt(long id, void *parser)
 syntax_error:
     p->head.error = 1;
     set_error_text(have_look ? &look : NULL);
+    /* Where the statement stood when the source ran out. */
+    int before_line = sp > 0 && p->tokens[sp].text ? p->tokens[sp].position >> 8 : 0;
     /* Skip to the end of the statement. */
     if (!ended) {
         cl_token t = have_look ? look : p->tokens[sp];
@@ -401,6 +544,7 @@ syntax_error:
             t = *nt;
         }
     }
+    report_syntax_error(p, have_look ? &look : NULL, stray_end, before_line);
     return 0;
 }
 
@@ -446,8 +590,14 @@ static void *hs_xsstmti(long id, void *grammar, cl_callback hook, cl_callback ac
     p->hook = (hs_hook_fn)hook;
     p->action = (hs_action_fn)action;
     p->flags = flags;
+    p->do_sym = keyword_symbol(p, "DO");
+    p->select_sym = keyword_symbol(p, "SELECT");
+    p->end_sym = keyword_symbol(p, "END");
     p->next_parser = all_parsers;
     all_parsers = p;
+    /* A procedure starts its parser: its syntax errors count afresh. */
+    nrefusals = 0;
+    score_errors = 0;
     return p;
 }
 
@@ -472,7 +622,13 @@ void hs_parser_shutdown(void)
 {
     while (all_parsers)
         hs_xsstmte(CL_CALLID(31, 248), all_parsers);
+    free(refusals);
+    refusals = NULL;
+    nrefusals = caprefusals = 0;
+    score_errors = 0;
 }
+
+int hs_syntax_errors(void) { return score_errors; }
 
 void hs_parser_install(void)
 {

@@ -20,6 +20,7 @@
 #include "hostsim/hs_internal.h"
 #include "hostsim/hs_tokenizer.h"
 #include "scorecode/cl_grammar.h"
+#include "scorecode/cl_state.h"
 
 typedef struct hs_src {
     char *text;
@@ -34,6 +35,8 @@ typedef struct hs_src {
 #define HS_CALLS 32
 /* Files included into each other at most this deep. */
 #define HS_INCLUDE_DEPTH 16
+/* Bytes of a statement's text kept for the log of a syntax error. */
+#define HS_STMT_KEEP 256
 
 struct hs_track {
     hs_track *next_track;   /* every live track, released at shutdown */
@@ -60,12 +63,24 @@ struct hs_track {
     int ncalls;
     int last_kind;
     char last_name[9];
+    /* The current statement: where it begins and its text as written, for
+       the log of a syntax error. */
+    char stext[HS_STMT_KEEP];
+    size_t stlen;
+    int scut;
+    int sline;
+    size_t soffset;
+    char sref[9];
+    int open_string_line;
+    /* DO and SELECT blocks open in the text read since the queue began. */
+    int blocks;
 };
 
 static hs_track *job_track;
 static hs_track *all_tracks;
 static hs_track *last_track;
 static void *anchored_state;
+static int kept_status_word = -1;
 
 /* ---- sources ---- */
 
@@ -117,8 +132,23 @@ static int getc_(hs_track *t)
         t->src->pos++;
         if (c == '\n')
             t->src->line++;
+        if (t->stlen < sizeof t->stext)
+            t->stext[t->stlen++] = (char)c;
+        else
+            t->scut = 1;
     }
     return c;
+}
+
+/* The statement that begins at the current character. */
+static void begin_statement(hs_track *t)
+{
+    t->stlen = 0;
+    t->scut = 0;
+    t->open_string_line = 0;
+    t->sline = t->src ? t->src->line : 0;
+    t->soffset = t->src ? t->src->pos : 0;
+    snprintf(t->sref, sizeof t->sref, "%s", t->src ? t->src->fileref : "");
 }
 
 /* ---- token texts ---- */
@@ -418,8 +448,11 @@ static void lex(hs_track *t)
             ADD(q);
             for (;;) {
                 int d = getc_(t);
-                if (d < 0)
+                if (d < 0) {
+                    /* Never closed: it took in the rest of the source. */
+                    t->open_string_line = line;
                     break;
+                }
                 if (d == q) {
                     ADD(d);
                     if (peekc(t, 0) == q) {
@@ -578,6 +611,7 @@ static int hs_xttkst(long id, void *track, void *parser, int stmtno)
         }
         break;
     }
+    begin_statement(t);
     if (t->is_job) {
         if (starts_word(t, "RUN") || starts_word(t, "QUIT")) {
             skip_statement_text(t);
@@ -672,6 +706,7 @@ static int hs_xttpshi(long id, void *track)
     t->src = src_new("", 0);
     t->have_first = 0;
     t->npend = t->ipend = 0;
+    t->blocks = 0;
     return t->src ? 0 : -1;
 }
 
@@ -845,6 +880,7 @@ void hs_job_source(const char *text)
     }
     src_drop_all(job_track);
     job_track->src = src_new(text, strlen(text));
+    job_track->blocks = 0;
 }
 
 cl_token *hs_job_first_token(void)
@@ -866,6 +902,45 @@ cl_token *hs_track_current(hs_track *track)
 }
 
 void *hs_anchored_state(void) { return anchored_state; }
+
+void hs_track_statement(hs_track *track, hs_statement *out)
+{
+    hs_track *t = track_of(track);
+    memset(out, 0, sizeof *out);
+    out->source = "";
+    out->text = "";
+    if (!t)
+        return;
+    out->job = t->is_job;
+    out->line = t->sline;
+    out->source = t->sref;
+    out->offset = t->soffset;
+    out->text = t->stext;
+    out->length = t->stlen;
+    out->cut = t->scut;
+    out->open_string_line = t->open_string_line;
+}
+
+int *hs_track_open_blocks(hs_track *track)
+{
+    hs_track *t = track_of(track);
+    return t ? &t->blocks : NULL;
+}
+
+/* The procedure gives its state block back just before it exits: the status
+   word of the area it shares with the host is kept. */
+void hs_state_released(void *block)
+{
+    if (block && block == anchored_state) {
+        kept_status_word = ((const cl_state *)block)->status;
+        anchored_state = NULL;
+    }
+}
+
+int hs_status_word(void)
+{
+    return anchored_state ? ((const cl_state *)anchored_state)->status : kept_status_word;
+}
 
 int hs_fileref_read_all(const char *fileref, char **text, size_t *len)
 {
@@ -954,6 +1029,7 @@ void hs_tokenizer_shutdown(void)
     job_track = NULL;
     last_track = NULL;
     anchored_state = NULL;
+    kept_status_word = -1;
 }
 
 /* The tokenizer, the source manager and the statement parser as one part of

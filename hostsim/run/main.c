@@ -9,10 +9,16 @@
  * "CCODE XMLFILE UDF_DB2" unless --options says otherwise). With --java a
  * second run ("JCODE XML", PACKAGE= from --package) writes Score.java,
  * jsfmt.txt and jclasxml.xml, and the stand-in Java translator writes SR.java.
- * The host's log goes to the standard error stream. */
+ * OUTDIR is made, with its parents, when it is missing.
+ * The host's log goes to the standard error stream; each run ends with a line
+ * giving its exit status and the status word the procedure left, with the
+ * count of score-code statements the parser refused. The program fails when
+ * a run's status is not 0 or a file could not be opened. */
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "hostsim/hostsim.h"
 #include "hostsim/hs_tokenizer.h"
@@ -43,10 +49,42 @@ static void assign(const char *fileref, const char *dir, const char *name)
     free(p);
 }
 
+/* Makes the directory and its missing parents; on failure names the
+ * directory that could not be made and why, and answers -1. */
+static int make_directory(const char *dir)
+{
+    size_t n = strlen(dir);
+    char *p = (char *)malloc(n + 1);
+    if (!p)
+        abort();
+    memcpy(p, dir, n + 1);
+    int rc = 0;
+    for (size_t i = 1; i <= n && rc == 0; i++) {
+        if (p[i] != '/' && p[i] != '\0')
+            continue;
+        if (p[i - 1] == '/')
+            continue;
+        char c = p[i];
+        p[i] = '\0';
+        struct stat sb;
+        if (mkdir(p, 0777) != 0 && errno != EEXIST) {
+            fprintf(stderr, "hostsim_run: cannot make the output directory %s: %s\n", p, strerror(errno));
+            rc = -1;
+        } else if (stat(p, &sb) != 0 || !S_ISDIR(sb.st_mode)) {
+            fprintf(stderr, "hostsim_run: cannot make the output directory %s: %s\n", p, strerror(ENOTDIR));
+            rc = -1;
+        }
+        p[i] = c;
+    }
+    free(p);
+    return rc;
+}
+
 /* One procedure run; returns its exit status. */
 static int run_once(const char *module, const char *options, const char *score, const char *invars,
-                    const char *outdir, int java)
+                    const char *outdir, int java, int *opened_all)
 {
+    *opened_all = 1;
     hs_init();
     void *handle = NULL;
     const VIMODCON *block = (const VIMODCON *)hs_load_module(module, &handle);
@@ -81,6 +119,8 @@ static int run_once(const char *module, const char *options, const char *score, 
     free(job);
 
     int status = hs_run_entry(block->pgmcons[0]->ep);
+    int word = hs_status_word(), errors = hs_syntax_errors();
+    long open_failures = hs_open_failures();
     static const char *const marks[] = {"", "ERROR: ", "WARNING: ", "NOTE: "};
     for (int i = 0; i < hs_log_count(); i++) {
         const hs_line *l = hs_log_line(i);
@@ -91,7 +131,13 @@ static int run_once(const char *module, const char *options, const char *score, 
         printf("%s\n", hs_print_line(i));
     hs_shutdown();
     hs_unload_module(handle);
-    fprintf(stderr, "MORVEX %s run ended with status %d\n", java ? "Java" : "C", status);
+    fprintf(stderr, "MORVEX %s run ended with status %d", java ? "Java" : "C", status);
+    if (word >= 0)
+        fprintf(stderr, ", status word %d", word);
+    if (errors > 0)
+        fprintf(stderr, ": %d syntax error%s in the score code", errors, errors == 1 ? "" : "s");
+    fputc('\n', stderr);
+    *opened_all = open_failures == 0;
     return status;
 }
 
@@ -117,15 +163,18 @@ int main(int argc, char **argv)
     if (argc - i != 3)
         usage();
     const char *score = argv[i], *invars = argv[i + 1], *outdir = argv[i + 2];
+    if (make_directory(outdir) != 0)
+        return 1;
 
-    int status = run_once(module, options ? options : "CCODE XMLFILE UDF_DB2", score, invars, outdir, 0);
-    if (java && status == 0) {
+    int opened_all = 1;
+    int status = run_once(module, options ? options : "CCODE XMLFILE UDF_DB2", score, invars, outdir, 0, &opened_all);
+    if (java && status == 0 && opened_all) {
         char jopts[512];
         if (package)
             snprintf(jopts, sizeof jopts, "JCODE XML PACKAGE='%s'", package);
         else
             snprintf(jopts, sizeof jopts, "JCODE XML");
-        status = run_once(module, jopts, score, invars, outdir, 1);
+        status = run_once(module, jopts, score, invars, outdir, 1, &opened_all);
     }
-    return status == 0 ? 0 : 1;
+    return status == 0 && opened_all ? 0 : 1;
 }

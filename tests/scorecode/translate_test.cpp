@@ -270,6 +270,9 @@ TEST_F(TranslateTest, MalformedStatementsAreMarkedNeverFatal)
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.c.find("csZ =  1.0;"), std::string::npos) << r.c;
     }
+    // An END that closes no block is refused: no stray brace, the code builds.
+    MorvexRun e = run("CCODE", "Y = 1;\nEND;\nZ = 1;\n");
+    EXPECT_EQ(execute(e.c, {})["Z"], "1") << e.c;
     // A comment inside the skipped rest of a failed statement stays a comment.
     MorvexRun c = run("CCODE", "Y = = /* skipped */ 1;\nZ = 1;\n");
     EXPECT_EQ(execute(c.c, {})["Z"], "1");

@@ -496,14 +496,19 @@ static jx compare(tr *t, jx a, const char *op, jx b)
         if (strcmp(op, ops[i][0]) == 0)
             jop = ops[i][1];
     jx r = jx_new(J_BOOL);
-    if (a.missing > 0 || b.missing > 0) {
-        /* a comparison with the missing value tests for it */
-        jx *v = a.missing > 0 ? &b : &a;
-        const char *neg = strcmp(jop, "!=") == 0 ? "!" : "";
-        if (v->kind == J_STR)
-            buf_fmt(&r.code, "%sSRFunctions.blank(%s)", neg, buf_text(&v->code));
+    if (a.missing > 0) {
+        fail(t, "the missing value on the left of a comparison is not translated");
+    } else if (b.missing > 0 && (strcmp(jop, "<") == 0 || strcmp(jop, ">=") == 0)) {
+        /* "< ." never holds and ">= ." always: refused, as the C translation refuses them */
+        fail(t, "the comparison %s with the missing value is not translated", op);
+    } else if (b.missing > 0) {
+        /* a comparison with the missing value tests for it; the missing
+           value is smaller than every number, so "> ." is "not missing" */
+        const char *neg = strcmp(jop, "!=") == 0 || strcmp(jop, ">") == 0 ? "!" : "";
+        if (a.kind == J_STR)
+            buf_fmt(&r.code, "%sSRFunctions.blank(%s)", neg, buf_text(&a.code));
         else
-            buf_fmt(&r.code, "%sDouble.isNaN(%s)", neg, buf_text(&v->code));
+            buf_fmt(&r.code, "%sDouble.isNaN(%s)", neg, buf_text(&a.code));
     } else if (a.kind == J_STR && b.kind == J_STR) {
         buf_fmt(&r.code, "(SRFunctions.compare(%s, %s) %s 0)", buf_text(&a.code), buf_text(&b.code), jop);
     } else if (a.kind == J_STR || b.kind == J_STR) {
@@ -1153,13 +1158,25 @@ static void statement_label(tr *t, int depth)
     t->labels[i].placed = 1;
 }
 
-/* A statement that only declares (LENGTH, LABEL, FORMAT, RETAIN, DROP):
- * nothing runs. */
+/* A statement that only declares (LENGTH, LABEL, FORMAT, DROP): nothing
+ * runs. */
 static void skip_statement(tr *t)
 {
     while (peek(t)->kind != T_SEMI && peek(t)->kind != T_END)
         next(t);
     expect_semi(t);
+}
+
+/* RETAIN names: nothing runs. An initial value is refused, as the C
+ * translation refuses it: nothing would set it. */
+static void retain_statement(tr *t)
+{
+    while (peek(t)->kind == T_NAME)
+        next(t);
+    if (peek(t)->kind != T_SEMI && peek(t)->kind != T_END)
+        fail(t, "RETAIN with the initial value %s is not translated", peek(t)->text);
+    else
+        expect_semi(t);
 }
 
 static int whole_number(const char *text, long *v)
@@ -1468,7 +1485,9 @@ static void statement(tr *t, int depth)
             goto_statement(t, depth);
         else if (strcmp(k->text, "GO") == 0 && is_word(peek(t), "TO") && next(t))
             goto_statement(t, depth);
-        else if (is_fn(k->text, (const char *const[]){"LENGTH", "LABEL", "FORMAT", "RETAIN", "DROP", NULL}))
+        else if (strcmp(k->text, "RETAIN") == 0)
+            retain_statement(t);
+        else if (is_fn(k->text, (const char *const[]){"LENGTH", "LABEL", "FORMAT", "DROP", NULL}))
             skip_statement(t);
         else {
             t->pos--;

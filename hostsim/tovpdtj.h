@@ -11,12 +11,15 @@
  * WHILE), SELECT/WHEN/OTHERWISE, ARRAY (_TEMPORARY_, element variables,
  * initial values, character arrays), GOTO with labels at the outermost level
  * (a dispatch loop around a switch), comparisons (symbols and mnemonics, IN,
- * NOTIN, the missing value), AND/OR/NOT, arithmetic with **, the calls EXP,
+ * NOTIN, the missing value on the right of =, <=, >, ^= and their
+ * mnemonics), AND/OR/NOT, arithmetic with **, the calls EXP,
  * LOG, LOG10, SQRT, ABS, INT, MAX, N, NMISS, MISSING, PUT, SUBSTR, UPCASE,
  * TRIM, LEFT, STRIP and DMNORM, and CALL DMNORM (helpers in
  * hostsim/runtime/java/com/qel/sr/SRFunctions.java), each computing what the
  * generated C computes with the stand-in C runtime; LENGTH, LABEL, FORMAT,
- * RETAIN, DROP and labels that no GOTO names run nothing. Any other form, and
+ * RETAIN (names only), DROP and labels that no GOTO names run nothing. Any
+ * other form (the missing value on the left of a comparison or after <, >=,
+ * LT or GE, RETAIN with an initial value, among others), and
  * code nested more than 200 levels deep, fails the translation with the
  * reason in the log ("tovpdtj: score code not translated, line N: ...").
  * Without hs_tovpdtj_install the module is absent. */

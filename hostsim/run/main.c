@@ -9,15 +9,19 @@
  * "CCODE XMLFILE UDF_DB2" unless --options says otherwise). With --java a
  * second run ("JCODE XML", PACKAGE= from --package) writes Score.java,
  * jsfmt.txt and jclasxml.xml, and the stand-in Java translator writes SR.java.
+ * A run whose --options hold JCODE is a Java run of its own: the translator
+ * and the Java files are set up for it, with or without --java.
  * OUTDIR is made, with its parents, when it is missing.
  * The host's log goes to the standard error stream; each run ends with a line
  * giving its exit status and the status word the procedure left, with the
  * count of score-code statements the parser refused. The program fails when
  * a run's status is not 0 or a file could not be opened. */
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "hostsim/hostsim.h"
@@ -80,11 +84,33 @@ static int make_directory(const char *dir)
     return rc;
 }
 
+/* Does the option text hold the word (any case, outside quoted text)? */
+static int has_option(const char *options, const char *word)
+{
+    size_t n = strlen(word);
+    for (const char *p = options; *p;) {
+        if (*p == '\'' || *p == '"') {
+            const char *close = strchr(p + 1, *p);
+            p = close ? close + 1 : p + strlen(p);
+        } else if (isalnum((unsigned char)*p) || *p == '_') {
+            const char *start = p;
+            while (isalnum((unsigned char)*p) || *p == '_')
+                p++;
+            if ((size_t)(p - start) == n && strncasecmp(start, word, n) == 0)
+                return 1;
+        } else {
+            p++;
+        }
+    }
+    return 0;
+}
+
 /* One procedure run; returns its exit status. */
 static int run_once(const char *module, const char *options, const char *score, const char *invars,
                     const char *outdir, int java, int *opened_all)
 {
     *opened_all = 1;
+    java = java || has_option(options, "JCODE");
     hs_init();
     void *handle = NULL;
     const VIMODCON *block = (const VIMODCON *)hs_load_module(module, &handle);

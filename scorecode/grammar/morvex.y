@@ -123,6 +123,8 @@
 %left STAR SLASH
 %right UMINUS
 %right POWER
+/* The missing value right after a comparison operator (see missing_cmp). */
+%nonassoc MISSING
 
 /* A quoted string alone on the right of "=" is the character assignment,
    not the start of an expression (the one reduce/reduce choice, made in
@@ -563,11 +565,11 @@ retain_stmt
   : RETAIN retain_items                          {E(2)}
   ;
 
+/* Names only: no action writes an initial value, so "RETAIN N 0;" is
+   refused rather than translated without its value. */
 retain_items
   : retain_item
   | retain_items retain_item
-  | retain_items INT
-  | retain_items NBR
   ;
 
 retain_item
@@ -613,6 +615,8 @@ expr
   | expr pow_op expr                             {E(26)} %prec POWER
   | unary_minus expr                             %prec UMINUS
   | expr cmp_op expr                             {E(72)} %prec EQSYM
+  | expr missing_cmp                             {E(72)}
+  | missing_then_cmp
   | expr and_op expr                             %prec AND
   | expr or_op expr                              %prec OR
   | not_op expr                                  {E(72, 26)} %prec NOT
@@ -640,20 +644,55 @@ unary_minus
 /* Every comparison first records its operator (32), so that a character
    comparison picks the routine that the operator names. Not-equal is the
    equality test negated (1/500, taken back by 1/501 when the comparison
-   is complete). */
+   is complete). "<", LT, ">=" and GE take no missing value after them
+   (%prec MISSING: see missing_cmp). */
 cmp_op
   : EQSYM                                        {E(73, 31)}
   | EQ                                           {E(73, 31)}
   | NESYM                                        {E(73, 71, 92)}
   | NE                                           {E(73, 71, 92)}
-  | LTSYM                                        {E(73, 89)}
-  | LT                                           {E(73, 89)}
+  | LTSYM                                        {E(73, 89)} %prec MISSING
+  | LT                                           {E(73, 89)} %prec MISSING
   | LESYM                                        {E(73, 43)}
   | LE                                           {E(73, 70)}
   | GTSYM                                        {E(73, 90)}
   | GT                                           {E(73, 90)}
-  | GESYM                                        {E(73, 91)}
-  | GE                                           {E(73, 69)}
+  | GESYM                                        {E(73, 91)} %prec MISSING
+  | GE                                           {E(73, 69)} %prec MISSING
+  ;
+
+/* A comparison with the missing value, which is smaller than every
+   number: "Y > ." holds when Y is present, "Y <= ." when it is missing,
+   "Y < ." never and "Y >= ." always. "=", "<=" and not-equal reach the
+   missing value test (9) on the cmp_op road. ">" and GT take the "."
+   here (MISSING stands above the comparisons) and make it the not-equal
+   test: the operator read from the "." is equality (32), negation on
+   (1/500), "!=" for the test to step back over (13/21), the test (9).
+   The other alternatives are never taken: cmp_op's "<", LT, ">=" and GE
+   share MISSING's level and, being non-associative, make the "." after
+   them a syntax error rather than a constant condition. */
+missing_cmp
+  : GTSYM missing_present
+  | GT missing_present
+  | LTSYM MISSING
+  | LT MISSING
+  | GESYM MISSING
+  | GE MISSING
+  ;
+
+missing_present
+  : MISSING                                      {E(73, 71, 92, 93)} %prec EQSYM
+  | missing_then_cmp
+  ;
+
+/* A comparison operator right after a "." is refused: the missing value
+   test reads the operand in front of the operator, so the missing value
+   is no left operand, and "Y > . > 1" is a chain of comparisons, which
+   the comparisons' level refuses elsewhere. Never taken: a "." has that
+   level (%prec EQSYM), and a non-associative operator after it is a
+   syntax error. */
+missing_then_cmp
+  : MISSING cmp_op expr
   ;
 
 and_op
@@ -679,7 +718,7 @@ primary
   | INT                                          {E(16)}
   | NBR                                          {E(37, 16)}
   | QS                                           {E(94)}
-  | MISSING                                      {E(93)}
+  | MISSING                                      {E(93)} %prec EQSYM
   | paren_open expr paren_close
   | array_ref subscript_open expr subscript_close
   | call_head call_open call_args call_close

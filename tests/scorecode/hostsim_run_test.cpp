@@ -144,6 +144,21 @@ TEST_F(HostsimRunTest, TheSampleEndsWithStatusWord0InBothRuns)
     EXPECT_TRUE(has(o, "MORVEX Java run ended with status 0, status word 0")) << joined(o);
 }
 
+// Options that ask for Java make a Java run without --java: the stand-in
+// translator is there and the Java files are written.
+TEST_F(HostsimRunTest, JcodeInTheOptionsMakesAJavaRun)
+{
+    write("score.txt", "A = X + 1;\n");
+    Outcome o = run("--options \"jcode XML PACKAGE='t'\" '" + path("score.txt") + "' '" + path("invars.txt") + "' '" +
+                    path("out") + "'");
+    EXPECT_EQ(o.exit, 0) << joined(o);
+    EXPECT_TRUE(has(o, "MORVEX Java run ended with status 0, status word 0")) << joined(o);
+    struct stat sb;
+    for (const char *name : {"Score.java", "SR.java", "jclasxml.xml"})
+        EXPECT_EQ(stat(path(std::string("out/") + name).c_str(), &sb), 0) << name << "\n" << joined(o);
+    EXPECT_NE(stat(path("out/cscore.c").c_str(), &sb), 0);
+}
+
 TEST_F(HostsimRunTest, OutputDirectoryIsMadeOrNamedWhenItCannotBe)
 {
     // Missing parents are made.

@@ -455,6 +455,20 @@ TEST_F(ProcedureTest, JavaClassComputesWhatTheCComputes)
     EXPECT_EQ(s.java, s.c);
 }
 
+// Comparisons with the missing value, whose side of every number it stands
+// on decides their truth: the Java class tests what the C tests.
+TEST_F(ProcedureTest, ComparisonsWithTheMissingValueAgreeInCAndJava)
+{
+    const char *code = "IF X > . THEN A = 1; ELSE A = 0;\n"
+                       "IF X GT . THEN B = 1; ELSE B = 0;\n"
+                       "IF X <= . THEN C = 1; ELSE C = 0;\n"
+                       "IF X LE . THEN D = 1; ELSE D = 0;\n"
+                       "E = (X = .) + (X NE .) * 2 + (X > .) * 4;\n";
+    Scores s = score_both(code, "X\n", "X\n3\n.\n-1e300\n");
+    EXPECT_EQ(s.c, "row 1: A=1 B=1 C=0 D=0 E=6\nrow 2: A=0 B=0 C=1 D=1 E=1\nrow 3: A=1 B=1 C=0 D=0 E=6\n");
+    EXPECT_EQ(s.java, s.c);
+}
+
 // Every statement and expression form of the translation in one program:
 // the C builds with -std=c11 -Wall -Werror (and the sanitizers, whose checks
 // catch a value written past its variable: the runner gives each text output
@@ -474,7 +488,7 @@ ARRAY INS{3} X1 X2 X3;
 ARRAY GEN{2} (7, 8);
 ARRAY TAGS{3} $ 4 _TEMPORARY_;
 ARRAY NMS{2} $ 6 NM1 NM2;
-RETAIN CNT 0;
+RETAIN CNT;
 DROP TMPD;
 
 /* arithmetic and numeric calls */
@@ -685,6 +699,8 @@ TEST_F(ProcedureTest, StandInJavaTranslatorRefusesWhatItDoesNotKnow)
     const char *forms[] = {
         "DO;\nL: Y = 1;\nEND;\nGOTO L;\n", "Y = 1;\nGOTO NOWHERE;\n", "Y = A{1};\n", "Y = FOO(X);\n", "CALL R(X);\n",
         "Y = 'A' + 1;\n",
+        // what the C translation refuses too
+        "IF X < . THEN Y = 1;\n", "IF X GE . THEN Y = 1;\n", "Y = 1;\nIF . = X THEN Y = 2;\n", "RETAIN N 0;\nY = 1;\n",
     };
     for (const char *code : forms) {
         SCOPED_TRACE(code);

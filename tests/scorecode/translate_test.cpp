@@ -188,6 +188,64 @@ TEST_F(TranslateTest, PutWritesTheFormatItNames)
     EXPECT_EQ(out["E"], "ABCDEFGH");
 }
 
+// The missing value is smaller than every number: "> ." holds for a value
+// present, "<= ." for a missing one, in a condition and as a value alike.
+// A missing value as a whole value stays the missing value.
+TEST_F(TranslateTest, ComparisonsWithTheMissingValue)
+{
+    struct Case {
+        const char *cond;
+        const char *missing, *present; // its truth for X missing, X = 3
+    } cases[] = {
+        {"X = .", "1", "0"},      {"X EQ .", "1", "0"},     {"X <= .", "1", "0"},
+        {"X LE .", "1", "0"},     {"X NE .", "0", "1"},     {"X ^= .", "0", "1"},
+        {"X > .", "0", "1"},      {"X GT .", "0", "1"},     {"NOT X > .", "1", "0"},
+        {"X > . AND X < 5", "0", "1"}, {"X = 3 OR X GT .", "0", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.cond);
+        std::string cond = c.cond;
+        MorvexRun r = run("CCODE", "IF " + cond + " THEN Y = 1; ELSE Y = 0;\nV = (" + cond + ");\nW = .;\n", "X\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(hs_syntax_errors(), 0) << r.c;
+        EXPECT_NE(r.c.find("csW =  MISSING;"), std::string::npos) << r.c;
+        for (const char *x : {".", "3"}) {
+            const char *want = *x == '.' ? c.missing : c.present;
+            Values out = execute(r.c, {{"X", x}});
+            EXPECT_EQ(out["Y"], want) << "X=" << x << " in\n" << r.c;
+            EXPECT_EQ(out["V"], want) << "X=" << x << " in\n" << r.c;
+            EXPECT_EQ(out["W"], ".");
+        }
+    }
+}
+
+// Forms that no action translates as they mean are syntax errors, never C
+// that computes something else: a comparison with the missing value that
+// would be constant ("< .", ">= ."), the missing value on the left of a
+// comparison or in a chain of comparisons, an initial value of RETAIN. The
+// next statement is translated.
+TEST_F(TranslateTest, FormsWithoutATranslationAreSyntaxErrors)
+{
+    const char *refused[] = {
+        "IF X < . THEN Y = 1;",     "IF X LT . THEN Y = 1;",     "IF X >= . THEN Y = 1;", "IF X GE . THEN Y = 1;",
+        "Y = (X < .);",             "IF . < X THEN Y = 1;",      "IF . = X THEN Y = 1;",  "IF . NE X THEN Y = 1;",
+        "IF . GT X THEN Y = 1;",    "IF X + . < X THEN Y = 1;",  "IF X > . > 0 THEN Y = 1;",
+        "IF X GT . = 1 THEN Y = 1;", "RETAIN Y 0;",              "RETAIN Y Q 1.5;",
+    };
+    for (const char *stmt : refused) {
+        SCOPED_TRACE(stmt);
+        MorvexRun r = run("CCODE", std::string(stmt) + "\nZ = 1;\n", "X\n");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(hs_syntax_errors(), 1) << r.c;
+        EXPECT_EQ(hs_status_word(), 4);
+        EXPECT_NE(r.c.find("/*** SYNTAX ERROR: >"), std::string::npos) << r.c;
+        EXPECT_EQ(execute(r.c, {{"X", "3"}})["Z"], "1");
+    }
+    // RETAIN with names only stays a declaration.
+    MorvexRun r = run("CCODE", "RETAIN Y Q;\nZ = 1;\n", "X\n");
+    EXPECT_EQ(hs_syntax_errors(), 0) << r.c;
+}
+
 TEST_F(TranslateTest, SyntaxErrorIsMarkedAndTranslationGoesOn)
 {
     MorvexRun r = run("CCODE", "Y = 1;\nZ = = 2;\nW = 3;\n");
@@ -214,7 +272,7 @@ TEST_F(TranslateTest, CommentsLabelsAndKeywordsUsedAsNames)
                       "Y = 0;\n"
                       "done: Z = 1;\n"
                       "LABEL Y = 'the score';\n"
-                      "RETAIN K 0;\n"
+                      "RETAIN K;\n"
                       "FORMAT Y BEST12.;\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.c.find("/* leading note */") != std::string::npos) << r.c;
@@ -302,7 +360,7 @@ TEST_F(TranslateTest, EverySemanticEntryRunsFromScoreCode)
                       "FORMAT Y BEST12.;\n"
                       "ARRAY A{3} _TEMPORARY_ (1 2 3);\n"
                       "ARRAY C{2} $ 4 _TEMPORARY_;\n"
-                      "RETAIN K 0;\n"
+                      "RETAIN K;\n"
                       "DROP D;\n"
                       "T = 'ABC';\n"
                       "Y = -X + 1.5E1 ** 2;\n"

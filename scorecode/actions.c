@@ -1106,6 +1106,32 @@ static int ends_with_operator(int *oplen)
     return 0;
 }
 
+/* The start of the comparison's whole left operand, the last operand of
+ * which starts at `start`: comparisons bind looser than arithmetic, so
+ * "X + Y = ." tests X + Y, not Y alone. */
+static int left_operand_start(int start)
+{
+    cl_state *st = cl_st();
+    const char *l = st->line;
+    for (;;) {
+        int i = start;
+        while (i > 0 && l[i - 1] == ' ')
+            i--;
+        if (i == 0 || !strchr("+-*/", l[i - 1]))
+            return start;
+        int j = i - 1;
+        while (j > 0 && l[j - 1] == ' ')
+            j--;
+        /* a sign, not an operator between two operands */
+        if (j == 0 || !(isalnum((unsigned char)l[j - 1]) || strchr("_.)]\"", l[j - 1])))
+            return l[i - 1] == '-' ? i - 1 : start;
+        int s = operand_start(j);
+        if (s >= j)
+            return start;
+        start = s;
+    }
+}
+
 static void missing_test(void)
 {
     cl_state *st = cl_st();
@@ -1131,14 +1157,16 @@ static void missing_test(void)
     const char *neg = st->negate ? "!" : "";
     if (sym && at >= 0 && (int)strlen(pn) == nlen && memcmp(st->line + at + star, pn, (size_t)nlen) == 0 &&
         (!star || st->line[at] == '*') &&
-        (at == 0 || !(isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_'))) {
+        (at == 0 || !(isalnum((unsigned char)st->line[at - 1]) || st->line[at - 1] == '_')) &&
+        left_operand_start(at) == at) {
         cl_lineback(len);
         fmtstr(star ? "%sismiss(*%b)" : "%sismiss(%b)", neg, pn);
         return;
     }
-    /* Any other operand (an array element, a group): test it in place. */
+    /* Any other operand (an array element, a group, arithmetic): test it
+       in place. */
     cl_lineback(oplen);
-    int start = operand_start(st->linelen);
+    int start = left_operand_start(operand_start(st->linelen));
     if (start >= st->linelen) {
         emit(" MISSING");
         return;

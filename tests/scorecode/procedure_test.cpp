@@ -463,9 +463,12 @@ TEST_F(ProcedureTest, ComparisonsWithTheMissingValueAgreeInCAndJava)
                        "IF X GT . THEN B = 1; ELSE B = 0;\n"
                        "IF X <= . THEN C = 1; ELSE C = 0;\n"
                        "IF X LE . THEN D = 1; ELSE D = 0;\n"
-                       "E = (X = .) + (X NE .) * 2 + (X > .) * 4;\n";
+                       "E = (X = .) + (X NE .) * 2 + (X > .) * 4;\n"
+                       "IF 2 * X + 1 = . THEN F = 1; ELSE F = 0;\n"
+                       "IF (X - 1) / 2 GT . THEN G = 1; ELSE G = 0;\n";
     Scores s = score_both(code, "X\n", "X\n3\n.\n-1e300\n");
-    EXPECT_EQ(s.c, "row 1: A=1 B=1 C=0 D=0 E=6\nrow 2: A=0 B=0 C=1 D=1 E=1\nrow 3: A=1 B=1 C=0 D=0 E=6\n");
+    EXPECT_EQ(s.c, "row 1: A=1 B=1 C=0 D=0 E=6 F=0 G=1\nrow 2: A=0 B=0 C=1 D=1 E=1 F=1 G=0\n"
+                   "row 3: A=1 B=1 C=0 D=0 E=6 F=0 G=1\n");
     EXPECT_EQ(s.java, s.c);
 }
 

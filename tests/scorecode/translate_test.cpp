@@ -201,6 +201,9 @@ TEST_F(TranslateTest, ComparisonsWithTheMissingValue)
         {"X LE .", "1", "0"},     {"X NE .", "0", "1"},     {"X ^= .", "0", "1"},
         {"X > .", "0", "1"},      {"X GT .", "0", "1"},     {"NOT X > .", "1", "0"},
         {"X > . AND X < 5", "0", "1"}, {"X = 3 OR X GT .", "0", "1"},
+        // The whole left operand is tested, not its last term.
+        {"X + 1 = .", "1", "0"},  {"2 * X > .", "0", "1"},  {"1 - X / 2 NE .", "0", "1"},
+        {"-X = .", "1", "0"},     {"X ** 2 = .", "1", "0"}, {"(X + 1) * 2 GT .", "0", "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.cond);

@@ -151,7 +151,9 @@ static int run_once(const char *module, const char *options, const char *score, 
     for (int i = 0; i < hs_log_count(); i++) {
         const hs_line *l = hs_log_line(i);
         int sev = l->severity >= 0 && l->severity <= 3 ? l->severity : 0;
-        fprintf(stderr, "%s%s\n", marks[sev], l->text);
+        /* The module's own messages carry their mark already ("%1z"). */
+        const char *mark = sev && strncmp(l->text, marks[sev], strlen(marks[sev]) - 1) == 0 ? "" : marks[sev];
+        fprintf(stderr, "%s%s\n", mark, l->text);
     }
     for (int i = 0; i < hs_print_count(); i++)
         printf("%s\n", hs_print_line(i));

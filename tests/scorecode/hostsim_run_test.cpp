@@ -159,6 +159,18 @@ TEST_F(HostsimRunTest, JcodeInTheOptionsMakesAJavaRun)
     EXPECT_NE(stat(path("out/cscore.c").c_str(), &sb), 0);
 }
 
+// The module's messages carry their mark already: it is not written twice.
+TEST_F(HostsimRunTest, ModuleMessagesKeepTheirOneMark)
+{
+    write("score.txt", "A = MIN(X, 1);\n");
+    Outcome o = run("--options \"JCODE XML\" '" + path("score.txt") + "' '" + path("invars.txt") + "' '" +
+                    path("out") + "'");
+    EXPECT_NE(o.exit, 0) << joined(o);
+    EXPECT_TRUE(has(o, "ERROR: Morvex Java code generation failed, attempting error termination.")) << joined(o);
+    for (const std::string &l : o.log)
+        EXPECT_EQ(l.find("ERROR: ERROR:"), std::string::npos) << l;
+}
+
 TEST_F(HostsimRunTest, OutputDirectoryIsMadeOrNamedWhenItCannotBe)
 {
     // Missing parents are made.

@@ -69,7 +69,12 @@ typedef struct GROUP_INFO {
 #define TERMKIT_KIT_TAGS 0x20     /* the kit's own tags, not the host's names */
 #define TERMKIT_HTML 0x10         /* entity requests: the buffer is HTML */
 
-/* Resources. The fifth argument is not read. Returns NULL or a failure record. */
+/* Resources. The fifth argument is not read. Returns NULL or a failure record.
+ * The language is spelt as the installation's file names spell it (the
+ * LANGUAGE of its LANGUAGE-std.* files, e.g. "english"); the output encoding
+ * is one of the kit's names as they stand ("utf_8", "cp_1252", "shift_jis",
+ * ..., or "us_ascii"). The README lists them, and the aliases requests also
+ * take. */
 TERMKIT_EXPORT char* createResources(char* multitermPath, char* language, char* encoding,
                                      char* installation_dir, char* unused);
 TERMKIT_EXPORT char* deleteResources(void);

@@ -1,6 +1,7 @@
 #include "kit/analysis/hmm_activation.h"
 
 #include "kit/foundation/internal_assertion.h"
+#include "kit/lexicon/lexicon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,8 +61,8 @@ hmm_activation::hmm_activation(const hmm_network& network)
       s_column_a(nullptr),
       s_column_b(nullptr),
       s_word_memo(word_memo_entries),
-      s_memo_lexicon(nullptr),
-      s_memo_guesser(nullptr) {
+      s_memo_lexicon(0),
+      s_memo_guesser(0) {
     const unsigned long bytes = (s_column_size ? s_column_size : 1) * sizeof(std::int32_t);
     s_column_a = static_cast<std::int32_t*>(s_sub.allocate(bytes));
     s_column_b = static_cast<std::int32_t*>(s_sub.allocate(bytes));
@@ -69,11 +70,11 @@ hmm_activation::hmm_activation(const hmm_network& network)
 
 hmm_activation::~hmm_activation() {}
 
-lookup_memo& hmm_activation::word_memo(const void* lexicon, const void* guesser) {
-    if (lexicon != s_memo_lexicon || guesser != s_memo_guesser) {
+lookup_memo& hmm_activation::word_memo(const lexicon& words, const lexicon& guesser) {
+    if (words.serial() != s_memo_lexicon || guesser.serial() != s_memo_guesser) {
         s_word_memo.clear();
-        s_memo_lexicon = lexicon;
-        s_memo_guesser = guesser;
+        s_memo_lexicon = words.serial();
+        s_memo_guesser = guesser.serial();
     }
     return s_word_memo;
 }

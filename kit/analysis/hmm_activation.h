@@ -18,6 +18,8 @@
 
 namespace velnor {
 
+class lexicon;
+
 // One column of back-pointers (class-local indexes) per word position.
 class path_setindex_matrix {
 public:
@@ -76,10 +78,11 @@ public:
     // What the tagger's lexicons answered for the words tagged so far (the
     // caller's keys and figures), kept here because the activation outlives
     // the stages that use it: a pooled activation serves one user at a
-    // time, and the platform deletes it only with its pooled lexicons, whose
-    // answers never change while they live. The memo holds for one pair of
-    // lexicons; asked for another pair, it starts empty.
-    lookup_memo& word_memo(const void* lexicon, const void* guesser);
+    // time, and a lexicon's answers never change while it lives. The
+    // figures also hold the network's classes, which are this activation's
+    // own. The memo holds for one pair of lexicons, known by their serial
+    // numbers; asked for another pair, it starts empty.
+    lookup_memo& word_memo(const lexicon& words, const lexicon& guesser);
 
 private:
     // Room for n words, kept for later sentences.
@@ -96,8 +99,8 @@ private:
     std::int32_t* s_column_a;
     std::int32_t* s_column_b;
     lookup_memo s_word_memo;
-    const void* s_memo_lexicon;
-    const void* s_memo_guesser;
+    unsigned long long s_memo_lexicon;
+    unsigned long long s_memo_guesser;
 };
 
 }  // namespace velnor

@@ -78,7 +78,7 @@ part_of_speech_tagging_implementation::part_of_speech_tagging_implementation(
     s_activation = activation_held ? activation_held->get() : nullptr;
     construction work;
     if (s_activation && !track_found) {
-        work.memo = &s_activation->word_memo(s_lexicon, s_guesser);
+        work.memo = &s_activation->word_memo(*s_lexicon, *s_guesser);
         work.keeps_results = false;
     } else {
         work.memo = &work.own.emplace();

@@ -189,7 +189,7 @@ void bunsetu_grouper::group_in_stretches() {
 namespace {
 
 std::uint64_t answer_hash(const fsmindex& index, start_state_code code, const text& tags) {
-    const std::uint64_t identity = reinterpret_cast<std::uintptr_t>(&index) ^ (static_cast<std::uint64_t>(code) << 56);
+    const std::uint64_t identity = index.serial() ^ (static_cast<std::uint64_t>(code) << 56);
     return hash_characters(tags.characters(), tags.length(), identity * 0x9E3779B97F4A7C15ull);
 }
 
@@ -213,7 +213,7 @@ const grouper_answers::answer* grouper_answers::find(const fsmindex& index, star
     if (i == s_answers.end())
         return nullptr;
     for (const answer& a : i->second)
-        if (a.index == &index && a.code == code && text(a.tags.data(), a.tags.size()) == tags) {
+        if (a.index == index.serial() && a.code == code && text(a.tags.data(), a.tags.size()) == tags) {
             ++s_hits;
             return &a;
         }
@@ -229,9 +229,13 @@ void grouper_answers::keep(const fsmindex& index, start_state_code code, const t
         s_count = 0;
     }
     s_answers[answer_hash(index, code, tags)].push_back(
-        answer{&index, code, std::vector<character>(tags.characters(), tags.characters() + tags.length()),
+        answer{index.serial(), code, std::vector<character>(tags.characters(), tags.characters() + tags.length()),
                answered, output});
     ++s_count;
+}
+
+bool unit_answers::same_owner(const fsmindex& index, start_state_code code, const tag_table& tags) const {
+    return s_index == index.serial() && s_code == code && s_tags == tags.serial();
 }
 
 bool unit_answers::keepable(const std::vector<unsigned long>& positions) {
@@ -296,9 +300,9 @@ void unit_answers::keep(const fsmindex& index, start_state_code code, const tag_
         s_slots.assign(slot_count, slot{0, 0});
     if (!same_owner(index, code, tags)) {
         empty();
-        s_index = &index;
+        s_index = index.serial();
         s_code = code;
-        s_tags = &tags;
+        s_tags = tags.serial();
     }
     const std::size_t words = 2 + count + (marks.size() + 15) / 16;
     if (s_count >= entry_limit || s_words.size() + words > word_limit)

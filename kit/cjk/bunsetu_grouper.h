@@ -37,11 +37,9 @@ struct morph_info {
 // The first outputs of transducers for the tag strings of units, kept from
 // one stage to the next: a unit's heads are asked for its tag and again for
 // its stem, in every segment, and a document's units have few distinct tag
-// strings (a megabyte of Japanese, 67). Keyed by the transducer's index and
-// start state as well as the tags, so that its owner must live no longer
-// than the indexes it was asked about (the platform's pooled CJK lexicon
-// does: the pools go before the cache). Bounded: past its limits it
-// empties and fills again. Text whose tag strings outnumber the answers
+// strings (a megabyte of Japanese, 67). Keyed by the transducer's index (its
+// serial number) and start state as well as the tags: the output depends on
+// nothing else. Bounded: past its limits it empties and fills again. Text whose tag strings outnumber the answers
 // kept (generated text, many distinct units) would pay for keeping them
 // for nothing: when a round of lookups finds few of its answers kept, the
 // answers rest (neither found nor kept) for a while.
@@ -56,7 +54,7 @@ public:
     // The kept answer for the tags: null when none is kept, else whether
     // there was an output and the output.
     struct answer {
-        const fsmindex* index;
+        unsigned long long index;  // its serial number
         start_state_code code;
         std::vector<character> tags;
         bool answered;
@@ -83,10 +81,10 @@ private:
 // megabyte of manual pages two sentences in three came before), and the
 // transducer's walk over a sentence is the dearest step of grouping. A
 // sequence is keyed by its morphemes' tag numbers; the answers belong to
-// one transducer (index and start state) and one tag table at a time, and
-// start afresh when asked about others, so that their owner must live no
-// longer than those (the platform's pooled CJK lexicon does). Bounded: past
-// their limits they empty and fill again.
+// one transducer (index and start state) and one tag table, which names
+// the numbers, at a time (the index and the table known by their serial
+// numbers), and start afresh when asked about others. Bounded: past their
+// limits they empty and fill again.
 class unit_answers {
 public:
     // Sequences of more morphemes than this are not kept.
@@ -111,14 +109,13 @@ private:
     static constexpr std::size_t slot_count = 2 * entry_limit;
     static bool keepable(const std::vector<unsigned long>& positions);
     static std::uint64_t hash(const std::vector<unsigned long>& positions);
-    bool same_owner(const fsmindex& index, start_state_code code, const tag_table& tags) const {
-        return s_index == &index && s_code == code && s_tags == &tags;
-    }
+    bool same_owner(const fsmindex& index, start_state_code code, const tag_table& tags) const;
     void empty();
 
-    const fsmindex* s_index = nullptr;
+    // Serial numbers; 0: none yet.
+    unsigned long long s_index = 0;
     start_state_code s_code = 0;
-    const tag_table* s_tags = nullptr;
+    unsigned long long s_tags = 0;
     // Per entry: the count of tag numbers and of marks, the tag numbers,
     // the marks two bits each.
     std::vector<std::uint32_t> s_words;

@@ -29,20 +29,24 @@ namespace {
 // them each time.
 struct segmentation_work : kept_work {
     // The tokenizer for the tables and the language: the kept one when it
-    // was made for them, else a new one.
+    // was made for them, else a new one. It reads nothing else when it is
+    // made but the lexicon, which keeps this work. The tables are known by
+    // their serial numbers: a table read later may take a freed one's
+    // place.
     cha_morph_tokenizer& tokenizer_for(cha_lexicon& lexicon, const tag_table& t, const matrix_table& m,
                                        const char* l, const char* directory) {
         const char* name = l ? l : "";
-        if (!tokenizer || tags != &t || matrix != &m || language != name) {
+        if (!tokenizer || tags != t.serial() || matrix != m.serial() || language != name) {
             tokenizer.reset();
             tokenizer.reset(new cha_morph_tokenizer(lexicon, t, m, l, directory));
-            tags = &t;
-            matrix = &m;
+            tags = t.serial();
+            matrix = m.serial();
             language = name;
         }
         return *tokenizer;
     }
-    // The UTF-8 map with the rules: the kept one when it has them.
+    // The UTF-8 map with the rules (the word-segmentation configuration's
+    // two switches, all it reads of them): the kept one when it has them.
     utf8_text_to_doc_map& map_for(const segment_interface& segment, bool merge_scripts, bool break_hiragana_lines) {
         if (!map || map_merges != merge_scripts || map_breaks != break_hiragana_lines) {
             map.reset();
@@ -53,8 +57,8 @@ struct segmentation_work : kept_work {
         return *map;
     }
 
-    const tag_table* tags = nullptr;
-    const matrix_table* matrix = nullptr;
+    unsigned long long tags = 0;
+    unsigned long long matrix = 0;
     std::string language;
     std::unique_ptr<cha_morph_tokenizer> tokenizer;
     bool map_merges = false;

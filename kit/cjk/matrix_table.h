@@ -27,7 +27,7 @@
 
 namespace velnor {
 
-class matrix_table : public cache_element_interface {
+class matrix_table : public cache_element_interface, public serial_numbered {
 public:
     struct cell {
         std::int16_t next;  // added to a connection index

@@ -51,7 +51,7 @@ private:
     std::unordered_set<std::string> s_grouper;
 };
 
-class tag_table : public cache_element_interface {
+class tag_table : public cache_element_interface, public serial_numbered {
 public:
     static const unsigned long max_entries = 4096;
     static const unsigned long max_sub_classes = 255;

@@ -77,7 +77,7 @@ struct index_charset_block {
     void swap();
 };
 
-class fsmindex : public cache_element_interface {
+class fsmindex : public cache_element_interface, public serial_numbered {
 public:
     struct index_start_state_block {
         unsigned char raw[36];

@@ -18,7 +18,7 @@
 
 namespace velnor {
 
-class lexicon : public pool_element_interface {
+class lexicon : public pool_element_interface, public serial_numbered {
 public:
     // Over the platform's own cache and pools; the platform must be the
     // kit's implementation (or its handle), else std::bad_cast. The platform

@@ -23,6 +23,30 @@ private:
     platform_interface& operator=(const platform_interface&) = delete;
 };
 
+// A number that stands for one object in keys that may outlive it: no other
+// object of the process, earlier or later, gets the same one, even one made
+// at a freed one's address. Never 0. Any thread may ask.
+unsigned long long new_serial_number();
+
+// Base of an object that what is kept apart from it (answers worked out from
+// it, kept from one segment to the next) names by a serial number of its
+// own, which an address could not: an object made later may take a freed
+// one's place.
+class serial_numbered {
+public:
+    unsigned long long serial() const { return s_serial; }
+
+protected:
+    serial_numbered() : s_serial(new_serial_number()) {}
+    ~serial_numbered() = default;
+
+private:
+    serial_numbered(const serial_numbered&) = delete;
+    serial_numbered& operator=(const serial_numbered&) = delete;
+
+    unsigned long long s_serial;
+};
+
 // Base of every resource the platform caches, so that the platform can delete
 // them without knowing their classes.
 class cache_element_interface {

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/failure.h"
 #include "kit/foundation/internal_assertion.h"
+#include "kit/platform/platform_interface.h"
 
 #include <atomic>
 
@@ -59,13 +60,14 @@ unsigned slot_in_member_order(unsigned n) {
 [[noreturn]] void tagged_stemmer_unspecified() {
     throw resource_unspecified("feature not implemented", "tagged stemmer resource");
 }
-
-// The last serial handed out; configurations may be made on any thread.
+// The last serial handed out.
 std::atomic<unsigned long long> last_serial{0};
 
 }  // namespace
 
-resource_configuration_interface::resource_configuration_interface() : s_serial(++last_serial) {}
+unsigned long long new_serial_number() { return ++last_serial; }
+
+resource_configuration_interface::resource_configuration_interface() : s_serial(new_serial_number()) {}
 
 // The two operations that configurations may leave out.
 const lexicon_spec& resource_configuration_interface::tagged_stemmer() const {

@@ -354,7 +354,7 @@ TEST_F(RepeatedWords, TheModelsWordMemoFindsEveryWordItHolds) {
                                        platform.get_adv_lexicon(r.configuration().tagger_guesser(), "english",
                                                                 nullptr, false));
         velnor::pooled_activation activation(platform, r.configuration().hmm(), "english", nullptr);
-        const unsigned long n = activation.get()->word_memo(lexicon.get(), guesser.get()).size();
+        const unsigned long n = activation.get()->word_memo(*lexicon.get(), *guesser.get()).size();
         activation.release();
         guesser.release();
         lexicon.release();

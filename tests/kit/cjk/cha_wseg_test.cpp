@@ -2,6 +2,7 @@
 // morpheme or per phrase unit, their offsets, attributes, tags and stems.
 
 #include "kit/analysis/word_segmentation.h"
+#include "kit/cjk/cha_lexicon.h"
 #include "kit/cjk/cha_wseg_implementation.h"
 #include "kit/foundation/failure.h"
 #include "tests/support/analysis/segment_builder.h"
@@ -49,12 +50,16 @@ struct segmentation {
     // One text unit per text, the language over all of them.
     segmentation(cjk_installation& install, const strings& units, bool tagging = true, bool stemming = true,
                  bool basic_only = false)
+        : segmentation(install, install.configuration(), units, tagging, stemming, basic_only) {}
+    // The same under another configuration of the installation's files.
+    segmentation(cjk_installation& install, const velnor::resource_configuration_interface& configuration,
+                 const strings& units, bool tagging = true, bool stemming = true, bool basic_only = false)
         : builder(new segment_builder(install.platform())) {
         for (const std::string& u : units)
             builder->text(u);
         builder->language(install.language());
-        stage.reset(new cha_wseg_implementation(install.configuration(), builder->get(), install.language(),
-                                                nullptr, tagging, stemming, basic_only));
+        stage.reset(new cha_wseg_implementation(configuration, builder->get(), install.language(), nullptr, tagging,
+                                                stemming, basic_only));
     }
 
     std::string terms(unsigned fields = velnor_test::show_all) const {
@@ -191,6 +196,126 @@ TEST(CjkWordSegmentation, ASegmentAfterOthersComesOutAsAlone) {
         EXPECT_EQ(after.terms(), alone.terms()) << which;
         EXPECT_EQ(after.tags(), alone.tags()) << which;
         EXPECT_EQ(after.stems(), alone.stems()) << which;
+    }
+}
+
+// The standard configuration, but with the tag table, the matrix (both its
+// files) and the word-segmentation rules of the variants named.
+class mixed_configuration : public velnor::file_configuration {
+public:
+    mixed_configuration(const char* tags, const char* costs, const char* rules)
+        : velnor::file_configuration("std"),
+          s_tags(tags, "grammar"),
+          s_matrix(costs, "matrix"),
+          s_connections(costs, "matrix-table"),
+          s_rules(rules, "wordseg-config", velnor::file_spec::no_language) {}
+    const velnor::resource_spec_interface& tag_table_spec() const override { return s_tags; }
+    const velnor::resource_spec_interface& matrix_spec() const override { return s_matrix; }
+    const velnor::resource_spec_interface& matrix_table_spec() const override { return s_connections; }
+    const velnor::resource_spec_interface& word_seg_config() const override { return s_rules; }
+
+private:
+    velnor::file_spec s_tags;
+    velnor::file_spec s_matrix;
+    velnor::file_spec s_connections;
+    velnor::file_spec s_rules;
+};
+
+// Beside the "std" files, the variants the configurations mix in (each
+// every file of "std" written again under its own name, then changed), and
+// what shows when something made for "std" is used for them:
+// - "tags": a class before the others, so that every tag's number is one
+//   more; a tokenizer made for the standard table gives the guessed word
+//   "xyz" a number that names another tag here, and units kept by tag
+//   numbers were marked for other tag names;
+// - "costs": entering 分析's tag costs 1,000 more, so that 分 and 析 make
+//   the cheaper path; a tokenizer made for the standard matrix keeps 分析;
+// - "spaces": white space between scripts is kept;
+// - "lines": so are line breaks after hiragana; a UTF-8 map made for other
+//   rules drops or keeps them as those rules say.
+cjk_installation& with_variants(cjk_installation& install) {
+    cjk_resources tags = install.resources();
+    tags.variant = "tags";
+    tags.grammar.insert(tags.grammar.begin(), cjk_test::pos_class{"Adj", {}});
+    cjk_resources costs = install.resources();
+    costs.variant = "costs";
+    costs.matrix_columns = 2;
+    costs.matrix = {{0, 1}, {0, 1001}};
+    costs.connections[costs.tag("Verb+Act")] = cjk_test::full_entry(0, 1, costs.tag("Verb+Act"));
+    cjk_resources spaces = install.resources();
+    spaces.variant = "spaces";
+    spaces.segment_whitespace = true;
+    cjk_resources lines = spaces;
+    lines.variant = "lines";
+    lines.segment_hiragana_on_newline = true;
+    for (const cjk_resources* r : {&tags, &costs, &spaces, &lines})
+        cjk_test::write_resources(install.tree(), *r);
+    return install;
+}
+
+// The Japanese resources with 分 and 析 as words of their own.
+cjk_resources japanese_halves() {
+    cjk_resources r = japanese();
+    r.dictionary.push_back(r.word("分", "Nn+G"));
+    r.dictionary.push_back(r.word("析", "Nn+G"));
+    return r;
+}
+
+// Each text as its own segment: terms, tags and stems.
+std::string analyse(cjk_installation& install, const velnor::resource_configuration_interface& configuration) {
+    std::string out;
+    for (const char* text : {"日本語を分析", "xyz", "を 日本", "を\nxyz"}) {
+        const segmentation s(install, configuration, {text});
+        out += s.terms() + " / " + s.tags() + " / " + s.stems() + "\n";
+    }
+    return out;
+}
+
+// The analysis keeps its tokenizer, its UTF-8 map and the groupers'
+// answers with the pooled segmenter lexicon. Two configurations that share
+// that lexicon but name another tag table, matrix or rules must not be
+// given what was made for the other: segments analysed under one, then
+// the other, then the first again, come out under each as in an
+// installation that only ever used that configuration.
+TEST(CjkWordSegmentation, ConfigurationsSharingTheLexiconGetTheirOwnAnalysis) {
+    struct variants {
+        const char* tags;
+        const char* costs;
+        const char* rules;
+    };
+    const struct {
+        const char* what;
+        variants first, second;
+    } cases[] = {
+        {"tag table", {"std", "std", "std"}, {"tags", "std", "std"}},
+        {"matrix", {"std", "std", "std"}, {"std", "costs", "std"}},
+        {"white space between scripts", {"std", "std", "std"}, {"std", "std", "spaces"}},
+        {"line breaks after hiragana", {"std", "std", "spaces"}, {"std", "std", "lines"}},
+        {"all three", {"std", "std", "std"}, {"tags", "costs", "lines"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cjk_installation shared(japanese_halves());
+        with_variants(shared);
+        const mixed_configuration first(c.first.tags, c.first.costs, c.first.rules);
+        const mixed_configuration second(c.second.tags, c.second.costs, c.second.rules);
+        velnor::platform_implementation& platform = shared.platform();
+        velnor::cha_lexicon& first_lexicon = platform.get_cha_lexicon(first, first.segmenter(), "japanese", nullptr);
+        platform.release_cha_lexicon(first_lexicon);
+        velnor::cha_lexicon& second_lexicon =
+            platform.get_cha_lexicon(second, second.segmenter(), "japanese", nullptr);
+        platform.release_cha_lexicon(second_lexicon);
+        ASSERT_EQ(&first_lexicon, &second_lexicon);
+        std::string alone[2];
+        for (int k = 0; k < 2; ++k) {
+            cjk_installation own(japanese_halves());
+            alone[k] = analyse(with_variants(own), k == 0 ? first : second);
+        }
+        // Each change shows in the results.
+        EXPECT_NE(alone[0], alone[1]);
+        EXPECT_EQ(analyse(shared, first), alone[0]);
+        EXPECT_EQ(analyse(shared, second), alone[1]);
+        EXPECT_EQ(analyse(shared, first), alone[0]);
     }
 }
 

@@ -47,10 +47,11 @@ protected:
             o.log.push_back(line);
         return o;
     }
-    Outcome run_score(const std::string &score, const std::string &outdir) const
+    // `options` go before the files (e.g. --options "JCODE XML").
+    Outcome run_score(const std::string &score, const std::string &outdir, const std::string &options = "") const
     {
         write("score.txt", score);
-        return run("'" + path("score.txt") + "' '" + path("invars.txt") + "' '" + path(outdir) + "'");
+        return run(options + " '" + path("score.txt") + "' '" + path("invars.txt") + "' '" + path(outdir) + "'");
     }
     static std::vector<std::string> syntax_errors(const Outcome &o)
     {
@@ -148,9 +149,7 @@ TEST_F(HostsimRunTest, TheSampleEndsWithStatusWord0InBothRuns)
 // translator is there and the Java files are written.
 TEST_F(HostsimRunTest, JcodeInTheOptionsMakesAJavaRun)
 {
-    write("score.txt", "A = X + 1;\n");
-    Outcome o = run("--options \"jcode XML PACKAGE='t'\" '" + path("score.txt") + "' '" + path("invars.txt") + "' '" +
-                    path("out") + "'");
+    Outcome o = run_score("A = X + 1;\n", "out", "--options \"jcode XML PACKAGE='t'\"");
     EXPECT_EQ(o.exit, 0) << joined(o);
     EXPECT_TRUE(has(o, "MORVEX Java run ended with status 0, status word 0")) << joined(o);
     struct stat sb;
@@ -162,9 +161,7 @@ TEST_F(HostsimRunTest, JcodeInTheOptionsMakesAJavaRun)
 // The module's messages carry their mark already: it is not written twice.
 TEST_F(HostsimRunTest, ModuleMessagesKeepTheirOneMark)
 {
-    write("score.txt", "A = MIN(X, 1);\n");
-    Outcome o = run("--options \"JCODE XML\" '" + path("score.txt") + "' '" + path("invars.txt") + "' '" +
-                    path("out") + "'");
+    Outcome o = run_score("A = MIN(X, 1);\n", "out", "--options \"JCODE XML\"");
     EXPECT_NE(o.exit, 0) << joined(o);
     EXPECT_TRUE(has(o, "ERROR: Morvex Java code generation failed, attempting error termination.")) << joined(o);
     for (const std::string &l : o.log)

@@ -60,14 +60,16 @@ unsigned slot_in_member_order(unsigned n) {
 [[noreturn]] void tagged_stemmer_unspecified() {
     throw resource_unspecified("feature not implemented", "tagged stemmer resource");
 }
-// The last serial handed out.
+
+// The last serial number handed out, to configurations and to every other
+// numbered object alike.
 std::atomic<unsigned long long> last_serial{0};
 
 }  // namespace
 
 unsigned long long new_serial_number() { return ++last_serial; }
 
-resource_configuration_interface::resource_configuration_interface() : s_serial(new_serial_number()) {}
+resource_configuration_interface::resource_configuration_interface() {}
 
 // The two operations that configurations may leave out.
 const lexicon_spec& resource_configuration_interface::tagged_stemmer() const {

@@ -1,6 +1,7 @@
 #ifndef VELNOR_PLATFORM_RESOURCE_CONFIGURATION_H
 #define VELNOR_PLATFORM_RESOURCE_CONFIGURATION_H
 
+#include "kit/platform/platform_interface.h"
 #include "kit/platform/resource_names.h"
 
 #include <memory>
@@ -59,8 +60,9 @@
 
 namespace velnor {
 
-// Which specification names each kind of resource.
-class resource_configuration_interface {
+// Which specification names each kind of resource. Its serial number
+// stands for the configuration in keys that may outlive it.
+class resource_configuration_interface : public serial_numbered {
 public:
     virtual ~resource_configuration_interface() {}
 
@@ -71,19 +73,12 @@ public:
 
     static const unsigned number_of_resources = 36;
 
-    // Stands for the configuration in keys that may outlive it: no other
-    // configuration of the process, earlier or later, has the same number,
-    // even one made at a freed one's address. Never 0.
-    unsigned long long serial() const { return s_serial; }
-
 protected:
     resource_configuration_interface();
 
 private:
     resource_configuration_interface(const resource_configuration_interface&) = delete;
     resource_configuration_interface& operator=(const resource_configuration_interface&) = delete;
-
-    unsigned long long s_serial;
 };
 
 // Names every resource as a file of one variant ("std", "sub", "pq") with a

@@ -71,11 +71,13 @@ static int make_directory(const char *dir)
         char c = p[i];
         p[i] = '\0';
         struct stat sb;
-        if (mkdir(p, 0777) != 0 && errno != EEXIST) {
-            fprintf(stderr, "hostsim_run: cannot make the output directory %s: %s\n", p, strerror(errno));
-            rc = -1;
-        } else if (stat(p, &sb) != 0 || !S_ISDIR(sb.st_mode)) {
-            fprintf(stderr, "hostsim_run: cannot make the output directory %s: %s\n", p, strerror(ENOTDIR));
+        int error = 0;
+        if (mkdir(p, 0777) != 0 && errno != EEXIST)
+            error = errno;
+        else if (stat(p, &sb) != 0 || !S_ISDIR(sb.st_mode))
+            error = ENOTDIR;
+        if (error) {
+            fprintf(stderr, "hostsim_run: cannot make the output directory %s: %s\n", p, strerror(error));
             rc = -1;
         }
         p[i] = c;

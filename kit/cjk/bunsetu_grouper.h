@@ -39,10 +39,11 @@ struct morph_info {
 // its stem, in every segment, and a document's units have few distinct tag
 // strings (a megabyte of Japanese, 67). Keyed by the transducer's index (its
 // serial number) and start state as well as the tags: the output depends on
-// nothing else. Bounded: past its limits it empties and fills again. Text whose tag strings outnumber the answers
-// kept (generated text, many distinct units) would pay for keeping them
-// for nothing: when a round of lookups finds few of its answers kept, the
-// answers rest (neither found nor kept) for a while.
+// nothing else. Bounded: past its limits it empties and fills again. Text
+// whose tag strings outnumber the answers kept (generated text, many
+// distinct units) would pay for keeping them for nothing: when a round of
+// lookups finds few of its answers kept, the answers rest (neither found
+// nor kept) for a while.
 class grouper_answers {
 public:
     static constexpr std::size_t entry_limit = 4096;
